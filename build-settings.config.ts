@@ -2,6 +2,7 @@
 // with the real service as its default; FRERIN_SERVICE_BASE points all of them at
 // one origin (the local fixture services in tests).
 import { execSync } from 'node:child_process';
+import addresses from './tools/service-addresses.json' with { type: 'json' };
 
 export type BuildProfile = 'development' | 'tester' | 'production';
 
@@ -25,29 +26,7 @@ export interface BuildSettings {
   services: ServiceAddresses;
 }
 
-const realServices: ServiceAddresses = {
-  imoXml: 'https://xmlweather.vedur.is',
-  imoApi: 'https://api.vedur.is',
-  openMeteo: 'https://api.open-meteo.com',
-  openMeteoAirQuality: 'https://air-quality-api.open-meteo.com',
-  noaaSwpc: 'https://services.swpc.noaa.gov',
-  roadMaps: 'https://gis.vegagerdin.is',
-  roadTraffic: 'https://umferdin.is',
-  environmentAgency: 'https://api.ust.is',
-  valhalla: 'https://valhalla1.openstreetmap.de',
-};
-
-const serviceEnv: Record<keyof ServiceAddresses, string> = {
-  imoXml: 'FRERIN_IMO_XML_BASE',
-  imoApi: 'FRERIN_IMO_API_BASE',
-  openMeteo: 'FRERIN_OPEN_METEO_BASE',
-  openMeteoAirQuality: 'FRERIN_OPEN_METEO_AIR_QUALITY_BASE',
-  noaaSwpc: 'FRERIN_NOAA_SWPC_BASE',
-  roadMaps: 'FRERIN_ROAD_MAPS_BASE',
-  roadTraffic: 'FRERIN_ROAD_TRAFFIC_BASE',
-  environmentAgency: 'FRERIN_ENVIRONMENT_AGENCY_BASE',
-  valhalla: 'FRERIN_VALHALLA_BASE',
-};
+const serviceTable = addresses as Record<keyof ServiceAddresses, { env: string; default: string }>;
 
 function git(args: string): string {
   try {
@@ -63,11 +42,10 @@ function stripSlash(value: string): string {
 
 export function resolveBuildSettings(env: NodeJS.ProcessEnv = process.env): BuildSettings {
   const shared = env.FRERIN_SERVICE_BASE ? stripSlash(env.FRERIN_SERVICE_BASE) : undefined;
-  const services = { ...realServices };
-  for (const key of Object.keys(services) as (keyof ServiceAddresses)[]) {
-    const own = env[serviceEnv[key]];
-    if (own) services[key] = stripSlash(own);
-    else if (shared) services[key] = shared;
+  const services = {} as ServiceAddresses;
+  for (const key of Object.keys(serviceTable) as (keyof ServiceAddresses)[]) {
+    const own = env[serviceTable[key].env];
+    services[key] = own ? stripSlash(own) : (shared ?? serviceTable[key].default);
   }
   return {
     profile: env.FRERIN_BUILD_PROFILE ?? 'tester',

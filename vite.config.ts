@@ -1,11 +1,11 @@
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
-import { resolveBuildSettings } from './build-settings.config';
+import { resolveBuildSettings } from './build-settings.config.ts';
 
-const outDir = process.env.FRERIN_DIST_DIR ? resolve(process.env.FRERIN_DIST_DIR) : resolve(__dirname, 'dist');
+const outDir = process.env.FRERIN_DIST_DIR ? resolve(process.env.FRERIN_DIST_DIR) : resolve(import.meta.dirname, 'dist');
 
 export default defineConfig({
-  root: resolve(__dirname, 'web'),
+  root: resolve(import.meta.dirname, 'web'),
   base: '/',
   publicDir: false,
   define: {
@@ -20,9 +20,8 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     target: 'es2022',
     sourcemap: false,
-    rollupOptions: {
+    rolldownOptions: {
       output: {
-        inlineDynamicImports: true,
         entryFileNames: 'assets/index-[hash].js',
         assetFileNames: (info) => (info.names?.[0]?.endsWith('.css') ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]'),
       },

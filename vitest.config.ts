@@ -1,5 +1,5 @@
 import { defineConfig } from 'vitest/config';
-import { resolveBuildSettings } from './build-settings.config';
+import { resolveBuildSettings } from './build-settings.config.ts';
 
 export default defineConfig({
   define: {

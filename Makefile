@@ -1,0 +1,47 @@
+# Frerin Desktop: `make run` opens the application, `make test` runs every suite.
+# Both install whatever is missing first.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+NATIVE_BUILD := build/native
+HOST_BIN := $(NATIVE_BUILD)/src/host/frerin-desktop
+
+.PHONY: all deps web native build run serve test bench clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+web: deps
+	npx vite build --logLevel warn
+
+native: web
+	cmake -S native -B $(NATIVE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(NATIVE_BUILD) -j $(JOBS)
+
+build: native
+
+run: build
+	@if [ -x "$(HOST_BIN)" ] && { [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; }; then \
+		exec "$(HOST_BIN)"; \
+	elif [ ! -x "$(HOST_BIN)" ]; then \
+		echo "The desktop host is not built yet; serving the page instead (make serve)."; \
+		exec node tools/page-server/serve.mjs --dist dist; \
+	else \
+		echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset), so the window cannot open."; \
+		echo "Open the page in a browser instead: run 'make serve' and visit http://127.0.0.1:4173/"; \
+		exit 1; \
+	fi
+
+serve: web
+	node tools/page-server/serve.mjs --dist dist
+
+test: build
+	node tools/test-all.mjs
+
+bench: build
+	@for bench in tools/bench/*.mjs; do [ -f "$$bench" ] && node "$$bench"; done; true
+	@for bin in $(NATIVE_BUILD)/bench/frerin_relay_bench $(NATIVE_BUILD)/src/host/frerin_host_bench $(NATIVE_BUILD)/tests/host/frerin_host_bench; do [ -x "$$bin" ] && "$$bin"; done; true
+
+clean:
+	rm -rf build dist

@@ -1,0 +1,128 @@
+// What a browser test needs: the built app in Debian's Chromium, the fixture
+// services it talks to, and screenshots kept as artefacts.
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, inject } from 'vitest';
+
+export const artifactsDir = resolve('build/artifacts/browser');
+
+let browser: Browser | null = null;
+
+export async function getBrowser(): Promise<Browser> {
+  if (!browser) {
+    browser = await chromium.launch({
+      executablePath: process.env.FRERIN_CHROMIUM ?? '/usr/bin/chromium',
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-quic'],
+    });
+  }
+  return browser;
+}
+
+afterAll(async () => {
+  await browser?.close();
+  browser = null;
+});
+
+export function fixtureOrigin(): string {
+  return inject('fixtureOrigin');
+}
+
+export function pageOrigin(): string {
+  return inject('pageOrigin');
+}
+
+export interface FixtureScript {
+  method?: string;
+  path: string;
+  query?: string;
+  status?: number;
+  headers?: Record<string, string>;
+  body?: string;
+  bodyBase64?: string;
+  delayMs?: number;
+  dribbleMs?: number;
+  fail?: 'reset' | 'hang';
+  times?: number;
+}
+
+export interface RecordedRequest {
+  method: string;
+  path: string;
+  query: string;
+  headers: Record<string, string>;
+  httpVersion: string;
+  body?: string;
+}
+
+export const fixture = {
+  async reset(): Promise<void> {
+    await fetch(`${fixtureOrigin()}/__fixture/reset`, { method: 'POST' });
+  },
+  async script(script: FixtureScript): Promise<void> {
+    const answer = await fetch(`${fixtureOrigin()}/__fixture/script`, { method: 'POST', body: JSON.stringify(script) });
+    if (!answer.ok) throw new Error(`fixture script refused: ${await answer.text()}`);
+  },
+  async requests(): Promise<RecordedRequest[]> {
+    return (await fetch(`${fixtureOrigin()}/__fixture/requests`)).json() as Promise<RecordedRequest[]>;
+  },
+};
+
+export interface OpenAppOptions {
+  viewport?: { width: number; height: number };
+  reducedMotion?: 'reduce' | 'no-preference';
+  /** Query text without "?", e.g. "developer=1". */
+  query?: string;
+  /** Scripts run in every document before the page's own. */
+  initScripts?: string[];
+  /** Reuse a context (e.g. to keep localStorage across a reload test). */
+  context?: BrowserContext;
+  waitForBoot?: 'ready' | 'none';
+}
+
+export interface OpenedApp {
+  page: Page;
+  context: BrowserContext;
+  /** Console errors and uncaught exceptions seen so far. */
+  errors: string[];
+  close(): Promise<void>;
+}
+
+export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> {
+  const context =
+    options.context ??
+    (await (await getBrowser()).newContext({
+      viewport: options.viewport ?? { width: 1280, height: 800 },
+      reducedMotion: options.reducedMotion ?? 'no-preference',
+      locale: 'is-IS',
+    }));
+  for (const script of options.initScripts ?? []) await context.addInitScript(script);
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
+  const query = options.query ? `?${options.query}` : '';
+  await page.goto(`${pageOrigin()}/${query}`);
+  if ((options.waitForBoot ?? 'ready') === 'ready') {
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 }).catch(() => undefined);
+  }
+  return {
+    page,
+    context,
+    errors,
+    close: async () => {
+      await page.close();
+      if (!options.context) await context.close();
+    },
+  };
+}
+
+export async function screenshot(page: Page, name: string): Promise<string> {
+  mkdirSync(artifactsDir, { recursive: true });
+  const path = resolve(artifactsDir, `${name}.png`);
+  await page.screenshot({ path });
+  return path;
+}

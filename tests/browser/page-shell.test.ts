@@ -1,0 +1,65 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { openApp, screenshot, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+afterEach(async () => {
+  await app?.close();
+  app = null;
+});
+
+async function box(app: OpenedApp, selector: string) {
+  const found = await app.page.locator(selector).first().boundingBox();
+  if (!found) throw new Error(`${selector} has no box`);
+  return found;
+}
+
+async function gridColumns(app: OpenedApp): Promise<number> {
+  return app.page.$eval('.metric-grid', (grid) => getComputedStyle(grid).gridTemplateColumns.split(' ').filter(Boolean).length);
+}
+
+describe('page shell', () => {
+  it('lays out four metric columns with the place left of the temperature at 1280×800', async () => {
+    app = await openApp({ viewport: { width: 1280, height: 800 }, waitForBoot: 'none' });
+    expect(await gridColumns(app)).toBe(4);
+    const name = await box(app, '#location-name');
+    const temperature = await box(app, '.temperature-block');
+    expect(name.x + name.width).toBeLessThanOrEqual(temperature.x);
+    await screenshot(app.page, 'page-shell-1280x800');
+  });
+
+  it('stacks one metric column with the temperature above the place at 430×900', async () => {
+    app = await openApp({ viewport: { width: 430, height: 900 }, waitForBoot: 'none' });
+    expect(await gridColumns(app)).toBe(1);
+    const name = await box(app, '#location-name');
+    const temperature = await box(app, '.temperature-block');
+    expect(temperature.y + temperature.height).toBeLessThanOrEqual(name.y + 1);
+    await screenshot(app.page, 'page-shell-430x900');
+  });
+
+  it('shows the start texts before any data arrives, with the developer button hidden', async () => {
+    app = await openApp({ waitForBoot: 'none' });
+    // The markup as served, before scripts change it.
+    const html = await (await fetch(app.page.url())).text();
+    for (const text of ['Reykjavík', 'Heiðskírt', '>10<', '°C', '2 m/s', 'Ræsi Scene Engine…']) expect(html).toContain(text);
+    expect(await app.page.locator('#toggle-developer-panel').isHidden()).toBe(true);
+  });
+
+  it.each([
+    ['no-preference', 900],
+    ['reduce', 0],
+  ] as const)('fades the hero card to night (%s motion: %i ms)', async (reducedMotion, expectedMs) => {
+    app = await openApp({ reducedMotion, waitForBoot: 'none' });
+    const transition = await app.page.$eval('.hero-card', (card) => {
+      const style = getComputedStyle(card);
+      return { properties: style.transitionProperty, durations: style.transitionDuration };
+    });
+    const durations = transition.durations.split(',').map((value) => Number.parseFloat(value) * (value.trim().endsWith('ms') ? 1 : 1000));
+    expect(Math.max(...durations)).toBeCloseTo(expectedMs, 0);
+    const before = await app.page.$eval('.hero-card', (card) => getComputedStyle(card).backgroundImage);
+    await app.page.$eval('#scene', (scene) => scene.setAttribute('data-time', 'night'));
+    await app.page.waitForTimeout(expectedMs + 150);
+    const after = await app.page.$eval('.hero-card', (card) => getComputedStyle(card).backgroundImage);
+    expect(after).not.toBe(before);
+    if (reducedMotion === 'no-preference') await screenshot(app.page, 'page-shell-night');
+  });
+});
