@@ -1,0 +1,43 @@
+const is = {
+  'dashboard.ariaLabel': 'Frerin upplýsingaborð',
+  'dashboard.reset': 'Endurstilla röðun',
+  'dashboard.resetTitle': 'Færa kubba aftur í sjálfgefna röð',
+  'dashboard.move': 'Færa',
+  'dashboard.dragHint': 'Dragðu til eða notaðu Alt + ör upp/niður',
+  'dashboard.expand': 'Opna',
+  'dashboard.collapse': 'Fella saman',
+  'dashboard.expandCard': 'Opna kort',
+  'dashboard.collapseCard': 'Fella kort saman',
+  'dashboard.module.forecast': 'Veðurspá',
+  'dashboard.module.nationalSummary': 'Ísland í dag',
+  'dashboard.module.roadWeather': 'Vegaveður',
+  'dashboard.module.aurora': 'Norðurljós',
+  'dashboard.module.airQuality': 'Loftgæði',
+  'dashboard.module.warnings': 'Veðurviðvaranir',
+  'dashboard.module.earth': 'Jarðhræringar',
+  'dashboard.module.volcano': 'Eldvirkni',
+  'dashboard.module.journey': 'Ferð',
+} as const;
+
+const en = {
+  'dashboard.ariaLabel': 'Frerin information dashboard',
+  'dashboard.reset': 'Reset order',
+  'dashboard.resetTitle': 'Restore modules to their default order',
+  'dashboard.move': 'Move',
+  'dashboard.dragHint': 'Drag to move or use Alt + Up/Down Arrow',
+  'dashboard.expand': 'Expand',
+  'dashboard.collapse': 'Collapse',
+  'dashboard.expandCard': 'Expand card',
+  'dashboard.collapseCard': 'Collapse card',
+  'dashboard.module.forecast': 'Weather forecast',
+  'dashboard.module.nationalSummary': 'Iceland today',
+  'dashboard.module.roadWeather': 'Road weather',
+  'dashboard.module.aurora': 'Northern lights',
+  'dashboard.module.airQuality': 'Air quality',
+  'dashboard.module.warnings': 'Weather warnings',
+  'dashboard.module.earth': 'Earthquakes',
+  'dashboard.module.volcano': 'Volcanic activity',
+  'dashboard.module.journey': 'Journey',
+} as const satisfies Record<keyof typeof is, string>;
+
+export const dashboard = { is, en };
