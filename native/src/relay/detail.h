@@ -1,0 +1,69 @@
+// Pieces of the relay that are used across its files and tested on their own.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "relay.h"
+
+namespace frerin::relay::detail {
+
+// The roots built into the program (PEM text).
+std::string_view builtin_ca_bundle();
+
+// UTF-8 decoding in which every maximal invalid subsequence becomes one U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// The header value rule: text when every byte is visible ASCII or a tab.
+std::optional<std::string> content_type_text(const std::optional<std::string>& raw);
+
+// What a WHATWG URL parser does to the bytes of an address before they are
+// sent: leading and trailing C0 controls and spaces dropped, tabs and newlines
+// removed, the path percent-encoded by the path set and the query by the
+// special-query set, the fragment left off. Scheme and authority pass as they are.
+std::string normalize_address(std::string_view address);
+
+// The proxy variables, read once per call.
+struct ProxyEnvironment {
+    bool request_method = false;  // REQUEST_METHOD is set: no proxy at all
+    std::optional<std::string> http_proxy;
+    std::optional<std::string> https_proxy;
+    std::optional<std::string> all_proxy;
+    std::optional<std::string> no_proxy;
+
+    static ProxyEnvironment from_process();
+    static ProxyEnvironment from(const std::function<std::optional<std::string>(const char*)>& lookup);
+};
+
+// The proxy for one address; "" means a direct connection.
+std::string proxy_for(std::string_view url, const ProxyEnvironment&);
+
+// Whether host (and port) is exempted by a NO_PROXY list.
+bool no_proxy_matches(std::string_view no_proxy, std::string_view host, std::optional<int> port);
+
+struct Request {
+    std::string url;
+    std::string accept;
+    std::optional<std::string> extra_header;  // "name: value"
+    long timeout_ms = 0;
+};
+
+// The client could not be set up (message follows the command's client text).
+struct ClientError {
+    std::string text;
+};
+// Nothing usable arrived before the final status and headers.
+struct SendError {
+    std::string text;
+};
+
+using FetchOutcome = std::variant<HttpReply, ClientError, SendError>;
+
+// One GET with redirects, proxies from the environment and one deadline.
+FetchOutcome fetch(const Request&, const Settings&, const ProxyEnvironment&);
+
+}  // namespace frerin::relay::detail

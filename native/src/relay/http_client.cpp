@@ -1,0 +1,248 @@
+// One GET over libcurl. Redirects are followed here rather than by libcurl so
+// that every hop gets its own proxy choice and the final reply is known for
+// certain: only its headers mark the line between a sending and a read failure.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "detail.h"
+
+namespace frerin::relay::detail {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+CURLcode global_init() {
+    static std::once_flag once;
+    static CURLcode result = CURLE_OK;
+    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return result;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]);
+        auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trim_ows(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What one hop of the exchange saw.
+struct Hop {
+    CURL* handle = nullptr;
+    long status = 0;
+    bool final_headers = false;
+    bool redirect = false;
+    bool out_of_memory = false;
+    std::optional<std::string> content_type;
+    std::optional<std::string> location;
+    std::string body;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto& hop = *static_cast<Hop*>(user);
+    const std::size_t length = size * count;
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    try {
+        if (line.substr(0, 5) == "HTTP/") {
+            // A new header block: an interim or redirect block must not leak into the final one.
+            hop.content_type.reset();
+            hop.location.reset();
+            return length;
+        }
+        if (line.empty()) {
+            long status = 0;
+            curl_easy_getinfo(hop.handle, CURLINFO_RESPONSE_CODE, &status);
+            if (status >= 100 && status < 200) return length;
+            hop.status = status;
+            if (is_redirect(status) && hop.location) {
+                hop.redirect = true;
+                return 0;  // stop this hop; the next one starts a new connection
+            }
+            hop.final_headers = true;
+            return length;
+        }
+        if (line.front() == ' ' || line.front() == '\t') return length;
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) return length;
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view value = trim_ows(line.substr(colon + 1));
+        if (!hop.content_type && ascii_iequals(name, "content-type")) hop.content_type = std::string(value);
+        if (!hop.location && ascii_iequals(name, "location")) hop.location = std::string(value);
+        return length;
+    } catch (const std::bad_alloc&) {
+        hop.out_of_memory = true;
+        return 0;
+    }
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto& hop = *static_cast<Hop*>(user);
+    const std::size_t length = size * count;
+    try {
+        hop.body.append(data, length);
+        return length;
+    } catch (const std::bad_alloc&) {
+        hop.out_of_memory = true;
+        return 0;
+    }
+}
+
+std::string describe(CURLcode code, const char* error_buffer) {
+    std::string text(error_buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text.empty() ? std::string(curl_easy_strerror(code)) : text;
+}
+
+// Resolves a Location against the address that answered with it.
+std::variant<std::string, std::string> resolve_location(const std::string& current, const std::string& location) {
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url) return std::variant<std::string, std::string>(std::in_place_index<1>, "out of memory");
+    CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, current.c_str(), 0);
+    if (rc == CURLUE_OK) {
+        rc = curl_url_set(url.get(), CURLUPART_URL, normalize_address(location).c_str(), CURLU_NON_SUPPORT_SCHEME);
+    }
+    if (rc != CURLUE_OK) {
+        return std::variant<std::string, std::string>(
+            std::in_place_index<1>, std::string("Bad redirect address: ") + curl_url_strerror(rc));
+    }
+    char* scheme = nullptr;
+    char* full = nullptr;
+    curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
+    std::string scheme_text = scheme != nullptr ? scheme : "";
+    curl_free(scheme);
+    if (scheme_text != "http" && scheme_text != "https") {
+        return std::variant<std::string, std::string>(
+            std::in_place_index<1>, std::string(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)) +
+                                        ": redirect to a scheme other than http or https");
+    }
+    rc = curl_url_get(url.get(), CURLUPART_URL, &full, 0);
+    if (rc != CURLUE_OK) {
+        return std::variant<std::string, std::string>(
+            std::in_place_index<1>, std::string("Bad redirect address: ") + curl_url_strerror(rc));
+    }
+    std::string result(full);
+    curl_free(full);
+    return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(result));
+}
+
+}  // namespace
+
+FetchOutcome fetch(const Request& request, const Settings& settings, const ProxyEnvironment& env) {
+    if (const CURLcode rc = global_init(); rc != CURLE_OK) return ClientError{curl_easy_strerror(rc)};
+
+    const std::string_view roots = settings.ca_pem ? std::string_view(*settings.ca_pem) : builtin_ca_bundle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.timeout_ms);
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    {
+        const std::string accept = "Accept: " + request.accept;
+        headers.reset(curl_slist_append(nullptr, accept.c_str()));
+        if (headers && request.extra_header) {
+            curl_slist* grown = curl_slist_append(headers.get(), request.extra_header->c_str());
+            if (grown == nullptr) headers.reset();
+        }
+        if (!headers) return ClientError{curl_easy_strerror(CURLE_OUT_OF_MEMORY)};
+    }
+
+    std::string url = normalize_address(request.url);
+    for (int redirects = 0;; ++redirects) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (remaining.count() <= 0) return SendError{curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)};
+
+        std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+        if (!easy) return ClientError{"could not create a transfer handle"};
+        Hop hop;
+        hop.handle = easy.get();
+        char error_buffer[CURL_ERROR_SIZE] = {};
+        const std::string proxy = proxy_for(url, env);
+
+        curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+        CURL* h = easy.get();
+        CURLcode rc = CURLE_OK;
+        const auto set = [&](auto option, auto value) {
+            if (rc == CURLE_OK) rc = curl_easy_setopt(h, option, value);
+        };
+        set(CURLOPT_ERRORBUFFER, error_buffer);
+        set(CURLOPT_URL, url.c_str());
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        set(CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_FOLLOWLOCATION, 0L);
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
+        set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        set(CURLOPT_HTTPHEADER, headers.get());
+        set(CURLOPT_PROXY, proxy.c_str());
+        set(CURLOPT_NOPROXY, "");  // the choice above already applied NO_PROXY
+        set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        set(CURLOPT_CAINFO_BLOB, &blob);
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
+        set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+        set(CURLOPT_HEADERFUNCTION, &on_header);
+        set(CURLOPT_HEADERDATA, &hop);
+        set(CURLOPT_WRITEFUNCTION, &on_body);
+        set(CURLOPT_WRITEDATA, &hop);
+        if (rc != CURLE_OK) return ClientError{curl_easy_strerror(rc)};
+
+        rc = curl_easy_perform(h);
+
+        if (hop.redirect) {
+            if (redirects >= kMaxRedirects) {
+                return SendError{std::string(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)) + ": more than " +
+                                 std::to_string(kMaxRedirects) + " redirects"};
+            }
+            auto next = resolve_location(url, *hop.location);
+            if (next.index() == 1) return SendError{std::get<1>(std::move(next))};
+            url = std::get<0>(std::move(next));
+            continue;
+        }
+
+        const std::string error = hop.out_of_memory ? std::string(curl_easy_strerror(CURLE_OUT_OF_MEMORY))
+                                                    : describe(rc, error_buffer);
+        if (!hop.final_headers) {
+            if (rc == CURLE_OK) return SendError{"the server sent no response headers"};
+            return SendError{error};
+        }
+        HttpReply reply;
+        reply.status = static_cast<std::uint16_t>(hop.status);
+        reply.content_type = std::move(hop.content_type);
+        reply.body = std::move(hop.body);
+        if (rc != CURLE_OK || hop.out_of_memory) reply.read_error = error;
+        return reply;
+    }
+}
+
+}  // namespace frerin::relay::detail

@@ -1,0 +1,267 @@
+#include "relay.h"
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "detail.h"
+
+namespace frerin::relay {
+namespace {
+
+struct Route {
+    std::string_view resource;
+    std::string Settings::*base;
+    std::string_view path;
+    std::string_view extra_header;  // empty: none
+};
+
+struct Spec {
+    std::string_view name;
+    std::string_view label;
+    bool reads_resource;
+    std::string_view accept;
+    long timeout_seconds;
+    std::string_view unsupported_resource;
+    std::string_view client_failed;
+    std::string_view send_failed;
+    std::span<const Route> routes;
+};
+
+constexpr std::array kImoXmlRoutes{
+    Route{"", &Settings::imo_xml, "/", ""},
+};
+constexpr std::array kImoHazardRoutes{
+    Route{"earthquakes", &Settings::imo_api, "/quakes/events", "x-vi-api-version: 2026-07-01"},
+    Route{"volcano", &Settings::imo_api, "/epos/volcano/general-information/volcanoes-status", ""},
+};
+constexpr std::array kAuroraRoutes{
+    Route{"kp", &Settings::noaa_swpc, "/products/noaa-planetary-k-index.json", ""},
+    Route{"kp-forecast", &Settings::noaa_swpc, "/products/noaa-planetary-k-index-forecast.json", ""},
+    Route{"weather", &Settings::open_meteo, "/v1/forecast", ""},
+};
+constexpr std::array kVegagerdinRoutes{
+    Route{"road-status", &Settings::road_maps, "/arcgis/rest/services/data/faerd/FeatureServer/15/query", ""},
+    Route{"road-geometry", &Settings::road_maps, "/arcgis/rest/services/data/vegakerfi/MapServer/6/query", ""},
+    Route{"station-catalog", &Settings::road_maps,
+          "/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query", ""},
+    Route{"weather-live", &Settings::road_traffic, "/graphql", "x-apollo-operation-name: WeatherStations"},
+};
+constexpr std::array kImoWeatherRoutes{
+    Route{"10min", &Settings::imo_api, "/weather/observations/aws/10min", ""},
+    Route{"hour", &Settings::imo_api, "/weather/observations/aws/hour", ""},
+};
+
+const Spec& spec_of(Command command) {
+    static const Spec imo_xml{"fetch_imo_xml",
+                              "IMO",
+                              false,
+                              "application/xml,text/xml",
+                              8,
+                              "",
+                              "Could not initialize IMO HTTP client: ",
+                              "IMO request failed: ",
+                              kImoXmlRoutes};
+    static const Spec imo_hazard{"fetch_imo_hazard",
+                                 "IMO hazard",
+                                 true,
+                                 "application/geo+json, application/json",
+                                 20,
+                                 "Unsupported IMO hazard resource.",
+                                 "Could not initialize IMO hazard HTTP client: ",
+                                 "IMO hazard request failed: ",
+                                 kImoHazardRoutes};
+    static const Spec aurora{"fetch_aurora_json",
+                             "aurora",
+                             true,
+                             "application/json",
+                             12,
+                             "Unsupported aurora resource.",
+                             "Could not initialize aurora HTTP client: ",
+                             "Aurora request failed: ",
+                             kAuroraRoutes};
+    static const Spec vegagerdin{"fetch_vegagerdin_json",
+                                 "Vegagerdin",
+                                 true,
+                                 "application/json",
+                                 12,
+                                 "Unsupported Vegagerdin resource.",
+                                 "Could not initialize Vegagerdin HTTP client: ",
+                                 "Vegagerdin request failed: ",
+                                 kVegagerdinRoutes};
+    static const Spec imo_weather{"fetch_imo_weather",
+                                  "IMO weather",
+                                  true,
+                                  "application/json",
+                                  20,
+                                  "Unsupported IMO weather resource.",
+                                  "Could not initialize IMO weather HTTP client: ",
+                                  "IMO weather request failed: ",
+                                  kImoWeatherRoutes};
+    switch (command) {
+        case Command::ImoXml: return imo_xml;
+        case Command::ImoHazard: return imo_hazard;
+        case Command::AuroraJson: return aurora;
+        case Command::VegagerdinJson: return vegagerdin;
+        case Command::ImoWeather: return imo_weather;
+    }
+    std::terminate();
+}
+
+std::string json_string(std::string_view text) {
+    // Replacement keeps a message with stray bytes from throwing.
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A call whose checks have passed: everything the HTTP part needs.
+struct Prepared {
+    const Spec* spec;
+    detail::Request request;
+};
+
+std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& args, const Settings& settings) {
+    const Spec& spec = spec_of(command);
+
+    std::string resource;
+    if (spec.reads_resource) {
+        auto value = read_text_argument(args, "resource", spec.name);
+        if (auto* failure = std::get_if<Failure>(&value)) return std::move(*failure);
+        resource = std::move(std::get<std::string>(value));
+    }
+    auto query_value = read_text_argument(args, "query", spec.name);
+    if (auto* failure = std::get_if<Failure>(&query_value)) return std::move(*failure);
+    const std::string& query = std::get<std::string>(query_value);
+
+    if (auto invalid = validate_query(query, spec.label)) return std::move(*invalid);
+
+    const Route* route = nullptr;
+    for (const Route& candidate : spec.routes) {
+        if (candidate.resource == resource) {
+            route = &candidate;
+            break;
+        }
+    }
+    if (route == nullptr) return Failure{std::string(spec.unsupported_resource)};
+
+    if (command == Command::AuroraJson && route->resource != "weather" && !query.empty()) {
+        return Failure{"Aurora resource does not accept query parameters."};
+    }
+
+    Prepared prepared{&spec, {}};
+    prepared.request.url = settings.*(route->base) + std::string(route->path);
+    if (!query.empty()) prepared.request.url += "?" + query;
+    prepared.request.accept = std::string(spec.accept);
+    if (!route->extra_header.empty()) prepared.request.extra_header = std::string(route->extra_header);
+    prepared.request.timeout_ms = settings.timeout_override_ms.value_or(spec.timeout_seconds * 1000);
+    return prepared;
+}
+
+CommandResult perform(const Prepared& prepared, const Settings& settings) noexcept {
+    const Spec& spec = *prepared.spec;
+    try {
+        const detail::FetchOutcome outcome =
+            detail::fetch(prepared.request, settings, detail::ProxyEnvironment::from_process());
+        if (auto* reply = std::get_if<HttpReply>(&outcome)) return read_response(*reply, spec.label);
+        if (auto* client = std::get_if<detail::ClientError>(&outcome)) {
+            return Failure{std::string(spec.client_failed) + client->text};
+        }
+        return Failure{std::string(spec.send_failed) + std::get<detail::SendError>(outcome).text};
+    } catch (const std::exception& error) {
+        // Only running out of memory throws in there; errors stay values at the interface.
+        return Failure{std::string(spec.client_failed) + error.what()};
+    }
+}
+
+}  // namespace
+
+std::string to_json(const CommandResponse& response) {
+    std::string out = "{\"status\":";
+    out += std::to_string(response.status);
+    out += ",\"content_type\":";
+    out += response.content_type ? json_string(*response.content_type) : std::string("null");
+    out += ",\"body\":";
+    out += json_string(response.body);
+    out += '}';
+    return out;
+}
+
+std::string message_json(std::string_view message) { return json_string(message); }
+
+Settings default_settings() {
+    Settings settings;
+    settings.imo_xml = FRERIN_IMO_XML_BASE;
+    settings.imo_api = FRERIN_IMO_API_BASE;
+    settings.noaa_swpc = FRERIN_NOAA_SWPC_BASE;
+    settings.open_meteo = FRERIN_OPEN_METEO_BASE;
+    settings.road_maps = FRERIN_ROAD_MAPS_BASE;
+    settings.road_traffic = FRERIN_ROAD_TRAFFIC_BASE;
+    return settings;
+}
+
+std::string_view command_name(Command command) { return spec_of(command).name; }
+
+std::variant<std::string, Failure> read_text_argument(const nlohmann::json& args, std::string_view key,
+                                                      std::string_view command) {
+    const auto found = args.is_object() ? args.find(key) : args.end();
+    if (!args.is_object() || found == args.end()) {
+        return Failure{"Command " + std::string(command) + " is missing the text argument \"" + std::string(key) +
+                       "\""};
+    }
+    if (!found->is_string()) {
+        return Failure{"Command " + std::string(command) + " needs \"" + std::string(key) + "\" as text"};
+    }
+    return found->get<std::string>();
+}
+
+std::optional<Failure> validate_query(std::string_view query, std::string_view label) {
+    const bool invalid = query.size() > 2048 || query.find('#') != std::string_view::npos ||
+                         query.find('\r') != std::string_view::npos || query.find('\n') != std::string_view::npos;
+    if (invalid) return Failure{"Invalid " + std::string(label) + " query."};
+    return std::nullopt;
+}
+
+CommandResult read_response(const HttpReply& reply, std::string_view label) {
+    if (reply.read_error) return Failure{"Could not read " + std::string(label) + " response: " + *reply.read_error};
+    return CommandResponse{reply.status, detail::content_type_text(reply.content_type),
+                           detail::decode_utf8_lossy(reply.body)};
+}
+
+CommandResult run(Command command, const nlohmann::json& args, const Settings& settings) {
+    try {
+        auto prepared = prepare(command, args, settings);
+        if (auto* failure = std::get_if<Failure>(&prepared)) return std::move(*failure);
+        return perform(std::get<Prepared>(prepared), settings);
+    } catch (const std::exception& error) {
+        return Failure{std::string(spec_of(command).client_failed) + error.what()};
+    }
+}
+
+void spawn(Command command, nlohmann::json args, Responder responder, const Settings& settings) {
+    // The checks are cheap and answer at once; only the exchange gets a thread.
+    std::variant<Prepared, Failure> prepared = Failure{};
+    try {
+        prepared = prepare(command, args, settings);
+    } catch (const std::exception& error) {
+        prepared = Failure{std::string(spec_of(command).client_failed) + error.what()};
+    }
+    if (auto* failure = std::get_if<Failure>(&prepared)) {
+        responder(std::move(*failure));
+        return;
+    }
+    auto shared_responder = std::make_shared<Responder>(std::move(responder));
+    try {
+        std::thread([call = std::get<Prepared>(std::move(prepared)), settings, shared_responder]() mutable {
+            CommandResult result = perform(call, settings);
+            (*shared_responder)(std::move(result));
+        }).detach();
+    } catch (const std::system_error& error) {
+        // No thread, no client: the call still gets its one answer.
+        (*shared_responder)(Failure{std::string(spec_of(command).client_failed) + error.what()});
+    }
+}
+
+}  // namespace frerin::relay
