@@ -1,1 +1,7 @@
 import '../styles/base.css';
+import { bootApplication } from './foundation/bootstrap';
+import { pageBootPlan } from './foundation/boot-plan';
+
+document.addEventListener('DOMContentLoaded', () => {
+  bootApplication(pageBootPlan);
+});

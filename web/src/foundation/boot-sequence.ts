@@ -1,0 +1,72 @@
+// Staged start: the core at once, then — once the scene has shown what graphics it
+// can afford — one deferred component per animation frame, then "ready".
+import { browserFrameSource, nextAnimationFrame, type FrameSource } from './animation-frame';
+
+export type BootState = 'booting' | 'detecting-graphics' | 'starting-ui' | 'ready';
+
+export const graphicsWaitLimitMs = 3200;
+
+export class BootSequence {
+  private stopped = false;
+
+  constructor(
+    private readonly scene: HTMLElement,
+    private readonly startCore: () => void,
+    private readonly startDeferred: ReadonlyArray<() => void>,
+    private readonly frames: FrameSource = browserFrameSource,
+  ) {}
+
+  async start(): Promise<void> {
+    this.stopped = false;
+    this.enter('booting');
+    if (this.scene.getAttribute('data-tester-build') === 'true') this.presetTesterLocation();
+    this.startCore();
+
+    this.enter('detecting-graphics');
+    await this.waitForGraphicsDecision();
+    if (this.stopped) return;
+
+    this.enter('starting-ui');
+    for (const action of this.startDeferred) {
+      await nextAnimationFrame(this.frames);
+      if (this.stopped) return;
+      action();
+    }
+    await nextAnimationFrame(this.frames);
+    if (!this.stopped) this.enter('ready');
+  }
+
+  stop(): void {
+    this.stopped = true;
+  }
+
+  private enter(state: BootState): void {
+    this.scene.setAttribute('data-boot-state', state);
+    this.scene.setAttribute('aria-busy', state === 'ready' ? 'false' : 'true');
+  }
+
+  private presetTesterLocation(): void {
+    const preset: Record<string, string> = {
+      'data-developer-mode': 'live',
+      'data-provider-mode': 'live',
+      'data-requested-location-id': 'reykjavik',
+      'data-requested-location-name': 'Reykjavík',
+      'data-requested-latitude': '64.1466',
+      'data-requested-longitude': '-21.9426',
+    };
+    for (const [name, value] of Object.entries(preset)) this.scene.setAttribute(name, value);
+  }
+
+  private graphicsDecided(): boolean {
+    if (this.scene.getAttribute('data-graphics-profile') === 'legacy') return true;
+    const fps = this.scene.querySelector('.master-scene')?.getAttribute('data-measured-motion-fps');
+    return fps !== null && fps !== undefined && fps !== '';
+  }
+
+  private async waitForGraphicsDecision(): Promise<void> {
+    const began = this.frames.now();
+    while (!this.stopped && !this.graphicsDecided() && this.frames.now() - began < graphicsWaitLimitMs) {
+      await nextAnimationFrame(this.frames);
+    }
+  }
+}
