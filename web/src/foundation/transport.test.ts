@@ -1,0 +1,155 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import shellContract from './shell-contract.json';
+import { resolveTransportMode, sendTransportRequest, serializeQuery, currentTransportMode, type TransportRequest } from './transport';
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+function inShell(invoke: (name: string, args: Record<string, unknown>) => Promise<unknown>) {
+  vi.stubGlobal('window', globalThis);
+  vi.stubGlobal(shellContract.shellFlag, true);
+  vi.stubGlobal(shellContract.bridgeObject, { invoke: vi.fn(invoke) });
+  return (globalThis as unknown as Record<string, { invoke: ReturnType<typeof vi.fn> }>)[shellContract.bridgeObject]!.invoke;
+}
+
+function request(extra: Partial<TransportRequest> = {}): TransportRequest {
+  return {
+    command: 'fetch_imo_xml',
+    query: 'op_w=xml&ids=1475',
+    proxyUrl: '/api/imo/?op_w=xml&ids=1475',
+    directUrl: 'https://imo.test/?op_w=xml&ids=1475',
+    headers: { Accept: 'application/xml,text/xml' },
+    ...extra,
+  };
+}
+
+async function expectAborted(promise: Promise<unknown>) {
+  const failure = await promise.then(
+    () => null,
+    (error: unknown) => error,
+  );
+  expect(failure).toBeInstanceOf(DOMException);
+  expect((failure as DOMException).name).toBe('AbortError');
+  expect((failure as DOMException).message).toBe('Aborted');
+}
+
+describe('resolveTransportMode', () => {
+  it.each([
+    [true, true, 'native'],
+    [true, false, 'proxy'],
+    [false, false, 'direct'],
+    [false, true, 'direct'],
+  ] as const)('window %s, shell %s → %s', (hasWindow, inNativeShell, mode) => {
+    expect(resolveTransportMode(hasWindow, inNativeShell)).toBe(mode);
+  });
+
+  it('works out the mode of the running page', () => {
+    expect(currentTransportMode()).toBe('direct');
+    vi.stubGlobal('window', globalThis);
+    expect(currentTransportMode()).toBe('proxy');
+    vi.stubGlobal(shellContract.shellFlag, true);
+    expect(currentTransportMode()).toBe('native');
+  });
+});
+
+describe('serializeQuery', () => {
+  it('form-encodes the parameters in their order without "?"', () => {
+    expect(serializeQuery({ op_w: 'xml', ids: '1475' })).toBe('op_w=xml&ids=1475');
+    expect(serializeQuery([['current', 'a,b'], ['name', 'Vík í Mýrdal']])).toBe('current=a%2Cb&name=V%C3%ADk+%C3%AD+M%C3%BDrdal');
+    expect(serializeQuery({})).toBe('');
+  });
+});
+
+describe('native path', () => {
+  it('invokes the command with the query alone or with its resource, and maps the answer', async () => {
+    const invoke = inShell(async () => ({ status: 404, content_type: null, body: 'missing' }));
+    await expect(sendTransportRequest(request())).resolves.toEqual({ status: 404, contentType: null, body: 'missing' });
+    await sendTransportRequest(request({ command: 'fetch_imo_weather', resource: 'hour', query: 'x=1' }));
+    expect(invoke.mock.calls).toEqual([
+      ['fetch_imo_xml', { query: 'op_w=xml&ids=1475' }],
+      ['fetch_imo_weather', { resource: 'hour', query: 'x=1' }],
+    ]);
+  });
+
+  it('keeps a 500 answer and its content type as a normal response', async () => {
+    inShell(async () => ({ status: 500, content_type: 'text/html', body: '<h1>down</h1>' }));
+    await expect(sendTransportRequest(request())).resolves.toEqual({ status: 500, contentType: 'text/html', body: '<h1>down</h1>' });
+  });
+
+  it('passes a command rejection through as its message text', async () => {
+    inShell(() => Promise.reject('IMO request failed: connection refused'));
+    await expect(sendTransportRequest(request())).rejects.toBe('IMO request failed: connection refused');
+  });
+
+  it('never reaches the bridge when the signal is aborted before the call', async () => {
+    const invoke = inShell(async () => ({ status: 200, content_type: null, body: '' }));
+    const controller = new AbortController();
+    controller.abort();
+    await expectAborted(sendTransportRequest(request({ signal: controller.signal })));
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['answers', (pending: ReturnType<typeof deferred<unknown>>) => pending.resolve({ status: 200, content_type: 'text/xml', body: '<x/>' })],
+    ['rejects', (pending: ReturnType<typeof deferred<unknown>>) => pending.reject('IMO request failed: timeout')],
+  ])('an abort during the call fails with AbortError only once the command %s', async (_label, settle) => {
+    const pending = deferred<unknown>();
+    inShell(() => pending.promise);
+    const controller = new AbortController();
+    let settled = false;
+    const result = sendTransportRequest(request({ signal: controller.signal })).finally(() => {
+      settled = true;
+    });
+    controller.abort();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(settled).toBe(false);
+    settle(pending);
+    await expectAborted(result);
+  });
+});
+
+describe('proxy and direct paths', () => {
+  function stubFetch(status: number, body: string, headers: Record<string, string> = {}) {
+    const fetchMock = vi.fn(async (_url: string, _init?: RequestInit) => new Response(new TextEncoder().encode(body), { status, headers }));
+    vi.stubGlobal('fetch', fetchMock);
+    return fetchMock;
+  }
+
+  it('fetches the proxy path in a browser page with the Accept header and signal', async () => {
+    vi.stubGlobal('window', globalThis);
+    const fetchMock = stubFetch(503, 'busy', { 'content-type': 'text/plain' });
+    const controller = new AbortController();
+    await expect(sendTransportRequest(request({ signal: controller.signal }))).resolves.toEqual({ status: 503, contentType: 'text/plain', body: 'busy' });
+    expect(fetchMock).toHaveBeenCalledWith('/api/imo/?op_w=xml&ids=1475', { headers: { Accept: 'application/xml,text/xml' }, signal: controller.signal });
+  });
+
+  it('fetches the service itself without a window, and a missing Content-Type is null', async () => {
+    const fetchMock = stubFetch(200, '<forecasts/>');
+    const answer = await sendTransportRequest(request());
+    expect(fetchMock.mock.calls[0]![0]).toBe('https://imo.test/?op_w=xml&ids=1475');
+    expect(answer.contentType).toBeNull();
+    expect(answer.body).toBe('<forecasts/>');
+  });
+
+  it('lets the fetch failure of an abort pass through', async () => {
+    vi.stubGlobal('window', globalThis);
+    const controller = new AbortController();
+    controller.abort();
+    vi.stubGlobal('fetch', async (_url: string, init: RequestInit) => {
+      init.signal?.throwIfAborted();
+      return new Response('');
+    });
+    await expect(sendTransportRequest(request({ signal: controller.signal }))).rejects.toMatchObject({ name: 'AbortError' });
+  });
+});

@@ -1,0 +1,81 @@
+// The transport rule: inside the desktop shell a service is reached through a
+// relay command of the native host, in a browser page through a same-origin proxy
+// path under "/api/", and without a window straight at the service's address.
+// Every service transport goes through `sendTransportRequest`.
+import { invokeShellCommand, isNativeShell, type CommandResponse } from './shell-bridge';
+
+export type TransportMode = 'native' | 'proxy' | 'direct';
+
+/** What a text transport hands back on every path; status and body are not judged here. */
+export interface TransportResponse {
+  status: number;
+  contentType: string | null;
+  body: string;
+}
+
+export type QueryParameters = URLSearchParams | Record<string, string> | ReadonlyArray<readonly [string, string]>;
+
+export function resolveTransportMode(hasWindow: boolean, inNativeShell: boolean): TransportMode {
+  if (!hasWindow) return 'direct';
+  return inNativeShell ? 'native' : 'proxy';
+}
+
+export function hasWindowObject(): boolean {
+  return typeof window !== 'undefined';
+}
+
+/** The mode for a request made now. */
+export function currentTransportMode(): TransportMode {
+  const hasWindow = hasWindowObject();
+  return resolveTransportMode(hasWindow, hasWindow && isNativeShell());
+}
+
+/** Form-encoded query text without "?" (empty when there are no parameters). */
+export function serializeQuery(parameters: QueryParameters): string {
+  const search =
+    parameters instanceof URLSearchParams ? parameters : new URLSearchParams(parameters as Record<string, string> | string[][]);
+  return search.toString();
+}
+
+export function abortedError(): DOMException {
+  return new DOMException('Aborted', 'AbortError');
+}
+
+export interface TransportRequest {
+  /** Relay command used inside the desktop shell. */
+  command: string;
+  /** The command's resource; left out for commands that take the query alone. */
+  resource?: string;
+  /** Finished query text without "?". */
+  query: string;
+  /** Same-origin proxy address (beginning "/api/") used in a browser page. */
+  proxyUrl: string;
+  /** The service's own address, used without a window. */
+  directUrl: string;
+  /** Headers of the page's own fetch (the relay command sends its own). */
+  headers?: Record<string, string>;
+  signal?: AbortSignal | undefined;
+}
+
+/** One request by the transport rule, answered as a `TransportResponse`. */
+export async function sendTransportRequest(request: TransportRequest, mode: TransportMode = currentTransportMode()): Promise<TransportResponse> {
+  const signal = request.signal;
+  if (mode === 'native') {
+    if (signal?.aborted) throw abortedError();
+    const args: Record<string, string> = request.resource === undefined ? { query: request.query } : { resource: request.resource, query: request.query };
+    let answer: CommandResponse;
+    try {
+      answer = await invokeShellCommand<CommandResponse>(request.command, args);
+    } catch (failure) {
+      // The command cannot be cancelled: an abort shows once it has answered, either way.
+      if (signal?.aborted) throw abortedError();
+      throw failure;
+    }
+    if (signal?.aborted) throw abortedError();
+    return { status: answer.status, contentType: answer.content_type ?? null, body: answer.body };
+  }
+  const init: RequestInit = { headers: request.headers ?? {} };
+  if (signal) init.signal = signal;
+  const response = await fetch(mode === 'proxy' ? request.proxyUrl : request.directUrl, init);
+  return { status: response.status, contentType: response.headers.get('content-type'), body: await response.text() };
+}
