@@ -1,0 +1,158 @@
+// The search popover that opens from the place name in the hero card.
+import '../../styles/selectors.css';
+import { Disposables } from './disposables';
+import { languageChangeEvent, languageService, type LanguageService } from './language-service';
+import { defaultSearchLimit, locationCatalogue, searchLocations, type CatalogueLocation } from './location-catalogue';
+
+export interface LocationSelectorOptions {
+  language?: LanguageService;
+  locations?: readonly CatalogueLocation[];
+}
+
+interface OpenPopover {
+  popover: HTMLDivElement;
+  field: HTMLInputElement;
+  results: HTMLDivElement;
+  disposables: Disposables;
+}
+
+export class LocationSelector {
+  private readonly language: LanguageService;
+  private readonly locations: readonly CatalogueLocation[];
+  private readonly disposables = new Disposables();
+  private open: OpenPopover | null = null;
+  private started = false;
+
+  constructor(
+    private readonly trigger: HTMLElement,
+    private readonly onSelect: (location: CatalogueLocation) => void,
+    options: LocationSelectorOptions = {},
+  ) {
+    this.language = options.language ?? languageService;
+    this.locations = options.locations ?? locationCatalogue;
+  }
+
+  get isOpen(): boolean {
+    return this.open !== null;
+  }
+
+  start(): void {
+    if (this.started) return;
+    this.started = true;
+    const trigger = this.trigger;
+    trigger.classList.add('production-location-trigger');
+    trigger.setAttribute('role', 'button');
+    trigger.setAttribute('tabindex', '0');
+    trigger.setAttribute('aria-haspopup', 'dialog');
+    trigger.setAttribute('aria-label', this.language.t('appShell.location.select'));
+    this.disposables.listen(trigger, 'click', () => this.toggle());
+    this.disposables.listen(trigger, 'keydown', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ' && event.key !== 'Spacebar') return;
+      // Space would otherwise scroll the page.
+      event.preventDefault();
+      if (event.repeat) return;
+      this.toggle();
+    });
+    this.disposables.listen(window, languageChangeEvent, () => this.onLanguageChange());
+  }
+
+  stop(): void {
+    this.close();
+    this.disposables.dispose();
+    this.started = false;
+  }
+
+  private toggle(): void {
+    if (this.open) this.close();
+    else this.openPopover();
+  }
+
+  private openPopover(): void {
+    const parent = this.trigger.parentElement;
+    if (!parent) return;
+    const popover = document.createElement('div');
+    popover.className = 'production-location-popover';
+    popover.setAttribute('role', 'dialog');
+    const field = document.createElement('input');
+    field.type = 'search';
+    field.className = 'production-location-search';
+    field.autocomplete = 'off';
+    field.spellcheck = false;
+    const results = document.createElement('div');
+    results.className = 'production-location-results';
+    popover.append(field, results);
+
+    const disposables = new Disposables();
+    disposables.listen(field, 'input', () => this.renderResults());
+    // Keeps the popover just under the name when the heading wraps or the window changes.
+    disposables.listen(window, 'resize', () => this.placePopover());
+    this.open = { popover, field, results, disposables };
+    this.applyTexts();
+    parent.append(popover);
+    this.placePopover();
+    this.renderResults();
+    field.focus({ preventScroll: true });
+  }
+
+  private close(): void {
+    const open = this.open;
+    if (!open) return;
+    this.open = null;
+    open.disposables.dispose();
+    open.popover.remove();
+  }
+
+  private choose(location: CatalogueLocation): void {
+    const focusWasInside = this.open?.popover.contains(document.activeElement) ?? false;
+    this.trigger.textContent = location.name;
+    try {
+      this.onSelect(location);
+    } finally {
+      this.close();
+      // The focused result is gone with the popover; hand the focus back to the name.
+      if (focusWasInside && this.trigger.isConnected) this.trigger.focus({ preventScroll: true });
+    }
+  }
+
+  private onLanguageChange(): void {
+    this.trigger.setAttribute('aria-label', this.language.t('appShell.location.select'));
+    if (!this.open) return;
+    this.applyTexts();
+    this.renderResults();
+  }
+
+  private applyTexts(): void {
+    if (!this.open) return;
+    const { popover, field } = this.open;
+    popover.setAttribute('aria-label', this.language.t('appShell.location.dialog'));
+    field.placeholder = this.language.t('appShell.location.searchPlaceholder');
+    field.setAttribute('aria-label', this.language.t('appShell.location.searchAria'));
+  }
+
+  private renderResults(): void {
+    if (!this.open) return;
+    const { field, results } = this.open;
+    const stationSuffix = ` · ${this.language.t('appShell.location.weatherStation')}`;
+    const buttons = searchLocations(this.locations, field.value, defaultSearchLimit).map((location) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'production-location-result';
+      button.textContent = location.kind === 'imo-station' ? `${location.name}${stationSuffix}` : location.name;
+      button.addEventListener('click', () => this.choose(location));
+      return button;
+    });
+    results.replaceChildren(...buttons);
+  }
+
+  private placePopover(): void {
+    if (!this.open) return;
+    const { popover } = this.open;
+    // Measured from the shared positioned parent, so the gap sits under the name
+    // itself; without one the style sheet's own offset applies.
+    if (popover.offsetParent !== null && popover.offsetParent === this.trigger.offsetParent) {
+      popover.style.setProperty('--location-trigger-bottom', `${this.trigger.offsetTop + this.trigger.offsetHeight}px`);
+    } else {
+      popover.style.removeProperty('--location-trigger-bottom');
+    }
+  }
+}
