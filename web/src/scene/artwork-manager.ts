@@ -1,0 +1,202 @@
+// Builds the master scene element, fits the artwork to the window's shape, moves
+// it gently with the pointer and a slow drift, and turns all motion off for good
+// when the motion runs too slowly or the user prefers reduced motion.
+import '../../styles/scene-master.css';
+import { writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { artworkDrift, artworkShift, pointerOffset, type PointerOffset } from './artwork-motion';
+import type { ArtworkScene, ArtworkSceneRegistry, ViewportProfile } from './artwork-scene-registry';
+import { FrameRateProbe } from './frame-rate-probe';
+import { viewportProfileFor } from './viewport-profile';
+
+export type MotionProfile = 'ambient' | 'static';
+export type GraphicsProfile = 'standard' | 'legacy';
+
+export const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
+
+export function prefersReducedMotion(view: Window | null | undefined): boolean {
+  return typeof view?.matchMedia === 'function' && view.matchMedia(reducedMotionQuery).matches;
+}
+
+export class ArtworkManager {
+  readonly scene: ArtworkScene;
+  readonly element: HTMLDivElement;
+  readonly artwork: HTMLImageElement;
+  readonly effects: HTMLDivElement;
+
+  private host: HTMLElement | null = null;
+  private readonly disposables = new Disposables();
+  private readonly probe = new FrameRateProbe();
+  private motionProfile: MotionProfile = 'ambient';
+  private pointer: PointerOffset = { x: 0, y: 0 };
+  private drift: PointerOffset = { x: 0, y: 0 };
+  private startTime = 0;
+  private frameHandle: number | null = null;
+  private shiftText = { x: '', y: '' };
+
+  constructor(registry: ArtworkSceneRegistry, doc: Document = document) {
+    this.scene = registry.getDefault();
+
+    const element = doc.createElement('div');
+    element.className = 'master-scene';
+    element.setAttribute('aria-hidden', 'true');
+    element.setAttribute('data-master-scene', this.scene.id);
+    element.setAttribute('data-artwork-scene', this.scene.id);
+
+    const artwork = doc.createElement('img');
+    artwork.className = 'master-scene-artwork';
+    artwork.setAttribute('data-master-scene-layer', 'artwork');
+    artwork.alt = '';
+    artwork.draggable = false;
+    artwork.decoding = 'async';
+    artwork.setAttribute('fetchpriority', 'high');
+    artwork.src = this.scene.artworkSource;
+
+    const effects = doc.createElement('div');
+    effects.className = 'master-scene-effects';
+    effects.setAttribute('data-master-scene-layer', 'effects');
+
+    element.append(artwork, effects);
+    this.element = element;
+    this.artwork = artwork;
+    this.effects = effects;
+  }
+
+  get currentMotionProfile(): MotionProfile {
+    return this.motionProfile;
+  }
+
+  get pointerPosition(): PointerOffset {
+    return this.pointer;
+  }
+
+  get driftPosition(): PointerOffset {
+    return this.drift;
+  }
+
+  initialize(host: HTMLElement): void {
+    if (this.element.isConnected) return;
+    this.host = host;
+    host.prepend(this.element);
+    writeAttribute(host, 'data-master-scene-ready', 'true');
+    writeAttribute(host, 'data-graphics-profile', 'standard');
+    writeAttribute(this.element, 'data-measured-motion-fps', null);
+    this.pointer = { x: 0, y: 0 };
+    this.drift = { x: 0, y: 0 };
+    this.writeShift(0, 0);
+
+    this.updateViewportProfile();
+    this.observeViewport();
+
+    this.disposables.listen(host, 'pointermove', (event) => this.onPointerMove(event), { passive: true });
+    this.disposables.listen(host, 'pointerleave', () => this.onPointerLeave(), { passive: true });
+    this.disposables.add(() => this.cancelFrame());
+
+    const view = host.ownerDocument.defaultView;
+    if (prefersReducedMotion(view)) {
+      this.turnMotionOff();
+      return;
+    }
+    this.startTime = performance.now();
+    this.probe.start(this.startTime);
+    this.setMotionProfile('ambient');
+    this.requestFrame();
+  }
+
+  dispose(): void {
+    this.disposables.dispose();
+    this.cancelFrame();
+    const host = this.host;
+    if (host) {
+      writeAttribute(host, 'data-master-scene-ready', null);
+      writeAttribute(host, 'data-graphics-profile', null);
+    }
+    this.element.remove();
+    this.host = null;
+  }
+
+  /** Stops all motion for the rest of the page's life. */
+  turnMotionOff(): void {
+    this.setMotionProfile('static');
+    this.writeShift(0, 0);
+    if (this.host && this.element.isConnected) writeAttribute(this.host, 'data-graphics-profile', 'legacy');
+    this.cancelFrame();
+  }
+
+  private setMotionProfile(profile: MotionProfile): void {
+    this.motionProfile = profile;
+    writeAttribute(this.element, 'data-motion-profile', profile);
+  }
+
+  private readonly onFrame = (timestamp: number): void => {
+    this.frameHandle = null;
+    if (this.motionProfile === 'static' || !this.host) return;
+    const judgement = this.probe.frame(timestamp);
+    if (judgement.rate !== null) {
+      writeAttribute(this.element, 'data-measured-motion-fps', formatAttributeNumber(judgement.rate, 1));
+      if (judgement.tooSlow) {
+        this.turnMotionOff();
+        return;
+      }
+    }
+    this.drift = artworkDrift(judgement.elapsedMs / 1000);
+    const shift = artworkShift(this.pointer, this.drift);
+    this.writeShift(shift.x, shift.y);
+    this.requestFrame();
+  };
+
+  private writeShift(x: number, y: number): void {
+    // Only changed texts are written: the drift moves by a thousandth of a
+    // percent every few frames, and an unchanged frame costs no style work.
+    const xText = x === 0 ? '0%' : `${formatAttributeNumber(x, 3)}%`;
+    const yText = y === 0 ? '0%' : `${formatAttributeNumber(y, 3)}%`;
+    if (xText !== this.shiftText.x) this.element.style.setProperty('--scene-shift-x', xText);
+    if (yText !== this.shiftText.y) this.element.style.setProperty('--scene-shift-y', yText);
+    this.shiftText = { x: xText, y: yText };
+  }
+
+  private requestFrame(): void {
+    const view = this.element.ownerDocument.defaultView;
+    if (this.frameHandle !== null || !view) return;
+    this.frameHandle = view.requestAnimationFrame(this.onFrame);
+  }
+
+  private cancelFrame(): void {
+    if (this.frameHandle === null) return;
+    this.element.ownerDocument.defaultView?.cancelAnimationFrame(this.frameHandle);
+    this.frameHandle = null;
+  }
+
+  private onPointerMove(event: PointerEvent): void {
+    if (this.motionProfile === 'static') return;
+    const rect = this.element.getBoundingClientRect();
+    const offset = pointerOffset(event.clientX, event.clientY, rect);
+    if (offset) this.pointer = offset;
+  }
+
+  private onPointerLeave(): void {
+    this.pointer = { x: 0, y: 0 };
+  }
+
+  /**
+   * The profile follows the box the master scene fills — the window — and not
+   * #scene's, which grows with the cards and would turn a wide window compact.
+   */
+  private updateViewportProfile(): void {
+    const rect = this.element.getBoundingClientRect();
+    const profile: ViewportProfile = viewportProfileFor(rect.width, rect.height, this.scene.defaultViewport);
+    writeAttribute(this.element, 'data-viewport-profile', profile);
+  }
+
+  private observeViewport(): void {
+    const view = this.element.ownerDocument.defaultView;
+    if (typeof ResizeObserver !== 'undefined') {
+      const observer = new ResizeObserver(() => this.updateViewportProfile());
+      observer.observe(this.element);
+      this.disposables.observe(observer);
+    } else if (view) {
+      this.disposables.listen(view, 'resize', () => this.updateViewportProfile());
+    }
+  }
+}

@@ -1,0 +1,200 @@
+// Valley fog of the render pipeline: up to three masked, blurred bands laid into
+// the valleys, drawn on demand from the scene state.
+import '../../styles/scene-pipeline.css';
+import { writeAttribute } from '../foundation/attribute-observer';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { FogBandEngine, type FogBand, type FogComposition } from './fog-bands';
+import type { FrameContext, SceneLayer } from './render-pipeline';
+import type { PerformanceLevel, SceneState } from './scene-state';
+import { forgetStyles, writeStyle, writeStyles } from './style-writer';
+
+export const fogEngineVersion = 'morning-fog-lifecycle-v3.4.6';
+export const fogBandTransition =
+  'opacity 1100ms ease-in-out, background 1400ms ease-in-out, filter 1200ms ease-in-out, mask-image 1400ms ease-in-out';
+const minimumVisibleDensity = 0.001;
+
+const n = formatAttributeNumber;
+
+function bandBackground(band: FogBand, color: string): string {
+  const centre = band.valleyCenterPercent;
+  return [
+    `radial-gradient(ellipse 62% 76% at ${n(centre, 1)}% 68%, ${color} 0%, transparent 76%)`,
+    `radial-gradient(ellipse 48% 64% at ${n(centre - 18, 1)}% 74%, ${color} 0%, transparent 78%)`,
+    `radial-gradient(ellipse 52% 68% at ${n(centre + 20, 1)}% 72%, ${color} 0%, transparent 80%)`,
+    `linear-gradient(to top, ${color} 0%, transparent 92%)`,
+  ].join(', ');
+}
+
+function bandMask(band: FogBand): string {
+  const width = band.valleyWidthPercent;
+  const ridgeAlpha = Math.max(0.08, 1 - band.ridgeSuppression);
+  const valley =
+    `radial-gradient(ellipse ${n(width, 1)}% 96% at ${n(band.valleyCenterPercent, 1)}% 78%, ` +
+    `rgba(0, 0, 0, 1) 0%, rgba(0, 0, 0, 1) ${n(Math.max(28, 0.54 * width), 2)}%, ` +
+    `rgba(0, 0, 0, ${n(ridgeAlpha, 3)}) ${n(Math.min(94, width), 2)}%, transparent 100%)`;
+  const upward = 'linear-gradient(to top, rgba(0, 0, 0, 1) 0%, rgba(0, 0, 0, 0.82) 46%, transparent 100%)';
+  return `${valley}, ${upward}`;
+}
+
+export class FogRenderer {
+  readonly element: HTMLDivElement;
+  private readonly bands = new Map<string, HTMLDivElement>();
+  private transitionsEnabled = true;
+
+  constructor(container: HTMLElement) {
+    const element = container.ownerDocument.createElement('div');
+    element.className = 'fog-renderer';
+    element.setAttribute('aria-hidden', 'true');
+    writeStyles(element, { position: 'absolute', inset: '0', 'pointer-events': 'none', overflow: 'hidden' });
+    container.append(element);
+    this.element = element;
+  }
+
+  render(composition: FogComposition): void {
+    const wanted = new Set(composition.bands.map((band) => band.id));
+    for (const [id, element] of this.bands) {
+      if (!wanted.has(id)) {
+        element.remove();
+        this.bands.delete(id);
+      }
+    }
+    const color = composition.fog.color;
+    for (const band of composition.bands) {
+      const element = this.bandElement(band.id);
+      writeStyles(element, {
+        left: `${n(band.leftPercent, 2)}%`,
+        bottom: `${n(band.bottomPercent, 2)}%`,
+        width: `${n(band.widthPercent, 2)}%`,
+        height: `${n(band.heightPercent, 2)}%`,
+        opacity: n(band.opacity, 3),
+        filter: `blur(${n(band.blurPixels, 1)}px)`,
+        transform: `translate3d(${n(band.driftPercent, 3)}%, ${n(band.liftPercent, 3)}%, 0) scaleX(${n(band.scaleX, 4)})`,
+        background: bandBackground(band, color),
+        'mask-image': bandMask(band),
+        '-webkit-mask-image': bandMask(band),
+      });
+      writeAttribute(element, 'data-fog-band', band.id);
+      writeAttribute(element, 'data-fog-terrain-depth', band.terrainDepth);
+      writeAttribute(element, 'data-fog-band-opacity', n(band.opacity, 3));
+      writeAttribute(element, 'data-fog-band-drift', n(band.driftPercent, 3));
+      writeAttribute(element, 'data-fog-band-lift', n(band.liftPercent, 3));
+      writeAttribute(element, 'data-fog-band-scale', n(band.scaleX, 4));
+      writeAttribute(element, 'data-fog-valley-center', n(band.valleyCenterPercent, 1));
+      writeAttribute(element, 'data-fog-valley-width', n(band.valleyWidthPercent, 1));
+      writeAttribute(element, 'data-fog-ridge-suppression', n(band.ridgeSuppression, 3));
+    }
+    writeStyle(this.element, 'opacity', n(composition.opacity, 3));
+    writeAttribute(this.element, 'data-fog-density', n(composition.fog.density, 3));
+    writeAttribute(this.element, 'data-fog-layer-count', String(composition.bands.length));
+    writeAttribute(this.element, 'data-fog-terrain-aware', 'true');
+  }
+
+  setTransitionsEnabled(enabled: boolean): void {
+    this.transitionsEnabled = enabled;
+    for (const element of this.bands.values()) writeStyle(element, 'transition', this.bandTransition());
+  }
+
+  dispose(): void {
+    this.bands.clear();
+    this.element.remove();
+  }
+
+  private bandTransition(): string {
+    return this.transitionsEnabled ? fogBandTransition : 'none';
+  }
+
+  private bandElement(id: string): HTMLDivElement {
+    const existing = this.bands.get(id);
+    if (existing) return existing;
+    const element = this.element.ownerDocument.createElement('div');
+    element.className = `fog-band fog-band-${id}`;
+    writeStyles(element, {
+      position: 'absolute',
+      'pointer-events': 'none',
+      'border-radius': '50%',
+      'will-change': 'transform, opacity',
+      'transform-origin': 'center',
+      'mask-composite': 'intersect',
+      '-webkit-mask-composite': 'source-in',
+      transition: this.bandTransition(),
+    });
+    this.bands.set(id, element);
+    // Bands are always the first n templates, so a new one belongs at the end.
+    this.element.append(element);
+    return element;
+  }
+}
+
+export class FogLayer implements SceneLayer {
+  readonly id = 'fog';
+  private root: HTMLDivElement | null = null;
+  private renderer: FogRenderer | null = null;
+  private readonly engine = new FogBandEngine();
+
+  initialize(container: HTMLElement): void {
+    if (this.root) return;
+    const root = container.ownerDocument.createElement('div');
+    root.className = 'scene-layer fog-layer';
+    root.setAttribute('aria-hidden', 'true');
+    writeStyles(root, {
+      position: 'absolute',
+      inset: '0',
+      overflow: 'hidden',
+      'pointer-events': 'none',
+      'z-index': '40',
+    });
+    container.append(root);
+    this.root = root;
+    this.renderer = new FogRenderer(root);
+    this.renderer.setTransitionsEnabled(this.engine.performanceLevel !== 'low');
+  }
+
+  isEnabled(state: SceneState): boolean {
+    return state.atmosphere.fog.density > minimumVisibleDensity;
+  }
+
+  update(frame: FrameContext, state: SceneState): void {
+    this.engine.update(frame, state);
+  }
+
+  render(state: SceneState, _frame: FrameContext): void {
+    if (!this.root) throw new Error('FogLayer must be initialized before rendering.');
+    if (!this.renderer) throw new Error('FogRenderer must be initialized before rendering.');
+    const composition = this.engine.compose(state);
+    const root = this.root;
+    writeAttribute(root, 'data-fog-engine', fogEngineVersion);
+    writeAttribute(root, 'data-fog-visibility-reduction', n(composition.fog.visibilityReduction, 3));
+    writeAttribute(root, 'data-fog-band-count', String(composition.bands.length));
+    writeAttribute(root, 'data-fog-terrain-aware', 'true');
+    writeAttribute(root, 'data-fog-lifecycle-phase', composition.lifecyclePhase);
+    writeAttribute(root, 'data-fog-lifecycle-factor', n(composition.lifecycleFactor, 3));
+    this.renderer.render(composition);
+  }
+
+  resize(_width: number, _height: number): void {}
+
+  setPerformanceLevel(level: PerformanceLevel): void {
+    this.engine.setPerformanceLevel(level);
+    this.renderer?.setTransitionsEnabled(level !== 'low');
+  }
+
+  setVisible(visible: boolean): void {
+    if (this.root) writeStyle(this.root, 'display', visible ? 'block' : 'none');
+  }
+
+  dispose(): void {
+    this.renderer?.dispose();
+    this.renderer = null;
+    if (this.root) {
+      forgetStyles(this.root);
+      this.root.remove();
+    }
+    this.root = null;
+    this.engine.reset();
+  }
+
+  /** The layer's root, for readers of its telemetry. */
+  get element(): HTMLElement | null {
+    return this.root;
+  }
+}
