@@ -3,7 +3,10 @@
 // certain: only its headers mark the line between a sending and a read failure.
 #include <curl/curl.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,7 +21,16 @@ constexpr int kMaxRedirects = 10;
 CURLcode global_init() {
     static std::once_flag once;
     static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        // With CURLOPT_NOSIGNAL (needed when calls run on many threads) libcurl
+        // leaves SIGPIPE alone, and a peer that hangs up during a TLS write
+        // would end the process. Only the default action is replaced.
+        struct sigaction current {};
+        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            std::signal(SIGPIPE, SIG_IGN);
+        }
+        result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
     return result;
 }
 

@@ -1,0 +1,432 @@
+// Whole calls against the scripted HTTPS server: what goes on the wire and
+// what comes back.
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "relay_fixture.h"
+
+namespace frerin::relay::testing {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+long elapsed_ms(Clock::time_point since) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ---------------------------------------------------------------- requests
+
+struct AddressCase {
+    const char* name;
+    Command command;
+    json args;
+    int base;
+    std::string target;
+    std::string accept;
+    std::string extra_name;  // empty: neither extra header is sent
+    std::string extra_value;
+};
+
+class AddressTest : public RelayTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(AddressTest, SendsOneGetWithTheCommandsHeaders) {
+    const AddressCase& c = GetParam();
+    const std::string path = c.target.substr(0, c.target.find('?'));
+    server_->script(path, Script{.headers = {"Content-Type: application/json"}, .body = "{}"});
+
+    const CommandResponse response = response_of(call(c.command, c.args));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "{}");
+
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const RecordedRequest& request = requests[0];
+    EXPECT_EQ(request.listener, c.base);
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, c.target);
+    EXPECT_EQ(request.version, "HTTP/1.1");
+    EXPECT_EQ(request.alpn_offered, "http/1.1");
+    EXPECT_EQ(request.header_count("Accept"), 1u);
+    EXPECT_EQ(request.header("Accept"), c.accept);
+    EXPECT_EQ(request.header_count("User-Agent"), 0u);
+    EXPECT_EQ(request.header_count("Accept-Encoding"), 0u);
+    EXPECT_EQ(request.header_count("Content-Length"), 0u);
+    EXPECT_EQ(request.header_count("Transfer-Encoding"), 0u);
+    for (const char* extra : {"x-vi-api-version", "x-apollo-operation-name"}) {
+        if (c.extra_name == extra) {
+            EXPECT_EQ(request.header_count(extra), 1u) << extra;
+            EXPECT_EQ(request.header(extra), c.extra_value) << extra;
+        } else {
+            EXPECT_EQ(request.header_count(extra), 0u) << extra;
+        }
+    }
+}
+
+const std::string kJson = "application/json";
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, AddressTest,
+    ::testing::Values(
+        AddressCase{"xml_empty_query", Command::ImoXml, json{{"query", ""}}, kImoXml, "/", "application/xml,text/xml"},
+        AddressCase{"xml_query", Command::ImoXml, json{{"query", "op_w=xml&type=forec&ids=1"}, {"resource", 7}},
+                    kImoXml, "/?op_w=xml&type=forec&ids=1", "application/xml,text/xml"},
+        AddressCase{"earthquakes", Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "start=1&end=2"}},
+                    kImoApi, "/quakes/events?start=1&end=2", "application/geo+json, application/json",
+                    "x-vi-api-version", "2026-07-01"},
+        AddressCase{"volcano", Command::ImoHazard, json{{"resource", "volcano"}, {"query", ""}}, kImoApi,
+                    "/epos/volcano/general-information/volcanoes-status", "application/geo+json, application/json"},
+        AddressCase{"kp", Command::AuroraJson, json{{"resource", "kp"}, {"query", ""}}, kNoaa,
+                    "/products/noaa-planetary-k-index.json", kJson},
+        AddressCase{"kp_forecast", Command::AuroraJson, json{{"resource", "kp-forecast"}, {"query", ""}}, kNoaa,
+                    "/products/noaa-planetary-k-index-forecast.json", kJson},
+        AddressCase{"aurora_weather", Command::AuroraJson,
+                    json{{"resource", "weather"}, {"query", "latitude=64.1&hourly=cloud_cover"}}, kOpenMeteo,
+                    "/v1/forecast?latitude=64.1&hourly=cloud_cover", kJson},
+        AddressCase{"aurora_weather_empty", Command::AuroraJson, json{{"resource", "weather"}, {"query", ""}},
+                    kOpenMeteo, "/v1/forecast", kJson},
+        AddressCase{"road_status", Command::VegagerdinJson, json{{"resource", "road-status"}, {"query", "f=json"}},
+                    kRoadMaps, "/arcgis/rest/services/data/faerd/FeatureServer/15/query?f=json", kJson},
+        AddressCase{"road_geometry", Command::VegagerdinJson,
+                    json{{"resource", "road-geometry"}, {"query", "geometry=1,2,3,4"}}, kRoadMaps,
+                    "/arcgis/rest/services/data/vegakerfi/MapServer/6/query?geometry=1,2,3,4", kJson},
+        AddressCase{"station_catalog", Command::VegagerdinJson, json{{"resource", "station-catalog"}, {"query", ""}},
+                    kRoadMaps, "/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query", kJson},
+        AddressCase{"weather_live", Command::VegagerdinJson,
+                    json{{"resource", "weather-live"}, {"query", "query=%7Ba%7D"}}, kRoadTraffic,
+                    "/graphql?query=%7Ba%7D", kJson, "x-apollo-operation-name", "WeatherStations"},
+        AddressCase{"aws_10min", Command::ImoWeather, json{{"resource", "10min"}, {"query", "station=1"}}, kImoApi,
+                    "/weather/observations/aws/10min?station=1", kJson},
+        AddressCase{"aws_hour", Command::ImoWeather, json{{"resource", "hour"}, {"query", ""}}, kImoApi,
+                    "/weather/observations/aws/hour", kJson}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct QueryCase {
+    const char* name;
+    std::string query;
+    std::string sent;  // what follows "?"; nullopt-like empty means no "?"
+};
+
+class QueryOnTheWireTest : public RelayTest, public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(QueryOnTheWireTest, IsPassedOnAsTheUrlParserLeavesIt) {
+    const QueryCase& c = GetParam();
+    server_->script("/v1/forecast", Script{.body = "ok"});
+    EXPECT_EQ(response_of(call(Command::AuroraJson, json{{"resource", "weather"}, {"query", c.query}})).body, "ok");
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/v1/forecast?" + c.sent);
+}
+
+const std::string kAscii2048 = "a=" + std::string(2046, 'x');
+const std::string kWide1024 = [] {
+    std::string text;
+    for (int i = 0; i < 1024; ++i) text += "\xC3\xA9";
+    return text;
+}();
+const std::string kWide1024Sent = [] {
+    std::string text;
+    for (int i = 0; i < 1024; ++i) text += "%C3%A9";
+    return text;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, QueryOnTheWireTest,
+    ::testing::Values(QueryCase{"already_encoded", "name=Reykjav%C3%ADk&a=%2B", "name=Reykjav%C3%ADk&a=%2B"},
+                      QueryCase{"space", "a=1 2", "a=1%202"},
+                      QueryCase{"quotes_and_angles", "q=\"<x>'", "q=%22%3Cx%3E%27"},
+                      QueryCase{"non_ascii", "place=\xC3\x9Eingvellir", "place=%C3%9Eingvellir"},
+                      QueryCase{"left_alone", "x={}|^`[]\\&y=%zz&z=a?b/c:d@e", "x={}|^`[]\\&y=%zz&z=a?b/c:d@e"},
+                      QueryCase{"control_byte", "a=\x01z", "a=%01z"},
+                      QueryCase{"tab_removed", "a=1\t2", "a=12"},
+                      QueryCase{"trailing_space_dropped", "a=1  ", "a=1"},
+                      QueryCase{"exactly_2048_bytes", kAscii2048, kAscii2048},
+                      QueryCase{"2048_bytes_of_letters", kWide1024, kWide1024Sent}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RelayTest, EveryCallMakesItsOwnConnection) {
+    server_->script("/", Script{.body = "<x/>"});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(response_of(call(Command::ImoXml, json{{"query", ""}})).body, "<x/>");
+    EXPECT_EQ(server_->connections(), 3);
+}
+
+// ---------------------------------------------------------------- replies
+
+struct ReplyCase {
+    const char* name;
+    Script script;
+    std::uint16_t status;
+    std::optional<std::string> content_type;
+    std::string body;
+};
+
+class ReplyTest : public RelayTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyTest, IsHandedBackUnjudged) {
+    const ReplyCase& c = GetParam();
+    server_->script("/weather/observations/aws/hour", c.script);
+    const CommandResponse response =
+        response_of(call(Command::ImoWeather, json{{"resource", "hour"}, {"query", ""}}));
+    EXPECT_EQ(response.status, c.status);
+    EXPECT_EQ(response.content_type, c.content_type);
+    EXPECT_EQ(response.body, c.body);
+}
+
+const std::string kHtml = "<!doctype html><title>Down</title><p>Service unavailable</p>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, ReplyTest,
+    ::testing::Values(
+        ReplyCase{"ok_json", Script{.headers = {"Content-Type: application/json"}, .body = "[1,2]"}, 200,
+                  "application/json", "[1,2]"},
+        ReplyCase{"not_found_html",
+                  Script{.status = 404, .reason = "Not Found", .headers = {"Content-Type: text/html"}, .body = kHtml},
+                  404, "text/html", kHtml},
+        ReplyCase{"unavailable_html",
+                  Script{.status = 503,
+                         .reason = "Service Unavailable",
+                         .headers = {"Content-Type: text/html; charset=iso-8859-1"},
+                         .body = kHtml},
+                  503, "text/html; charset=iso-8859-1", kHtml},
+        ReplyCase{"server_error_empty", Script{.status = 500, .reason = "Oops"}, 500, std::nullopt, ""},
+        ReplyCase{"no_content", Script{.status = 204, .reason = "No Content", .content_length = false}, 204,
+                  std::nullopt, ""},
+        ReplyCase{"no_content_type", Script{.body = "x"}, 200, std::nullopt, "x"},
+        ReplyCase{"empty_content_type", Script{.headers = {"Content-Type:"}, .body = "x"}, 200, "", "x"},
+        ReplyCase{"non_ascii_content_type", Script{.headers = {"Content-Type: text/plain; n=\xC3\xA9"}, .body = "x"},
+                  200, std::nullopt, "x"},
+        ReplyCase{"tab_in_content_type", Script{.headers = {"Content-Type: text/plain;\tq=1"}, .body = "x"}, 200,
+                  "text/plain;\tq=1", "x"},
+        ReplyCase{"first_content_type", Script{.headers = {"content-type:  text/csv ", "Content-Type: text/xml"}},
+                  200, "text/csv", ""},
+        ReplyCase{"invalid_utf8_body", Script{.headers = {"Content-Type: text/plain"}, .body = "ok\xFF\xC3(\xE2\x82"},
+                  200, "text/plain", "ok\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD"},
+        ReplyCase{"charset_ignored", Script{.headers = {"Content-Type: text/plain; charset=iso-8859-1"}, .body = "\xE9"},
+                  200, "text/plain; charset=iso-8859-1", "\xEF\xBF\xBD"},
+        ReplyCase{"encoding_not_undone", Script{.headers = {"Content-Encoding: gzip"}, .body = "not gzip at all"}, 200,
+                  std::nullopt, "not gzip at all"},
+        ReplyCase{"body_until_close", Script{.body = "read to the end", .content_length = false}, 200, std::nullopt,
+                  "read to the end"},
+        ReplyCase{"chunked", Script{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"},
+                  200, std::nullopt, "abcde"},
+        ReplyCase{"interim_reply_skipped",
+                  Script{.raw = "HTTP/1.1 103 Early Hints\r\nContent-Type: text/wrong\r\n\r\n"
+                                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+                  200, std::nullopt, "ok"},
+        ReplyCase{"slow_body_within_time", Script{.body = "slow but in time", .dribble_ms = 10, .dribble_chunk = 4}, 200,
+                  std::nullopt, "slow but in time"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RelayTest, LargeBodyIsReadWhole) {
+    std::string big;
+    for (int i = 0; big.size() < 3 * 1024 * 1024; ++i) big += "{\"row\":" + std::to_string(i) + "},";
+    server_->script("/weather/observations/aws/hour", Script{.body = big});
+    EXPECT_EQ(response_of(call(Command::ImoWeather, json{{"resource", "hour"}, {"query", ""}})).body, big);
+}
+
+// ---------------------------------------------------------------- failures
+
+struct WordingCase {
+    Command command;
+    json args;
+    std::string path;
+    std::string send_prefix;
+    std::string read_prefix;
+};
+
+const WordingCase kWordings[] = {
+    {Command::ImoXml, json{{"query", ""}}, "/", "IMO request failed: ", "Could not read IMO response: "},
+    {Command::ImoHazard, json{{"resource", "volcano"}, {"query", ""}},
+     "/epos/volcano/general-information/volcanoes-status", "IMO hazard request failed: ",
+     "Could not read IMO hazard response: "},
+    {Command::AuroraJson, json{{"resource", "kp"}, {"query", ""}}, "/products/noaa-planetary-k-index.json",
+     "Aurora request failed: ", "Could not read aurora response: "},
+    {Command::VegagerdinJson, json{{"resource", "weather-live"}, {"query", ""}}, "/graphql",
+     "Vegagerdin request failed: ", "Could not read Vegagerdin response: "},
+    {Command::ImoWeather, json{{"resource", "10min"}, {"query", ""}}, "/weather/observations/aws/10min",
+     "IMO weather request failed: ", "Could not read IMO weather response: "},
+};
+
+TEST_F(RelayTest, ConnectionRefusedGivesEachCommandsSendingMessage) {
+    // A port that was just free: nothing listens there.
+    const std::string dead = [] {
+        TestServer gone(TestServer::Options{});
+        return gone.origin();
+    }();
+    settings_.imo_xml = settings_.imo_api = settings_.noaa_swpc = settings_.road_traffic = dead;
+    for (const auto& c : kWordings) {
+        const std::string message = failure_of(call(c.command, c.args));
+        EXPECT_EQ(message.rfind(c.send_prefix, 0), 0u) << message;
+        EXPECT_GT(message.size(), c.send_prefix.size()) << "the client's own description follows";
+    }
+}
+
+TEST_F(RelayTest, BodyCutShortGivesEachCommandsReadMessage) {
+    for (const auto& c : kWordings) {
+        server_->script(c.path, Script{.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part"});
+        const std::string message = failure_of(call(c.command, c.args));
+        EXPECT_EQ(message.rfind(c.read_prefix, 0), 0u) << message;
+        EXPECT_GT(message.size(), c.read_prefix.size());
+    }
+}
+
+TEST_F(RelayTest, NoAnswerWithinTheTimeOutIsASendingFailure) {
+    settings_.timeout_override_ms = 300;
+    server_->script("/", Script{.body = "late", .delay_ms = 3000});
+    const auto start = Clock::now();
+    const std::string message = failure_of(call(Command::ImoXml, json{{"query", ""}}));
+    EXPECT_LT(elapsed_ms(start), 2000);
+    EXPECT_EQ(message.rfind("IMO request failed: ", 0), 0u) << message;
+    EXPECT_TRUE(contains(message, "timed out")) << message;
+}
+
+TEST_F(RelayTest, BodyDribbledPastTheTimeOutIsAReadFailure) {
+    settings_.timeout_override_ms = 400;
+    server_->script("/products/noaa-planetary-k-index.json",
+                    Script{.headers = {"Content-Type: application/json"},
+                           .body = std::string(100, 'x'),
+                           .dribble_ms = 50});
+    const auto start = Clock::now();
+    const std::string message = failure_of(call(Command::AuroraJson, json{{"resource", "kp"}, {"query", ""}}));
+    EXPECT_LT(elapsed_ms(start), 2000);
+    EXPECT_EQ(message.rfind("Could not read aurora response: ", 0), 0u) << message;
+    EXPECT_TRUE(contains(message, "timed out")) << message;
+}
+
+TEST_F(RelayTest, UnknownAuthorityIsRejectedBeforeAnythingIsSent) {
+    const TestPki stranger = TestPki::generate("Some Other Authority");
+    for (const std::optional<std::string>& roots : {std::optional<std::string>(stranger.ca_pem),
+                                                     std::optional<std::string>()}) {
+        settings_.ca_pem = roots;  // another authority, then the built-in public roots
+        const std::string message = failure_of(call(Command::ImoHazard, json{{"resource", "volcano"}, {"query", ""}}));
+        EXPECT_EQ(message.rfind("IMO hazard request failed: ", 0), 0u) << message;
+        EXPECT_TRUE(contains(message, "certificate")) << message;
+    }
+    EXPECT_TRUE(server_->requests().empty());
+    EXPECT_EQ(server_->failed_handshakes(), 2);
+}
+
+// ---------------------------------------------------------------- redirects
+
+const std::string kKpPath = "/products/noaa-planetary-k-index.json";
+const json kKpArgs{{"resource", "kp"}, {"query", ""}};
+
+Script redirect_to(const std::string& location, int status = 302) {
+    return Script{.status = status, .reason = "Moved", .headers = {"Location: " + location}, .body = "moved"};
+}
+
+TEST_F(RelayTest, RedirectsAreFollowedWithTheSameHeaders) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+        server_->script(kKpPath, redirect_to("/moved/here?x=1", status));
+        server_->script("/moved/here", Script{.headers = {"Content-Type: application/json"}, .body = "[]"});
+        const CommandResponse response = response_of(call(Command::AuroraJson, kKpArgs));
+        EXPECT_EQ(response.status, 200) << status;
+        EXPECT_EQ(response.content_type, "application/json") << status;
+        EXPECT_EQ(response.body, "[]") << status;
+    }
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 10u);
+    EXPECT_EQ(requests[1].target, "/moved/here?x=1");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].header("Accept"), "application/json");
+}
+
+TEST_F(RelayTest, RedirectsMayCrossOriginsAndSchemes) {
+    TestServer plain(TestServer::Options{});
+    plain.script("/plain", Script{.body = "over http"});
+    server_->script("/hop", redirect_to(plain.origin() + "/plain"));
+    server_->script(kKpPath, redirect_to(server_->origin(kRoadMaps) + "/hop"));
+    EXPECT_EQ(response_of(call(Command::AuroraJson, kKpArgs)).body, "over http");
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].listener, kRoadMaps);
+    ASSERT_EQ(plain.requests().size(), 1u);
+}
+
+TEST_F(RelayTest, TenRedirectsAreFollowedAndAnEleventhFails) {
+    for (const int hops : {10, 11}) {
+        server_->script(kKpPath, redirect_to("/hop1"));
+        for (int i = 1; i < hops; ++i) server_->script("/hop" + std::to_string(i), redirect_to("/hop" + std::to_string(i + 1)));
+        server_->script("/hop" + std::to_string(hops), Script{.body = "arrived"});
+        const CommandResult result = call(Command::AuroraJson, kKpArgs);
+        if (hops == 10) {
+            EXPECT_EQ(response_of(result).body, "arrived");
+        } else {
+            const std::string message = failure_of(result);
+            EXPECT_EQ(message.rfind("Aurora request failed: ", 0), 0u) << message;
+            EXPECT_TRUE(contains(message, "redirect")) << message;
+        }
+    }
+}
+
+TEST_F(RelayTest, RedirectOutsideHttpFails) {
+    server_->script(kKpPath, redirect_to("file:///etc/passwd"));
+    const std::string message = failure_of(call(Command::AuroraJson, kKpArgs));
+    EXPECT_EQ(message.rfind("Aurora request failed: ", 0), 0u) << message;
+    EXPECT_EQ(server_->requests().size(), 1u);
+}
+
+TEST_F(RelayTest, RedirectWithoutLocationIsTheAnswer) {
+    server_->script(kKpPath, Script{.status = 302, .reason = "Found", .body = "nowhere"});
+    const CommandResponse response = response_of(call(Command::AuroraJson, kKpArgs));
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.body, "nowhere");
+}
+
+TEST_F(RelayTest, RedirectBodyIsNotWaitedFor) {
+    settings_.timeout_override_ms = 1500;
+    Script slow = redirect_to("/next");
+    slow.body = std::string(1000, 'x');
+    slow.dribble_ms = 100;
+    server_->script(kKpPath, slow);
+    server_->script("/next", Script{.body = "done"});
+    const auto start = Clock::now();
+    EXPECT_EQ(response_of(call(Command::AuroraJson, kKpArgs)).body, "done");
+    EXPECT_LT(elapsed_ms(start), 1000);
+}
+
+TEST_F(RelayTest, OneTimeOutCoversEveryRedirectHop) {
+    settings_.timeout_override_ms = 500;
+    server_->script(kKpPath, [] {
+        Script s = redirect_to("/hop1");
+        s.delay_ms = 200;
+        return s;
+    }());
+    server_->script("/hop1", [] {
+        Script s = redirect_to("/hop2");
+        s.delay_ms = 200;
+        return s;
+    }());
+    server_->script("/hop2", Script{.body = "late", .delay_ms = 200});
+    const std::string message = failure_of(call(Command::AuroraJson, kKpArgs));
+    EXPECT_EQ(message.rfind("Aurora request failed: ", 0), 0u) << message;
+    EXPECT_TRUE(contains(message, "imed out") || contains(message, "Timeout")) << message;
+}
+
+// ---------------------------------------------------------------- concurrency
+
+TEST_F(RelayTest, TwoCallsOfOneCommandAtOnceAreAnsweredIndependently) {
+    server_->script("/quakes/events", Script{.delay_ms = 400, .echo_target = true});
+    std::promise<CommandResult> first;
+    std::promise<CommandResult> second;
+    const auto start = Clock::now();
+    spawn(Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "call=1"}},
+          [&](CommandResult result) { first.set_value(std::move(result)); }, settings_);
+    spawn(Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "call=2"}},
+          [&](CommandResult result) { second.set_value(std::move(result)); }, settings_);
+    auto a = first.get_future();
+    auto b = second.get_future();
+    ASSERT_EQ(a.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(b.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_LT(elapsed_ms(start), 750) << "the calls waited for each other";
+    EXPECT_EQ(response_of(a.get()).body, "/quakes/events?call=1");
+    EXPECT_EQ(response_of(b.get()).body, "/quakes/events?call=2");
+    EXPECT_EQ(server_->connections(), 2);
+}
+
+}  // namespace
+}  // namespace frerin::relay::testing
