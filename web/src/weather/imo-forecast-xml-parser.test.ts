@@ -1,0 +1,117 @@
+import { describe, expect, it } from 'vitest';
+import { ImoForecastXmlParser, type ImoForecastPoint } from './imo-forecast-xml-parser';
+
+const parser = new ImoForecastXmlParser();
+
+function forecast(fields: Record<string, string>): string {
+  return `<forecast>${Object.entries(fields)
+    .map(([name, value]) => `<${name}>${value}</${name}>`)
+    .join('')}</forecast>`;
+}
+
+function feed(forecasts: string[], station = '<name>Korpa</name>'): string {
+  return `<?xml version="1.0" encoding="utf-8"?>\n<forecasts><station id="1475" valid="1">${station}<atime>2026-02-15 06:00:00</atime>${forecasts.join('\n')}</station></forecasts>`;
+}
+
+const times = (points: ImoForecastPoint[]) => points.map((point) => point.time.toISOString());
+
+describe('ImoForecastXmlParser.parse', () => {
+  it('reads every field of a forecast, with precipitation from R, humidity from RH and pressure ignored', () => {
+    const document = parser.parse(
+      feed([forecast({ ftime: '2026-02-15 12:00:00', T: '-3,5', F: '7', D: 'nna', W: 'Slydda', R: '0,4', RH: '86', P: '1002', N: '100', V: '10 km', TD: '-5,1' })]),
+    );
+    expect(document).toEqual({
+      stationName: 'Korpa',
+      points: [
+        {
+          time: new Date('2026-02-15T12:00:00.000Z'),
+          temperatureCelsius: -3.5,
+          windSpeedMetersPerSecond: 7,
+          windDirectionDegrees: 22.5,
+          condition: 'snow',
+          precipitationIntensity: 0.4,
+          visibilityMeters: 10000,
+          dewPointCelsius: -5.1,
+          humidity: 0.86,
+          cloudCover: 1,
+        },
+      ],
+    });
+  });
+
+  it('stands defaults in for missing values and never reads pressure as precipitation', () => {
+    const [point] = parser.parse(feed([forecast({ ftime: '2026-02-15 12:00:00', F: '-', D: 'Logn', TD: '-', P: '998', V: 'góð' })])).points;
+    expect(point).toMatchObject({
+      temperatureCelsius: 0,
+      windSpeedMetersPerSecond: 0,
+      windDirectionDegrees: 0,
+      condition: 'cloudy',
+      precipitationIntensity: 0,
+      visibilityMeters: null,
+      dewPointCelsius: null,
+      humidity: null,
+      cloudCover: null,
+    });
+  });
+
+  it('sorts points by time, keeps document order for equal times and drops undated ones', () => {
+    const document = parser.parse(
+      feed([
+        forecast({ ftime: '2026-02-15 15:00:00', T: '3' }),
+        forecast({ T: '99' }),
+        forecast({ ftime: '2026-02-15 12:00:00', T: '1' }),
+        forecast({ ftime: 'á morgun', T: '98' }),
+        forecast({ ftime: '2026-02-15 12:00:00', T: '2' }),
+      ]),
+    );
+    expect(times(document.points)).toEqual(['2026-02-15T12:00:00.000Z', '2026-02-15T12:00:00.000Z', '2026-02-15T15:00:00.000Z']);
+    expect(document.points.map((point) => point.temperatureCelsius)).toEqual([1, 2, 3]);
+  });
+
+  it.each([
+    ['an empty text', '  \n ', 'IMO XML service returned an empty response.'],
+    ['no forecast element', feed([]), 'IMO XML response contains no forecast points.'],
+    ['an HTML error page', '<html><body>Service unavailable</body></html>', 'IMO XML response contains no forecast points.'],
+    ['no forecast with a valid time', feed([forecast({ T: '1' }), forecast({ ftime: '-', T: '2' })]), 'IMO XML response contains no valid timed forecast points.'],
+  ])('fails on %s', (_label, xml, message) => {
+    expect(() => parser.parse(xml)).toThrow(message);
+  });
+
+  it('reads only the forecasts of the first station', () => {
+    const xml = `<forecasts><station id="1"><name>A</name>${forecast({ ftime: '2026-02-15 12:00:00', T: '1' })}</station><station id="2"><name>B</name>${forecast({ ftime: '2026-02-15 13:00:00', T: '2' })}</station></forecasts>`;
+    const document = parser.parse(xml);
+    expect(document.stationName).toBe('A');
+    expect(document.points).toHaveLength(1);
+  });
+
+  it('seeks forecasts in the whole document when there is no station element', () => {
+    const document = parser.parse(`<forecasts>${forecast({ ftime: '2026-02-15 12:00:00', T: '1' })}</forecasts>`);
+    expect(document.stationName).toBeNull();
+    expect(document.points).toHaveLength(1);
+  });
+
+  it.each([
+    ['a CDATA name with an entity', '<name><![CDATA[Vík &amp; Mýrdalur]]></name>', 'Vík & Mýrdalur'],
+    ['a nested station element when there is no name', '<station>Hella</station>', 'Hella'],
+    ['a blank name and nothing else', '<name>  </name>', null],
+  ])('station name from %s', (_label, station, name) => {
+    expect(parser.parse(feed([forecast({ ftime: '2026-02-15 12:00:00' })], station)).stationName).toBe(name);
+  });
+});
+
+describe('ImoForecastXmlParser.selectCurrentPoint', () => {
+  const points = parser.parse(feed([forecast({ ftime: '2026-02-15 13:00:00', T: '13' }), forecast({ ftime: '2026-02-15 12:00:00', T: '12' })])).points;
+
+  it.each([
+    ['2026-02-15T12:30:00.000Z', 12],
+    ['2026-02-15T12:31:00.000Z', 13],
+    ['2026-02-15T09:00:00.000Z', 12],
+    ['2026-02-16T00:00:00.000Z', 13],
+  ])('at %s picks the %i:00 point', (now, hour) => {
+    expect(parser.selectCurrentPoint(points, new Date(now)).temperatureCelsius).toBe(hour);
+  });
+
+  it('fails on an empty list', () => {
+    expect(() => parser.selectCurrentPoint([])).toThrow('No IMO forecast points are available.');
+  });
+});

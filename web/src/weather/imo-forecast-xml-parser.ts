@@ -1,0 +1,81 @@
+// Station forecasts of the IMO XML service turned into dated forecast points.
+import { parseIcelandTime } from './iceland-time';
+import { conditionFromImoText, imoPercentToFraction, imoWindDirectionDegrees, parseImoVisibility } from './imo-value-rules';
+import type { WeatherCondition } from './weather-types';
+import { elementContents, firstElementContent, readElementNumber, readElementText } from './xml-reader';
+
+export interface ImoForecastPoint {
+  time: Date;
+  temperatureCelsius: number;
+  windSpeedMetersPerSecond: number;
+  windDirectionDegrees: number;
+  condition: WeatherCondition;
+  /** mm per hour. */
+  precipitationIntensity: number;
+  visibilityMeters: number | null;
+  dewPointCelsius: number | null;
+  humidity: number | null;
+  cloudCover: number | null;
+}
+
+export interface ImoForecastDocument {
+  stationName: string | null;
+  /** Earliest first; never empty. */
+  points: ImoForecastPoint[];
+}
+
+// Element names of the feed: T temperature °C, F wind m/s, D compass direction,
+// W weather text, R precipitation mm/h, RH relative humidity %, TD dew point °C,
+// N cloud cover %, V visibility text. P is air pressure (hPa) and is not read.
+function readPoint(forecast: string): ImoForecastPoint | null {
+  const timeText = readElementText(forecast, 'ftime');
+  if (timeText === null) return null;
+  const time = parseIcelandTime(timeText);
+  if (time === null) return null;
+  return {
+    time,
+    temperatureCelsius: readElementNumber(forecast, 'T') ?? 0,
+    windSpeedMetersPerSecond: Math.max(0, readElementNumber(forecast, 'F') ?? 0),
+    windDirectionDegrees: imoWindDirectionDegrees(readElementText(forecast, 'D')),
+    condition: conditionFromImoText(readElementText(forecast, 'W')),
+    precipitationIntensity: Math.max(0, readElementNumber(forecast, 'R') ?? 0),
+    visibilityMeters: parseImoVisibility(readElementText(forecast, 'V')),
+    dewPointCelsius: readElementNumber(forecast, 'TD'),
+    humidity: imoPercentToFraction(readElementNumber(forecast, 'RH')),
+    cloudCover: imoPercentToFraction(readElementNumber(forecast, 'N')),
+  };
+}
+
+export class ImoForecastXmlParser {
+  parse(xml: string): ImoForecastDocument {
+    if (xml.trim() === '') throw new Error('IMO XML service returned an empty response.');
+    const station = firstElementContent(xml, 'station');
+    const forecasts = elementContents(station ?? xml, 'forecast');
+    if (forecasts.length === 0) throw new Error('IMO XML response contains no forecast points.');
+
+    const points = forecasts
+      .map((forecast) => readPoint(forecast))
+      .filter((point): point is ImoForecastPoint => point !== null)
+      // Array sort is stable, so equal times keep document order.
+      .sort((a, b) => a.time.getTime() - b.time.getTime());
+    if (points.length === 0) throw new Error('IMO XML response contains no valid timed forecast points.');
+
+    const stationName = station === null ? null : (readElementText(station, 'name') ?? readElementText(station, 'station'));
+    return { stationName, points };
+  }
+
+  /** The point nearest to `now`; of two equally near, the earlier. */
+  selectCurrentPoint(points: readonly ImoForecastPoint[], now: Date = new Date()): ImoForecastPoint {
+    let best: ImoForecastPoint | undefined;
+    let bestDistance = Number.POSITIVE_INFINITY;
+    for (const point of points) {
+      const distance = Math.abs(point.time.getTime() - now.getTime());
+      if (best === undefined || distance < bestDistance) {
+        best = point;
+        bestDistance = distance;
+      }
+    }
+    if (best === undefined) throw new Error('No IMO forecast points are available.');
+    return best;
+  }
+}

@@ -1,0 +1,68 @@
+import { describe, expect, it } from 'vitest';
+import { conditionFromImoText, imoPercentToFraction, imoWindDirectionDegrees, parseImoVisibility } from './imo-value-rules';
+
+describe('IMO value rules', () => {
+  it.each([
+    ['NNA', 22.5],
+    ['nna', 22.5],
+    ['A', 90],
+    ['VSV', 247.5],
+    ['NNV', 337.5],
+    ['Logn', 0],
+    ['X', 0],
+    ['constructor', 0],
+    [null, 0],
+  ])('compass %j → %d°', (text, degrees) => {
+    expect(imoWindDirectionDegrees(text)).toBe(degrees);
+  });
+
+  it.each([
+    ['800', 800],
+    ['0,5 km', 500],
+    ['10 km', 10000],
+    ['25KM', 25000],
+    ['1.5km', 1500],
+    ['yfir 10 km', null],
+    ['-', null],
+    [null, null],
+  ])('visibility %j → %j m', (text, metres) => {
+    expect(parseImoVisibility(text)).toBe(metres);
+  });
+
+  it.each([
+    [86, 0.86],
+    [100, 1],
+    [150, 1],
+    [1, 1],
+    [0.5, 0.5],
+    [0, 0],
+    [-20, 0],
+    [null, null],
+  ])('percentage %j → %j', (value, fraction) => {
+    expect(imoPercentToFraction(value)).toBe(fraction);
+  });
+
+  it.each([
+    ['Þrumuveður', 'storm'],
+    ['Haglél', 'storm'],
+    ['Rigning og snjókoma', 'snow'],
+    ['Snjóél', 'snow'],
+    ['Slydda', 'snow'],
+    ['Slydduél', 'snow'],
+    ['Lítils háttar slydda', 'snow'],
+    ['Sleet', 'snow'],
+    ['Rigning', 'rain'],
+    ['Skúrir', 'rain'],
+    ['Súld', 'rain'],
+    ['Frostrigning', 'rain'],
+    ['Þoka', 'fog'],
+    ['Heiðskírt', 'clear'],
+    ['Léttskýjað', 'partly-cloudy'],
+    ['Hálfskýjað', 'partly-cloudy'],
+    ['Skýjað', 'cloudy'],
+    ['Alskýjað', 'cloudy'],
+    [null, 'cloudy'],
+  ])('weather text %j → %s', (text, condition) => {
+    expect(conditionFromImoText(text)).toBe(condition);
+  });
+});

@@ -1,0 +1,24 @@
+// A fixed Reykjavík snapshot: the end of every chain, so a call always resolves.
+import type { WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
+
+export class MockWeatherProvider implements WeatherProvider {
+  readonly id = 'mock';
+  readonly name = 'Frerin Mock Weather';
+
+  async getCurrentWeather(_query: WeatherQuery = {}): Promise<WeatherSnapshot> {
+    return {
+      providerId: 'mock',
+      observedAt: new Date('2026-02-15T08:30:00.000Z'),
+      location: { id: 'reykjavik-mock', name: 'Reykjavík', latitude: 64.1466, longitude: -21.9426, elevationMeters: 20 },
+      condition: 'partly-cloudy',
+      temperatureCelsius: 6,
+      dewPointCelsius: 4.5,
+      humidity: 0.88,
+      cloudCover: 0.62,
+      precipitationIntensity: 0,
+      windSpeedMetersPerSecond: 4.2,
+      windDirectionDegrees: 145,
+      visibilityMeters: 12000,
+    };
+  }
+}

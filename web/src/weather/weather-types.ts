@@ -1,0 +1,72 @@
+// The shared weather vocabulary: what providers report and what drives the scene.
+import type { ImoStation } from './imo-station-locator';
+
+export type WeatherCondition = 'clear' | 'partly-cloudy' | 'cloudy' | 'rain' | 'snow' | 'storm' | 'fog';
+
+export const weatherConditions: readonly WeatherCondition[] = Object.freeze(['clear', 'partly-cloudy', 'cloudy', 'rain', 'snow', 'storm', 'fog']);
+
+/** Weather fields that are safe to drive the scene with: finite and within range. */
+export interface NormalizedWeather {
+  condition: WeatherCondition;
+  temperatureCelsius: number;
+  /** Never above the temperature. */
+  dewPointCelsius: number;
+  /** Fraction 0..1. */
+  humidity: number;
+  /** Fraction 0..1. */
+  cloudCover: number;
+  /** mm per hour, not negative. */
+  precipitationIntensity: number;
+  windSpeedMetersPerSecond: number;
+  /** 0 to under 360. */
+  windDirectionDegrees: number;
+  visibilityMeters: number;
+}
+
+export interface WeatherLocation {
+  id: string;
+  name: string;
+  latitude: number;
+  longitude: number;
+  elevationMeters?: number;
+}
+
+/** A provider's record: the weather as the source reported it, with where and when. */
+export interface WeatherSnapshot {
+  providerId: string;
+  observedAt: Date;
+  location: WeatherLocation;
+  condition: WeatherCondition;
+  temperatureCelsius: number;
+  dewPointCelsius: number;
+  humidity: number;
+  cloudCover: number;
+  precipitationIntensity: number;
+  windSpeedMetersPerSecond: number;
+  windDirectionDegrees: number;
+  visibilityMeters: number;
+}
+
+/** What a caller asks about; a `CatalogueLocation` fits as it is. */
+export interface WeatherQuery {
+  latitude?: number | null;
+  longitude?: number | null;
+  locationId?: string | null;
+  name?: string | null;
+  station?: ImoStation | null;
+  signal?: AbortSignal | null;
+}
+
+export interface WeatherProvider {
+  readonly id: string;
+  readonly name: string;
+  getCurrentWeather(query?: WeatherQuery): Promise<WeatherSnapshot>;
+}
+
+export interface CurrentWeatherResult {
+  /** The answering provider's own id. */
+  providerId: string;
+  snapshot: WeatherSnapshot;
+  weather: NormalizedWeather;
+  usedFallback: boolean;
+}

@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import { decodeXmlText, elementContents, parseXmlNumber, readElementNumber, readElementText } from './xml-reader';
+
+describe('element boundaries', () => {
+  it.each([
+    ['T does not match TD', '<forecast><TD>1,5</TD><T>4</T></forecast>', 'T', '4'],
+    ['TD is read on its own', '<TD>1,5</TD><T>4</T>', 'TD', '1,5'],
+    ['N does not match name', '<name>Korpa</name><N>80</N>', 'N', '80'],
+    ['name is not N', '<N>80</N><name>Korpa</name>', 'name', 'Korpa'],
+    ['station does not match stations', '<stations><station id="1475" valid="1"><name>Korpa</name></station></stations>', 'station', '<name>Korpa</name>'],
+    ['names match without regard to case', '<Forecast><t>2</t></Forecast>', 't', '2'],
+    ['an opening tag with attributes and a line break', '<W\n lang="is">Skýjað</W>', 'W', 'Skýjað'],
+    ['a self-closing tag is skipped for the next element', '<T/><T />\n<T>7</T>', 'T', '7'],
+    ['CDATA is opened up', '<name><![CDATA[Vík & <Mýrdalur>]]></name>', 'name', 'Vík & <Mýrdalur>'],
+    ['an escaped entity decodes one level only', '<W>a &amp;lt; b &lt; c</W>', 'W', 'a &lt; b < c'],
+    ['the ampersand entity inside CDATA decodes too', '<name><![CDATA[A &amp; B]]></name>', 'name', 'A & B'],
+    ['other references stay as they are', '<W>&#233; &nbsp;</W>', 'W', '&#233; &nbsp;'],
+    ['content spans lines and is trimmed', '<W>\n  Slydda\n</W>', 'W', 'Slydda'],
+    ['a blank element reads as absent', '<W>   </W>', 'W', null],
+    ['an empty element reads as absent', '<W></W>', 'W', null],
+    ['an element only self-closed reads as absent', '<W/>', 'W', null],
+    ['an element without a closing tag reads as absent', '<W>Skýjað', 'W', null],
+    ['a missing element reads as absent', '<T>1</T>', 'W', null],
+  ])('%s', (_label, xml, name, expected) => {
+    expect(readElementText(xml, name)).toBe(expected);
+  });
+
+  it('lists every element in document order and keeps a nested one of the same name whole', () => {
+    expect(elementContents('<f>1</f><x/><f a="b">2</f><f/>', 'f')).toEqual(['1', '2']);
+    expect(elementContents('<station><station>Korpa</station><f>1</f></station>', 'station')).toEqual(['<station>Korpa</station><f>1</f>']);
+  });
+
+  it('decodes the five entities and trims', () => {
+    expect(decodeXmlText('  &lt;&gt;&quot;&apos;&amp;  ')).toBe(`<>"'&`);
+  });
+});
+
+describe('element numbers', () => {
+  it.each([
+    ['-3,5', -3.5],
+    [' 7 ', 7],
+    ['1.25', 1.25],
+    ['-', null],
+    ['1,2,3', null],
+    ['7 m/s', null],
+    ['0x10', null],
+    ['Infinity', null],
+    ['1e400', null],
+    [null, null],
+  ])('%j → %j', (text, expected) => {
+    expect(parseXmlNumber(text)).toBe(expected);
+  });
+
+  it('reads the number of an element', () => {
+    expect(readElementNumber('<F>-</F>', 'F')).toBeNull();
+    expect(readElementNumber('<F>12,0</F>', 'F')).toBe(12);
+  });
+});
