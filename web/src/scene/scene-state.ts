@@ -1,25 +1,14 @@
 // The one record the state-driven half of the scene draws. It is replaced whole,
 // never mutated, so a reader holding an old record always sees a consistent scene.
+import type { NormalizedWeather } from '../weather/weather-types';
 import { defaultAtmosphereComposer, type AtmosphereState } from './atmosphere';
 
 export type PerformanceLevel = 'high' | 'balanced' | 'low';
 
 export const performanceLevels: readonly PerformanceLevel[] = ['high', 'balanced', 'low'];
 
-export type SceneWeatherCondition = 'clear' | 'partly-cloudy' | 'cloudy' | 'rain' | 'snow' | 'storm' | 'fog';
-
-/** The normalised current weather in SI units, as the weather engine hands it over. */
-export interface SceneWeather {
-  readonly condition: SceneWeatherCondition;
-  readonly temperatureCelsius: number;
-  readonly dewPointCelsius: number;
-  readonly humidity: number;
-  readonly cloudCover: number;
-  readonly precipitationIntensity: number;
-  readonly windSpeedMetersPerSecond: number;
-  readonly windDirectionDegrees: number;
-  readonly visibilityMeters: number;
-}
+/** The normalised current weather in SI units. */
+export type SceneWeather = Readonly<NormalizedWeather>;
 
 export interface SceneTime {
   readonly currentTime: Date;
