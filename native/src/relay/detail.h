@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "relay.h"
 
@@ -14,6 +16,18 @@ namespace frerin::relay::detail {
 
 // The roots built into the program (PEM text).
 std::string_view builtin_ca_bundle();
+
+// Parsed trusted roots, read-only once loaded.
+struct RootStore {
+    std::vector<struct x509_st*> certs;
+    RootStore() = default;
+    RootStore(const RootStore&) = delete;
+    RootStore& operator=(const RootStore&) = delete;
+    ~RootStore();
+};
+
+// Parses PEM certificates; the error text when none is usable.
+std::variant<std::shared_ptr<const RootStore>, std::string> load_roots(std::string_view pem);
 
 // UTF-8 decoding in which every maximal invalid subsequence becomes one U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);

@@ -2,7 +2,10 @@
 // that every hop gets its own proxy choice and the final reply is known for
 // certain: only its headers mark the line between a sending and a read failure.
 #include <curl/curl.h>
-
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <signal.h>
 
 #include <chrono>
@@ -43,6 +46,32 @@ struct SlistDeleter {
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
+
+struct BioDeleter {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct InfoStackDeleter {
+    void operator()(STACK_OF(X509_INFO) * infos) const { sk_X509_INFO_pop_free(infos, X509_INFO_free); }
+};
+
+// Gives each connection's TLS context a store of its own over the parsed
+// roots. Parsing the public bundle takes some 20 ms, far more than a loopback
+// call, so certificates are parsed once; libcurl changes the store's flags
+// after this callback, so the store itself is never shared.
+CURLcode install_roots(CURL*, void* ssl_ctx, void* user) {
+    const auto* roots = static_cast<const RootStore*>(user);
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) return CURLE_OUT_OF_MEMORY;
+    for (X509* cert : roots->certs) {
+        if (X509_STORE_add_cert(store, cert) != 1) {
+            X509_STORE_free(store);
+            ERR_clear_error();
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+    }
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
+    return CURLE_OK;
+}
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -143,8 +172,8 @@ std::variant<std::string, std::string> resolve_location(const std::string& curre
         rc = curl_url_set(url.get(), CURLUPART_URL, normalize_address(location).c_str(), CURLU_NON_SUPPORT_SCHEME);
     }
     if (rc != CURLUE_OK) {
-        return std::variant<std::string, std::string>(
-            std::in_place_index<1>, std::string("Bad redirect address: ") + curl_url_strerror(rc));
+        return std::variant<std::string, std::string>(std::in_place_index<1>,
+                                                      std::string("Bad redirect address: ") + curl_url_strerror(rc));
     }
     char* scheme = nullptr;
     char* full = nullptr;
@@ -152,14 +181,14 @@ std::variant<std::string, std::string> resolve_location(const std::string& curre
     std::string scheme_text = scheme != nullptr ? scheme : "";
     curl_free(scheme);
     if (scheme_text != "http" && scheme_text != "https") {
-        return std::variant<std::string, std::string>(
-            std::in_place_index<1>, std::string(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)) +
-                                        ": redirect to a scheme other than http or https");
+        return std::variant<std::string, std::string>(std::in_place_index<1>,
+                                                      std::string(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)) +
+                                                          ": redirect to a scheme other than http or https");
     }
     rc = curl_url_get(url.get(), CURLUPART_URL, &full, 0);
     if (rc != CURLUE_OK) {
-        return std::variant<std::string, std::string>(
-            std::in_place_index<1>, std::string("Bad redirect address: ") + curl_url_strerror(rc));
+        return std::variant<std::string, std::string>(std::in_place_index<1>,
+                                                      std::string("Bad redirect address: ") + curl_url_strerror(rc));
     }
     std::string result(full);
     curl_free(full);
@@ -168,10 +197,38 @@ std::variant<std::string, std::string> resolve_location(const std::string& curre
 
 }  // namespace
 
+RootStore::~RootStore() {
+    for (X509* cert : certs) X509_free(cert);
+}
+
+std::variant<std::shared_ptr<const RootStore>, std::string> load_roots(std::string_view pem) {
+    using Result = std::variant<std::shared_ptr<const RootStore>, std::string>;
+    std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!bio) return Result(std::in_place_index<1>, "out of memory");
+    std::unique_ptr<STACK_OF(X509_INFO), InfoStackDeleter> infos(
+        PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr));
+    ERR_clear_error();
+    auto roots = std::make_shared<RootStore>();
+    for (int i = 0; infos && i < sk_X509_INFO_num(infos.get()); ++i) {
+        X509* cert = sk_X509_INFO_value(infos.get(), i)->x509;
+        if (cert == nullptr) continue;
+        X509_up_ref(cert);
+        roots->certs.push_back(cert);
+    }
+    if (roots->certs.empty()) return Result(std::in_place_index<1>, "no usable root certificate in the trusted set");
+    return Result(std::in_place_index<0>, std::move(roots));
+}
+
 FetchOutcome fetch(const Request& request, const Settings& settings, const ProxyEnvironment& env) {
     if (const CURLcode rc = global_init(); rc != CURLE_OK) return ClientError{curl_easy_strerror(rc)};
 
-    const std::string_view roots = settings.ca_pem ? std::string_view(*settings.ca_pem) : builtin_ca_bundle();
+    std::shared_ptr<const RootStore> roots;
+    {
+        static const auto builtin = load_roots(builtin_ca_bundle());
+        const auto loaded = settings.ca_pem ? load_roots(*settings.ca_pem) : builtin;
+        if (loaded.index() == 1) return ClientError{std::get<1>(loaded)};
+        roots = std::get<0>(loaded);
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.timeout_ms);
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -187,8 +244,8 @@ FetchOutcome fetch(const Request& request, const Settings& settings, const Proxy
 
     std::string url = normalize_address(request.url);
     for (int redirects = 0;; ++redirects) {
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (remaining.count() <= 0) return SendError{curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)};
 
         std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -198,7 +255,6 @@ FetchOutcome fetch(const Request& request, const Settings& settings, const Proxy
         char error_buffer[CURL_ERROR_SIZE] = {};
         const std::string proxy = proxy_for(url, env);
 
-        curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
         CURL* h = easy.get();
         CURLcode rc = CURLE_OK;
         const auto set = [&](auto option, auto value) {
@@ -219,10 +275,13 @@ FetchOutcome fetch(const Request& request, const Settings& settings, const Proxy
         set(CURLOPT_PROXY, proxy.c_str());
         set(CURLOPT_NOPROXY, "");  // the choice above already applied NO_PROXY
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        set(CURLOPT_CAINFO_BLOB, &blob);
+        // No file or folder of the system's: the roots come from install_roots alone.
+        set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
         set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-        set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
+        set(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
         set(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+        set(CURLOPT_SSL_CTX_FUNCTION, &install_roots);
+        set(CURLOPT_SSL_CTX_DATA, const_cast<RootStore*>(roots.get()));
         set(CURLOPT_HEADERFUNCTION, &on_header);
         set(CURLOPT_HEADERDATA, &hop);
         set(CURLOPT_WRITEFUNCTION, &on_body);
@@ -242,8 +301,8 @@ FetchOutcome fetch(const Request& request, const Settings& settings, const Proxy
             continue;
         }
 
-        const std::string error = hop.out_of_memory ? std::string(curl_easy_strerror(CURLE_OUT_OF_MEMORY))
-                                                    : describe(rc, error_buffer);
+        const std::string error =
+            hop.out_of_memory ? std::string(curl_easy_strerror(CURLE_OUT_OF_MEMORY)) : describe(rc, error_buffer);
         if (!hop.final_headers) {
             if (rc == CURLE_OK) return SendError{"the server sent no response headers"};
             return SendError{error};

@@ -47,8 +47,8 @@ constexpr std::array kAuroraRoutes{
 constexpr std::array kVegagerdinRoutes{
     Route{"road-status", &Settings::road_maps, "/arcgis/rest/services/data/faerd/FeatureServer/15/query", ""},
     Route{"road-geometry", &Settings::road_maps, "/arcgis/rest/services/data/vegakerfi/MapServer/6/query", ""},
-    Route{"station-catalog", &Settings::road_maps,
-          "/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query", ""},
+    Route{"station-catalog", &Settings::road_maps, "/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query",
+          ""},
     Route{"weather-live", &Settings::road_traffic, "/graphql", "x-apollo-operation-name: WeatherStations"},
 };
 constexpr std::array kImoWeatherRoutes{
@@ -103,11 +103,16 @@ const Spec& spec_of(Command command) {
                                   "IMO weather request failed: ",
                                   kImoWeatherRoutes};
     switch (command) {
-        case Command::ImoXml: return imo_xml;
-        case Command::ImoHazard: return imo_hazard;
-        case Command::AuroraJson: return aurora;
-        case Command::VegagerdinJson: return vegagerdin;
-        case Command::ImoWeather: return imo_weather;
+        case Command::ImoXml:
+            return imo_xml;
+        case Command::ImoHazard:
+            return imo_hazard;
+        case Command::AuroraJson:
+            return aurora;
+        case Command::VegagerdinJson:
+            return vegagerdin;
+        case Command::ImoWeather:
+            return imo_weather;
     }
     std::terminate();
 }

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 namespace frerin::relay {
 
@@ -56,8 +55,7 @@ std::string_view command_name(Command);
 
 // Reads one argument as text, or gives the bridge's rejection of the call
 // (key missing, or its value not text), naming the key and the command.
-std::variant<std::string, Failure> read_text_argument(const nlohmann::json& args,
-                                                      std::string_view key,
+std::variant<std::string, Failure> read_text_argument(const nlohmann::json& args, std::string_view key,
                                                       std::string_view command);
 
 // The query check shared by all commands; nullopt when the query is valid.

@@ -109,9 +109,9 @@ std::string normalize_address(std::string_view address) {
     // Scheme and authority stay as they are; encoding starts at the path.
     std::size_t path_start = 0;
     std::size_t scheme_end = 0;
-    while (scheme_end < text.size() && (std::isalnum(static_cast<unsigned char>(text[scheme_end])) ||
-                                        text[scheme_end] == '+' || text[scheme_end] == '-' ||
-                                        text[scheme_end] == '.')) {
+    while (scheme_end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[scheme_end])) || text[scheme_end] == '+' ||
+            text[scheme_end] == '-' || text[scheme_end] == '.')) {
         ++scheme_end;
     }
     const bool has_scheme = scheme_end > 0 && scheme_end < text.size() && text[scheme_end] == ':' &&

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "relay_fixture.h"
 
@@ -91,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The K-index products take no query.
         RejectionCase{"kp_with_query", Command::AuroraJson, json{{"resource", "kp"}, {"query", "a=1"}},
                       "Aurora resource does not accept query parameters."},
-        RejectionCase{"kp_forecast_with_query", Command::AuroraJson,
-                      json{{"resource", "kp-forecast"}, {"query", " "}},
+        RejectionCase{"kp_forecast_with_query", Command::AuroraJson, json{{"resource", "kp-forecast"}, {"query", " "}},
                       "Aurora resource does not accept query parameters."}),
     [](const auto& info) { return std::string(info.param.name); });
 

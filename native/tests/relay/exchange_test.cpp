@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "relay_fixture.h"
@@ -141,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"quotes_and_angles", "q=\"<x>'", "q=%22%3Cx%3E%27"},
                       QueryCase{"non_ascii", "place=\xC3\x9Eingvellir", "place=%C3%9Eingvellir"},
                       QueryCase{"left_alone", "x={}|^`[]\\&y=%zz&z=a?b/c:d@e", "x={}|^`[]\\&y=%zz&z=a?b/c:d@e"},
-                      QueryCase{"control_byte", "a=\x01z", "a=%01z"},
-                      QueryCase{"tab_removed", "a=1\t2", "a=12"},
+                      QueryCase{"control_byte", "a=\x01z", "a=%01z"}, QueryCase{"tab_removed", "a=1\t2", "a=12"},
                       QueryCase{"trailing_space_dropped", "a=1  ", "a=1"},
                       QueryCase{"exactly_2048_bytes", kAscii2048, kAscii2048},
                       QueryCase{"2048_bytes_of_letters", kWide1024, kWide1024Sent}),
@@ -169,8 +169,7 @@ class ReplyTest : public RelayTest, public ::testing::WithParamInterface<ReplyCa
 TEST_P(ReplyTest, IsHandedBackUnjudged) {
     const ReplyCase& c = GetParam();
     server_->script("/weather/observations/aws/hour", c.script);
-    const CommandResponse response =
-        response_of(call(Command::ImoWeather, json{{"resource", "hour"}, {"query", ""}}));
+    const CommandResponse response = response_of(call(Command::ImoWeather, json{{"resource", "hour"}, {"query", ""}}));
     EXPECT_EQ(response.status, c.status);
     EXPECT_EQ(response.content_type, c.content_type);
     EXPECT_EQ(response.body, c.body);
@@ -201,24 +200,27 @@ INSTANTIATE_TEST_SUITE_P(
                   200, std::nullopt, "x"},
         ReplyCase{"tab_in_content_type", Script{.headers = {"Content-Type: text/plain;\tq=1"}, .body = "x"}, 200,
                   "text/plain;\tq=1", "x"},
-        ReplyCase{"first_content_type", Script{.headers = {"content-type:  text/csv ", "Content-Type: text/xml"}},
-                  200, "text/csv", ""},
+        ReplyCase{"first_content_type", Script{.headers = {"content-type:  text/csv ", "Content-Type: text/xml"}}, 200,
+                  "text/csv", ""},
         ReplyCase{"invalid_utf8_body", Script{.headers = {"Content-Type: text/plain"}, .body = "ok\xFF\xC3(\xE2\x82"},
                   200, "text/plain", "ok\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD"},
-        ReplyCase{"charset_ignored", Script{.headers = {"Content-Type: text/plain; charset=iso-8859-1"}, .body = "\xE9"},
-                  200, "text/plain; charset=iso-8859-1", "\xEF\xBF\xBD"},
+        ReplyCase{"charset_ignored",
+                  Script{.headers = {"Content-Type: text/plain; charset=iso-8859-1"}, .body = "\xE9"}, 200,
+                  "text/plain; charset=iso-8859-1", "\xEF\xBF\xBD"},
         ReplyCase{"encoding_not_undone", Script{.headers = {"Content-Encoding: gzip"}, .body = "not gzip at all"}, 200,
                   std::nullopt, "not gzip at all"},
         ReplyCase{"body_until_close", Script{.body = "read to the end", .content_length = false}, 200, std::nullopt,
                   "read to the end"},
-        ReplyCase{"chunked", Script{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"},
-                  200, std::nullopt, "abcde"},
+        ReplyCase{
+            "chunked",
+            Script{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"}, 200,
+            std::nullopt, "abcde"},
         ReplyCase{"interim_reply_skipped",
                   Script{.raw = "HTTP/1.1 103 Early Hints\r\nContent-Type: text/wrong\r\n\r\n"
                                 "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
                   200, std::nullopt, "ok"},
-        ReplyCase{"slow_body_within_time", Script{.body = "slow but in time", .dribble_ms = 10, .dribble_chunk = 4}, 200,
-                  std::nullopt, "slow but in time"}),
+        ReplyCase{"slow_body_within_time", Script{.body = "slow but in time", .dribble_ms = 10, .dribble_chunk = 4},
+                  200, std::nullopt, "slow but in time"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RelayTest, LargeBodyIsReadWhole) {
@@ -234,22 +236,36 @@ struct WordingCase {
     Command command;
     json args;
     std::string path;
+    std::string client_prefix;
     std::string send_prefix;
     std::string read_prefix;
 };
 
 const WordingCase kWordings[] = {
-    {Command::ImoXml, json{{"query", ""}}, "/", "IMO request failed: ", "Could not read IMO response: "},
+    {Command::ImoXml, json{{"query", ""}}, "/",
+     "Could not initialize IMO HTTP client: ", "IMO request failed: ", "Could not read IMO response: "},
     {Command::ImoHazard, json{{"resource", "volcano"}, {"query", ""}},
-     "/epos/volcano/general-information/volcanoes-status", "IMO hazard request failed: ",
-     "Could not read IMO hazard response: "},
+     "/epos/volcano/general-information/volcanoes-status", "Could not initialize IMO hazard HTTP client: ",
+     "IMO hazard request failed: ", "Could not read IMO hazard response: "},
     {Command::AuroraJson, json{{"resource", "kp"}, {"query", ""}}, "/products/noaa-planetary-k-index.json",
-     "Aurora request failed: ", "Could not read aurora response: "},
+     "Could not initialize aurora HTTP client: ", "Aurora request failed: ", "Could not read aurora response: "},
     {Command::VegagerdinJson, json{{"resource", "weather-live"}, {"query", ""}}, "/graphql",
-     "Vegagerdin request failed: ", "Could not read Vegagerdin response: "},
+     "Could not initialize Vegagerdin HTTP client: ", "Vegagerdin request failed: ",
+     "Could not read Vegagerdin response: "},
     {Command::ImoWeather, json{{"resource", "10min"}, {"query", ""}}, "/weather/observations/aws/10min",
-     "IMO weather request failed: ", "Could not read IMO weather response: "},
+     "Could not initialize IMO weather HTTP client: ", "IMO weather request failed: ",
+     "Could not read IMO weather response: "},
 };
+
+TEST_F(RelayTest, UnusableRootsGiveEachCommandsClientMessage) {
+    settings_.ca_pem = "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
+    for (const auto& c : kWordings) {
+        const std::string message = failure_of(call(c.command, c.args));
+        EXPECT_EQ(message.rfind(c.client_prefix, 0), 0u) << message;
+        EXPECT_GT(message.size(), c.client_prefix.size());
+    }
+    EXPECT_EQ(server_->connections(), 0);
+}
 
 TEST_F(RelayTest, ConnectionRefusedGivesEachCommandsSendingMessage) {
     // A port that was just free: nothing listens there.
@@ -286,10 +302,9 @@ TEST_F(RelayTest, NoAnswerWithinTheTimeOutIsASendingFailure) {
 
 TEST_F(RelayTest, BodyDribbledPastTheTimeOutIsAReadFailure) {
     settings_.timeout_override_ms = 400;
-    server_->script("/products/noaa-planetary-k-index.json",
-                    Script{.headers = {"Content-Type: application/json"},
-                           .body = std::string(100, 'x'),
-                           .dribble_ms = 50});
+    server_->script(
+        "/products/noaa-planetary-k-index.json",
+        Script{.headers = {"Content-Type: application/json"}, .body = std::string(100, 'x'), .dribble_ms = 50});
     const auto start = Clock::now();
     const std::string message = failure_of(call(Command::AuroraJson, json{{"resource", "kp"}, {"query", ""}}));
     EXPECT_LT(elapsed_ms(start), 2000);
@@ -299,15 +314,19 @@ TEST_F(RelayTest, BodyDribbledPastTheTimeOutIsAReadFailure) {
 
 TEST_F(RelayTest, UnknownAuthorityIsRejectedBeforeAnythingIsSent) {
     const TestPki stranger = TestPki::generate("Some Other Authority");
-    for (const std::optional<std::string>& roots : {std::optional<std::string>(stranger.ca_pem),
-                                                     std::optional<std::string>()}) {
+    for (const std::optional<std::string>& roots :
+         {std::optional<std::string>(stranger.ca_pem), std::optional<std::string>()}) {
         settings_.ca_pem = roots;  // another authority, then the built-in public roots
         const std::string message = failure_of(call(Command::ImoHazard, json{{"resource", "volcano"}, {"query", ""}}));
         EXPECT_EQ(message.rfind("IMO hazard request failed: ", 0), 0u) << message;
         EXPECT_TRUE(contains(message, "certificate")) << message;
     }
-    EXPECT_TRUE(server_->requests().empty());
+    // The server notes the refused handshake a moment after the client gave up.
+    for (int i = 0; i < 100 && server_->failed_handshakes() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(server_->failed_handshakes(), 2);
+    EXPECT_TRUE(server_->requests().empty());
 }
 
 // ---------------------------------------------------------------- redirects
@@ -350,7 +369,8 @@ TEST_F(RelayTest, RedirectsMayCrossOriginsAndSchemes) {
 TEST_F(RelayTest, TenRedirectsAreFollowedAndAnEleventhFails) {
     for (const int hops : {10, 11}) {
         server_->script(kKpPath, redirect_to("/hop1"));
-        for (int i = 1; i < hops; ++i) server_->script("/hop" + std::to_string(i), redirect_to("/hop" + std::to_string(i + 1)));
+        for (int i = 1; i < hops; ++i)
+            server_->script("/hop" + std::to_string(i), redirect_to("/hop" + std::to_string(i + 1)));
         server_->script("/hop" + std::to_string(hops), Script{.body = "arrived"});
         const CommandResult result = call(Command::AuroraJson, kKpArgs);
         if (hops == 10) {
@@ -414,10 +434,12 @@ TEST_F(RelayTest, TwoCallsOfOneCommandAtOnceAreAnsweredIndependently) {
     std::promise<CommandResult> first;
     std::promise<CommandResult> second;
     const auto start = Clock::now();
-    spawn(Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "call=1"}},
-          [&](CommandResult result) { first.set_value(std::move(result)); }, settings_);
-    spawn(Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "call=2"}},
-          [&](CommandResult result) { second.set_value(std::move(result)); }, settings_);
+    spawn(
+        Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "call=1"}},
+        [&](CommandResult result) { first.set_value(std::move(result)); }, settings_);
+    spawn(
+        Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "call=2"}},
+        [&](CommandResult result) { second.set_value(std::move(result)); }, settings_);
     auto a = first.get_future();
     auto b = second.get_future();
     ASSERT_EQ(a.wait_for(std::chrono::seconds(5)), std::future_status::ready);

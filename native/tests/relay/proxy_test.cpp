@@ -89,7 +89,8 @@ TEST_F(RelayTest, RedirectHopsChooseTheirOwnProxy) {
     ConnectProxy proxy;
     TestServer plain(TestServer::Options{});
     plain.script("/plain", Script{.body = "over http"});
-    server_->script("/", Script{.status = 302, .reason = "Found", .headers = {"Location: " + plain.origin() + "/plain"}});
+    server_->script("/",
+                    Script{.status = 302, .reason = "Found", .headers = {"Location: " + plain.origin() + "/plain"}});
     env_.set("HTTPS_PROXY", proxy.address());
     EXPECT_EQ(response_of(call(Command::ImoXml, json{{"query", ""}})).body, "over http");
     EXPECT_EQ(proxy.request_lines().size(), 1u);

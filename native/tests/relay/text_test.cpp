@@ -97,6 +97,9 @@ TEST(BuiltinRoots, AreAPemBundle) {
     const auto bundle = detail::builtin_ca_bundle();
     EXPECT_GT(bundle.size(), 10000u);
     EXPECT_EQ(bundle.substr(0, 27), "-----BEGIN CERTIFICATE-----");
+    const auto roots = detail::load_roots(bundle);
+    ASSERT_EQ(roots.index(), 0u) << std::get<1>(roots);
+    EXPECT_GT(std::get<0>(roots)->certs.size(), 100u);
 }
 
 TEST(DefaultSettings, AreHttpsOriginsWithoutTrailingSlash) {

@@ -64,8 +64,8 @@ std::pair<int, int> accept_any(const std::vector<int>& fds) {
     return {-1, -1};
 }
 
-int select_alpn(SSL* ssl, const unsigned char** out, unsigned char* outlen, const unsigned char* in,
-                unsigned int inlen, void*) {
+int select_alpn(SSL* ssl, const unsigned char** out, unsigned char* outlen, const unsigned char* in, unsigned int inlen,
+                void*) {
     auto* offered = static_cast<std::string*>(SSL_get_app_data(ssl));
     bool has_http11 = false;
     for (unsigned int i = 0; i < inlen;) {
@@ -160,8 +160,8 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 }
 
 std::size_t RecordedRequest::header_count(std::string_view name) const {
-    return static_cast<std::size_t>(std::count_if(headers.begin(), headers.end(),
-                                                  [&](const auto& header) { return iequals(header.first, name); }));
+    return static_cast<std::size_t>(
+        std::count_if(headers.begin(), headers.end(), [&](const auto& header) { return iequals(header.first, name); }));
 }
 
 TestServer::TestServer(Options options) {

@@ -23,12 +23,12 @@ struct Script {
     std::string reason = "OK";
     std::vector<std::string> headers;  // raw header lines, without the line end
     std::string body;
-    int delay_ms = 0;               // wait before anything is sent
-    int dribble_ms = 0;             // above 0: the body goes out in chunks with this pause
+    int delay_ms = 0;    // wait before anything is sent
+    int dribble_ms = 0;  // above 0: the body goes out in chunks with this pause
     std::size_t dribble_chunk = 1;
-    bool echo_target = false;       // the body is the request target
-    bool content_length = true;     // without it the body ends when the connection closes
-    std::optional<std::string> raw; // bytes sent as they are, in place of everything above
+    bool echo_target = false;        // the body is the request target
+    bool content_length = true;      // without it the body ends when the connection closes
+    std::optional<std::string> raw;  // bytes sent as they are, in place of everything above
 };
 
 struct RecordedRequest {
