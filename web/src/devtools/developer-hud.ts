@@ -1,0 +1,169 @@
+// The developer panel's tab switcher and the status fields of its Rendering and
+// Debug tabs. Fields are refreshed on tab changes, on the aurora card's transport
+// attributes and on every quality-profile change.
+import { observeAttributes } from '../foundation/attribute-observer';
+import { buildIdentity as defaultBuildIdentity, type BuildIdentity } from '../foundation/build-identity';
+import { Disposables } from '../foundation/disposables';
+import { qualityProfileChangeEvent } from '../scene/quality-profiles';
+
+export const hudTabIds = Object.freeze(['scene', 'weather', 'rendering', 'performance', 'debug'] as const);
+export type HudTabId = (typeof hudTabIds)[number];
+export const defaultHudTab: HudTabId = 'weather';
+
+export function isHudTabId(value: unknown): value is HudTabId {
+  return typeof value === 'string' && (hudTabIds as readonly string[]).includes(value);
+}
+
+const observedSceneAttributes = ['data-aurora-transport', 'data-aurora-provider', 'data-aurora-fallback', 'data-aurora-last-error', 'data-aurora-status'];
+
+const auroraRows: ReadonlyArray<{ label: string; id: string; attribute: string }> = [
+  { label: 'Aurora transport', id: 'hud-v2-aurora-transport', attribute: 'data-aurora-transport' },
+  { label: 'Aurora provider', id: 'hud-v2-aurora-provider', attribute: 'data-aurora-provider' },
+  { label: 'Aurora fallback', id: 'hud-v2-aurora-fallback', attribute: 'data-aurora-fallback' },
+  { label: 'Aurora error', id: 'hud-v2-aurora-error', attribute: 'data-aurora-last-error' },
+];
+
+const none = '—';
+
+interface TabPair {
+  id: HudTabId;
+  button: HTMLElement;
+  section: HTMLElement;
+}
+
+export interface DeveloperHudOptions {
+  document?: Document;
+  buildIdentity?: BuildIdentity;
+}
+
+export class DeveloperHud {
+  private readonly doc: Document;
+  private readonly identity: BuildIdentity;
+  private readonly panel: HTMLElement | null;
+  private readonly scene: HTMLElement | null;
+  private readonly pairs: TabPair[];
+  private readonly disposables = new Disposables();
+  private activeTab: HudTabId = defaultHudTab;
+  private started = false;
+
+  constructor(options: DeveloperHudOptions = {}) {
+    this.doc = options.document ?? document;
+    this.identity = options.buildIdentity ?? defaultBuildIdentity;
+    this.panel = this.doc.getElementById('developer-panel');
+    this.scene = this.doc.getElementById('scene');
+    this.pairs = [];
+    for (const id of hudTabIds) {
+      const button = this.doc.getElementById(`developer-tab-${id}`);
+      const section = this.doc.getElementById(`developer-panel-${id}`);
+      if (button && section) this.pairs.push({ id, button, section });
+    }
+  }
+
+  get active(): HudTabId {
+    return this.activeTab;
+  }
+
+  start(): void {
+    if (this.started || !this.panel || this.pairs.length === 0) return;
+    this.started = true;
+    const d = this.disposables;
+    for (const pair of this.pairs) {
+      pair.button.setAttribute('data-hud-tab', pair.id);
+      d.listen(pair.button, 'click', () => this.activate(pair.id, false));
+      d.listen(pair.button, 'keydown', (event) => this.onTabKey(event, pair.id));
+    }
+    this.addAuroraRows();
+    if (this.scene) d.observe(observeAttributes(this.scene, observedSceneAttributes, () => this.refresh()));
+    this.activate(this.activeTab, false);
+    d.listen(window, qualityProfileChangeEvent, () => this.refresh());
+  }
+
+  stop(): void {
+    if (!this.started) return;
+    this.started = false;
+    this.disposables.dispose();
+  }
+
+  activate(id: HudTabId, focus: boolean): void {
+    if (!this.panel) return;
+    this.activeTab = id;
+    for (const pair of this.pairs) {
+      const selected = pair.id === id;
+      pair.button.setAttribute('aria-selected', selected ? 'true' : 'false');
+      pair.button.tabIndex = selected ? 0 : -1;
+      pair.section.hidden = !selected;
+    }
+    this.panel.setAttribute('data-active-hud-tab', id);
+    if (focus) this.pairs.find((pair) => pair.id === id)?.button.focus();
+    this.refresh();
+  }
+
+  private onTabKey(event: KeyboardEvent, current: HudTabId): void {
+    const index = this.pairs.findIndex((pair) => pair.id === current);
+    const count = this.pairs.length;
+    let target: number;
+    switch (event.key) {
+      case 'ArrowRight':
+        target = (index + 1) % count;
+        break;
+      case 'ArrowLeft':
+        target = (index - 1 + count) % count;
+        break;
+      case 'Home':
+        target = 0;
+        break;
+      case 'End':
+        target = count - 1;
+        break;
+      default:
+        return;
+    }
+    event.preventDefault();
+    const pair = this.pairs[target];
+    if (pair) this.activate(pair.id, true);
+  }
+
+  private addAuroraRows(): void {
+    if (this.doc.getElementById('hud-v2-aurora-transport')) return;
+    const grid = this.doc.querySelector('#developer-panel-debug .developer-debug-grid');
+    if (!grid) return;
+    for (const row of auroraRows) {
+      const cell = this.doc.createElement('div');
+      const label = this.doc.createElement('span');
+      label.textContent = row.label;
+      const value = this.doc.createElement('strong');
+      value.id = row.id;
+      value.textContent = none;
+      cell.append(label, value);
+      grid.append(cell);
+    }
+  }
+
+  private refresh(): void {
+    const scene = this.scene;
+    if (!scene || !this.panel) return;
+    const read = (name: string): string | null => scene.getAttribute(name);
+    const profile = read('data-graphics-profile') || 'adaptive';
+    this.setText('hud-v2-render-profile', profile);
+    this.setText('hud-v2-compositor', profile === 'legacy' ? 'Legacy safe' : 'Accelerated');
+    this.setText('hud-v2-provider', read('data-provider-id') || read('data-provider-mode') || none);
+    this.setText('hud-v2-provider-status', read('data-provider-status') || none);
+    const identity = this.identity;
+    this.setText('hud-v2-build-version', identity.version);
+    this.setText('hud-v2-build-commit', identity.commit);
+    this.setText('hud-v2-build-branch', identity.branch);
+    this.setText('hud-v2-build-number', identity.buildNumber);
+    this.setText('hud-v2-build-profile', identity.profile);
+    this.setText('hud-v2-build-runtime', `${identity.runtime} · ${identity.platform}`);
+    for (const row of auroraRows) this.setText(row.id, read(row.attribute) ?? none);
+    this.panel.setAttribute('data-build-commit', identity.commit);
+    this.panel.setAttribute('data-build-branch', identity.branch);
+    this.panel.setAttribute('data-build-number', identity.buildNumber);
+    this.panel.setAttribute('data-build-profile', identity.profile);
+  }
+
+  private setText(id: string, text: string): void {
+    const element = this.doc.getElementById(id);
+    if (element && element.textContent !== text) element.textContent = text;
+  }
+}

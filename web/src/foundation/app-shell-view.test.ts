@@ -1,0 +1,93 @@
+import { describe, expect, it } from 'vitest';
+import { createDefaultSceneState } from '../scene/scene-state';
+import { skyPhaseFor } from '../scene/sky-phases';
+import { applySkyPhaseStep, heroView, nextSkyPhaseStep, roundHalfUp, skyPhaseCycle, statusPlace, weatherAttributes } from './app-shell-view';
+import { translations } from './language-service';
+
+const icelandic = (key: string): string => (translations.is as Record<string, string>)[key] ?? key;
+
+describe('weatherAttributes', () => {
+  it('writes each field with its fixed decimals and never a negative zero', () => {
+    expect(
+      weatherAttributes({
+        condition: 'snow',
+        temperatureCelsius: -0.004,
+        dewPointCelsius: -3.456,
+        humidity: 0.9,
+        cloudCover: 1,
+        precipitationIntensity: 0.12345,
+        windSpeedMetersPerSecond: 12.345,
+        windDirectionDegrees: 359.96,
+        visibilityMeters: 1234.5,
+      }),
+    ).toEqual({
+      'data-weather-condition': 'snow',
+      'data-weather-cloud-cover': '1.000',
+      'data-weather-precipitation': '0.123',
+      'data-weather-humidity': '0.900',
+      'data-weather-visibility': '1235',
+      'data-weather-dew-point': '-3.46',
+      'data-weather-wind-speed': '12.35',
+      'data-weather-temperature': '0.00',
+      'data-weather-wind-direction': '360.0',
+    });
+  });
+});
+
+describe('hero texts', () => {
+  it('are "10", "°C", "2,0 m/s", "Heiðskírt", "Dagur · Iceland Sky · Jafnvægi" and "Næst: Sólsetur" for the default state', () => {
+    const view = heroView(createDefaultSceneState(), {
+      t: icelandic,
+      language: 'is',
+      convertTemperature: (celsius) => celsius,
+      temperatureSymbol: '°C',
+      requestedPlace: null,
+      providerPlace: null,
+    });
+    expect(view).toMatchObject({
+      temperature: '10',
+      temperatureUnit: '°C',
+      wind: '2,0 m/s',
+      condition: 'Heiðskírt',
+      status: 'Dagur · Iceland Sky · Jafnvægi',
+      nextButton: 'Næst: Sólsetur',
+      nextButtonLabel: 'Sýna næsta himinstig',
+      time: 'day',
+      phase: 'day',
+    });
+  });
+
+  it.each([
+    ['Akureyri', 'Reykjavík', 'Akureyri'],
+    [null, 'Reykjavík', 'Reykjavík'],
+    ['', '', 'Iceland Sky'],
+  ])('status place: requested %j, provider %j → %s', (requested, provider, expected) => {
+    expect(statusPlace(requested, provider)).toBe(expected);
+  });
+
+  it.each([
+    [2.5, 3],
+    [-2.5, -2],
+    [-0.4, 0],
+    [49.99999999999999, 50],
+    [Number.NaN, 0],
+  ])('rounds %d to %d, halves upward', (value, expected) => {
+    expect(Object.is(roundHalfUp(value), expected)).toBe(true);
+  });
+});
+
+describe('sky phase cycle', () => {
+  it('each step lands in its own phase, and the cycle closes after night', () => {
+    const state = createDefaultSceneState();
+    const now = new Date('2026-01-10T12:00:00.000Z');
+    for (const step of skyPhaseCycle) {
+      const next = applySkyPhaseStep(state, step, now);
+      expect(skyPhaseFor(next.time)).toBe(step.phase);
+      expect(next.time.currentTime).toBe(now);
+      expect(next.layers.stars).toBe(step.phase === 'night');
+      expect(next.atmosphere).toBe(state.atmosphere);
+    }
+    expect(nextSkyPhaseStep('night').phase).toBe('dawn');
+    expect(nextSkyPhaseStep('day').phase).toBe('sunset');
+  });
+});

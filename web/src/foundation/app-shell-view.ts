@@ -1,0 +1,165 @@
+// What the hero card shows and publishes for one scene state: texts, attribute
+// values, the sky-phase cycle of its button. Pure; app-shell.ts writes it.
+import { skyPresetFor, type SkyPhase } from '../scene/sky-phases';
+import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
+import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
+import { formatAttributeNumber, formatDisplayNumber } from './number-format';
+
+export const liveRefreshIntervalMs = 600_000;
+export const simulationAuroraScore = '6';
+export const statusPlaceFallback = 'Iceland Sky';
+
+export interface SkyPhaseStep {
+  readonly phase: SkyPhase;
+  readonly dayProgress: number;
+  readonly isDay: boolean;
+  readonly skyBrightness: number;
+  readonly ambientLight: number;
+  readonly foregroundBrightness: number;
+}
+
+export const skyPhaseCycle: readonly SkyPhaseStep[] = Object.freeze([
+  { phase: 'dawn', dayProgress: 0.12, isDay: true, skyBrightness: 0.64, ambientLight: 0.58, foregroundBrightness: 0.52 },
+  { phase: 'day', dayProgress: 0.5, isDay: true, skyBrightness: 1, ambientLight: 1, foregroundBrightness: 1 },
+  { phase: 'sunset', dayProgress: 0.78, isDay: true, skyBrightness: 0.72, ambientLight: 0.66, foregroundBrightness: 0.58 },
+  { phase: 'twilight', dayProgress: 0.88, isDay: false, skyBrightness: 0.34, ambientLight: 0.38, foregroundBrightness: 0.32 },
+  { phase: 'night', dayProgress: 0.95, isDay: false, skyBrightness: 0.08, ambientLight: 0.22, foregroundBrightness: 0.18 },
+] as const satisfies readonly SkyPhaseStep[]);
+
+export const conditionLabelKeys: Readonly<Record<WeatherCondition, string>> = Object.freeze({
+  clear: 'appShell.condition.clear',
+  'partly-cloudy': 'appShell.condition.partlyCloudy',
+  cloudy: 'appShell.condition.cloudy',
+  rain: 'appShell.condition.rain',
+  snow: 'appShell.condition.snow',
+  storm: 'appShell.condition.storm',
+  fog: 'appShell.condition.fog',
+});
+
+export const skyPhaseLabelKeys: Readonly<Record<SkyPhase, string>> = Object.freeze({
+  dawn: 'appShell.sky.dawn',
+  day: 'appShell.sky.day',
+  sunset: 'appShell.sky.sunset',
+  twilight: 'appShell.sky.twilight',
+  night: 'appShell.sky.night',
+});
+
+export const performanceLabelKeys: Readonly<Record<PerformanceLevel, string>> = Object.freeze({
+  low: 'appShell.performance.low',
+  balanced: 'appShell.performance.balanced',
+  high: 'appShell.performance.high',
+});
+
+/** The step after `phase` in the cycle; after "night" comes "dawn". */
+export function nextSkyPhaseStep(phase: SkyPhase): SkyPhaseStep {
+  const index = skyPhaseCycle.findIndex((step) => step.phase === phase);
+  return skyPhaseCycle[(index + 1) % skyPhaseCycle.length] as SkyPhaseStep;
+}
+
+/** The state after the phase button: the clock's time with the step's light and sky layers. */
+export function applySkyPhaseStep(state: SceneState, step: SkyPhaseStep, now: Date): SceneState {
+  const night = step.phase === 'night';
+  return {
+    ...state,
+    time: { ...state.time, currentTime: now, isDay: step.isDay, dayProgress: step.dayProgress },
+    lighting: { ambientLight: step.ambientLight, skyBrightness: step.skyBrightness, foregroundBrightness: step.foregroundBrightness },
+    layers: { ...state.layers, stars: night, moon: night },
+  };
+}
+
+/** The lighting layer has no twilight of its own: simulation shows it as night. */
+export function lightingOverridePhase(phase: SkyPhase): SkyPhase {
+  return phase === 'twilight' ? 'night' : phase;
+}
+
+/** The nine `data-weather-` attributes, each with its fixed decimals. */
+export function weatherAttributes(weather: NormalizedWeather): Record<string, string> {
+  return {
+    'data-weather-condition': weather.condition,
+    'data-weather-cloud-cover': formatAttributeNumber(weather.cloudCover, 3),
+    'data-weather-precipitation': formatAttributeNumber(weather.precipitationIntensity, 3),
+    'data-weather-humidity': formatAttributeNumber(weather.humidity, 3),
+    'data-weather-visibility': formatAttributeNumber(weather.visibilityMeters, 0),
+    'data-weather-dew-point': formatAttributeNumber(weather.dewPointCelsius, 2),
+    'data-weather-wind-speed': formatAttributeNumber(weather.windSpeedMetersPerSecond, 2),
+    'data-weather-temperature': formatAttributeNumber(weather.temperatureCelsius, 2),
+    'data-weather-wind-direction': formatAttributeNumber(weather.windDirectionDegrees, 1),
+  };
+}
+
+/** Whole number, halves upward; binary noise (x.4999…) is cut first so a half stays a half. */
+export function roundHalfUp(value: number): number {
+  if (!Number.isFinite(value)) return 0;
+  const rounded = Math.round(Number(value.toPrecision(12)));
+  return rounded === 0 ? 0 : rounded;
+}
+
+export interface HeroTextSources {
+  t(key: string): string;
+  language: string;
+  convertTemperature(celsius: number): number;
+  temperatureSymbol: string;
+  /** `data-requested-location-name`, else `data-provider-location-name`. */
+  requestedPlace: string | null;
+  providerPlace: string | null;
+}
+
+export interface HeroView {
+  phase: SkyPhase;
+  nextPhase: SkyPhase;
+  temperature: string;
+  temperatureUnit: string;
+  wind: string;
+  condition: string;
+  status: string;
+  nextButton: string;
+  nextButtonLabel: string;
+  time: 'day' | 'night';
+}
+
+export function statusPlace(requested: string | null, provider: string | null): string {
+  return requested || provider || statusPlaceFallback;
+}
+
+export function heroView(state: SceneState, sources: HeroTextSources): HeroView {
+  const phase = skyPresetFor(state.time).phase;
+  const next = nextSkyPhaseStep(phase).phase;
+  const { t } = sources;
+  const weather = state.weather;
+  return {
+    phase,
+    nextPhase: next,
+    temperature: String(roundHalfUp(sources.convertTemperature(weather.temperatureCelsius))),
+    temperatureUnit: sources.temperatureSymbol,
+    wind: `${formatDisplayNumber(weather.windSpeedMetersPerSecond, 1, sources.language)} m/s`,
+    condition: t(conditionLabelKeys[weather.condition] ?? conditionLabelKeys.clear),
+    status: [t(skyPhaseLabelKeys[phase]), statusPlace(sources.requestedPlace, sources.providerPlace), t(performanceLabelKeys[state.performanceLevel])].join(' · '),
+    nextButton: `${t('appShell.next')}: ${t(skyPhaseLabelKeys[next])}`,
+    nextButtonLabel: t('appShell.showNextSkyPhase'),
+    time: state.time.isDay ? 'day' : 'night',
+  };
+}
+
+/** The fixed fog scene of `visualScene=fog`: a calm, damp February morning. */
+export function applyFogPreset(state: SceneState, compose: (weather: NormalizedWeather, time: SceneTime) => SceneState['atmosphere']): SceneState {
+  const time: SceneTime = { ...state.time, currentTime: new Date(Date.UTC(2026, 1, 15, 8, 30, 0)), dayProgress: 0.16, isDay: true };
+  const weather: NormalizedWeather = {
+    ...state.weather,
+    condition: 'fog',
+    temperatureCelsius: 4,
+    dewPointCelsius: 3.8,
+    humidity: 0.98,
+    cloudCover: 0.82,
+    precipitationIntensity: 0,
+    windSpeedMetersPerSecond: 0.8,
+    windDirectionDegrees: 135,
+    visibilityMeters: 350,
+  };
+  return {
+    ...state,
+    time,
+    weather,
+    atmosphere: compose(weather, time),
+    lighting: { ambientLight: 0.62, skyBrightness: 0.68, foregroundBrightness: 0.54 },
+  };
+}

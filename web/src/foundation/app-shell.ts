@@ -1,0 +1,384 @@
+// The hero card's controller and the driver of the scene: it holds the scene state,
+// fills it with current weather, publishes weather and the requested place on
+// #scene, and follows the developer panel's data source when the tools are on.
+import { DeveloperPanel, type DeveloperDataMode, type DeveloperPanelOptions } from '../devtools/developer-panel';
+import { AtmosphereComposer } from '../scene/atmosphere';
+import { SceneRuntime } from '../scene/scene-runtime';
+import type { SceneState } from '../scene/scene-state';
+import { skyPresetFor } from '../scene/sky-phases';
+import { createProviderEngine } from '../weather/create-provider-engine';
+import type { CurrentWeatherResult, NormalizedWeather, WeatherQuery } from '../weather/weather-types';
+import {
+  applyFogPreset,
+  applySkyPhaseStep,
+  heroView,
+  lightingOverridePhase,
+  liveRefreshIntervalMs,
+  nextSkyPhaseStep,
+  simulationAuroraScore,
+  weatherAttributes,
+} from './app-shell-view';
+import { writeAttribute } from './attribute-observer';
+import { Disposables } from './disposables';
+import { languageChangeEvent, languageService, type LanguageService } from './language-service';
+import { defaultLocation, type CatalogueLocation } from './location-catalogue';
+import { LocationSelector } from './location-selector';
+import { formatShortestNumber } from './number-format';
+import { RequestTracker } from './request-tracker';
+import { runtimeFlags } from './runtime-flags';
+import { describeFailure } from './shell-bridge';
+import { unitPreferences, unitsChangeEvent, type UnitsService } from './units-service';
+
+export const sceneWeatherChangeEvent = 'frerin:scene-weather-change';
+
+/** What the shell needs of the current-weather engine. */
+export interface CurrentWeatherEngine {
+  setActiveProvider(id: string): void;
+  getActiveProviderId(): string;
+  fetchCurrentWeather(query?: WeatherQuery): Promise<CurrentWeatherResult>;
+}
+
+/** What the shell needs of the scene runtime. */
+export interface SceneDriver {
+  start(): void;
+  stop(): void;
+  getState(): SceneState;
+  update(fn: (state: SceneState) => SceneState): void;
+  reset(): void;
+  subscribe(listener: (state: SceneState) => void): () => void;
+}
+
+export interface AppShellOptions {
+  document?: Document;
+  developerTools?: boolean;
+  /** Query text of the page address; decides `provider=off` and `visualScene=fog`. */
+  query?: string;
+  engine?: CurrentWeatherEngine;
+  runtime?: (scene: HTMLElement) => SceneDriver;
+  language?: LanguageService;
+  units?: UnitsService;
+  panel?: DeveloperPanelOptions;
+  now?: () => Date;
+}
+
+interface ShellElements {
+  scene: HTMLElement;
+  status: HTMLElement;
+  location: HTMLElement;
+  temperature: HTMLElement;
+  temperatureUnit: HTMLElement;
+  wind: HTMLElement;
+  condition: HTMLElement;
+  nextPhase: HTMLElement;
+  reset: HTMLElement;
+}
+
+function requireElement(root: Document, selector: string): HTMLElement {
+  const element = root.querySelector<HTMLElement>(selector);
+  if (!element) throw new Error(`Required element not found: ${selector}`);
+  return element;
+}
+
+function queryShellElements(root: Document): ShellElements {
+  return {
+    scene: requireElement(root, '#scene'),
+    status: requireElement(root, '#scene-status'),
+    location: requireElement(root, '#location-name'),
+    temperature: requireElement(root, '#temperature-value'),
+    temperatureUnit: requireElement(root, '#temperature-unit'),
+    wind: requireElement(root, '#wind-value'),
+    condition: requireElement(root, '#weather-condition'),
+    nextPhase: requireElement(root, '#toggle-time'),
+    reset: requireElement(root, '#reset-scene'),
+  };
+}
+
+function setText(element: HTMLElement, text: string): void {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+function currentQuery(): string {
+  return typeof window === 'undefined' ? '' : window.location.search;
+}
+
+export class AppShell {
+  private readonly elements: ShellElements;
+  private readonly composer = new AtmosphereComposer();
+  private readonly engine: CurrentWeatherEngine;
+  private readonly runtime: SceneDriver;
+  private readonly panel: DeveloperPanel;
+  private readonly locationSelector: LocationSelector;
+  private readonly language: LanguageService;
+  private readonly units: UnitsService;
+  private readonly developerTools: boolean;
+  private readonly providerOff: boolean;
+  private readonly fogPreset: boolean;
+  private readonly now: () => Date;
+  private readonly disposables = new Disposables();
+  // Only the answer to the newest weather request is applied.
+  private readonly requests = new RequestTracker();
+  private mode: DeveloperDataMode;
+  private liveLocation: CatalogueLocation = defaultLocation;
+  private savedAuroraScore: string | null = null;
+  private started = false;
+  private refreshTimer: ReturnType<typeof setInterval> | null = null;
+
+  constructor(options: AppShellOptions = {}) {
+    const doc = options.document ?? document;
+    this.elements = queryShellElements(doc);
+    this.developerTools = options.developerTools ?? runtimeFlags.developerTools;
+    const query = new URLSearchParams(options.query ?? currentQuery());
+    this.providerOff = query.get('provider') === 'off';
+    this.fogPreset = query.get('visualScene') === 'fog';
+    this.language = options.language ?? languageService;
+    this.units = options.units ?? unitPreferences;
+    this.now = options.now ?? (() => new Date());
+    this.mode = this.developerTools ? 'mock' : 'live';
+    this.engine = options.engine ?? createProviderEngine();
+    this.runtime = options.runtime ? options.runtime(this.elements.scene) : new SceneRuntime(this.elements.scene);
+    this.panel = new DeveloperPanel(
+      {
+        getWeather: () => ({ ...this.runtime.getState().weather }),
+        onModeChange: (mode) => this.changeMode(mode),
+        onWeatherChange: (weather) => this.simulateWeather(weather),
+        onLocationChange: (location) => this.changeLocation(location),
+      },
+      { document: doc, ...options.panel },
+    );
+    this.locationSelector = new LocationSelector(this.elements.location, (location) => this.changeLocation(location), { language: this.language });
+  }
+
+  /** The developer data mode: "mock", "simulation" or "live". */
+  get dataMode(): DeveloperDataMode {
+    return this.mode;
+  }
+
+  get location(): CatalogueLocation {
+    return this.liveLocation;
+  }
+
+  start(): void {
+    if (this.started) return;
+    this.started = true;
+    const d = this.disposables;
+    d.add(this.runtime.subscribe((state) => this.render(state)));
+    d.listen(this.elements.nextPhase, 'click', (event) => {
+      event.preventDefault();
+      this.showNextPhase();
+    });
+    d.listen(this.elements.reset, 'click', (event) => {
+      event.preventDefault();
+      this.resetScene();
+    });
+    d.listen(window, languageChangeEvent, () => this.render(this.runtime.getState()));
+    d.listen(window, unitsChangeEvent, () => this.render(this.runtime.getState()));
+
+    this.runtime.start();
+    this.locationSelector.start();
+
+    if (this.developerTools) {
+      this.panel.start();
+      this.write('data-developer-mode', this.mode);
+      this.publishRequestedLocation();
+    } else {
+      this.engine.setActiveProvider('open-meteo');
+      this.write('data-developer-mode', 'live');
+      this.write('data-provider-mode', 'live');
+      this.publishRequestedLocation();
+      this.startLiveRefresh();
+    }
+
+    if (this.fogPreset) this.applyFogPreset();
+    else if (this.providerRuntimeEnabled()) void this.refreshWeather();
+    else this.write('data-provider-status', 'disabled');
+  }
+
+  stop(): void {
+    if (!this.started) return;
+    this.started = false;
+    this.stopLiveRefresh();
+    this.requests.cancel();
+    if (this.mode === 'simulation') this.restoreAuroraScore();
+    this.locationSelector.stop();
+    this.panel.stop();
+    this.disposables.dispose();
+    this.runtime.stop();
+  }
+
+  private write(name: string, value: string | null): void {
+    writeAttribute(this.elements.scene, name, value);
+  }
+
+  private read(name: string): string | null {
+    return this.elements.scene.getAttribute(name);
+  }
+
+  private providerRuntimeEnabled(): boolean {
+    return this.mode !== 'simulation' && !this.providerOff;
+  }
+
+  private publishRequestedLocation(): void {
+    const location = this.liveLocation;
+    this.write('data-requested-location-id', location.locationId);
+    this.write('data-requested-location-name', location.name);
+    this.write('data-requested-latitude', formatShortestNumber(location.latitude));
+    this.write('data-requested-longitude', formatShortestNumber(location.longitude));
+  }
+
+  private render(state: SceneState): void {
+    const el = this.elements;
+    const view = heroView(state, {
+      t: (key) => this.language.t(key),
+      language: this.language.getLanguage(),
+      convertTemperature: (celsius) => this.units.convertTemperatureFromCelsius(celsius),
+      temperatureSymbol: this.units.getTemperatureUnitSymbol(),
+      requestedPlace: this.read('data-requested-location-name'),
+      providerPlace: this.read('data-provider-location-name'),
+    });
+    if (this.mode === 'simulation') this.write('data-lighting-phase-override', lightingOverridePhase(view.phase));
+
+    for (const [name, value] of Object.entries(weatherAttributes(state.weather))) this.write(name, value);
+    el.scene.dispatchEvent(new CustomEvent<NormalizedWeather>(sceneWeatherChangeEvent, { detail: state.weather, bubbles: false }));
+
+    setText(el.temperature, view.temperature);
+    setText(el.temperatureUnit, view.temperatureUnit);
+    setText(el.wind, view.wind);
+    setText(el.condition, view.condition);
+    setText(el.status, view.status);
+    setText(el.nextPhase, view.nextButton);
+    el.nextPhase.setAttribute('aria-label', view.nextButtonLabel);
+    this.write('data-time', view.time);
+    this.write('data-sky-phase', view.phase);
+  }
+
+  private showNextPhase(): void {
+    const phase = skyPresetFor(this.runtime.getState().time).phase;
+    const step = nextSkyPhaseStep(phase);
+    const now = this.now();
+    this.runtime.update((state) => applySkyPhaseStep(state, step, now));
+  }
+
+  private resetScene(): void {
+    this.runtime.reset();
+    if (this.mode !== 'simulation' && this.fogPreset) {
+      // The preset page stays a preset page: reset brings the fog back, not live weather.
+      this.applyFogPreset();
+      this.panel.sync({ ...this.runtime.getState().weather });
+    } else if (this.providerRuntimeEnabled()) {
+      void this.refreshWeather();
+    } else {
+      this.panel.sync({ ...this.runtime.getState().weather });
+    }
+  }
+
+  private applyFogPreset(): void {
+    this.runtime.update((state) => applyFogPreset(state, (weather, time) => this.composer.compose(weather, time)));
+    this.write('data-visual-scene', 'fog');
+    this.write('data-provider-status', 'visual-preset');
+  }
+
+  private applyWeather(weather: NormalizedWeather): void {
+    this.runtime.update((state) => ({ ...state, weather, atmosphere: this.composer.compose(weather, state.time) }));
+  }
+
+  private async refreshWeather(): Promise<void> {
+    const request = this.requests.begin();
+    this.write('data-provider-status', 'loading');
+    this.write('data-provider-id', this.engine.getActiveProviderId());
+    const location = this.liveLocation;
+    const query: WeatherQuery =
+      this.mode === 'live'
+        ? { latitude: location.latitude, longitude: location.longitude, locationId: location.locationId, name: location.name, signal: request.signal }
+        : { signal: request.signal };
+    // An answer counts only while it belongs to the newest request of a started shell outside simulation.
+    const stillWanted = (): boolean => this.started && request.isCurrent() && this.mode !== 'simulation';
+    let result: CurrentWeatherResult;
+    try {
+      result = await this.engine.fetchCurrentWeather(query);
+    } catch (error) {
+      if (!stillWanted()) return;
+      this.write('data-provider-status', 'error');
+      this.write('data-provider-error', describeFailure(error));
+      return;
+    }
+    if (!stillWanted()) return;
+    try {
+      this.applyWeather(result.weather);
+      this.panel.sync({ ...result.weather });
+      setText(this.elements.location, result.snapshot.location.name);
+      const observedAt = result.snapshot.observedAt;
+      this.write('data-provider-status', 'ready');
+      this.write('data-provider-id', result.providerId);
+      this.write('data-provider-fallback', result.usedFallback ? 'true' : 'false');
+      this.write('data-provider-location-id', result.snapshot.location.id);
+      this.write('data-provider-location-name', result.snapshot.location.name);
+      this.write('data-provider-observed-at', observedAt instanceof Date && Number.isFinite(observedAt.getTime()) ? observedAt.toISOString() : null);
+    } catch (error) {
+      console.error('[Frerin] applying current weather failed', error);
+    }
+  }
+
+  private startLiveRefresh(): void {
+    this.stopLiveRefresh();
+    this.refreshTimer = setInterval(() => {
+      if (this.started && this.mode === 'live') void this.refreshWeather();
+    }, liveRefreshIntervalMs);
+  }
+
+  private stopLiveRefresh(): void {
+    if (this.refreshTimer !== null) clearInterval(this.refreshTimer);
+    this.refreshTimer = null;
+  }
+
+  private changeLocation(location: CatalogueLocation): void {
+    this.liveLocation = location;
+    setText(this.elements.location, location.name);
+    this.publishRequestedLocation();
+    if (this.started && this.mode === 'live') void this.refreshWeather();
+  }
+
+  private changeMode(mode: DeveloperDataMode): void {
+    const previous = this.mode;
+    this.mode = mode;
+    this.write('data-developer-mode', mode);
+    this.stopLiveRefresh();
+    if (mode === 'simulation') {
+      if (previous !== 'simulation') this.savedAuroraScore = this.read('data-aurora-score');
+      this.write('data-provider-status', 'simulation');
+      this.write('data-provider-mode', 'simulation');
+      this.write('data-provider-id', 'simulation');
+      this.write('data-aurora-score', simulationAuroraScore);
+      const state = this.runtime.getState();
+      this.write('data-lighting-phase-override', lightingOverridePhase(skyPresetFor(state.time).phase));
+      this.panel.sync({ ...state.weather });
+      return;
+    }
+    this.write('data-lighting-phase-override', null);
+    this.restoreAuroraScore();
+    if (mode === 'live') {
+      this.engine.setActiveProvider('open-meteo');
+      this.write('data-provider-mode', 'live');
+      this.publishRequestedLocation();
+      void this.refreshWeather();
+      this.startLiveRefresh();
+    } else {
+      this.engine.setActiveProvider('mock');
+      this.write('data-provider-mode', 'mock');
+      void this.refreshWeather();
+    }
+  }
+
+  /** Puts back the score found when simulation began; with none saved the score goes. */
+  private restoreAuroraScore(): void {
+    this.write('data-aurora-score', this.savedAuroraScore);
+    this.savedAuroraScore = null;
+  }
+
+  private simulateWeather(weather: NormalizedWeather): void {
+    this.applyWeather(weather);
+    this.write('data-provider-status', 'simulation');
+    this.write('data-provider-mode', 'simulation');
+    this.write('data-provider-id', 'simulation');
+    this.write('data-developer-mode', 'simulation');
+  }
+}
