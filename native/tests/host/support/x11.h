@@ -1,0 +1,37 @@
+// An Xvfb display for the window tests and what the tests read from it.
+#pragma once
+
+#include "process.h"
+
+#include <optional>
+#include <string>
+
+namespace frerin::test {
+
+class VirtualDisplay {
+ public:
+  // Starts Xvfb on a free display; nullopt when it is not installed or does not start.
+  static std::optional<VirtualDisplay> start(const std::string& log_dir);
+  const std::string& name() const { return name_; }  // e.g. ":42"
+  void stop() { server_.stop(); }
+
+ private:
+  Subprocess server_;
+  std::string name_;
+};
+
+struct WindowInfo {
+  unsigned long id = 0;
+  std::string title;
+  int width = 0;
+  int height = 0;
+};
+
+// The mapped top-level window with this title, waiting up to `timeout_ms`.
+std::optional<WindowInfo> find_window(const std::string& display, const std::string& title, int timeout_ms);
+// Writes the window's pixels as PNG.
+bool save_window_png(const std::string& display, unsigned long window, const std::string& path);
+// Asks the window to close, as a window manager's close button does.
+bool request_close(const std::string& display, unsigned long window);
+
+}  // namespace frerin::test

@@ -1,0 +1,453 @@
+// Window tests: the real frerin-desktop program (built with its base addresses on
+// the fixture services and the probe page as its front end) under Xvfb. The probe
+// page asks the collector below for a plan, drives the shell from inside the web
+// view and posts what it saw.
+#include "relay.h"
+#include "support/http.h"
+#include "support/process.h"
+#include "support/x11.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace frerin::test {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const std::string kProgram = FRERIN_TEST_DESKTOP_PROGRAM;
+const std::string kFixtureServer = FRERIN_TEST_FIXTURE_SERVER;
+const std::string kFixtureDist = FRERIN_TEST_FIXTURE_DIST;
+const std::string kArtifacts = FRERIN_TEST_ARTIFACTS_DIR;
+constexpr std::uint16_t kFixturePort = FRERIN_TEST_FIXTURE_PORT;
+constexpr std::uint16_t kCollectorPort = FRERIN_TEST_PROBE_PORT;
+const std::string kFixtureOrigin = "http://127.0.0.1:" + std::to_string(kFixturePort);
+
+// Receives the probe page's plan requests and reports.
+class Collector {
+ public:
+  explicit Collector(json plan)
+      : plan_(std::move(plan)), server_([this](const HttpRequest& request) { return answer(request); }) {}
+
+  bool listen() { return server_.listen(kCollectorPort); }
+
+  std::optional<json> wait_for(const std::string& path, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [&] { return posts_.count(path) > 0; })) return std::nullopt;
+    return posts_[path];
+  }
+
+ private:
+  HttpAnswer answer(const HttpRequest& request) {
+    if (request.method == "GET" && request.path == "/plan") return {200, "application/json", plan_.dump()};
+    std::lock_guard lock(mutex_);
+    posts_[request.path] = json::parse(request.body, nullptr, false);
+    changed_.notify_all();
+    return {200, "application/json", "{}"};
+  }
+
+  json plan_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, json> posts_;
+  HttpServer server_;
+};
+
+// A home of its own for each start of the program: data, configuration, cache,
+// and a stand-in for the desktop's default handler of web and mail addresses.
+struct Home {
+  std::string root;
+
+  static Home create() {
+    Home home{make_temp_dir("frerin-window")};
+    for (const char* dir : {"home", "data/applications", "config", "cache", "runtime"}) {
+      std::filesystem::create_directories(home.root + "/" + dir);
+    }
+    ::chmod((home.root + "/runtime").c_str(), 0700);
+    const std::string opener = home.root + "/opener.sh";
+    write_text(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + home.root + "/opened.txt'\n");
+    ::chmod(opener.c_str(), 0755);
+    write_text(home.root + "/data/applications/frerin-probe-opener.desktop",
+               "[Desktop Entry]\nType=Application\nName=Probe opener\nExec=" + opener +
+                   " %u\nNoDisplay=true\nMimeType=x-scheme-handler/http;x-scheme-handler/https;"
+                   "x-scheme-handler/mailto;x-scheme-handler/tel;\n");
+    write_text(home.root + "/config/mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/http=frerin-probe-opener.desktop\n"
+               "x-scheme-handler/https=frerin-probe-opener.desktop\n"
+               "x-scheme-handler/mailto=frerin-probe-opener.desktop\n"
+               "x-scheme-handler/tel=frerin-probe-opener.desktop\n");
+    return home;
+  }
+
+  std::vector<std::string> environment(const std::optional<std::string>& display) const {
+    std::vector<std::string> env = {
+        "PATH=/usr/bin:/bin",
+        "HOME=" + root + "/home",
+        "XDG_DATA_HOME=" + root + "/data",
+        "XDG_CONFIG_HOME=" + root + "/config",
+        "XDG_CACHE_HOME=" + root + "/cache",
+        "XDG_RUNTIME_DIR=" + root + "/runtime",
+        "LANG=C.UTF-8",
+        "NO_AT_BRIDGE=1",
+        // No session bus: nothing may outlive the test.
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + root + "/no-bus",
+    };
+    if (display) {
+      env.push_back("DISPLAY=" + *display);
+      env.push_back("GDK_BACKEND=x11");
+    }
+    return env;
+  }
+
+  std::vector<std::string> opened() const {
+    std::vector<std::string> lines;
+    std::istringstream text(read_text(root + "/opened.txt"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+std::optional<Subprocess> start_program(const Home& home, const std::optional<std::string>& display,
+                                        const std::string& log_name) {
+  return Subprocess::start({kProgram}, home.environment(display), home.root + "/" + log_name + ".out",
+                           home.root + "/" + log_name + ".err");
+}
+
+std::string program_log(const Home& home, const std::string& log_name) {
+  return read_text(home.root + "/" + log_name + ".err");
+}
+
+// What the fixture services answer for the scripted relay calls.
+struct ScriptedCall {
+  std::string command;
+  json args;
+  std::string path;
+  long status;
+  std::optional<std::string> content_type;
+  std::string body;
+};
+
+const std::vector<ScriptedCall>& scripted_calls() {
+  static const std::vector<ScriptedCall> calls = {
+      {"fetch_imo_hazard", {{"resource", "earthquakes"}, {"query", ""}}, "/quakes/events", 200,
+       "application/geo+json", R"({"type":"FeatureCollection","features":[],"note":"Skjálfti við Grindavík ✓"})"},
+      {"fetch_aurora_json", {{"resource", "kp"}, {"query", ""}}, "/products/noaa-planetary-k-index.json", 503,
+       "text/html", "<html><body>busy</body></html>"},
+      {"fetch_vegagerdin_json", {{"resource", "road-status"}, {"query", "f=json&where=1%3D1"}},
+       "/arcgis/rest/services/data/faerd/FeatureServer/15/query", 200, "application/json",
+       R"({"features":[{"attributes":{"LEID":"Reykjavík"}}]})"},
+      {"fetch_imo_weather", {{"resource", "10min"}, {"query", "stations=1477"}}, "/weather/observations/aws/10min", 200,
+       std::nullopt, R"([{"station":1477,"t":-3.2}])"},
+  };
+  return calls;
+}
+
+const json kImoXmlArgs = {{"query", "op_w=xml&type=forec&lang=is&view=xml&ids=1"}};
+
+std::string expected_rejection(const json& args, const std::string& key, const std::string& command) {
+  auto result = relay::read_text_argument(args, key, command);
+  return std::holds_alternative<relay::Failure>(result) ? std::get<relay::Failure>(result).message : "";
+}
+
+// ---------------------------------------------------------------------------
+// One start of the program, shared by the tests of this suite in their order.
+class WindowSession : public ::testing::Test {
+ protected:
+  struct Session {
+    std::string skip;
+    std::optional<VirtualDisplay> display;
+    Home home;
+    std::optional<Subprocess> fixtures;
+    std::unique_ptr<Collector> collector;
+    std::optional<Subprocess> program;
+    std::optional<WindowInfo> window;
+    std::optional<json> report;
+    std::optional<json> after_navigation;
+    std::string screenshot;
+  };
+  static inline Session* session = nullptr;
+
+  static void SetUpTestSuite() {
+    session = new Session();
+    auto& s = *session;
+    s.home = Home::create();
+    s.display = VirtualDisplay::start(s.home.root);
+    if (!s.display) {
+      s.skip = "Xvfb is not installed or did not start";
+      return;
+    }
+    const auto node = find_program("node");
+    if (!node || !std::filesystem::exists(kFixtureServer)) {
+      s.skip = "node or the fixture services are missing";
+      return;
+    }
+    s.fixtures = Subprocess::start({*node, kFixtureServer, "--port", std::to_string(kFixturePort)},
+                                   {"PATH=/usr/bin:/bin", "HOME=" + s.home.root + "/home"},
+                                   s.home.root + "/fixtures.out", s.home.root + "/fixtures.err");
+    for (int i = 0; i < 200 && read_text(s.home.root + "/fixtures.out").find("listening") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(50ms);
+    }
+    for (const auto& call : scripted_calls()) {
+      json script = {{"path", call.path}, {"status", call.status}, {"body", call.body}, {"headers", json::object()}};
+      if (call.content_type) script["headers"]["content-type"] = *call.content_type;
+      http_request("POST", kFixtureOrigin + "/__fixture/script", script.dump());
+    }
+
+    json calls = json::array({{{"name", "fetch_imo_xml"}, {"args", kImoXmlArgs}}});
+    for (const auto& call : scripted_calls()) calls.push_back({{"name", call.command}, {"args", call.args}});
+    for (const char* name : {"fetch_imo_xmk", "fetch_imo_weatheR", "fetch_aurora", ""}) {
+      calls.push_back({{"name", name}, {"args", {{"resource", "10min"}, {"query", ""}}}});
+    }
+    calls.push_back({{"name", "fetch_imo_hazard"}, {"args", {{"query", ""}}}});
+    calls.push_back({{"name", "fetch_imo_xml"}, {"args", {{"query", 7}}}});
+    s.collector = std::make_unique<Collector>(json{{"name", "session"},
+                                                   {"calls", calls},
+                                                   {"fetches", {"/api/anything", "/assets/probe-5c1d0e.js"}},
+                                                   {"subframe", true},
+                                                   {"opener", true},
+                                                   {"navigateAway", "https://nav.invalid/"}});
+    if (!s.collector->listen()) {
+      s.skip = "the collector port " + std::to_string(kCollectorPort) + " is taken";
+      return;
+    }
+    s.program = start_program(s.home, s.display->name(), "program");
+    s.window = find_window(s.display->name(), "frerin-desktop", 20000);
+    s.report = s.collector->wait_for("/report", 30s);
+    s.after_navigation = s.collector->wait_for("/after-navigation", 10s);
+    if (s.window) {
+      std::filesystem::create_directories(kArtifacts);
+      s.screenshot = kArtifacts + "/host-window.png";
+      if (!save_window_png(s.display->name(), s.window->id, s.screenshot)) s.screenshot.clear();
+    }
+  }
+
+  static void TearDownTestSuite() {
+    if (session == nullptr) return;
+    session->program.reset();
+    session->fixtures.reset();
+    session->collector.reset();
+    if (session->display) session->display->stop();
+    remove_tree(session->home.root);
+    delete session;
+    session = nullptr;
+  }
+
+  void SetUp() override {
+    if (!session->skip.empty()) GTEST_SKIP() << session->skip;
+  }
+
+  static const json& report() { return *session->report; }
+
+  static const json* call(const std::string& name, std::size_t nth = 0) {
+    for (const auto& entry : report()["calls"]) {
+      if (entry["name"] == name && nth-- == 0) return &entry;
+    }
+    return nullptr;
+  }
+
+  static std::string log() { return program_log(session->home, "program"); }
+};
+
+TEST_F(WindowSession, OpensTheMainWindowAt800By600) {
+  ASSERT_TRUE(session->window) << log();
+  EXPECT_EQ(session->window->title, "frerin-desktop");
+  EXPECT_EQ(session->window->width, 800);
+  EXPECT_EQ(session->window->height, 600);
+  EXPECT_FALSE(session->screenshot.empty());
+}
+
+TEST_F(WindowSession, PageRunsOnTheEmbeddedStartPage) {
+  ASSERT_TRUE(session->report) << "no report from the probe page\n" << log();
+  ASSERT_FALSE(report().contains("error")) << report().dump(2);
+  EXPECT_EQ(report()["href"], "frerin://localhost/index.html");
+}
+
+TEST_F(WindowSession, ShellNamesAreThereBeforeAnyPageScriptAndTheFlagIsReadOnly) {
+  ASSERT_TRUE(session->report);
+  const json& flag = report()["flag"];
+  EXPECT_EQ(flag["early"]["bridge"], "object");
+  EXPECT_EQ(flag["early"]["invoke"], "function");
+  EXPECT_EQ(flag["early"]["flag"], true);
+  EXPECT_EQ(flag["value"], true);
+  EXPECT_EQ(flag["writable"], false);
+  EXPECT_EQ(flag["configurable"], false);
+}
+
+TEST_F(WindowSession, EachRelayCommandAnswersWithStatusContentTypeAndBodyInThatOrder) {
+  ASSERT_TRUE(session->report);
+  const json ordered_keys = {"status", "content_type", "body"};
+
+  // The canned station forecast, as the fixture service gives it to anyone.
+  const json* xml = call("fetch_imo_xml");
+  ASSERT_NE(xml, nullptr);
+  const auto direct = http_request("GET", kFixtureOrigin + "/?" + kImoXmlArgs["query"].get<std::string>());
+  ASSERT_TRUE(direct);
+  EXPECT_EQ((*xml)["outcome"], "resolved") << xml->dump();
+  EXPECT_EQ((*xml)["keys"], ordered_keys);
+  EXPECT_EQ((*xml)["value"]["status"], direct->status);
+  EXPECT_EQ((*xml)["value"]["body"], direct->body);
+  if (direct->content_type) {
+    EXPECT_EQ((*xml)["value"]["content_type"], *direct->content_type);
+  }
+
+  for (const auto& expected : scripted_calls()) {
+    SCOPED_TRACE(expected.command);
+    const json* entry = call(expected.command);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ((*entry)["outcome"], "resolved") << entry->dump();
+    EXPECT_EQ((*entry)["keys"], ordered_keys);
+    EXPECT_EQ((*entry)["value"]["status"], expected.status);
+    EXPECT_EQ((*entry)["value"]["body"], expected.body);
+    if (expected.content_type) {
+      EXPECT_EQ((*entry)["value"]["content_type"], *expected.content_type);
+    } else {
+      EXPECT_TRUE((*entry)["value"]["content_type"].is_null());
+    }
+  }
+
+  // Every call reached its service's path with its query unchanged.
+  const auto requests = http_request("GET", kFixtureOrigin + "/__fixture/requests");
+  ASSERT_TRUE(requests);
+  const json seen = json::parse(requests->body);
+  auto reached = [&](const std::string& path, const std::string& query) {
+    for (const auto& request : seen) {
+      if (request["path"] == path && request["query"] == query) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(reached("/", kImoXmlArgs["query"]));
+  for (const auto& expected : scripted_calls()) {
+    EXPECT_TRUE(reached(expected.path, expected.args["query"])) << expected.path;
+  }
+}
+
+TEST_F(WindowSession, CallsNotTakenRejectWithThePlainMessage) {
+  ASSERT_TRUE(session->report);
+  for (const char* name : {"fetch_imo_xmk", "fetch_imo_weatheR", "fetch_aurora", ""}) {
+    SCOPED_TRACE(name);
+    const json* entry = call(name);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ((*entry)["outcome"], "rejected");
+    EXPECT_EQ((*entry)["type"], "string");
+    EXPECT_EQ((*entry)["value"], std::string("Command ") + name + " not found");
+  }
+  const json* missing = call("fetch_imo_hazard", 1);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ((*missing)["outcome"], "rejected");
+  EXPECT_EQ((*missing)["type"], "string");
+  EXPECT_EQ((*missing)["value"], expected_rejection({{"query", ""}}, "resource", "fetch_imo_hazard"));
+  const json* not_text = call("fetch_imo_xml", 1);
+  ASSERT_NE(not_text, nullptr);
+  EXPECT_EQ((*not_text)["outcome"], "rejected");
+  EXPECT_EQ((*not_text)["value"], expected_rejection({{"query", 7}}, "query", "fetch_imo_xml"));
+}
+
+TEST_F(WindowSession, SameOriginFetchesGetTheFilesAndUnknownPathsTheStartPage) {
+  ASSERT_TRUE(session->report);
+  const json& api = report()["fetches"]["/api/anything"];
+  EXPECT_EQ(api["status"], 200);
+  EXPECT_EQ(api["contentType"], "text/html");
+  EXPECT_EQ(api["text"], read_text(kFixtureDist + "/index.html"));
+  const json& script = report()["fetches"]["/assets/probe-5c1d0e.js"];
+  EXPECT_EQ(script["contentType"], "text/javascript");
+  EXPECT_EQ(script["text"], read_text(kFixtureDist + "/assets/probe-5c1d0e.js"));
+}
+
+TEST_F(WindowSession, FramesGetNoBridgeAndForgedMessagesAreRefused) {
+  ASSERT_TRUE(session->report);
+  const json& frame = report()["subframe"];
+  EXPECT_EQ(frame["bridge"], "undefined");
+  EXPECT_EQ(frame["flag"], "undefined");
+  ASSERT_TRUE(frame["forged"].is_object()) << frame.dump();
+  const json reply = json::parse(frame["forged"]["value"].get<std::string>(), nullptr, false);
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_EQ(reply["error"], "The command bridge answers only the application's own page");
+}
+
+TEST_F(WindowSession, TakenLinkClicksGoToTheDefaultHandlerAndNothingElseDoes) {
+  ASSERT_TRUE(session->report);
+  const std::vector<std::string> expected = {"https://opener.invalid/blank", "mailto:someone@opener.invalid"};
+  for (int i = 0; i < 100 && session->home.opened().size() < expected.size(); ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(500ms);  // time for a wrongly opened address to show up
+  auto opened = session->home.opened();
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, expected);
+}
+
+TEST_F(WindowSession, MainFrameStaysOnTheApplicationOrigin) {
+  ASSERT_TRUE(session->after_navigation) << log();
+  EXPECT_EQ((*session->after_navigation)["href"], "frerin://localhost/index.html");
+}
+
+TEST_F(WindowSession, ClosingTheWindowEndsTheProcessWithZero) {
+  ASSERT_TRUE(session->window);
+  ASSERT_TRUE(session->program && session->program->running()) << log();
+  ASSERT_TRUE(request_close(session->display->name(), session->window->id));
+  const auto code = session->program->wait_for(10s);
+  ASSERT_TRUE(code) << "still running after the window was closed";
+  EXPECT_EQ(*code, 0) << log();
+}
+
+// ---------------------------------------------------------------------------
+class WindowRestart : public ::testing::Test {};
+
+TEST_F(WindowRestart, StoredValueSurvivesClosingAndStartingAgain) {
+  Home home = Home::create();
+  auto display = VirtualDisplay::start(home.root);
+  if (!display) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  const std::string value = "kept-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const json storage_key = "frerin.probe.value";
+
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first start" : "second start");
+    json plan = {{"name", first ? "write" : "read"}, {"storage", {{"key", storage_key}}}};
+    if (first) plan["storage"]["write"] = value;
+    Collector collector(plan);
+    ASSERT_TRUE(collector.listen());
+    const std::string log_name = first ? "first" : "second";
+    auto program = start_program(home, display->name(), log_name);
+    ASSERT_TRUE(program);
+    const auto report = collector.wait_for("/report", 30s);
+    ASSERT_TRUE(report) << program_log(home, log_name);
+    if (first) {
+      EXPECT_TRUE((*report)["storage"]["before"].is_null());
+    } else {
+      EXPECT_EQ((*report)["storage"]["before"], value);
+    }
+    const auto window = find_window(display->name(), "frerin-desktop", 5000);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(request_close(display->name(), window->id));
+    const auto code = program->wait_for(10s);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0) << program_log(home, log_name);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(home.root + "/data/is.telva.frerin.desktop"));
+  display->stop();
+  remove_tree(home.root);
+}
+
+// ---------------------------------------------------------------------------
+TEST(WindowWithoutDisplay, ExitsWith101AndTheSetupMessage) {
+  Home home = Home::create();
+  auto program = start_program(home, std::nullopt, "headless");
+  ASSERT_TRUE(program);
+  const auto code = program->wait_for(20s);
+  ASSERT_TRUE(code) << "still running without a display";
+  EXPECT_EQ(*code, 101);
+  const std::string err = program_log(home, "headless");
+  EXPECT_EQ(err.rfind("Failed to setup app: ", 0), 0u) << err;
+  remove_tree(home.root);
+}
+
+}  // namespace
+}  // namespace frerin::test
