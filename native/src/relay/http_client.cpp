@@ -113,6 +113,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     try {
+        // Trailers after a chunked body come through here too; they are not headers of the reply.
+        if (hop.final_headers) return length;
         if (line.substr(0, 5) == "HTTP/") {
             // A new header block: an interim or redirect block must not leak into the final one.
             hop.content_type.reset();

@@ -261,7 +261,11 @@ void spawn(Command command, nlohmann::json args, Responder responder, const Sett
     try {
         std::thread([call = std::get<Prepared>(std::move(prepared)), settings, shared_responder]() mutable {
             CommandResult result = perform(call, settings);
-            (*shared_responder)(std::move(result));
+            try {
+                (*shared_responder)(std::move(result));
+            } catch (...) {
+                // The one answer has been handed over; a throwing responder must not end the process.
+            }
         }).detach();
     } catch (const std::system_error& error) {
         // No thread, no client: the call still gets its one answer.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,8 @@ struct RejectionCase {
     json args;
     std::string message;
 };
+
+void PrintTo(const RejectionCase& c, std::ostream* os) { *os << c.name; }
 
 class RejectionTest : public RelayTest, public ::testing::WithParamInterface<RejectionCase> {};
 

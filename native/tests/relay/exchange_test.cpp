@@ -2,6 +2,7 @@
 // what comes back.
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,8 @@ struct AddressCase {
     std::string extra_name;  // empty: neither extra header is sent
     std::string extra_value;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 class AddressTest : public RelayTest, public ::testing::WithParamInterface<AddressCase> {};
 
@@ -112,6 +115,8 @@ struct QueryCase {
     std::string sent;  // what follows "?"; nullopt-like empty means no "?"
 };
 
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
+
 class QueryOnTheWireTest : public RelayTest, public ::testing::WithParamInterface<QueryCase> {};
 
 TEST_P(QueryOnTheWireTest, IsPassedOnAsTheUrlParserLeavesIt) {
@@ -164,6 +169,8 @@ struct ReplyCase {
     std::string body;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class ReplyTest : public RelayTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(ReplyTest, IsHandedBackUnjudged) {
@@ -211,10 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt, "not gzip at all"},
         ReplyCase{"body_until_close", Script{.body = "read to the end", .content_length = false}, 200, std::nullopt,
                   "read to the end"},
-        ReplyCase{
-            "chunked",
-            Script{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"}, 200,
-            std::nullopt, "abcde"},
+        ReplyCase{"chunked",
+                  Script{.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+                                "chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\nContent-Type: text/trailer\r\n\r\n"},
+                  200, std::nullopt, "abcde"},
         ReplyCase{"interim_reply_skipped",
                   Script{.raw = "HTTP/1.1 103 Early Hints\r\nContent-Type: text/wrong\r\n\r\n"
                                 "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
@@ -327,6 +334,17 @@ TEST_F(RelayTest, UnknownAuthorityIsRejectedBeforeAnythingIsSent) {
     }
     EXPECT_EQ(server_->failed_handshakes(), 2);
     EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(RelayTest, CertificateForAnotherNameIsRejected) {
+    const TestPki other_name = TestPki::generate("Frerin Name Authority", "DNS:elsewhere.test");
+    TestServer misnamed(TestServer::Options{&other_name, 1});
+    misnamed.script("/", Script{.body = "should not be read"});
+    settings_.imo_xml = misnamed.origin();
+    settings_.ca_pem = other_name.ca_pem;
+    const std::string message = failure_of(call(Command::ImoXml, json{{"query", ""}}));
+    EXPECT_EQ(message.rfind("IMO request failed: ", 0), 0u) << message;
+    EXPECT_TRUE(misnamed.requests().empty());
 }
 
 // ---------------------------------------------------------------- redirects

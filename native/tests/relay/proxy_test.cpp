@@ -1,5 +1,6 @@
 // Proxies taken from the environment, against a local forward proxy.
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "relay_fixture.h"
@@ -17,6 +18,8 @@ struct ProxyCase {
     std::map<std::string, std::string> variables;  // kProxyToken stands for the proxy's address
     bool proxied;
 };
+
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
 
 class ProxyTest : public RelayTest, public ::testing::WithParamInterface<ProxyCase> {
 protected:

@@ -75,7 +75,7 @@ std::string to_pem(EVP_PKEY* key) {
 
 }  // namespace
 
-TestPki TestPki::generate(const std::string& authority_name) {
+TestPki TestPki::generate(const std::string& authority_name, const std::string& server_names) {
     Key ca_key = new_key();
     Cert ca = new_cert(ca_key.get(), authority_name, 1);
     X509_set_issuer_name(ca.get(), X509_get_subject_name(ca.get()));
@@ -90,7 +90,7 @@ TestPki TestPki::generate(const std::string& authority_name) {
     add_extension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
     add_extension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature");
     add_extension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
-    add_extension(server.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    add_extension(server.get(), ca.get(), NID_subject_alt_name, server_names.c_str());
     add_extension(server.get(), ca.get(), NID_authority_key_identifier, "keyid");
     check(X509_sign(server.get(), ca_key.get(), EVP_sha256()) > 0, "server signature");
 

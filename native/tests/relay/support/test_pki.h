@@ -8,10 +8,11 @@ namespace frerin::relay::testing {
 
 struct TestPki {
     std::string ca_pem;           // the authority's certificate
-    std::string server_cert_pem;  // leaf certificate for 127.0.0.1 / localhost
+    std::string server_cert_pem;  // leaf certificate for the names below
     std::string server_key_pem;
 
-    static TestPki generate(const std::string& authority_name);
+    static TestPki generate(const std::string& authority_name,
+                            const std::string& server_names = "IP:127.0.0.1,DNS:localhost");
 };
 
 }  // namespace frerin::relay::testing
