@@ -246,29 +246,20 @@ CommandResult run(Command command, const nlohmann::json& args, const Settings& s
 }
 
 void spawn(Command command, nlohmann::json args, Responder responder, const Settings& settings) {
-    // The checks are cheap and answer at once; only the exchange gets a thread.
-    std::variant<Prepared, Failure> prepared = Failure{};
-    try {
-        prepared = prepare(command, args, settings);
-    } catch (const std::exception& error) {
-        prepared = Failure{std::string(spec_of(command).client_failed) + error.what()};
-    }
-    if (auto* failure = std::get_if<Failure>(&prepared)) {
-        responder(std::move(*failure));
-        return;
-    }
+    // Everything, the reading of the arguments included, happens on the call's
+    // own thread, so the caller is never answered from inside this function
+    // unless no thread can be had.
     auto shared_responder = std::make_shared<Responder>(std::move(responder));
     try {
-        std::thread([call = std::get<Prepared>(std::move(prepared)), settings, shared_responder]() mutable {
-            CommandResult result = perform(call, settings);
+        std::thread([command, args = std::move(args), settings, shared_responder] {
+            CommandResult result = run(command, args, settings);
             try {
                 (*shared_responder)(std::move(result));
             } catch (...) {
                 // The one answer has been handed over; a throwing responder must not end the process.
             }
         }).detach();
-    } catch (const std::system_error& error) {
-        // No thread, no client: the call still gets its one answer.
+    } catch (const std::exception& error) {
         (*shared_responder)(Failure{std::string(spec_of(command).client_failed) + error.what()});
     }
 }
