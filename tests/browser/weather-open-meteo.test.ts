@@ -35,8 +35,9 @@ describe('Open-Meteo current conditions from the page', () => {
     expect(answer.json.longitude).toBeCloseTo(-18.1262, 2);
     for (const name of variables) expect(Number.isFinite(answer.json.current[name])).toBe(true);
 
-    const [request] = (await fixture.requests()).filter((recorded) => recorded.path === '/v1/forecast');
-    expect(request!.query).toBe(query);
+    // The hero card asks for its own place meanwhile; pick this test's request.
+    const request = (await fixture.requests()).find((recorded) => recorded.path === '/v1/forecast' && recorded.query === query);
+    expect(request).toBeDefined();
     const requestedAt = new Date((request as unknown as { at: string }).at).getTime();
     const observed = parseIcelandTime(String(answer.json.current.time))!.getTime();
     expect(requestedAt - observed).toBeGreaterThan(-1000);

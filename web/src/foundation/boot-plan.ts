@@ -1,30 +1,60 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
+import { DeveloperHud } from '../devtools/developer-hud';
+import { AppShell } from './app-shell';
 import type { BootContext, BootPlan, Stoppable } from './bootstrap';
+import { LanguageSelector } from './language-selector';
+import { languageService } from './language-service';
 import type { RuntimeFlags } from './runtime-flags';
+import { UnitSelector } from './unit-selector';
+import { unitPreferences } from './units-service';
 
 export interface PageComponents {
-  scene: HTMLElement;
+  appShell: AppShell;
+  developerHud: DeveloperHud;
+  languageSelector: LanguageSelector;
+  unitSelector: UnitSelector;
 }
 
 type Context = BootContext<PageComponents>;
 
-function construct(scene: HTMLElement, _flags: RuntimeFlags): PageComponents {
-  return { scene };
+function startServices(): void {
+  languageService.start();
+  unitPreferences.start();
 }
 
-const core: ReadonlyArray<(context: Context) => void> = [];
-
-function deferred(_context: Context): ReadonlyArray<() => void> {
-  return [];
+function construct(_scene: HTMLElement, flags: RuntimeFlags): PageComponents {
+  return {
+    appShell: new AppShell({ developerTools: flags.developerTools }),
+    developerHud: new DeveloperHud(),
+    languageSelector: new LanguageSelector(),
+    unitSelector: new UnitSelector(),
+  };
 }
 
-function stopOrder(_components: PageComponents): ReadonlyArray<Stoppable | undefined> {
-  return [];
+const core: ReadonlyArray<(context: Context) => void> = [
+  ({ components }) => components.languageSelector.start(),
+  ({ components }) => components.unitSelector.start(),
+  ({ components }) => components.appShell.start(),
+];
+
+function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
+  const dataComponents: Array<() => void> = [];
+  const developerItems: Array<() => void> = flags.developerTools ? [() => components.developerHud.start()] : [];
+  return [...dataComponents, ...developerItems];
+}
+
+function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefined> {
+  return [
+    components.unitSelector,
+    components.languageSelector,
+    components.developerHud,
+    components.appShell,
+  ];
 }
 
 export const pageBootPlan: BootPlan<PageComponents> = {
-  startServices: () => undefined,
+  startServices,
   construct,
   core,
   deferred,
