@@ -20,7 +20,7 @@ struct Route {
     std::string_view extra_header;  // empty: none
 };
 
-struct Spec {
+struct CommandInfo {
     std::string_view name;
     std::string_view label;
     bool reads_resource;
@@ -56,52 +56,52 @@ constexpr std::array kImoWeatherRoutes{
     Route{"hour", &Settings::imo_api, "/weather/observations/aws/hour", ""},
 };
 
-const Spec& spec_of(Command command) {
-    static const Spec imo_xml{"fetch_imo_xml",
-                              "IMO",
-                              false,
-                              "application/xml,text/xml",
-                              8,
-                              "",
-                              "Could not initialize IMO HTTP client: ",
-                              "IMO request failed: ",
-                              kImoXmlRoutes};
-    static const Spec imo_hazard{"fetch_imo_hazard",
-                                 "IMO hazard",
-                                 true,
-                                 "application/geo+json, application/json",
-                                 20,
-                                 "Unsupported IMO hazard resource.",
-                                 "Could not initialize IMO hazard HTTP client: ",
-                                 "IMO hazard request failed: ",
-                                 kImoHazardRoutes};
-    static const Spec aurora{"fetch_aurora_json",
-                             "aurora",
-                             true,
-                             "application/json",
-                             12,
-                             "Unsupported aurora resource.",
-                             "Could not initialize aurora HTTP client: ",
-                             "Aurora request failed: ",
-                             kAuroraRoutes};
-    static const Spec vegagerdin{"fetch_vegagerdin_json",
-                                 "Vegagerdin",
-                                 true,
-                                 "application/json",
-                                 12,
-                                 "Unsupported Vegagerdin resource.",
-                                 "Could not initialize Vegagerdin HTTP client: ",
-                                 "Vegagerdin request failed: ",
-                                 kVegagerdinRoutes};
-    static const Spec imo_weather{"fetch_imo_weather",
-                                  "IMO weather",
-                                  true,
-                                  "application/json",
-                                  20,
-                                  "Unsupported IMO weather resource.",
-                                  "Could not initialize IMO weather HTTP client: ",
-                                  "IMO weather request failed: ",
-                                  kImoWeatherRoutes};
+const CommandInfo& info_of(Command command) {
+    static const CommandInfo imo_xml{"fetch_imo_xml",
+                                     "IMO",
+                                     false,
+                                     "application/xml,text/xml",
+                                     8,
+                                     "",
+                                     "Could not initialize IMO HTTP client: ",
+                                     "IMO request failed: ",
+                                     kImoXmlRoutes};
+    static const CommandInfo imo_hazard{"fetch_imo_hazard",
+                                        "IMO hazard",
+                                        true,
+                                        "application/geo+json, application/json",
+                                        20,
+                                        "Unsupported IMO hazard resource.",
+                                        "Could not initialize IMO hazard HTTP client: ",
+                                        "IMO hazard request failed: ",
+                                        kImoHazardRoutes};
+    static const CommandInfo aurora{"fetch_aurora_json",
+                                    "aurora",
+                                    true,
+                                    "application/json",
+                                    12,
+                                    "Unsupported aurora resource.",
+                                    "Could not initialize aurora HTTP client: ",
+                                    "Aurora request failed: ",
+                                    kAuroraRoutes};
+    static const CommandInfo vegagerdin{"fetch_vegagerdin_json",
+                                        "Vegagerdin",
+                                        true,
+                                        "application/json",
+                                        12,
+                                        "Unsupported Vegagerdin resource.",
+                                        "Could not initialize Vegagerdin HTTP client: ",
+                                        "Vegagerdin request failed: ",
+                                        kVegagerdinRoutes};
+    static const CommandInfo imo_weather{"fetch_imo_weather",
+                                         "IMO weather",
+                                         true,
+                                         "application/json",
+                                         20,
+                                         "Unsupported IMO weather resource.",
+                                         "Could not initialize IMO weather HTTP client: ",
+                                         "IMO weather request failed: ",
+                                         kImoWeatherRoutes};
     switch (command) {
         case Command::ImoXml:
             return imo_xml;
@@ -124,60 +124,60 @@ std::string json_string(std::string_view text) {
 
 // A call whose checks have passed: everything the HTTP part needs.
 struct Prepared {
-    const Spec* spec;
+    const CommandInfo* info;
     detail::Request request;
 };
 
 std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& args, const Settings& settings) {
-    const Spec& spec = spec_of(command);
+    const CommandInfo& info = info_of(command);
 
     std::string resource;
-    if (spec.reads_resource) {
-        auto value = read_text_argument(args, "resource", spec.name);
+    if (info.reads_resource) {
+        auto value = read_text_argument(args, "resource", info.name);
         if (auto* failure = std::get_if<Failure>(&value)) return std::move(*failure);
         resource = std::move(std::get<std::string>(value));
     }
-    auto query_value = read_text_argument(args, "query", spec.name);
+    auto query_value = read_text_argument(args, "query", info.name);
     if (auto* failure = std::get_if<Failure>(&query_value)) return std::move(*failure);
     const std::string& query = std::get<std::string>(query_value);
 
-    if (auto invalid = validate_query(query, spec.label)) return std::move(*invalid);
+    if (auto invalid = validate_query(query, info.label)) return std::move(*invalid);
 
     const Route* route = nullptr;
-    for (const Route& candidate : spec.routes) {
+    for (const Route& candidate : info.routes) {
         if (candidate.resource == resource) {
             route = &candidate;
             break;
         }
     }
-    if (route == nullptr) return Failure{std::string(spec.unsupported_resource)};
+    if (route == nullptr) return Failure{std::string(info.unsupported_resource)};
 
     if (command == Command::AuroraJson && route->resource != "weather" && !query.empty()) {
         return Failure{"Aurora resource does not accept query parameters."};
     }
 
-    Prepared prepared{&spec, {}};
+    Prepared prepared{&info, {}};
     prepared.request.url = settings.*(route->base) + std::string(route->path);
     if (!query.empty()) prepared.request.url += "?" + query;
-    prepared.request.accept = std::string(spec.accept);
+    prepared.request.accept = std::string(info.accept);
     if (!route->extra_header.empty()) prepared.request.extra_header = std::string(route->extra_header);
-    prepared.request.timeout_ms = settings.timeout_override_ms.value_or(spec.timeout_seconds * 1000);
+    prepared.request.timeout_ms = settings.timeout_override_ms.value_or(info.timeout_seconds * 1000);
     return prepared;
 }
 
 CommandResult perform(const Prepared& prepared, const Settings& settings) noexcept {
-    const Spec& spec = *prepared.spec;
+    const CommandInfo& info = *prepared.info;
     try {
         const detail::FetchOutcome outcome =
             detail::fetch(prepared.request, settings, detail::ProxyEnvironment::from_process());
-        if (auto* reply = std::get_if<HttpReply>(&outcome)) return read_response(*reply, spec.label);
+        if (auto* reply = std::get_if<HttpReply>(&outcome)) return read_response(*reply, info.label);
         if (auto* client = std::get_if<detail::ClientError>(&outcome)) {
-            return Failure{std::string(spec.client_failed) + client->text};
+            return Failure{std::string(info.client_failed) + client->text};
         }
-        return Failure{std::string(spec.send_failed) + std::get<detail::SendError>(outcome).text};
+        return Failure{std::string(info.send_failed) + std::get<detail::SendError>(outcome).text};
     } catch (const std::exception& error) {
         // Only running out of memory throws in there; errors stay values at the interface.
-        return Failure{std::string(spec.client_failed) + error.what()};
+        return Failure{std::string(info.client_failed) + error.what()};
     }
 }
 
@@ -207,7 +207,7 @@ Settings default_settings() {
     return settings;
 }
 
-std::string_view command_name(Command command) { return spec_of(command).name; }
+std::string_view command_name(Command command) { return info_of(command).name; }
 
 std::variant<std::string, Failure> read_text_argument(const nlohmann::json& args, std::string_view key,
                                                       std::string_view command) {
@@ -241,7 +241,7 @@ CommandResult run(Command command, const nlohmann::json& args, const Settings& s
         if (auto* failure = std::get_if<Failure>(&prepared)) return std::move(*failure);
         return perform(std::get<Prepared>(prepared), settings);
     } catch (const std::exception& error) {
-        return Failure{std::string(spec_of(command).client_failed) + error.what()};
+        return Failure{std::string(info_of(command).client_failed) + error.what()};
     }
 }
 
@@ -260,7 +260,7 @@ void spawn(Command command, nlohmann::json args, Responder responder, const Sett
             }
         }).detach();
     } catch (const std::exception& error) {
-        (*shared_responder)(Failure{std::string(spec_of(command).client_failed) + error.what()});
+        (*shared_responder)(Failure{std::string(info_of(command).client_failed) + error.what()});
     }
 }
 
