@@ -1,0 +1,185 @@
+// The hero card with live weather in a browser page: a place chosen in the popover
+// is fetched through the IMO proxy path and Open-Meteo (the fixture services),
+// shown in the hero and published on #scene; with every service down the page
+// still shows the fixed fallback weather and names it.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+// @ts-expect-error plain ES module without types
+import { imoTime } from '../../tools/fixture-services/payloads/imo-xml.mjs';
+import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = null;
+  await fixture.reset();
+});
+
+/** A station forecast whose points around now all carry the same weather, so any "nearest point" gives it. */
+function stationForecast(stationId: string, name: string): string {
+  const hour = Math.floor(Date.now() / 3_600_000) * 3_600_000;
+  const points = [-1, 0, 1, 2, 3].map((offset) => {
+    const time = imoTime(new Date(hour + offset * 3_600_000));
+    return `<forecast><ftime>${time}</ftime><F>7</F><D>SA</D><T>-3,4</T><W>Skýjað</W><N>90</N><TD>-5,1</TD><R>0</R><RH>86</RH><P>1002</P><V>10 km</V></forecast>`;
+  });
+  return `<?xml version="1.0" encoding="utf-8"?>\n<forecasts><station id="${stationId}" valid="1"><name>${name}</name><atime>${imoTime(new Date(hour))}</atime><err></err>${points.join('')}</station></forecasts>`;
+}
+
+function openMeteoCurrent(latitude: number, longitude: number): string {
+  return JSON.stringify({
+    latitude,
+    longitude,
+    elevation: 10,
+    current: {
+      time: '2026-02-15T09:00',
+      temperature_2m: -2,
+      relative_humidity_2m: 80,
+      dew_point_2m: -4,
+      precipitation: 0.4,
+      weather_code: 71,
+      cloud_cover: 95,
+      wind_speed_10m: 6,
+      wind_direction_10m: 140,
+      visibility: 9000,
+    },
+  });
+}
+
+/** The station answers late, so the loading state can be seen. */
+async function scriptAkureyri(): Promise<void> {
+  await fixture.script({ path: '/', status: 200, headers: { 'content-type': 'text/xml; charset=utf-8' }, body: stationForecast('3471', 'Akureyri - Krossanesbraut'), delayMs: 400 });
+  await fixture.script({ path: '/v1/forecast', status: 200, headers: { 'content-type': 'application/json' }, body: openMeteoCurrent(65.69, -18.13) });
+}
+
+async function sceneAttributes(opened: OpenedApp, names: string[]): Promise<Record<string, string | null>> {
+  return opened.page.$eval('#scene', (scene, list) => Object.fromEntries(list.map((name) => [name, scene.getAttribute(name)])), names);
+}
+
+async function heroTexts(opened: OpenedApp) {
+  return opened.page.evaluate(() => {
+    const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
+    return {
+      location: text('#location-name'),
+      temperature: text('#temperature-value'),
+      unit: text('#temperature-unit'),
+      wind: text('#wind-value'),
+      condition: text('#weather-condition'),
+      status: text('#scene-status'),
+    };
+  });
+}
+
+function waitForStatus(opened: OpenedApp, status: string) {
+  return opened.page.waitForSelector(`#scene[data-provider-status="${status}"]`, { timeout: 15_000 });
+}
+
+/** Records every scene event's detail in the page. */
+async function recordSceneEvents(opened: OpenedApp): Promise<void> {
+  await opened.page.evaluate(() => {
+    const seen: unknown[] = [];
+    (window as unknown as { sceneEvents: unknown[] }).sceneEvents = seen;
+    document.querySelector('#scene')!.addEventListener('frerin:scene-weather-change', (event) => seen.push((event as CustomEvent).detail));
+  });
+}
+
+const sceneEvents = (opened: OpenedApp) => opened.page.evaluate(() => (window as unknown as { sceneEvents: unknown[] }).sceneEvents);
+
+function uncaught(opened: OpenedApp): string[] {
+  // A refused or failed request logs a resource line; that is the services failing, not the page.
+  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
+}
+
+describe('hero card with live weather', () => {
+  it('loads and shows the weather of a place chosen in the popover', async () => {
+    await scriptAkureyri();
+    app = await openApp();
+    await waitForStatus(app, 'ready');
+    expect(await sceneAttributes(app, ['data-provider-mode', 'data-requested-location-id'])).toEqual({ 'data-provider-mode': 'live', 'data-requested-location-id': 'reykjavik' });
+    // Forget the start's Reykjavík requests.
+    await fixture.reset();
+    await scriptAkureyri();
+
+    await app.page.click('#location-name');
+    await app.page.fill('.production-location-search', 'Akureyri');
+    await app.page.click('.production-location-result >> nth=0');
+
+    expect((await heroTexts(app)).location).toBe('Akureyri');
+    expect(
+      await sceneAttributes(app, ['data-requested-location-id', 'data-requested-location-name', 'data-requested-latitude', 'data-requested-longitude', 'data-provider-status']),
+    ).toEqual({
+      'data-requested-location-id': 'akureyri',
+      'data-requested-location-name': 'Akureyri',
+      'data-requested-latitude': '65.6885',
+      'data-requested-longitude': '-18.1262',
+      'data-provider-status': 'loading',
+    });
+
+    await waitForStatus(app, 'ready');
+    expect(await heroTexts(app)).toEqual({
+      location: 'Akureyri',
+      temperature: '-3',
+      unit: '°C',
+      wind: '7,0 m/s',
+      condition: 'Skýjað',
+      status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
+    });
+    expect(
+      await sceneAttributes(app, ['data-provider-id', 'data-provider-fallback', 'data-provider-location-id', 'data-provider-location-name', 'data-weather-temperature', 'data-weather-wind-speed', 'data-weather-precipitation']),
+    ).toEqual({
+      'data-provider-id': 'imo-auto',
+      'data-provider-fallback': 'false',
+      'data-provider-location-id': 'akureyri',
+      'data-provider-location-name': 'Akureyri',
+      'data-weather-temperature': '-3.40',
+      'data-weather-wind-speed': '7.00',
+      // Open-Meteo's precipitation at the place stands in for the station's.
+      'data-weather-precipitation': '0.400',
+    });
+
+    const requests = await fixture.requests();
+    const station = requests.find((request) => request.path === '/');
+    expect(station?.query).toMatch(/^op_w=xml&type=forec&lang=is&view=xml&ids=\d+$/);
+    const openMeteo = requests.find((request) => request.path === '/v1/forecast');
+    expect(new URLSearchParams(openMeteo?.query).get('latitude')).toBe('65.6885');
+    expect(uncaught(app)).toEqual([]);
+    await screenshot(app.page, 'hero-live-akureyri');
+  });
+
+  it('sends the scene event again with the same record when the window is resized', async () => {
+    app = await openApp();
+    await waitForStatus(app, 'ready');
+    await recordSceneEvents(app);
+    await app.page.setViewportSize({ width: 900, height: 700 });
+    await app.page.waitForFunction(() => (window as unknown as { sceneEvents: unknown[] }).sceneEvents.length > 0, undefined, { timeout: 5_000 });
+    const [event] = await sceneEvents(app);
+    const published = await sceneAttributes(app, ['data-weather-temperature', 'data-weather-condition', 'data-weather-visibility']);
+    expect(event).toMatchObject({ condition: published['data-weather-condition'], visibilityMeters: Number(published['data-weather-visibility']) });
+    await app.page.setViewportSize({ width: 700, height: 700 });
+    await app.page.waitForFunction(() => (window as unknown as { sceneEvents: unknown[] }).sceneEvents.length > 1, undefined, { timeout: 5_000 });
+    const events = await sceneEvents(app);
+    expect(events.at(-1)).toEqual(event);
+  });
+
+  it('still shows the fallback weather, and names it, when every outside service fails', async () => {
+    await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
+    await fixture.script({ path: '/v1/forecast', fail: 'reset' });
+    app = await openApp();
+    await waitForStatus(app, 'ready');
+    expect(await sceneAttributes(app, ['data-provider-id', 'data-provider-fallback', 'data-provider-location-name', 'data-weather-temperature'])).toEqual({
+      'data-provider-id': 'mock',
+      'data-provider-fallback': 'true',
+      'data-provider-location-name': 'Reykjavík',
+      'data-weather-temperature': '6.00',
+    });
+    expect(await heroTexts(app)).toMatchObject({ location: 'Reykjavík', temperature: '6', wind: '4,2 m/s', condition: 'Léttskýjað' });
+    const requests = await fixture.requests();
+    expect(requests.some((request) => request.path === '/')).toBe(true);
+    expect(requests.some((request) => request.path === '/v1/forecast')).toBe(true);
+    expect(uncaught(app)).toEqual([]);
+    await screenshot(app.page, 'hero-fallback-weather');
+  });
+});
