@@ -263,6 +263,9 @@ TEST_F(WindowSession, OpensTheMainWindowAt800By600) {
   EXPECT_EQ(session->window->title, "frerin-desktop");
   EXPECT_EQ(session->window->width, 800);
   EXPECT_EQ(session->window->height, 600);
+  auto icons = session->window->icon_sizes;
+  std::sort(icons.begin(), icons.end());
+  EXPECT_EQ(icons, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
   EXPECT_FALSE(session->screenshot.empty());
 }
 

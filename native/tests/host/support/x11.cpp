@@ -22,6 +22,10 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
+// Windows come and go while they are looked at; an error about one that has just
+// gone is no reason to end the test.
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
 std::string window_title(Display* display, Window window) {
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
@@ -45,7 +49,35 @@ std::string window_title(Display* display, Window window) {
   return {};
 }
 
+std::vector<int> icon_sizes(Display* display, Window window) {
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<int> sizes;
+  if (XGetWindowProperty(display, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success || data == nullptr) {
+    return sizes;
+  }
+  // Xlib hands 32-bit items as longs: width, height, then width * height pixels.
+  const auto* items = reinterpret_cast<const long*>(data);
+  for (unsigned long i = 0; i + 2 <= count;) {
+    const long width = items[i], height = items[i + 1];
+    if (width <= 0 || height <= 0) break;
+    sizes.push_back(static_cast<int>(width));
+    i += 2 + static_cast<unsigned long>(width * height);
+  }
+  XFree(data);
+  return sizes;
+}
+
 }  // namespace
+
+Display* open_display(const std::string& name) {
+  XSetErrorHandler(ignore_errors);
+  return XOpenDisplay(name.c_str());
+}
 
 std::optional<VirtualDisplay> VirtualDisplay::start(const std::string& log_dir) {
   const auto xvfb = find_program("Xvfb");
@@ -73,7 +105,7 @@ std::optional<VirtualDisplay> VirtualDisplay::start(const std::string& log_dir) 
 }
 
 std::optional<WindowInfo> find_window(const std::string& display_name, const std::string& title, int timeout_ms) {
-  DisplayPtr display(XOpenDisplay(display_name.c_str()));
+  DisplayPtr display(open_display(display_name));
   if (!display) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   do {
@@ -88,7 +120,10 @@ std::optional<WindowInfo> find_window(const std::string& display_name, const std
           continue;
         }
         const std::string name = window_title(display.get(), children[i]);
-        if (name == title) found = WindowInfo{children[i], name, attributes.width, attributes.height};
+        if (name == title) {
+          found = WindowInfo{children[i], name, attributes.width, attributes.height,
+                             icon_sizes(display.get(), children[i])};
+        }
       }
       if (children != nullptr) XFree(children);
       if (found) return found;
@@ -99,7 +134,7 @@ std::optional<WindowInfo> find_window(const std::string& display_name, const std
 }
 
 bool save_window_png(const std::string& display_name, unsigned long window, const std::string& path) {
-  DisplayPtr display(XOpenDisplay(display_name.c_str()));
+  DisplayPtr display(open_display(display_name));
   if (!display) return false;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display.get(), window, &attributes)) return false;
@@ -125,7 +160,7 @@ bool save_window_png(const std::string& display_name, unsigned long window, cons
 }
 
 bool request_close(const std::string& display_name, unsigned long window) {
-  DisplayPtr display(XOpenDisplay(display_name.c_str()));
+  DisplayPtr display(open_display(display_name));
   if (!display) return false;
   XEvent event;
   std::memset(&event, 0, sizeof event);

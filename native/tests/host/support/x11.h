@@ -5,6 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+struct _XDisplay;  // Xlib's Display
 
 namespace frerin::test {
 
@@ -20,11 +23,15 @@ class VirtualDisplay {
   std::string name_;
 };
 
+// Opens a connection that ignores X errors about windows that have gone.
+::_XDisplay* open_display(const std::string& name);
+
 struct WindowInfo {
   unsigned long id = 0;
   std::string title;
   int width = 0;
   int height = 0;
+  std::vector<int> icon_sizes;  // widths of the _NET_WM_ICON images
 };
 
 // The mapped top-level window with this title, waiting up to `timeout_ms`.
