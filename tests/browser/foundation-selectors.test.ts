@@ -1,0 +1,197 @@
+import type { Page } from 'playwright-core';
+import { afterEach, describe, expect, it } from 'vitest';
+import { translations } from '../../web/src/foundation/dictionaries';
+import { openApp, screenshot, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+afterEach(async () => {
+  await app?.close();
+  app = null;
+});
+
+interface TranslatedElement {
+  attribute: string;
+  key: string;
+  value: string | null;
+}
+
+/** Every translation attribute in the document with what its element shows now. */
+async function translatedElements(page: Page): Promise<TranslatedElement[]> {
+  return page.evaluate(() => {
+    const found: Array<{ attribute: string; key: string; value: string | null }> = [];
+    const targets: Array<[string, (element: Element) => string | null]> = [
+      ['data-i18n', (element) => element.textContent],
+      ['data-i18n-placeholder', (element) => element.getAttribute('placeholder')],
+      ['data-i18n-aria-label', (element) => element.getAttribute('aria-label')],
+    ];
+    for (const [attribute, read] of targets) {
+      for (const element of document.querySelectorAll(`[${attribute}]`)) {
+        const key = element.getAttribute(attribute) ?? '';
+        if (key) found.push({ attribute, key, value: read(element) });
+      }
+    }
+    return found;
+  });
+}
+
+function expectAllIn(elements: TranslatedElement[], language: 'is' | 'en'): void {
+  const table = translations[language];
+  expect(elements.length).toBeGreaterThan(0);
+  for (const element of elements) {
+    expect(element.key in table, `${element.key} is a dictionary key`).toBe(true);
+    expect(element, `${element.attribute}="${element.key}"`).toEqual({ ...element, value: table[element.key] });
+  }
+}
+
+const unitMirrors = (page: Page) =>
+  page.evaluate(() =>
+    ['data-temperature-unit', 'data-wind-speed-unit', 'data-distance-unit', 'data-precipitation-unit'].map((name) => document.documentElement.getAttribute(name)),
+  );
+
+describe('language selector', () => {
+  it('translates every marked element on "EN", sets lang, and opens in English after a reload', async () => {
+    app = await openApp();
+    const { page } = app;
+    expect(await page.getAttribute('html', 'lang')).toBe('is');
+    expectAllIn(await translatedElements(page), 'is');
+    await expect.poll(() => page.locator('.language-selector__button[data-language="is"]').getAttribute('aria-pressed')).toBe('true');
+
+    await page.locator('.language-selector__button[data-language="en"]').click();
+    expect(await page.getAttribute('html', 'lang')).toBe('en');
+    expectAllIn(await translatedElements(page), 'en');
+    expect(await page.locator('.language-selector__button[data-language="en"]').getAttribute('aria-pressed')).toBe('true');
+    expect(await page.locator('.language-selector').first().getAttribute('aria-label')).toBe('Language');
+
+    await page.reload();
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    expect(await page.getAttribute('html', 'lang')).toBe('en');
+    expectAllIn(await translatedElements(page), 'en');
+    expect(await page.locator('.live-badge-label').textContent()).toBe('Live scene');
+    expect(app.errors).toEqual([]);
+  });
+});
+
+describe('unit selector', () => {
+  it('mirrors a choice on the document element and keeps it after a reload', async () => {
+    app = await openApp();
+    const { page } = app;
+    expect(await unitMirrors(page)).toEqual(['celsius', 'meters-per-second', 'kilometers', 'millimeters']);
+    await page.locator('.unit-selector button[data-wind-speed-unit="kilometers-per-hour"]').click();
+    await page.locator('.unit-selector button[data-temperature-unit="fahrenheit"]').click();
+    expect(await unitMirrors(page)).toEqual(['fahrenheit', 'kilometers-per-hour', 'kilometers', 'millimeters']);
+    expect(await page.locator('.unit-selector button.is-active').allTextContents()).toEqual(['°F', 'km/h', 'km', 'mm']);
+
+    await page.reload();
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    expect(await unitMirrors(page)).toEqual(['fahrenheit', 'kilometers-per-hour', 'kilometers', 'millimeters']);
+    expect(await page.locator('.unit-selector button.is-active').allTextContents()).toEqual(['°F', 'km/h', 'km', 'mm']);
+    expect(app.errors).toEqual([]);
+  });
+
+  it('sits between the language selector and the live badge', async () => {
+    app = await openApp();
+    const order = await app.page.$eval('.top-bar', (bar) => [...bar.children].map((child) => child.className));
+    expect(order.slice(1)).toEqual(['language-selector', 'language-selector unit-selector', 'live-badge']);
+  });
+});
+
+describe('location popover', () => {
+  it('opens from the place name, filters while typing, and puts the choice in the heading', async () => {
+    app = await openApp();
+    const { page } = app;
+    await page.locator('#location-name').click();
+    const popover = page.locator('.production-location-popover');
+    await expect.poll(() => popover.isVisible()).toBe(true);
+    expect(await page.locator('.production-location-result').count()).toBe(8);
+    await page.locator('.production-location-search').fill('akur');
+    expect(await page.locator('.production-location-result').allTextContents()).toEqual(['Akureyri - Krossanesbraut · veðurstöð', 'Akureyri']);
+    await page.locator('.production-location-result', { hasText: /^Akureyri$/ }).click();
+    expect(await popover.count()).toBe(0);
+    expect(await page.locator('#location-name').textContent()).toBe('Akureyri');
+    await expect.poll(() => page.getAttribute('#scene', 'data-requested-location-id')).toBe('akureyri');
+  });
+
+  it('is operable by keyboard alone, without scrolling the page', async () => {
+    app = await openApp({ viewport: { width: 1280, height: 600 } });
+    const { page } = app;
+    // Tab from the start of the page until the place name has the focus.
+    let focused = '';
+    for (let step = 0; step < 40 && focused !== 'location-name'; step += 1) {
+      await page.keyboard.press('Tab');
+      focused = await page.evaluate(() => document.activeElement?.id ?? '');
+    }
+    expect(focused).toBe('location-name');
+    const scrollBefore = await page.evaluate(() => window.scrollY);
+    await page.keyboard.press('Space');
+    expect(await page.evaluate(() => window.scrollY)).toBe(scrollBefore);
+    expect(await page.evaluate(() => document.activeElement?.className)).toBe('production-location-search');
+    await page.keyboard.type('Akureyri');
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Akureyri');
+    await page.keyboard.press('Enter');
+    expect(await page.locator('.production-location-popover').count()).toBe(0);
+    expect(await page.locator('#location-name').textContent()).toBe('Akureyri');
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('location-name');
+
+    // Enter on the name opens it again, and again closes it.
+    await page.keyboard.press('Enter');
+    expect(await page.locator('.production-location-popover').count()).toBe(1);
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    expect(await page.locator('.production-location-popover').count()).toBe(0);
+  });
+
+  it('labels itself in the current language', async () => {
+    app = await openApp();
+    const { page } = app;
+    await page.locator('.language-selector__button[data-language="en"]').click();
+    await page.locator('#location-name').click();
+    expect(await page.locator('.production-location-popover').getAttribute('aria-label')).toBe('Choose location');
+    expect(await page.locator('.production-location-search').getAttribute('placeholder')).toBe('Search for a place or weather station…');
+    await page.locator('.production-location-search').fill('hella');
+    expect(await page.locator('.production-location-result').allTextContents()).toEqual(['Hella', 'Hella · weather station']);
+  });
+
+  it.each([
+    [1280, 800, 496],
+    [700, 900, 448],
+    [430, 900, 398],
+  ])('lies over the content column below the name at %i×%i, %i px wide', async (width, height, popoverWidth) => {
+    app = await openApp({ viewport: { width, height } });
+    const { page } = app;
+    await page.locator('#location-name').click();
+    await page.locator('.production-location-search').fill('vik');
+    const popover = await page.locator('.production-location-popover').boundingBox();
+    const name = await page.locator('#location-name').boundingBox();
+    expect(popover && name).toBeTruthy();
+    expect(popover!.width).toBeCloseTo(popoverWidth, 0);
+    expect(Math.abs(popover!.y - (name!.y + name!.height + 12.8))).toBeLessThan(1.5);
+    expect(popover!.x).toBeGreaterThanOrEqual(0);
+    expect(popover!.x + popover!.width).toBeLessThanOrEqual(width);
+    // Whatever lies under the middle of the popover belongs to it.
+    const onTop = await page.evaluate(
+      ([x, y]) => document.elementFromPoint(x!, y!)?.closest('.production-location-popover') !== null,
+      [popover!.x + popover!.width / 2, popover!.y + popover!.height - 8],
+    );
+    expect(onTop).toBe(true);
+    await screenshot(page, `foundation-location-popover-${width}x${height}`);
+  });
+});
+
+describe('selectors at narrow and wide windows', () => {
+  it.each([
+    [1280, 800],
+    [430, 900],
+  ])('keep the top bar inside the window at %i×%i', async (width, height) => {
+    app = await openApp({ viewport: { width, height } });
+    const { page } = app;
+    for (const selector of ['.language-selector:not(.unit-selector)', '.unit-selector', '.live-badge']) {
+      const found = await page.locator(selector).boundingBox();
+      expect(found, selector).toBeTruthy();
+      expect(found!.x, selector).toBeGreaterThanOrEqual(0);
+      expect(found!.x + found!.width, selector).toBeLessThanOrEqual(width);
+    }
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(width);
+    await screenshot(page, `foundation-selectors-${width}x${height}`);
+  });
+});
