@@ -152,6 +152,9 @@ const std::vector<ScriptedCall>& scripted_calls() {
   return calls;
 }
 
+const std::string kSlowPath = "/weather/observations/aws/hour";
+constexpr int kSlowMs = 1000;
+
 const json kImoXmlArgs = {{"query", "op_w=xml&type=forec&lang=is&view=xml&ids=1"}};
 
 std::string expected_rejection(const json& args, const std::string& key, const std::string& command) {
@@ -165,6 +168,7 @@ class WindowSession : public ::testing::Test {
  protected:
   struct Session {
     std::string skip;
+    std::string setup_error;
     std::optional<VirtualDisplay> display;
     Home home;
     std::optional<Subprocess> fixtures;
@@ -197,6 +201,11 @@ class WindowSession : public ::testing::Test {
     for (int i = 0; i < 200 && read_text(s.home.root + "/fixtures.out").find("listening") == std::string::npos; ++i) {
       std::this_thread::sleep_for(50ms);
     }
+    if (read_text(s.home.root + "/fixtures.out").find("listening") == std::string::npos) {
+      s.setup_error = "the fixture services did not start on port " + std::to_string(kFixturePort) + ": " +
+                      read_text(s.home.root + "/fixtures.err");
+      return;
+    }
     for (const auto& call : scripted_calls()) {
       json script = {{"path", call.path}, {"status", call.status}, {"body", call.body}, {"headers", json::object()}};
       if (call.content_type) script["headers"]["content-type"] = *call.content_type;
@@ -210,6 +219,12 @@ class WindowSession : public ::testing::Test {
     }
     calls.push_back({{"name", "fetch_imo_hazard"}, {"args", {{"query", ""}}}});
     calls.push_back({{"name", "fetch_imo_xml"}, {"args", {{"query", 7}}}});
+    // Two slow calls of one command at once.
+    http_request("POST", kFixtureOrigin + "/__fixture/script",
+                 json{{"path", kSlowPath}, {"delayMs", kSlowMs}, {"body", "slow"}}.dump());
+    for (int i = 0; i < 2; ++i) {
+      calls.push_back({{"name", "fetch_imo_weather"}, {"args", {{"resource", "hour"}, {"query", "n=" + std::to_string(i)}}}});
+    }
     s.collector = std::make_unique<Collector>(json{{"name", "session"},
                                                    {"calls", calls},
                                                    {"fetches", {"/api/anything", "/assets/probe-5c1d0e.js"}},
@@ -217,7 +232,7 @@ class WindowSession : public ::testing::Test {
                                                    {"opener", true},
                                                    {"navigateAway", "https://nav.invalid/"}});
     if (!s.collector->listen()) {
-      s.skip = "the collector port " + std::to_string(kCollectorPort) + " is taken";
+      s.setup_error = "the collector cannot listen on port " + std::to_string(kCollectorPort);
       return;
     }
     s.program = start_program(s.home, s.display->name(), "program");
@@ -244,6 +259,7 @@ class WindowSession : public ::testing::Test {
 
   void SetUp() override {
     if (!session->skip.empty()) GTEST_SKIP() << session->skip;
+    if (!session->setup_error.empty()) FAIL() << session->setup_error;
   }
 
   static const json& report() { return *session->report; }
@@ -334,6 +350,23 @@ TEST_F(WindowSession, EachRelayCommandAnswersWithStatusContentTypeAndBodyInThatO
   }
 }
 
+TEST_F(WindowSession, CallsOfOneCommandRunAtTheSameTime) {
+  ASSERT_TRUE(session->report);
+  std::vector<double> elapsed;
+  for (std::size_t nth : {1, 2}) {
+    const json* entry = call("fetch_imo_weather", nth);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ((*entry)["outcome"], "resolved") << entry->dump();
+    EXPECT_EQ((*entry)["value"]["body"], "slow");
+    elapsed.push_back((*entry)["elapsedMs"]);
+  }
+  // One after the other, the second would take at least twice the delay.
+  for (double ms : elapsed) {
+    EXPECT_GE(ms, kSlowMs - 50);
+    EXPECT_LT(ms, 1.7 * kSlowMs);
+  }
+}
+
 TEST_F(WindowSession, CallsNotTakenRejectWithThePlainMessage) {
   ASSERT_TRUE(session->report);
   for (const char* name : {"fetch_imo_xmk", "fetch_imo_weatheR", "fetch_aurora", ""}) {
@@ -416,7 +449,7 @@ TEST_F(WindowRestart, StoredValueSurvivesClosingAndStartingAgain) {
     json plan = {{"name", first ? "write" : "read"}, {"storage", {{"key", storage_key}}}};
     if (first) plan["storage"]["write"] = value;
     Collector collector(plan);
-    ASSERT_TRUE(collector.listen());
+    ASSERT_TRUE(collector.listen()) << "the collector cannot listen on port " << kCollectorPort;
     const std::string log_name = first ? "first" : "second";
     auto program = start_program(home, display->name(), log_name);
     ASSERT_TRUE(program);

@@ -1,10 +1,11 @@
 // Build-time generator: compresses every file of a folder with Brotli and writes
 // a C++ source holding them as an immutable table sorted by request path.
 //
-//   frerin_embed_gen <folder> <output.cpp> <function name> [quality]
+//   frerin_embed_gen <folder> <output.cpp> <function name> [quality for every file]
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,17 @@ std::optional<std::string> compress(const std::string& data, int quality) {
   }
   out.resize(size);
   return out;
+}
+
+// Pictures and fonts are compressed already: the slowest Brotli setting would take
+// seconds per megabyte for a gain of nothing.
+bool is_precompressed(const fs::path& file) {
+  std::string extension = file.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* known : {".webp", ".png", ".jpg", ".jpeg", ".gif", ".avif", ".woff", ".woff2", ".mp4", ".webm"}) {
+    if (extension == known) return true;
+  }
+  return false;
 }
 
 // Every byte as a three-digit octal escape, so no escape can run into the next character.
@@ -85,7 +97,7 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   const fs::path output = argv[2];
   const std::string function = argv[3];
-  const int quality = argc == 5 ? std::stoi(argv[4]) : BROTLI_MAX_QUALITY;
+  const int forced_quality = argc == 5 ? std::stoi(argv[4]) : -1;
 
   std::error_code error;
   if (!fs::is_directory(root, error)) {
@@ -103,7 +115,9 @@ int main(int argc, char** argv) {
       std::cerr << "frerin_embed_gen: cannot read " << it->path() << "\n";
       return 1;
     }
-    auto packed = compress(*data, quality);
+    auto packed = compress(*data, forced_quality >= 0         ? forced_quality
+                                 : is_precompressed(it->path()) ? 5
+                                                                : BROTLI_MAX_QUALITY);
     if (!packed) {
       std::cerr << "frerin_embed_gen: cannot compress " << it->path() << "\n";
       return 1;
