@@ -4,6 +4,7 @@
 // and the pipeline's render count while idle (it must stay 0).
 //
 //   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--no-app]
+//   (prints the figures; exits 1 when the pipeline rendered while idle)
 //
 // Two measurements: a bench page with only the master scene and the scene runtime
 // (against the bare page shell), and, unless --no-app, the whole built page against
@@ -60,7 +61,7 @@ function buildApp(serviceBase) {
   return out;
 }
 
-async function measure(browser, url, readySelector) {
+async function measure(browser, url, readySelector, { settle = settleMs, window = seconds } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'no-preference' });
   // Nothing leaves the machine: every request to another host is refused.
   await context.route(
@@ -70,7 +71,7 @@ async function measure(browser, url, readySelector) {
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForSelector(readySelector, { timeout: 30_000 });
-  await page.waitForTimeout(settleMs);
+  await page.waitForTimeout(settle);
   const session = await context.newCDPSession(page);
   await session.send('Performance.enable');
   const readCounts = async () => {
@@ -81,7 +82,7 @@ async function measure(browser, url, readySelector) {
   };
   const before = await readCounts();
   const started = Date.now();
-  await page.waitForTimeout(seconds * 1000);
+  await page.waitForTimeout(window * 1000);
   const after = await readCounts();
   const elapsed = (Date.now() - started) / 1000;
   const motion = await page.evaluate(() => {
@@ -129,6 +130,14 @@ try {
   const bare = await measure(browser, `${benchServer.origin}/?scene=absent`, ready);
   report('master scene and scene runtime', scene, bare);
   if (scene.idleRenders !== 0) failed = true;
+  // The artwork's ambient motion runs until the frame-rate judgement at 2.5 s; a
+  // machine that draws slowly (software compositing) is legacy by the time the
+  // idle window above begins, so the motion's own cost is measured here.
+  const probeWindow = { settle: 0, window: 2 };
+  const moving = await measure(browser, `${benchServer.origin}/`, ready, probeWindow);
+  const bareStart = await measure(browser, `${benchServer.origin}/?scene=absent`, ready, probeWindow);
+  report('the same during the motion probe (first 2 s)', moving, bareStart);
+  if (moving.idleRenders !== 0) failed = true;
 
   if (withApp) {
     const fixtures = await startFixtureServer({ port: 0 });
