@@ -12,9 +12,9 @@ export const pictures = [
   { stem: 'stratus-03', width: 1998, height: 753, kind: 'stratus', seed: 7303, encoding: 'lossless', alpha: true },
 ];
 
-// cwebp arguments per encoding; the horizon's quality keeps it well under budget
+// cwebp arguments per encoding
 export function cwebpArgs(picture) {
   if (picture.encoding === 'lossless') return ['-lossless', '-z', '8'];
   if (picture.alpha) return ['-q', '84', '-m', '6', '-alpha_q', '100', '-alpha_filter', 'best', '-sharp_yuv'];
-  return ['-q', '85', '-m', '6', '-sharp_yuv', '-noalpha'];
+  return ['-q', '90', '-m', '6', '-sharp_yuv', '-noalpha'];
 }

@@ -187,16 +187,18 @@ export function renderCirrus({ width: W, height: H, seed }) {
       const xn = x / W;
       const px = x / H;
       // the strands bend and hook a little
-      const wy = py + 0.09 * n.fbm(px * 1.2, py * 1.6, 3) + 0.05 * Math.sin(px * 2.1 + n.fbm(px, py, 2));
-      const wx = px + 0.1 * n3.fbm(px * 0.8, py * 2, 2);
-      // long fibres: stretched along the strand, fine across it
-      const fib = 1 - Math.abs(n2.fbm(wx * 1.1, wy * 26, 4));
-      const fibres = Math.pow(clamp01(fib), 5);
-      // patches where the wisps gather, falling off toward the lower part
-      const patch = smoothstep(-0.15, 0.4, n3.fbm(wx * 1.4 + 3, wy * 3.5, 4));
-      const band = smoothstep(0.06, 0.22, py) * smoothstep(0.62, 0.3, py);
-      const ends = smoothstep(0.04, 0.22, xn) * smoothstep(0.04, 0.22, 1 - xn);
-      let dens = fibres * patch * band * ends * 1.4 + patch * band * ends * 0.08;
+      const wy = py + 0.1 * n.fbm(px * 1.1, py * 1.5, 3) + 0.05 * Math.sin(px * 1.9 + 2 * n.fbm(px * 0.6, py, 2));
+      const wx = px + 0.12 * n3.fbm(px * 0.7, py * 2, 2);
+      // a few long strands, each made of fine fibres
+      const strand = Math.pow(clamp01(1 - Math.abs(n2.fbm(wx * 0.55 + 4, wy * 4.2, 3)) * 2.2), 3);
+      const fib = Math.pow(clamp01(1 - Math.abs(n2.fbm(wx * 1.3, wy * 34, 3))), 4);
+      // patches where the wisps gather, thinning toward the lower part
+      const patch = smoothstep(-0.2, 0.35, n3.fbm(wx * 1.2 + 3, wy * 3, 4));
+      const band = smoothstep(0.06, 0.2, py) * smoothstep(0.64, 0.32, py);
+      const ends = smoothstep(0.04, 0.24, xn) * smoothstep(0.04, 0.24, 1 - xn);
+      // tails: strands fade along their length
+      const tail = 0.45 + 0.55 * smoothstep(-0.3, 0.5, n.fbm(wx * 0.9 + 8, wy * 1.5, 3));
+      let dens = strand * (0.35 + 0.65 * fib) * patch * band * ends * tail * 1.5 + fib * patch * band * ends * 0.12;
       dens *= borderWindow(xn, py, 0.05, 0.1);
       D[y * W + x] = dens;
     }

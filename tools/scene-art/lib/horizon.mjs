@@ -13,7 +13,7 @@
 // own glow.
 
 import { makeNoise, mulberry32, clamp01, smoothstep, lerp, hex } from './noise.mjs';
-import { makeTerrain, CAMERA_HEIGHT } from './terrain.mjs';
+import { makeTerrain, CAMERA_HEIGHT, TABLE } from './terrain.mjs';
 import { createBuffer, boxBlurPlane, bilinear } from './raster.mjs';
 
 const FOCAL = 1.3; // in picture heights
@@ -189,6 +189,8 @@ export function renderHorizon({ width, height, seed, supersample = 1 }) {
     basaltWarm: lin('#4a3f37'),
     lichen: lin('#8e927c'),
     scree: lin('#6a5e52'),
+    tuff: lin('#544b40'),
+    tuffDark: lin('#3b3631'),
     screeDark: lin('#4a4541'),
     snow: lin('#dde3ea'),
     ice: lin('#d0dce6'),
@@ -272,13 +274,20 @@ export function renderHorizon({ width, height, seed, supersample = 1 }) {
         return { a, wet: 0, snow };
       }
       case 'table': {
-        const strata = 0.5 + 0.5 * Math.sin((py + 6 * n3.fbm(px / 200, pz / 200, 3)) / 14);
-        let a = mixL(A.basalt, A.basaltWarm, strata * 0.55);
+        // a cap of stacked dark lava over brown palagonite tuff, scree below
+        const th = Math.atan2(px - TABLE.x, -(pz - TABLE.z));
+        const strata = 0.5 + 0.5 * Math.sin((py + 5 * n3.fbm(px / 200, pz / 200, 3)) / 9);
+        const cap = smoothstep(TABLE.height * 0.76, TABLE.height * 0.8, py + 25 * n.fbm(th * 8, 1, 3));
+        let a = mixL(A.tuff, A.tuffDark, clamp01(0.5 + n.fbm(th * 20, py / 120, 3)));
+        a = mixL(a, mixL(A.basalt, A.basaltWarm, strata * 0.6), cap);
         const apron = smoothstep(0.95, 1.1, s.tableT);
         a = mixL(a, mixL(A.screeDark, A.scree, 0.5 + 0.5 * n.fbm(px / 80, pz / 80, 3)), apron);
         a = mixL(a, mixL(A.grass, A.heath, 0.5), smoothstep(470, 300, py) * smoothstep(0.5, 0.3, slope));
-        let snow = smoothstep(0.55, 0.4, s.tableT);
-        snow = Math.max(snow, smoothstep(0.55, 0.8, nrm[1] + 0.35 * n.fbm(px / 60, py / 60, 3)) * smoothstep(750, 1000, py) * 0.85);
+        // snow along the rim of the summit plateau
+        let snow = smoothstep(0.79, 0.74, s.tableT + 0.02 * n2.fbm(th * 30, 2, 3));
+        // and lying in patches on the ledges of the upper cliff
+        const patches = smoothstep(0.25, 0.5, n2.fbm(th * 7 + 5, py / 260, 3)) * smoothstep(820, 960, py) * smoothstep(1.0, 0.9, s.tableT);
+        snow = Math.max(snow, patches * 0.9);
         a = mixL(a, A.snow, snow);
         return { a, wet: 0, snow };
       }

@@ -12,7 +12,7 @@ export const CAMERA_HEIGHT = 2.2;
 export const WATER_LEVEL = 0;
 
 const MASSIF = { x: 190, z: 8200 };
-const TABLE = { x: 2420, z: 7000, radius: 820, height: 1185 };
+export const TABLE = { x: 2420, z: 7000, radius: 820, height: 1185 };
 const LEFT_PEAK = { x: -6600, z: 12500 };
 const EARTH_RADIUS = 6371000;
 
@@ -178,7 +178,7 @@ export function makeTerrain(seed) {
       (1 + 0.1 * n.fbm(Math.cos(th) * 1.2 + 3, Math.sin(th) * 1.2, 3) + 0.04 * n2.fbm(Math.cos(th) * 4, Math.sin(th) * 4, 2));
     const t = r / R;
     let p;
-    if (t < 1) p = 1 - 0.44 * Math.pow(smoothstep(0.6, 1.0, t), 1.4) + 0.015 * (1 - t * t);
+    if (t < 1) p = 1 - 0.44 * Math.pow(smoothstep(0.76, 1.0, t), 1.25) + 0.015 * (1 - t * t);
     else p = 0.56 * Math.pow(1 - smoothstep(1.0, 2.8, t), 1.5);
     let h = TABLE.height * p;
     // ledges of stacked lava in the cliffs
@@ -186,8 +186,8 @@ export function makeTerrain(seed) {
     h += 14 * Math.sin(h / 30) * cliff;
     // gullies cut the cliffs and the scree skirt
     const mask = smoothstep(0.72, 0.9, t) * smoothstep(2.7, 1.4, t);
-    const g = n3.ridged(th * 11 + 2, r / 300, fine ? 3 : 2);
-    h -= 75 * (1 - g) * mask;
+    const g = n3.ridged(th * 13 + 2, r / 300, fine ? 3 : 2);
+    h -= 85 * (1 - g) * mask;
     if (fine) h += 10 * n2.fbm(x / 110, z / 110, 3) * mask;
     // a thin ice dome on the summit plateau
     return { h, t };
