@@ -142,6 +142,9 @@ export class FogLayer implements SceneLayer {
       overflow: 'hidden',
       'pointer-events': 'none',
       'z-index': '40',
+      // The renderer inside carries the fog's opacity; the root itself stays opaque
+      // whatever a rule for another element of the same class name says.
+      opacity: '1',
     });
     container.append(root);
     this.root = root;
