@@ -88,6 +88,38 @@ std::optional<int> Subprocess::wait_for(std::chrono::milliseconds timeout) {
 
 bool Subprocess::running() { return pid_ >= 0 && !wait_for(std::chrono::milliseconds(0)); }
 
+namespace {
+
+// True while a process of the group is alive (zombies waiting for their parent do not count).
+bool group_alive(pid_t group) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string text = read_text((entry.path() / "stat").string());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0, process_group = 0;
+    rest >> state >> parent >> process_group;
+    if (process_group == group && state != 'Z' && state != 'X') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Subprocess::wait_for_group(std::chrono::milliseconds timeout) {
+  if (pid_ < 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (group_alive(pid_)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void Subprocess::stop() {
   if (pid_ < 0) return;
   if (!status_) {
@@ -97,8 +129,9 @@ void Subprocess::stop() {
       wait_for(std::chrono::seconds(3));
     }
   }
-  // Whatever the group left behind goes too.
-  ::kill(-pid_, SIGKILL);
+  // What the process started may still be finishing its work (the web view's
+  // storage is written by a helper process); give it time, then end it.
+  if (!wait_for_group(std::chrono::seconds(5))) ::kill(-pid_, SIGKILL);
   pid_ = -1;
 }
 

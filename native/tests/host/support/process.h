@@ -29,6 +29,8 @@ class Subprocess {
   // The exit code (or 128 + signal) once the process has ended within `timeout`.
   std::optional<int> wait_for(std::chrono::milliseconds timeout);
   bool running();
+  // Waits until no process of the child's group is left.
+  bool wait_for_group(std::chrono::milliseconds timeout);
   // SIGTERM to the group, SIGKILL after a grace period; waits for the process.
   void stop();
   pid_t pid() const { return pid_; }
