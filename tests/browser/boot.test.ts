@@ -20,4 +20,21 @@ describe('page start-up', () => {
     expect(app.errors).toEqual([]);
   });
 
+  it('ends the graphics wait at once under reduced motion', async () => {
+    app = await openApp({ reducedMotion: 'reduce', waitForBoot: 'none' });
+    const elapsed = await app.page.evaluate(
+      () =>
+        new Promise<number>((resolve) => {
+          const scene = document.querySelector('#scene')!;
+          const began = performance.now();
+          const check = () => {
+            const state = scene.getAttribute('data-boot-state');
+            if (state === 'starting-ui' || state === 'ready') resolve(performance.now() - began);
+            else requestAnimationFrame(check);
+          };
+          check();
+        }),
+    );
+    expect(elapsed).toBeLessThan(2500);
+  });
 });

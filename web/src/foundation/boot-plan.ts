@@ -1,6 +1,7 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
+import { MasterScene } from '../scene/master-scene';
 import { AppShell } from './app-shell';
 import type { BootContext, BootPlan, Stoppable } from './bootstrap';
 import { LanguageSelector } from './language-selector';
@@ -13,6 +14,7 @@ export interface PageComponents {
   appShell: AppShell;
   developerHud: DeveloperHud;
   languageSelector: LanguageSelector;
+  masterScene: MasterScene;
   unitSelector: UnitSelector;
 }
 
@@ -28,11 +30,13 @@ function construct(_scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     appShell: new AppShell({ developerTools: flags.developerTools }),
     developerHud: new DeveloperHud(),
     languageSelector: new LanguageSelector(),
+    masterScene: new MasterScene(),
     unitSelector: new UnitSelector(),
   };
 }
 
 const core: ReadonlyArray<(context: Context) => void> = [
+  ({ components }) => components.masterScene.start(),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
   ({ components }) => components.appShell.start(),
@@ -50,6 +54,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.languageSelector,
     components.developerHud,
     components.appShell,
+    components.masterScene,
   ];
 }
 
