@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Screenshots of preview.html in headless Chromium, by day and by night, at three window shapes.
-//   node tools/scene-art/shoot.mjs [--out DIR] [--assets FOLDER]
+//   node tools/scene-art/shoot.mjs [--out DIR] [--assets FOLDER] [--png]
+// Kept as lossy WebP so they stay small enough to commit; --png keeps the PNGs instead.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -15,6 +16,7 @@ const opt = (name, fallback) => {
 };
 const out = path.resolve(opt('--out', path.join(here, 'screenshots')));
 const assets = opt('--assets', null);
+const keepPng = argv.includes('--png');
 const browser = process.env.CHROMIUM || '/usr/bin/chromium';
 fs.mkdirSync(out, { recursive: true });
 
@@ -33,7 +35,8 @@ for (const [w, h] of sizes) {
     for (const [k, v] of Object.entries(scene.query)) url.searchParams.set(k, v);
     if (assets) url.searchParams.set('assets', pathToFileURL(path.resolve(assets)).href + '/');
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'scene-art-chromium-'));
-    const file = path.join(out, `${scene.name}-${w}x${h}.png`);
+    const png = path.join(profile, 'shot.png');
+    const file = path.join(out, `${scene.name}-${w}x${h}.${keepPng ? 'png' : 'webp'}`);
     try {
       execFileSync(
         browser,
@@ -49,12 +52,14 @@ for (const [w, h] of sizes) {
           '--allow-file-access-from-files',
           '--virtual-time-budget=3000',
           `--user-data-dir=${profile}`,
-          `--screenshot=${file}`,
+          `--screenshot=${png}`,
           `--window-size=${w},${h}`,
           url.href,
         ],
         { stdio: ['ignore', 'ignore', 'pipe'] },
       );
+      if (keepPng) fs.copyFileSync(png, file);
+      else execFileSync('cwebp', ['-quiet', '-q', '80', '-m', '6', png, '-o', file]);
     } finally {
       fs.rmSync(profile, { recursive: true, force: true });
     }

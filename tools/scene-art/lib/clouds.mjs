@@ -14,7 +14,7 @@ import { createBuffer, bilinear, boxBlurPlane } from './raster.mjs';
 
 const LIGHT = normalize2([0.5, -1]);
 const LIT = [1.0, 0.988, 0.962];
-const SHADE = [0.6, 0.655, 0.74];
+const SHADE = [0.63, 0.68, 0.765];
 const BASE = [0.5, 0.55, 0.63];
 
 function normalize2(v) {
@@ -74,7 +74,9 @@ export function renderStratocumulus({ width: W, height: H, seed }) {
   const n2 = makeNoise(seed + 1);
   const rnd = mulberry32(seed ^ 0x5bd1e995);
   const aspect = W / H;
-  const baseY = 0.67; // flat underside, as a fraction of the height
+  // flat underside, as a fraction of the height; the page clips the middle band
+  // so the top quarter and the part below the base stay empty
+  const baseY = 0.72;
   // puffs along the base, larger toward the middle
   const puffs = [];
   const count = 9 + Math.floor(rnd() * 3);
@@ -83,9 +85,19 @@ export function renderStratocumulus({ width: W, height: H, seed }) {
     const t = (i + 0.5 + (rnd() - 0.5) * 0.7) / count;
     const cx = (0.12 + 0.76 * t) * aspect;
     const mid = Math.max(0, 1 - Math.abs(t - peak) * 1.9);
-    const r = 0.11 + 0.19 * mid + 0.05 * rnd();
-    const cy = baseY - r * (0.45 + 0.3 * rnd());
+    const r = 0.1 + 0.17 * mid + 0.04 * rnd();
+    const cy = baseY - r * (0.42 + 0.25 * rnd());
     puffs.push({ cx, cy, r });
+  }
+  // smaller turrets heaped on the larger cells give the cauliflower tops
+  for (const p of puffs.slice()) {
+    if (p.r < 0.17) continue;
+    const turrets = 1 + Math.floor(rnd() * 3);
+    for (let k = 0; k < turrets; k++) {
+      const a = -Math.PI / 2 + (rnd() - 0.5) * 1.8;
+      const rr = p.r * (0.38 + 0.2 * rnd());
+      puffs.push({ cx: p.cx + Math.cos(a) * p.r * 0.62, cy: p.cy + Math.sin(a) * p.r * 0.62, r: rr });
+    }
   }
   const D = new Float32Array(W * H);
   for (let y = 0; y < H; y++) {
@@ -102,17 +114,17 @@ export function renderStratocumulus({ width: W, height: H, seed }) {
         f += Math.exp(-(dx * dx + dy * dy) / (p.r * p.r * 0.55));
       }
       // billows on the surface
-      const billow = 1 - Math.abs(n2.fbm(wx * 7, wy * 7, 4));
+      const billow = 1 - Math.abs(n2.fbm(wx * 8, wy * 8, 4));
       let dens = f * (0.7 + 0.5 * billow) + 0.22 * n.fbm(wx * 12, wy * 12, 3) - 0.6;
       // the flat, slightly lumpy base
       const base = baseY + 0.01 * n2.fbm(px * 9, 3.3, 3);
       dens *= smoothstep(base + 0.018, base - 0.03, py);
-      dens = Math.max(0, dens) * borderWindow(x / W, y / H, 0.07, 0.16);
+      dens = Math.max(0, dens) * borderWindow(x / W, y / H, 0.07, 0.16) * smoothstep(0.13, 0.26, py);
       D[y * W + x] = dens;
     }
   }
   const Ds = boxBlurPlane(D, W, H, 1, 1, 1);
-  const light = lightDensity(Ds, W, H, { steps: 14, reach: 0.32, sigma: 7 });
+  const light = lightDensity(Ds, W, H, { steps: 16, reach: 0.34, sigma: 9 });
   const up = lightDensity(Ds, W, H, { steps: 8, reach: 0.25, sigma: 3.5, dir: [0, -1] });
   return finish(
     W,
