@@ -288,6 +288,11 @@ int main(int argc, char** argv) {
   std::snprintf(line, sizeof line, "first paint (median ms)   %14.1f %13.1f %9.2f\n", host_paint, base_paint,
                 host_paint / base_paint);
   std::cout << line;
+  const double host_fastest = *std::min_element(host.first_paint_ms.begin(), host.first_paint_ms.end());
+  const double base_fastest = *std::min_element(baseline.first_paint_ms.begin(), baseline.first_paint_ms.end());
+  std::snprintf(line, sizeof line, "first paint (fastest ms)  %14.1f %13.1f %9.2f\n", host_fastest, base_fastest,
+                host_fastest / base_fastest);
+  std::cout << line;
   std::snprintf(line, sizeof line, "resident memory RSS (MiB) %14.1f %13.1f %9.2f\n", host.memory.rss_kib / 1024.0,
                 baseline.memory.rss_kib / 1024.0,
                 static_cast<double>(host.memory.rss_kib) / std::max(1L, baseline.memory.rss_kib));
