@@ -30,11 +30,33 @@ const seconds = option('seconds', 5);
 const settleMs = option('settle', 3500);
 const withApp = !process.argv.includes('--no-app');
 
+/** The page shell with the master scene and the scene runtime; "?scene=absent" leaves both out. */
+function benchEntry(fromSource) {
+  return `import '${fromSource('web/styles/base.css')}';
+import { MasterScene } from '${fromSource('web/src/scene/master-scene.ts')}';
+import { SceneRuntime } from '${fromSource('web/src/scene/scene-runtime.ts')}';
+
+const sceneWanted = new URLSearchParams(location.search).get('scene') !== 'absent';
+document.addEventListener('DOMContentLoaded', () => {
+  const root = document.getElementById('scene');
+  if (root && sceneWanted) {
+    new MasterScene().start();
+    new SceneRuntime(root).start();
+  }
+  document.documentElement.setAttribute('data-bench-ready', 'true');
+});
+`;
+}
+
 async function buildBenchPage() {
   const source = resolve(repo, 'build/bench/scene-idle-src');
   const out = resolve(repo, 'build/bench/scene-idle');
   mkdirSync(source, { recursive: true });
-  const entry = relative(source, resolve(here, 'scene-idle-page.mjs')).split('\\').join('/');
+  // The bench page's entry lives with the build, so `make bench` (which runs
+  // every script here) never runs it under node.
+  const fromSource = (path) => relative(source, resolve(repo, path)).split('\\').join('/');
+  writeFileSync(resolve(source, 'entry.mjs'), benchEntry(fromSource));
+  const entry = './entry.mjs';
   const shell = readFileSync(resolve(repo, 'web/index.html'), 'utf8').replace(
     /<script type="module"[^>]*><\/script>/,
     `<script type="module" src="${entry}"></script>`,
