@@ -6,10 +6,9 @@
 // Every feature is placed so that its projection lands where the page's crops
 // keep it (see horizon.mjs for the camera).
 
-import { makeNoise, smoothstep, clamp01 } from './noise.mjs';
+import { makeNoise, smoothstep } from './noise.mjs';
 
 export const CAMERA_HEIGHT = 2.2;
-export const WATER_LEVEL = 0;
 
 const MASSIF = { x: 190, z: 8200 };
 export const TABLE = { x: 2420, z: 7000, radius: 820, height: 1185 };
