@@ -230,6 +230,7 @@ class WindowSession : public ::testing::Test {
                                                    {"fetches", {"/api/anything", "/assets/probe-5c1d0e.js"}},
                                                    {"subframe", true},
                                                    {"opener", true},
+                                                   {"realLinks", true},
                                                    {"navigateAway", "https://nav.invalid/"}});
     if (!s.collector->listen()) {
       s.setup_error = "the collector cannot listen on port " + std::to_string(kCollectorPort);
@@ -239,6 +240,16 @@ class WindowSession : public ::testing::Test {
     s.window = find_window(s.display->name(), "frerin-desktop", 20000);
     s.report = s.collector->wait_for("/report", 30s);
     s.after_navigation = s.collector->wait_for("/after-navigation", 10s);
+    // Real clicks: a plain link (the web view's own navigation, which the shell
+    // hands on) and a target "_blank" link (the page script's click rule).
+    if (s.window && s.report && s.report->contains("realLinks")) {
+      for (const char* name : {"plain", "blank"}) {
+        const json& box = (*s.report)["realLinks"][name];
+        click(s.display->name(), s.window->id, static_cast<int>(box["x"].get<double>() + box["width"].get<double>() / 2),
+              static_cast<int>(box["y"].get<double>() + box["height"].get<double>() / 2));
+        std::this_thread::sleep_for(300ms);
+      }
+    }
     if (s.window) {
       std::filesystem::create_directories(kArtifacts);
       s.screenshot = kArtifacts + "/host-window.png";
@@ -412,7 +423,8 @@ TEST_F(WindowSession, FramesGetNoBridgeAndForgedMessagesAreRefused) {
 
 TEST_F(WindowSession, TakenLinkClicksGoToTheDefaultHandlerAndNothingElseDoes) {
   ASSERT_TRUE(session->report);
-  const std::vector<std::string> expected = {"https://opener.invalid/blank", "mailto:someone@opener.invalid"};
+  const std::vector<std::string> expected = {"https://opener.invalid/blank", "https://opener.invalid/plain",
+                                             "https://opener.invalid/real-blank", "mailto:someone@opener.invalid"};
   for (int i = 0; i < 100 && session->home.opened().size() < expected.size(); ++i) std::this_thread::sleep_for(50ms);
   std::this_thread::sleep_for(500ms);  // time for a wrongly opened address to show up
   auto opened = session->home.opened();
@@ -423,6 +435,9 @@ TEST_F(WindowSession, TakenLinkClicksGoToTheDefaultHandlerAndNothingElseDoes) {
 TEST_F(WindowSession, MainFrameStaysOnTheApplicationOrigin) {
   ASSERT_TRUE(session->after_navigation) << log();
   EXPECT_EQ((*session->after_navigation)["href"], "frerin://localhost/index.html");
+  // Nor did the clicked plain link take the window away.
+  ASSERT_TRUE(session->window);
+  EXPECT_TRUE(find_window(session->display->name(), "frerin-desktop", 1000));
 }
 
 TEST_F(WindowSession, ClosingTheWindowEndsTheProcessWithZero) {

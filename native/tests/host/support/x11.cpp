@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
@@ -157,6 +158,24 @@ bool save_window_png(const std::string& display_name, unsigned long window, cons
   const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
   g_object_unref(pixbuf);
   return saved;
+}
+
+bool click(const std::string& display_name, unsigned long window, int x, int y) {
+  DisplayPtr display(open_display(display_name));
+  if (!display) return false;
+  int root_x = 0, root_y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), x, y, &root_x, &root_y,
+                             &child)) {
+    return false;
+  }
+  XTestFakeMotionEvent(display.get(), DefaultScreen(display.get()), root_x, root_y, 0);
+  XSync(display.get(), False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  XTestFakeButtonEvent(display.get(), 1, True, 0);
+  XTestFakeButtonEvent(display.get(), 1, False, 30);
+  XSync(display.get(), False);
+  return true;
 }
 
 bool request_close(const std::string& display_name, unsigned long window) {

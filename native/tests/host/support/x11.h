@@ -38,6 +38,8 @@ struct WindowInfo {
 std::optional<WindowInfo> find_window(const std::string& display, const std::string& title, int timeout_ms);
 // Writes the window's pixels as PNG.
 bool save_window_png(const std::string& display, unsigned long window, const std::string& path);
+// A primary-button click with the real pointer at a point of the window.
+bool click(const std::string& display, unsigned long window, int x, int y);
 // Asks the window to close, as a window manager's close button does.
 bool request_close(const std::string& display, unsigned long window);
 
