@@ -245,6 +245,7 @@ class GtkWebKitBackend final : public WebViewBackend {
     gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
     gtk_window_set_resizable(GTK_WINDOW(window), config.resizable ? TRUE : FALSE);
+    // WebKitGTK binds no zoom keys of its own, so `zoom_hotkeys` off needs nothing here.
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
     ++open_windows_;
