@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,8 @@ std::optional<Subprocess> Subprocess::start(const std::vector<std::string>& argv
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
+    // A test that dies leaves no display server or program behind.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::dup2(null, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
