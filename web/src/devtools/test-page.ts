@@ -1,6 +1,7 @@
 // Test support: the real page shell's body, so unit tests run against the markup users get.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
+import { memoryStorage } from '../test-support/storage';
 
 let cachedBody: string | null = null;
 
@@ -17,20 +18,6 @@ export function pageShellBody(): string {
 /** Replaces the document's body with the page shell's (test markup only, never outside text). */
 export function loadPageShell(doc: Document = document): void {
   doc.body.innerHTML = pageShellBody();
-}
-
-export function memoryStorage(): Storage {
-  const values = new Map<string, string>();
-  return {
-    get length() {
-      return values.size;
-    },
-    clear: () => values.clear(),
-    getItem: (key) => values.get(key) ?? null,
-    key: (index) => [...values.keys()][index] ?? null,
-    removeItem: (key) => void values.delete(key),
-    setItem: (key, value) => void values.set(key, String(value)),
-  };
 }
 
 /** Animation frames driven by hand. */
@@ -63,3 +50,5 @@ export class ManualFrames {
     for (const callback of callbacks) callback(this.time);
   }
 }
+
+export { memoryStorage } from '../test-support/storage';

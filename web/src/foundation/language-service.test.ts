@@ -2,31 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { dictionaryFamilies, translations } from './dictionaries';
 import { LanguageService, languageChangeEvent, languageStorageKey } from './language-service';
-
-function memoryStorage(initial: Record<string, string> = {}): Storage {
-  const values = new Map(Object.entries(initial));
-  return {
-    get length() {
-      return values.size;
-    },
-    clear: () => values.clear(),
-    getItem: (key) => values.get(key) ?? null,
-    key: (index) => [...values.keys()][index] ?? null,
-    removeItem: (key) => void values.delete(key),
-    setItem: (key, value) => void values.set(key, String(value)),
-  };
-}
-
-function throwingStorage(): Storage {
-  const storage = memoryStorage();
-  storage.getItem = () => {
-    throw new DOMException('denied', 'SecurityError');
-  };
-  storage.setItem = () => {
-    throw new DOMException('full', 'QuotaExceededError');
-  };
-  return storage;
-}
+import { memoryStorage, throwingStorage } from '../test-support/storage';
 
 describe('dictionaries', () => {
   it('hold exactly the same keys in Icelandic and English', () => {

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { UnitsService, formatFixedDecimals, unitsChangeEvent, type UnitsChangeDetail } from './units-service';
+import { throwingStorage } from '../test-support/storage';
 
 function memoryStorage(initial: Record<string, string> = {}): Storage & { values: Map<string, string> } {
   const values = new Map(Object.entries(initial));
@@ -15,17 +16,6 @@ function memoryStorage(initial: Record<string, string> = {}): Storage & { values
     removeItem: (key) => void values.delete(key),
     setItem: (key, value) => void values.set(key, String(value)),
   };
-}
-
-function throwingStorage(): Storage {
-  const storage = memoryStorage();
-  storage.getItem = () => {
-    throw new DOMException('denied', 'SecurityError');
-  };
-  storage.setItem = () => {
-    throw new DOMException('full', 'QuotaExceededError');
-  };
-  return storage;
 }
 
 const mirrorNames = ['data-temperature-unit', 'data-wind-speed-unit', 'data-distance-unit', 'data-precipitation-unit'];
