@@ -1,23 +1,7 @@
 // Values fixed by the build (see build-settings.config.ts at the project root).
-export interface ServiceAddresses {
-  imoXml: string;
-  imoApi: string;
-  openMeteo: string;
-  openMeteoAirQuality: string;
-  noaaSwpc: string;
-  roadMaps: string;
-  roadTraffic: string;
-  environmentAgency: string;
-  valhalla: string;
-}
+import type { BuildSettings, ServiceAddresses } from '../../../build-settings.config.ts';
 
-export interface BuildSettings {
-  profile: string;
-  commit: string;
-  branch: string;
-  buildNumber: string;
-  services: ServiceAddresses;
-}
+export type { BuildSettings, ServiceAddresses };
 
 declare const __FRERIN_BUILD_SETTINGS__: BuildSettings;
 
