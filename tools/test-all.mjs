@@ -55,6 +55,7 @@ if (existsSync('tools/scene-art/check.mjs')) plainCountSuite('scene art', 'node'
 
 // 4. Page in Chromium
 vitestSuite('browser', 'vitest.browser.config.ts', { FRERIN_REBUILD_TEST_DIST: '1' });
+vitestSuite('desktop', 'vitest.desktop.config.ts');
 
 // 5. Native
 if (existsSync('build/native/CTestTestfile.cmake')) {

@@ -3,6 +3,9 @@
 #include "bridge.h"
 #include "shell.h"
 #include "shell_contract.h"
+#ifdef FRERIN_HOST_AUTOMATION
+#include "gtk/automation.h"
+#endif
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -176,6 +179,9 @@ class GtkWebKitBackend final : public WebViewBackend {
     for (const WindowConfig& config : context.windows) {
       if (auto error = open_window(config, bridge, script, open_links)) return error;
     }
+#ifdef FRERIN_HOST_AUTOMATION
+    if (automation::requested()) automation::enable(web_context_.get(), context.package, windows_.front()->view);
+#endif
     return std::nullopt;
   }
 
@@ -228,9 +234,13 @@ class GtkWebKitBackend final : public WebViewBackend {
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
-                                              "user-content-manager", content.get(), "settings", settings.get(),
-                                              nullptr));
+    gpointer object = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
+                                   content.get(), "settings", settings.get(),
+#ifdef FRERIN_HOST_AUTOMATION
+                                   "is-controlled-by-automation", automation::requested() ? TRUE : FALSE,
+#endif
+                                   nullptr);
+    auto* view = WEBKIT_WEB_VIEW(object);
     if (view == nullptr) return Error{"could not create the web view"};
 
     auto* state = new WindowState{this, &bridge, view, open_links};

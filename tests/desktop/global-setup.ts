@@ -1,0 +1,149 @@
+// Starts what every desktop test file shares: an X server of its own (Xvfb), the
+// fixture services on the port the program's test build points at, and
+// WebKitWebDriver, which starts the program anew for each session.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import type { TestProject } from 'vitest/node';
+// @ts-expect-error plain ES module without types
+import { startFixtureServer } from '../../tools/fixture-services/server.mjs';
+
+export interface DesktopContext {
+  /** Why the suite cannot run on this machine; empty when it can. */
+  skip: string;
+  program: string;
+  driverOrigin: string;
+  fixtureOrigin: string;
+}
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    desktop: DesktopContext;
+  }
+}
+
+const configPath = resolve(process.env.FRERIN_DESKTOP_TEST_CONFIG ?? 'build/native/tests/app/desktop-test.json');
+const driverPort = Number(process.env.FRERIN_DESKTOP_DRIVER_PORT ?? '47814');
+
+function onPath(program: string): boolean {
+  return spawnSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' }).status === 0;
+}
+
+function stopGroup(child: ChildProcess | null): Promise<void> {
+  if (!child || child.pid === undefined || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  const pid = child.pid;
+  return new Promise((done) => {
+    const kill = (signal: NodeJS.Signals) => {
+      try {
+        process.kill(-pid, signal);
+      } catch {
+        // already gone
+      }
+    };
+    const force = setTimeout(() => kill('SIGKILL'), 3000);
+    child.once('exit', () => {
+      clearTimeout(force);
+      // Whatever the group still holds (the program and its web processes) goes too.
+      kill('SIGKILL');
+      done();
+    });
+    kill('SIGTERM');
+  });
+}
+
+/** Xvfb picks a free display itself and writes its number on fd 3 once it takes connections. */
+function startXvfb(log: string): Promise<{ child: ChildProcess; display: string }> {
+  const logFd = openSync(log, 'a');
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', logFd, logFd, 'pipe'],
+    detached: true,
+  });
+  return new Promise((done, fail) => {
+    let text = '';
+    const timer = setTimeout(() => fail(new Error(`Xvfb did not start within 10 s: ${readFileSync(log, 'utf8')}`)), 10_000);
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      fail(new Error(`Xvfb ended at start (${code}): ${readFileSync(log, 'utf8')}`));
+    });
+    child.stdio[3]!.on('data', (chunk: Buffer) => {
+      text += chunk.toString('utf8');
+      const match = /^(\d+)\n/.exec(text);
+      if (!match) return;
+      clearTimeout(timer);
+      child.removeAllListeners('exit');
+      done({ child, display: `:${match[1]}` });
+    });
+  });
+}
+
+async function waitForDriver(origin: string, child: ChildProcess, log: string): Promise<void> {
+  const deadline = Date.now() + 10_000;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) break;
+    try {
+      const answer = await fetch(`${origin}/status`);
+      if (answer.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((wait) => setTimeout(wait, 50));
+  }
+  throw new Error(`WebKitWebDriver did not answer on ${origin}: ${readFileSync(log, 'utf8')}`);
+}
+
+export default async function setup(project: TestProject): Promise<(() => Promise<void>) | void> {
+  const missing = ['Xvfb', 'WebKitWebDriver'].filter((program) => !onPath(program));
+  if (missing.length > 0) {
+    project.provide('desktop', { skip: `${missing.join(' and ')} not installed`, program: '', driverOrigin: '', fixtureOrigin: '' });
+    return;
+  }
+  if (!existsSync(configPath)) throw new Error(`${configPath} is missing: build the native project first (make native)`);
+  const config = JSON.parse(readFileSync(configPath, 'utf8')) as { program: string; fixturePort: number };
+  if (!existsSync(config.program)) throw new Error(`the program's desktop-test build is missing (${config.program}): run make native`);
+
+  // A home of its own: the web view's data and caches land here, not in the user's.
+  const root = mkdtempSync(join(tmpdir(), 'frerin-desktop-'));
+  for (const dir of ['home', 'data', 'config', 'cache', 'runtime']) mkdirSync(join(root, dir));
+  chmodSync(join(root, 'runtime'), 0o700);
+
+  let xvfb: ChildProcess | null = null;
+  let driver: ChildProcess | null = null;
+  let fixture: { origin: string; close(): Promise<void> } | null = null;
+  const teardown = async () => {
+    await stopGroup(driver);
+    await stopGroup(xvfb);
+    await fixture?.close();
+    rmSync(root, { recursive: true, force: true });
+  };
+  try {
+    const started = await startXvfb(join(root, 'xvfb.log'));
+    xvfb = started.child;
+    const services = (await startFixtureServer({ port: config.fixturePort })) as { origin: string; close(): Promise<void> };
+    fixture = services;
+    const env = {
+      PATH: '/usr/bin:/bin',
+      HOME: join(root, 'home'),
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_CONFIG_HOME: join(root, 'config'),
+      XDG_CACHE_HOME: join(root, 'cache'),
+      XDG_RUNTIME_DIR: join(root, 'runtime'),
+      LANG: 'C.UTF-8',
+      NO_AT_BRIDGE: '1',
+      // No session bus: nothing may outlive the suite.
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, 'no-bus')}`,
+      DISPLAY: started.display,
+      GDK_BACKEND: 'x11',
+    };
+    const driverLog = join(root, 'driver.log');
+    const logFd = openSync(driverLog, 'a');
+    driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: ['ignore', logFd, logFd], env, detached: true });
+    const driverOrigin = `http://127.0.0.1:${driverPort}`;
+    await waitForDriver(driverOrigin, driver, driverLog);
+    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin });
+  } catch (error) {
+    await teardown();
+    throw error;
+  }
+  return teardown;
+}

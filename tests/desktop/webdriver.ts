@@ -1,0 +1,158 @@
+// What a desktop test needs: a W3C WebDriver session on the program (started by
+// WebKitWebDriver with "--automation"), the fixture services it talks to, and
+// screenshots kept as artefacts.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { inject } from 'vitest';
+
+export const artifactsDir = resolve('build/artifacts/desktop');
+
+export function desktop() {
+  return inject('desktop');
+}
+
+const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+
+export class WebDriverError extends Error {
+  constructor(
+    readonly error: string,
+    message: string,
+  ) {
+    super(`${error}: ${message}`);
+  }
+}
+
+async function command<T>(method: string, path: string, body?: unknown): Promise<T> {
+  const answer = await fetch(`${desktop().driverOrigin}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  const parsed = (text ? JSON.parse(text) : {}) as { value?: unknown };
+  const value = parsed.value as { error?: string; message?: string } | undefined;
+  if (!answer.ok || (value && typeof value === 'object' && typeof value.error === 'string')) {
+    throw new WebDriverError(value?.error ?? `HTTP ${answer.status}`, value?.message ?? text);
+  }
+  return parsed.value as T;
+}
+
+export interface Element {
+  click(): Promise<void>;
+  type(text: string): Promise<void>;
+  text(): Promise<string>;
+}
+
+export class DesktopSession {
+  private constructor(readonly id: string) {}
+
+  /** Starts the program under the driver; its window already shows the embedded page. */
+  static async start(): Promise<DesktopSession> {
+    const created = await command<{ sessionId: string }>('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: desktop().program, args: ['--automation'] } } },
+    });
+    const session = new DesktopSession(created.sessionId);
+    await session.call('POST', '/timeouts', { script: 20_000 });
+    return session;
+  }
+
+  private call<T>(method: string, path: string, body?: unknown): Promise<T> {
+    return command<T>(method, `/session/${this.id}${path}`, body);
+  }
+
+  /** Runs `body` (a function body) in the page with `args` as `arguments`. */
+  execute<T>(body: string, ...args: unknown[]): Promise<T> {
+    return this.call<T>('POST', '/execute/sync', { script: body, args });
+  }
+
+  /** Like `execute`, with the callback to answer through as the last argument. */
+  executeAsync<T>(body: string, ...args: unknown[]): Promise<T> {
+    return this.call<T>('POST', '/execute/async', { script: body, args });
+  }
+
+  /** Waits until the page expression `condition` (a function body) returns true. */
+  async waitFor(condition: string, timeoutMs = 15_000): Promise<void> {
+    const deadline = Date.now() + timeoutMs;
+    while (!(await this.execute<boolean>(condition))) {
+      if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for: ${condition}`);
+      await new Promise((wait) => setTimeout(wait, 25));
+    }
+  }
+
+  async find(selector: string): Promise<Element> {
+    const found = await this.call<Record<string, string>>('POST', '/element', { using: 'css selector', value: selector });
+    const id = found[elementKey];
+    return {
+      click: async () => {
+        await this.call('POST', `/element/${id}/click`, {});
+      },
+      type: async (text) => {
+        await this.call('POST', `/element/${id}/value`, { text });
+      },
+      text: () => this.call<string>('GET', `/element/${id}/text`),
+    };
+  }
+
+  async screenshot(name: string): Promise<string> {
+    const png = await this.call<string>('GET', '/screenshot');
+    mkdirSync(artifactsDir, { recursive: true });
+    const path = resolve(artifactsDir, `${name}.png`);
+    writeFileSync(path, Buffer.from(png, 'base64'));
+    return path;
+  }
+
+  /** Ends the session; the driver closes the window and the program ends with it. */
+  async close(): Promise<void> {
+    try {
+      await this.call('DELETE', '');
+    } catch (error) {
+      // The window is gone before the driver answers.
+      if (!(error instanceof WebDriverError && error.error === 'no such window')) throw error;
+    }
+  }
+}
+
+/** Opens the program and waits until the page's boot has finished. */
+export async function openDesktopApp(): Promise<DesktopSession> {
+  const session = await DesktopSession.start();
+  try {
+    await session.waitFor(`return document.querySelector('#scene')?.getAttribute('data-boot-state') === 'ready';`, 20_000);
+  } catch (error) {
+    await session.close().catch(() => undefined);
+    throw error;
+  }
+  return session;
+}
+
+export interface FixtureScript {
+  method?: string;
+  path: string;
+  query?: string;
+  status?: number;
+  headers?: Record<string, string>;
+  body?: string;
+  delayMs?: number;
+  fail?: 'reset' | 'hang';
+  times?: number;
+}
+
+export interface RecordedRequest {
+  method: string;
+  path: string;
+  query: string;
+  headers: Record<string, string>;
+  at: string;
+}
+
+export const fixture = {
+  async reset(): Promise<void> {
+    await fetch(`${desktop().fixtureOrigin}/__fixture/reset`, { method: 'POST' });
+  },
+  async script(script: FixtureScript): Promise<void> {
+    const answer = await fetch(`${desktop().fixtureOrigin}/__fixture/script`, { method: 'POST', body: JSON.stringify(script) });
+    if (!answer.ok) throw new Error(`fixture script refused: ${await answer.text()}`);
+  },
+  async requests(): Promise<RecordedRequest[]> {
+    return (await fetch(`${desktop().fixtureOrigin}/__fixture/requests`)).json() as Promise<RecordedRequest[]>;
+  },
+};
