@@ -2,8 +2,7 @@
 // fetched through the relay command (the station forecast) and Open-Meteo (which
 // the page asks itself), shown in the hero and published on #scene.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-// @ts-expect-error plain ES module without types
-import { imoTime } from '../../tools/fixture-services/payloads/imo-xml.mjs';
+import { scriptAkureyri } from '../support/weather-scenario';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
 let app: DesktopSession | null = null;
@@ -17,42 +16,6 @@ afterEach(async () => {
   app = null;
   await fixture.reset();
 });
-
-/** A station forecast whose points around now all carry the same weather, so any "nearest point" gives it. */
-function stationForecast(stationId: string, name: string): string {
-  const hour = Math.floor(Date.now() / 3_600_000) * 3_600_000;
-  const points = [-1, 0, 1, 2, 3].map((offset) => {
-    const time = imoTime(new Date(hour + offset * 3_600_000));
-    return `<forecast><ftime>${time}</ftime><F>7</F><D>SA</D><T>-3,4</T><W>Skýjað</W><N>90</N><TD>-5,1</TD><R>0</R><RH>86</RH><P>1002</P><V>10 km</V></forecast>`;
-  });
-  return `<?xml version="1.0" encoding="utf-8"?>\n<forecasts><station id="${stationId}" valid="1"><name>${name}</name><atime>${imoTime(new Date(hour))}</atime><err></err>${points.join('')}</station></forecasts>`;
-}
-
-function openMeteoCurrent(latitude: number, longitude: number): string {
-  return JSON.stringify({
-    latitude,
-    longitude,
-    elevation: 10,
-    current: {
-      time: '2026-02-15T09:00',
-      temperature_2m: -2,
-      relative_humidity_2m: 80,
-      dew_point_2m: -4,
-      precipitation: 0.4,
-      weather_code: 71,
-      cloud_cover: 95,
-      wind_speed_10m: 6,
-      wind_direction_10m: 140,
-      visibility: 9000,
-    },
-  });
-}
-
-/** The station answers late, so the loading state can be seen across the driver's round trips. */
-async function scriptAkureyri(): Promise<void> {
-  await fixture.script({ path: '/', status: 200, headers: { 'content-type': 'text/xml; charset=utf-8' }, body: stationForecast('3471', 'Akureyri - Krossanesbraut'), delayMs: 1000 });
-  await fixture.script({ path: '/v1/forecast', status: 200, headers: { 'content-type': 'application/json' }, body: openMeteoCurrent(65.69, -18.13) });
-}
 
 function sceneAttributes(session: DesktopSession, names: string[]): Promise<Record<string, string | null>> {
   return session.execute(`const scene = document.querySelector('#scene'); return Object.fromEntries(arguments[0].map((name) => [name, scene.getAttribute(name)]));`, names);
@@ -91,13 +54,13 @@ const recorded = (session: DesktopSession) => session.execute<{ statuses: string
 
 describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () => {
   it('loads and shows the weather of a place chosen in the popover, the station forecast through the relay command', async () => {
-    await scriptAkureyri();
+    await scriptAkureyri(fixture, 1000);
     app = await openDesktopApp();
     await waitForStatus(app, 'ready');
     expect(await sceneAttributes(app, ['data-provider-mode', 'data-requested-location-id'])).toEqual({ 'data-provider-mode': 'live', 'data-requested-location-id': 'reykjavik' });
     // Forget the start's Reykjavík requests.
     await fixture.reset();
-    await scriptAkureyri();
+    await scriptAkureyri(fixture, 1000);
     await recordPage(app);
 
     await (await app.find('#location-name')).click();

@@ -1,0 +1,44 @@
+// One weather scenario that the browser and desktop suites both play: Akureyri's
+// station forecast and Open-Meteo's current conditions, as the fixture services answer them.
+// @ts-expect-error plain ES module without types
+import { imoTime } from '../../tools/fixture-services/payloads/imo-xml.mjs';
+
+interface ScriptableFixture {
+  script(script: { path: string; status?: number; headers?: Record<string, string>; body?: string; delayMs?: number }): Promise<void>;
+}
+
+/** A station forecast whose points around now all carry the same weather, so any "nearest point" gives it. */
+export function stationForecast(stationId: string, name: string): string {
+  const hour = Math.floor(Date.now() / 3_600_000) * 3_600_000;
+  const points = [-1, 0, 1, 2, 3].map((offset) => {
+    const time = imoTime(new Date(hour + offset * 3_600_000));
+    return `<forecast><ftime>${time}</ftime><F>7</F><D>SA</D><T>-3,4</T><W>Skýjað</W><N>90</N><TD>-5,1</TD><R>0</R><RH>86</RH><P>1002</P><V>10 km</V></forecast>`;
+  });
+  return `<?xml version="1.0" encoding="utf-8"?>\n<forecasts><station id="${stationId}" valid="1"><name>${name}</name><atime>${imoTime(new Date(hour))}</atime><err></err>${points.join('')}</station></forecasts>`;
+}
+
+export function openMeteoCurrent(latitude: number, longitude: number): string {
+  return JSON.stringify({
+    latitude,
+    longitude,
+    elevation: 10,
+    current: {
+      time: '2026-02-15T09:00',
+      temperature_2m: -2,
+      relative_humidity_2m: 80,
+      dew_point_2m: -4,
+      precipitation: 0.4,
+      weather_code: 71,
+      cloud_cover: 95,
+      wind_speed_10m: 6,
+      wind_direction_10m: 140,
+      visibility: 9000,
+    },
+  });
+}
+
+/** The station answers after `stationDelayMs`, so the loading state can be seen. */
+export async function scriptAkureyri(fixture: ScriptableFixture, stationDelayMs: number): Promise<void> {
+  await fixture.script({ path: '/', status: 200, headers: { 'content-type': 'text/xml; charset=utf-8' }, body: stationForecast('3471', 'Akureyri - Krossanesbraut'), delayMs: stationDelayMs });
+  await fixture.script({ path: '/v1/forecast', status: 200, headers: { 'content-type': 'application/json' }, body: openMeteoCurrent(65.69, -18.13) });
+}
