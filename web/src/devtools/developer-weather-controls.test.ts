@@ -18,6 +18,7 @@ const base: NormalizedWeather = {
 describe('deriveSimulatedCondition', () => {
   it.each([
     ['fog at the limits', { visibilityMeters: 1500, humidity: 0.92, temperatureCelsius: 3, dewPointCelsius: 1 }, 'fog'],
+    ['fog with a 2.0 °C spread of slider tenths', { visibilityMeters: 1500, humidity: 0.92, temperatureCelsius: -15.6, dewPointCelsius: -17.6 }, 'fog'],
     ['no fog with a 2.1 °C spread', { visibilityMeters: 1500, humidity: 0.92, temperatureCelsius: 3.1, dewPointCelsius: 1, cloudCover: 0 }, 'clear'],
     ['fog wins over precipitation', { visibilityMeters: 800, humidity: 0.95, temperatureCelsius: 2, dewPointCelsius: 1.5, precipitationIntensity: 2 }, 'fog'],
     ['snow at 1.0 °C', { precipitationIntensity: 0.1, temperatureCelsius: 1 }, 'snow'],

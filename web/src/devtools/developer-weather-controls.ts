@@ -44,8 +44,14 @@ export const simulatedFieldOrder: readonly DeveloperWeatherField[] = Object.free
   'dewPointCelsius',
 ]);
 
+// Slider values are tenths, and a difference of two of them can land a hair
+// above the exact value (-15.6 - -17.6 = 2.0000000000000018): a spread shown as
+// 2.0 °C must still count as 2.
+const spreadTolerance = 1e-9;
+
 export function deriveSimulatedCondition(weather: NormalizedWeather): WeatherCondition {
-  if (weather.visibilityMeters <= 1500 && weather.humidity >= 0.92 && weather.temperatureCelsius - weather.dewPointCelsius <= 2) return 'fog';
+  const spread = weather.temperatureCelsius - weather.dewPointCelsius;
+  if (weather.visibilityMeters <= 1500 && weather.humidity >= 0.92 && spread <= 2 + spreadTolerance) return 'fog';
   if (weather.precipitationIntensity > 0) return weather.temperatureCelsius <= 1 ? 'snow' : 'rain';
   if (weather.cloudCover >= 0.8) return 'cloudy';
   if (weather.cloudCover >= 0.25) return 'partly-cloudy';
