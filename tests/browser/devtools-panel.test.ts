@@ -131,6 +131,14 @@ describe('developer panel', () => {
     await app.page.waitForSelector('#scene[data-provider-status="ready"][data-provider-location-id="egilsstadir"]');
     expect(await app.page.textContent('#location-name')).toBe('Egilsstaðir');
     expect(await app.page.getAttribute('#scene', 'data-provider-id')).toBe('imo-auto');
+
+    // Escape in the search field gives back the chosen place, whatever the field's own Escape does.
+    await app.page.fill('#developer-location-search', 'Hús');
+    expect(await app.page.locator('#developer-location-results').isVisible()).toBe(true);
+    await app.page.press('#developer-location-search', 'Escape');
+    expect(await app.page.inputValue('#developer-location-search')).toBe('Egilsstaðir');
+    expect(await app.page.locator('#developer-location-results').isHidden()).toBe(true);
+    expect(await app.page.getAttribute('#developer-location-search', 'aria-expanded')).toBe('false');
     expect(app.errors).toEqual([]);
   });
 });

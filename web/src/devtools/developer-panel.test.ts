@@ -209,7 +209,8 @@ describe('DeveloperPanel place search', () => {
     expect(search().getAttribute('aria-activedescendant')).toBe('developer-location-option-0');
 
     typeSearch('Ísaf');
-    key(search(), 'Escape');
+    // Not prevented, a search field's own Escape would empty the restored name.
+    expect(key(search(), 'Escape').defaultPrevented).toBe(true);
     expect(search().value).toBe('Reykjavík');
     expect(list().hidden).toBe(true);
     expect(chosen).toEqual([]);

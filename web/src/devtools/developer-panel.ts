@@ -284,6 +284,8 @@ export class DeveloperPanel {
         return;
       }
       case 'Escape':
+        // A search field's own Escape would empty it again right after.
+        event.preventDefault();
         this.searchInput.value = this.selectedLocation.name;
         this.closeResults();
         return;
