@@ -90,7 +90,9 @@ void Bridge::handle(std::string_view message, std::string_view page_uri, Reply r
     return reply(rejected_reply("The command bridge answers only the application's own page"));
   }
 
-  const auto kind = parsed.value("kind", std::string());
+  // Read by hand: json::value throws when the member is there but not text.
+  const auto kind_member = parsed.find("kind");
+  const std::string kind = kind_member != parsed.end() && kind_member->is_string() ? kind_member->get<std::string>() : std::string();
   if (kind == "open") {
     const auto url = parsed.find("url");
     if (url == parsed.end() || !url->is_string() || !is_openable_url(url->get<std::string>())) {

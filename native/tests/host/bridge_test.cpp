@@ -119,7 +119,8 @@ TEST(Bridge, RefusesMessagesWithoutTheTokenOrFromAnotherOrigin) {
 TEST(Bridge, MalformedMessagesAreRejected) {
   for (const std::string message : {"", "not json", "[]", "\"text\"", R"({"kind":"invoke","token":"token-1"})",
                                     R"({"kind":"invoke","token":"token-1","name":5})",
-                                    R"({"kind":"other","token":"token-1"})"}) {
+                                    R"({"kind":"other","token":"token-1"})",
+                                    R"({"kind":7,"token":"token-1","name":"fetch_imo_xml"})"}) {
     SCOPED_TRACE(message);
     Harness h;
     const Bridge bridge = h.bridge();
