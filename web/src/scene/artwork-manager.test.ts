@@ -183,6 +183,9 @@ describe('ArtworkManager', () => {
     const [x, y] = shift().map((value) => parseFloat(value!));
     expect(x).toBeCloseTo(-0.7 + Math.sin(0.08 * t) * 0.35, 3);
     expect(y).toBeCloseTo(Math.cos(0.06 * t) * 0.2, 3);
+    expect([manager.pointerX, manager.pointerY]).toEqual([-1, 0]);
+    expect(manager.driftX).toBeCloseTo(Math.sin(0.08 * t) * 0.35, 6);
+    expect(manager.driftY).toBeCloseTo(Math.cos(0.06 * t) * 0.2, 6);
 
     host.dispatchEvent(new Event('pointerleave'));
     clock.run(1000 / 60, 1000 / 60);
@@ -205,7 +208,7 @@ describe('ArtworkManager', () => {
     setReducedMotion(true);
     manager.initialize(host);
     host.dispatchEvent(Object.assign(new Event('pointermove'), { clientX: 0, clientY: 0 }));
-    expect(manager.pointerPosition).toEqual({ x: 0, y: 0 });
+    expect([manager.pointerX, manager.pointerY]).toEqual([0, 0]);
   });
 
   it('detaches on dispose, is safe before initialise, and begins again at "standard"', () => {
@@ -219,7 +222,7 @@ describe('ArtworkManager', () => {
     expect(host.hasAttribute('data-graphics-profile')).toBe(false);
     expect(host.hasAttribute('data-master-scene-ready')).toBe(false);
     host.dispatchEvent(Object.assign(new Event('pointermove'), { clientX: 0, clientY: 0 }));
-    expect(manager.pointerPosition).toEqual({ x: 0, y: 0 });
+    expect([manager.pointerX, manager.pointerY]).toEqual([0, 0]);
 
     manager.initialize(host);
     expect(host.dataset.graphicsProfile).toBe('standard');

@@ -67,12 +67,22 @@ export class ArtworkManager {
     return this.motionProfile;
   }
 
-  get pointerPosition(): PointerOffset {
-    return this.pointer;
+  /** Pointer place across the scene, -1..1 with 0 at the centre. */
+  get pointerX(): number {
+    return this.pointer.x;
   }
 
-  get driftPosition(): PointerOffset {
-    return this.drift;
+  get pointerY(): number {
+    return this.pointer.y;
+  }
+
+  /** Drift in percent. */
+  get driftX(): number {
+    return this.drift.x;
+  }
+
+  get driftY(): number {
+    return this.drift.y;
   }
 
   initialize(host: HTMLElement): void {
