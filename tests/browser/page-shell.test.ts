@@ -55,11 +55,34 @@ describe('page shell', () => {
     });
     const durations = transition.durations.split(',').map((value) => Number.parseFloat(value) * (value.trim().endsWith('ms') ? 1 : 1000));
     expect(Math.max(...durations)).toBeCloseTo(expectedMs, 0);
-    const before = await app.page.$eval('.hero-card', (card) => getComputedStyle(card).backgroundImage);
+    // Gradients themselves do not interpolate: the card and the front ridge must still pass through in-between colours.
+    const backgrounds = () =>
+      app!.page.evaluate(() => ['.hero-card', '.mountain-front'].map((selector) => getComputedStyle(document.querySelector(selector)!).backgroundImage));
+    // The silhouettes give way to the master scene once it is up; keep them shown for the check.
+    await app.page.$eval('.horizon', (horizon) => ((horizon as HTMLElement).style.display = 'block'));
+    const before = await backgrounds();
     await app.page.$eval('#scene', (scene) => scene.setAttribute('data-time', 'night'));
+    let midway: string[] | null = null;
+    if (expectedMs > 0) {
+      // Halfway through, held still so a busy page cannot make the sample late.
+      await app.page.evaluate((half) => {
+        for (const selector of ['.hero-card', '.mountain-front']) {
+          for (const animation of document.querySelector(selector)!.getAnimations()) {
+            animation.pause();
+            animation.currentTime = half;
+          }
+        }
+      }, expectedMs / 2);
+      midway = await backgrounds();
+      await app.page.evaluate(() => document.getAnimations().forEach((animation) => animation.play()));
+    }
     await app.page.waitForTimeout(expectedMs + 150);
-    const after = await app.page.$eval('.hero-card', (card) => getComputedStyle(card).backgroundImage);
-    expect(after).not.toBe(before);
+    const after = await backgrounds();
+    after.forEach((value, index) => expect(value).not.toBe(before[index]));
+    midway?.forEach((value, index) => {
+      expect(value).not.toBe(before[index]);
+      expect(value).not.toBe(after[index]);
+    });
     if (reducedMotion === 'no-preference') await screenshot(app.page, 'page-shell-night');
   });
 });
