@@ -58,13 +58,13 @@ function uncaught(opened: OpenedApp): string[] {
 
 describe('hero card with live weather', () => {
   it('loads and shows the weather of a place chosen in the popover', async () => {
-    await scriptAkureyri(fixture, 400);
+    await scriptAkureyri(fixture, 1000);
     app = await openApp();
     await waitForStatus(app, 'ready');
     expect(await sceneAttributes(app, ['data-provider-mode', 'data-requested-location-id'])).toEqual({ 'data-provider-mode': 'live', 'data-requested-location-id': 'reykjavik' });
     // Forget the start's Reykjavík requests.
     await fixture.reset();
-    await scriptAkureyri(fixture, 400);
+    await scriptAkureyri(fixture, 1000);
 
     await app.page.click('#location-name');
     await app.page.fill('.production-location-search', 'Akureyri');

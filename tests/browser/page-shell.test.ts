@@ -61,18 +61,21 @@ describe('page shell', () => {
     // The silhouettes give way to the master scene once it is up; keep them shown for the check.
     await app.page.$eval('.horizon', (horizon) => ((horizon as HTMLElement).style.display = 'block'));
     const before = await backgrounds();
-    await app.page.$eval('#scene', (scene) => scene.setAttribute('data-time', 'night'));
     let midway: string[] | null = null;
-    if (expectedMs > 0) {
-      // Halfway through, held still so a busy page cannot make the sample late.
-      await app.page.evaluate((half) => {
-        for (const selector of ['.hero-card', '.mountain-front']) {
-          for (const animation of document.querySelector(selector)!.getAnimations()) {
-            animation.pause();
-            animation.currentTime = half;
-          }
+    // Switch and hold the transitions halfway in one step, so a busy page cannot make the sample late.
+    await app.page.evaluate((half) => {
+      document.querySelector('#scene')!.setAttribute('data-time', 'night');
+      if (half <= 0) return;
+      for (const selector of ['.hero-card', '.mountain-front']) {
+        const element = document.querySelector(selector)!;
+        getComputedStyle(element).backgroundImage; // starts the transitions now
+        for (const animation of element.getAnimations()) {
+          animation.pause();
+          animation.currentTime = half;
         }
-      }, expectedMs / 2);
+      }
+    }, expectedMs / 2);
+    if (expectedMs > 0) {
       midway = await backgrounds();
       await app.page.evaluate(() => document.getAnimations().forEach((animation) => animation.play()));
     }

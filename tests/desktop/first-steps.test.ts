@@ -54,13 +54,13 @@ const recorded = (session: DesktopSession) => session.execute<{ statuses: string
 
 describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () => {
   it('loads and shows the weather of a place chosen in the popover, the station forecast through the relay command', async () => {
-    await scriptAkureyri(fixture, 1000);
+    await scriptAkureyri(fixture, 2000);
     app = await openDesktopApp();
     await waitForStatus(app, 'ready');
     expect(await sceneAttributes(app, ['data-provider-mode', 'data-requested-location-id'])).toEqual({ 'data-provider-mode': 'live', 'data-requested-location-id': 'reykjavik' });
     // Forget the start's Reykjavík requests.
     await fixture.reset();
-    await scriptAkureyri(fixture, 1000);
+    await scriptAkureyri(fixture, 2000);
     await recordPage(app);
 
     await (await app.find('#location-name')).click();
