@@ -4,6 +4,7 @@ import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, inject } from 'vitest';
+import { createFixtureClient } from '../support/fixture-client';
 
 export const artifactsDir = resolve('build/artifacts/browser');
 
@@ -33,41 +34,9 @@ export function pageOrigin(): string {
   return inject('pageOrigin');
 }
 
-export interface FixtureScript {
-  method?: string;
-  path: string;
-  query?: string;
-  status?: number;
-  headers?: Record<string, string>;
-  body?: string;
-  bodyBase64?: string;
-  delayMs?: number;
-  dribbleMs?: number;
-  fail?: 'reset' | 'hang';
-  times?: number;
-}
+export type { FixtureScript, RecordedRequest } from '../support/fixture-client';
 
-export interface RecordedRequest {
-  method: string;
-  path: string;
-  query: string;
-  headers: Record<string, string>;
-  httpVersion: string;
-  body?: string;
-}
-
-export const fixture = {
-  async reset(): Promise<void> {
-    await fetch(`${fixtureOrigin()}/__fixture/reset`, { method: 'POST' });
-  },
-  async script(script: FixtureScript): Promise<void> {
-    const answer = await fetch(`${fixtureOrigin()}/__fixture/script`, { method: 'POST', body: JSON.stringify(script) });
-    if (!answer.ok) throw new Error(`fixture script refused: ${await answer.text()}`);
-  },
-  async requests(): Promise<RecordedRequest[]> {
-    return (await fetch(`${fixtureOrigin()}/__fixture/requests`)).json() as Promise<RecordedRequest[]>;
-  },
-};
+export const fixture = createFixtureClient(fixtureOrigin);
 
 export interface OpenAppOptions {
   viewport?: { width: number; height: number };

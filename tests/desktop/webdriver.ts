@@ -4,6 +4,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { inject } from 'vitest';
+import { createFixtureClient } from '../support/fixture-client';
 
 export const artifactsDir = resolve('build/artifacts/desktop');
 
@@ -124,35 +125,6 @@ export async function openDesktopApp(): Promise<DesktopSession> {
   return session;
 }
 
-export interface FixtureScript {
-  method?: string;
-  path: string;
-  query?: string;
-  status?: number;
-  headers?: Record<string, string>;
-  body?: string;
-  delayMs?: number;
-  fail?: 'reset' | 'hang';
-  times?: number;
-}
+export type { FixtureScript, RecordedRequest } from '../support/fixture-client';
 
-export interface RecordedRequest {
-  method: string;
-  path: string;
-  query: string;
-  headers: Record<string, string>;
-  at: string;
-}
-
-export const fixture = {
-  async reset(): Promise<void> {
-    await fetch(`${desktop().fixtureOrigin}/__fixture/reset`, { method: 'POST' });
-  },
-  async script(script: FixtureScript): Promise<void> {
-    const answer = await fetch(`${desktop().fixtureOrigin}/__fixture/script`, { method: 'POST', body: JSON.stringify(script) });
-    if (!answer.ok) throw new Error(`fixture script refused: ${await answer.text()}`);
-  },
-  async requests(): Promise<RecordedRequest[]> {
-    return (await fetch(`${desktop().fixtureOrigin}/__fixture/requests`)).json() as Promise<RecordedRequest[]>;
-  },
-};
+export const fixture = createFixtureClient(() => desktop().fixtureOrigin);

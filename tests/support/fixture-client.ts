@@ -1,0 +1,46 @@
+// Client of the fixture services' control paths, shared by the browser and desktop suites.
+export interface FixtureScript {
+  method?: string;
+  path: string;
+  query?: string;
+  status?: number;
+  headers?: Record<string, string>;
+  body?: string;
+  bodyBase64?: string;
+  delayMs?: number;
+  dribbleMs?: number;
+  fail?: 'reset' | 'hang';
+  times?: number;
+}
+
+export interface RecordedRequest {
+  method: string;
+  path: string;
+  query: string;
+  headers: Record<string, string>;
+  httpVersion: string;
+  body?: string;
+  at: string;
+}
+
+export interface FixtureClient {
+  reset(): Promise<void>;
+  script(script: FixtureScript): Promise<void>;
+  requests(): Promise<RecordedRequest[]>;
+}
+
+/** `origin` is read at every call, so suites can hand over a lazily provided address. */
+export function createFixtureClient(origin: () => string): FixtureClient {
+  return {
+    async reset() {
+      await fetch(`${origin()}/__fixture/reset`, { method: 'POST' });
+    },
+    async script(script) {
+      const answer = await fetch(`${origin()}/__fixture/script`, { method: 'POST', body: JSON.stringify(script) });
+      if (!answer.ok) throw new Error(`fixture script refused: ${await answer.text()}`);
+    },
+    async requests() {
+      return (await fetch(`${origin()}/__fixture/requests`)).json() as Promise<RecordedRequest[]>;
+    },
+  };
+}
