@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { BuildIdentity } from '../foundation/build-identity';
 import { qualityProfileChangeEvent } from '../scene/quality-profiles';
 import { DeveloperHud, hudTabIds } from './developer-hud';
-import { loadPageShell } from './test-page';
+import { loadPageShell } from '../test-support/test-page';
 
 const identity: BuildIdentity = Object.freeze({
   version: '0.1.0',

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { CatalogueLocation } from '../foundation/location-catalogue';
 import type { NormalizedWeather } from '../weather/weather-types';
 import { DeveloperPanel, type DeveloperDataMode } from './developer-panel';
-import { loadPageShell, ManualFrames } from './test-page';
+import { loadPageShell, ManualFrames } from '../test-support/test-page';
 
 const weather: NormalizedWeather = {
   condition: 'partly-cloudy',

@@ -3,12 +3,12 @@
 import { DeveloperHud } from '../devtools/developer-hud';
 import { MasterScene } from '../scene/master-scene';
 import { AppShell } from './app-shell';
-import type { BootContext, BootPlan, Stoppable } from './bootstrap';
-import { LanguageSelector } from './language-selector';
-import { languageService } from './language-service';
-import type { RuntimeFlags } from './runtime-flags';
-import { UnitSelector } from './unit-selector';
-import { unitPreferences } from './units-service';
+import type { BootContext, BootPlan, Stoppable } from '../foundation/bootstrap';
+import { LanguageSelector } from '../foundation/language-selector';
+import { languageService } from '../foundation/language-service';
+import type { RuntimeFlags } from '../foundation/runtime-flags';
+import { UnitSelector } from '../foundation/unit-selector';
+import { unitPreferences } from '../foundation/units-service';
 
 export interface PageComponents {
   appShell: AppShell;

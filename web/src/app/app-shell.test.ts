@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadPageShell, ManualFrames, memoryStorage } from '../devtools/test-page';
+import { loadPageShell, ManualFrames, memoryStorage } from '../test-support/test-page';
 import { SceneRuntime } from '../scene/scene-runtime';
 import type { CurrentWeatherResult, NormalizedWeather, WeatherQuery } from '../weather/weather-types';
 import { AppShell, sceneWeatherChangeEvent, type AppShellOptions, type CurrentWeatherEngine } from './app-shell';
-import { LanguageService } from './language-service';
-import { findLocationById } from './location-catalogue';
-import { UnitsService } from './units-service';
+import { LanguageService } from '../foundation/language-service';
+import { findLocationById } from '../foundation/location-catalogue';
+import { UnitsService } from '../foundation/units-service';
 
 interface PendingCall {
   query: WeatherQuery;

@@ -18,16 +18,16 @@ import {
   simulationAuroraScore,
   weatherAttributes,
 } from './app-shell-view';
-import { writeAttribute } from './attribute-observer';
-import { Disposables } from './disposables';
-import { languageChangeEvent, languageService, type LanguageService } from './language-service';
-import { defaultLocation, type CatalogueLocation } from './location-catalogue';
-import { LocationSelector } from './location-selector';
-import { formatShortestNumber } from './number-format';
-import { RequestTracker } from './request-tracker';
-import { runtimeFlags } from './runtime-flags';
-import { describeFailure } from './shell-bridge';
-import { unitPreferences, unitsChangeEvent, type UnitsService } from './units-service';
+import { writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
+import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
+import { defaultLocation, type CatalogueLocation } from '../foundation/location-catalogue';
+import { LocationSelector } from '../foundation/location-selector';
+import { formatShortestNumber } from '../foundation/number-format';
+import { RequestTracker } from '../foundation/request-tracker';
+import { runtimeFlags } from '../foundation/runtime-flags';
+import { describeFailure } from '../foundation/shell-bridge';
+import { unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 
 export const sceneWeatherChangeEvent = 'frerin:scene-weather-change';
 

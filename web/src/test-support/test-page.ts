@@ -1,7 +1,7 @@
 // Test support: the real page shell's body, so unit tests run against the markup users get.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { memoryStorage } from '../test-support/storage';
+import { memoryStorage } from './storage';
 
 let cachedBody: string | null = null;
 
@@ -51,4 +51,4 @@ export class ManualFrames {
   }
 }
 
-export { memoryStorage } from '../test-support/storage';
+export { memoryStorage } from './storage';

@@ -3,7 +3,7 @@
 import { skyPresetFor, type SkyPhase } from '../scene/sky-phases';
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
-import { formatAttributeNumber, formatDisplayNumber } from './number-format';
+import { formatAttributeNumber, formatDisplayNumber } from '../foundation/number-format';
 
 export const liveRefreshIntervalMs = 600_000;
 export const simulationAuroraScore = '6';

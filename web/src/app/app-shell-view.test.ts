@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { createDefaultSceneState } from '../scene/scene-state';
 import { skyPhaseFor } from '../scene/sky-phases';
 import { applySkyPhaseStep, heroView, nextSkyPhaseStep, roundHalfUp, skyPhaseCycle, statusPlace, weatherAttributes } from './app-shell-view';
-import { translations } from './language-service';
+import { translations } from '../foundation/language-service';
 
 const icelandic = (key: string): string => (translations.is as Record<string, string>)[key] ?? key;
 

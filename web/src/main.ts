@@ -1,7 +1,0 @@
-import '../styles/base.css';
-import { bootApplication } from './foundation/bootstrap';
-import { pageBootPlan } from './foundation/boot-plan';
-
-document.addEventListener('DOMContentLoaded', () => {
-  bootApplication(pageBootPlan);
-});
