@@ -26,10 +26,9 @@ import { LocationSelector } from '../foundation/location-selector';
 import { formatShortestNumber } from '../foundation/number-format';
 import { RequestTracker } from '../foundation/request-tracker';
 import { runtimeFlags } from '../foundation/runtime-flags';
+import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { describeFailure } from '../foundation/shell-bridge';
 import { unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
-
-export const sceneWeatherChangeEvent = 'frerin:scene-weather-change';
 
 /** What the shell needs of the current-weather engine. */
 export interface CurrentWeatherEngine {

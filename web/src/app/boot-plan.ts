@@ -2,6 +2,8 @@
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
 import { MasterScene } from '../scene/master-scene';
+import { SceneWeatherOrchestrator } from '../scene/scene-weather-orchestrator';
+import { WeatherPreviewReset } from '../scene/weather-preview-reset';
 import { AppShell } from './app-shell';
 import type { BootContext, BootPlan, Stoppable } from '../foundation/bootstrap';
 import { LanguageSelector } from '../foundation/language-selector';
@@ -15,7 +17,9 @@ export interface PageComponents {
   developerHud: DeveloperHud;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
+  sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   unitSelector: UnitSelector;
+  weatherPreviewReset: WeatherPreviewReset;
 }
 
 type Context = BootContext<PageComponents>;
@@ -25,20 +29,24 @@ function startServices(): void {
   unitPreferences.start();
 }
 
-function construct(_scene: HTMLElement, flags: RuntimeFlags): PageComponents {
+function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   return {
     appShell: new AppShell({ developerTools: flags.developerTools }),
     developerHud: new DeveloperHud(),
     languageSelector: new LanguageSelector(),
     masterScene: new MasterScene(),
+    sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     unitSelector: new UnitSelector(),
+    weatherPreviewReset: new WeatherPreviewReset(scene),
   };
 }
 
 const core: ReadonlyArray<(context: Context) => void> = [
   ({ components }) => components.masterScene.start(),
+  ({ components, scene }) => components.sceneWeatherOrchestrator.start(scene),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
+  ({ components }) => components.weatherPreviewReset.start(),
   ({ components }) => components.appShell.start(),
 ];
 
@@ -54,6 +62,8 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.languageSelector,
     components.developerHud,
     components.appShell,
+    components.weatherPreviewReset,
+    components.sceneWeatherOrchestrator,
     components.masterScene,
   ];
 }

@@ -1,0 +1,60 @@
+// @vitest-environment jsdom
+// The boot plan's start and stop order over recording stand-ins: layers that read
+// the orchestrator's attributes inside the same event depend on it.
+import { describe, expect, it } from 'vitest';
+import type { BootContext } from '../foundation/bootstrap';
+import { pageBootPlan, type PageComponents } from './boot-plan';
+
+function recordingComponents(log: string[], scene: HTMLElement): PageComponents {
+  const recorders = new Map<string, unknown>();
+  return new Proxy({} as PageComponents, {
+    get(_target, name: string) {
+      if (!recorders.has(name)) {
+        recorders.set(name, {
+          start: (...args: unknown[]) => log.push(args[0] === scene ? `${name}(scene)` : name),
+          stop: () => log.push(name),
+        });
+      }
+      return recorders.get(name);
+    },
+  });
+}
+
+function runCore(developerTools: boolean): { starts: string[]; deferred: string[]; stops: string[] } {
+  const scene = document.createElement('section');
+  const starts: string[] = [];
+  const components = recordingComponents(starts, scene);
+  const flags = { profile: 'tester' as const, developerTools, testerBuild: true };
+  const context: BootContext<PageComponents> = { scene, flags, components };
+  for (const start of pageBootPlan.core) start(context);
+  const deferred: string[] = [];
+  const deferredContext = { ...context, components: recordingComponents(deferred, scene) };
+  for (const start of pageBootPlan.deferred(deferredContext)) start();
+  const stops: string[] = [];
+  for (const component of pageBootPlan.stopOrder(recordingComponents(stops, scene))) component?.stop();
+  return { starts, deferred, stops };
+}
+
+describe('page boot plan', () => {
+  it('starts the scene before the weather driver, each layer on #scene', () => {
+    expect(runCore(false).starts).toEqual([
+      'masterScene',
+      'sceneWeatherOrchestrator(scene)',
+      'languageSelector',
+      'unitSelector',
+      'weatherPreviewReset',
+      'appShell',
+    ]);
+  });
+
+  it('stops in reverse: the hero card, the preview reset, the layers, the orchestrator, the master scene last', () => {
+    const { stops } = runCore(false);
+    expect(stops.slice(stops.indexOf('appShell'))).toEqual(['appShell', 'weatherPreviewReset', 'sceneWeatherOrchestrator', 'masterScene']);
+    expect(stops.slice(0, 3)).toEqual(['unitSelector', 'languageSelector', 'developerHud']);
+  });
+
+  it('defers the developer tools only when they are on', () => {
+    expect(runCore(false).deferred).toEqual([]);
+    expect(runCore(true).deferred).toEqual(['developerHud']);
+  });
+});
