@@ -6,6 +6,7 @@ import { SceneWeatherOrchestrator } from '../scene/scene-weather-orchestrator';
 import { WeatherPreviewReset } from '../scene/weather-preview-reset';
 import { AppShell } from './app-shell';
 import type { BootContext, BootPlan, Stoppable } from '../foundation/bootstrap';
+import { Dashboard } from '../foundation/dashboard';
 import { LanguageSelector } from '../foundation/language-selector';
 import { languageService } from '../foundation/language-service';
 import type { RuntimeFlags } from '../foundation/runtime-flags';
@@ -14,6 +15,7 @@ import { unitPreferences } from '../foundation/units-service';
 
 export interface PageComponents {
   appShell: AppShell;
+  dashboard: Dashboard;
   developerHud: DeveloperHud;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
@@ -32,6 +34,7 @@ function startServices(): void {
 function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   return {
     appShell: new AppShell({ developerTools: flags.developerTools }),
+    dashboard: new Dashboard(),
     developerHud: new DeveloperHud(),
     languageSelector: new LanguageSelector(),
     masterScene: new MasterScene(),
@@ -51,7 +54,7 @@ const core: ReadonlyArray<(context: Context) => void> = [
 ];
 
 function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
-  const dataComponents: Array<() => void> = [];
+  const dataComponents: Array<() => void> = [() => components.dashboard.start()];
   const developerItems: Array<() => void> = flags.developerTools ? [() => components.developerHud.start()] : [];
   return [...dataComponents, ...developerItems];
 }
@@ -61,6 +64,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.unitSelector,
     components.languageSelector,
     components.developerHud,
+    components.dashboard,
     components.appShell,
     components.weatherPreviewReset,
     components.sceneWeatherOrchestrator,

@@ -1,0 +1,332 @@
+// Gathers the information cards into one grid in the user's order, with a drag
+// handle and a collapse toggle on each. Cards are found by their element ids, so
+// this mechanism knows no card's code.
+import '../../styles/dashboard.css';
+import {
+  DashboardPreferencesStore,
+  dashboardModules,
+  dashboardPreferencesEvent,
+  defaultDashboardPreferences,
+  dropPositionFor,
+  isDashboardModuleId,
+  type DashboardModule,
+  type DashboardModuleId,
+  type DashboardPreferences,
+  type DropPosition,
+} from './dashboard-preferences';
+import { Disposables } from './disposables';
+import { languageChangeEvent, languageService, type LanguageService } from './language-service';
+
+export interface DashboardOptions {
+  document?: Document;
+  storage?: () => Storage | undefined;
+  language?: LanguageService;
+}
+
+interface DragState {
+  pointerId: number;
+  card: HTMLElement;
+}
+
+const moduleSelector = '[data-dashboard-module]';
+const handleSelector = '[data-dashboard-drag-handle]';
+const toggleSelector = '[data-dashboard-collapse-toggle]';
+
+export class Dashboard {
+  readonly root: HTMLElement;
+  private readonly resetButton: HTMLButtonElement;
+  private readonly doc: Document;
+  private readonly store: DashboardPreferencesStore;
+  private readonly language: LanguageService;
+  private preferences: DashboardPreferences;
+  private readonly disposables = new Disposables();
+  private observer: MutationObserver | null = null;
+  private drag: DragState | null = null;
+  private started = false;
+
+  constructor(options: DashboardOptions = {}) {
+    this.doc = options.document ?? document;
+    this.language = options.language ?? languageService;
+    this.store = new DashboardPreferencesStore(options.storage);
+
+    this.root = this.doc.createElement('section');
+    this.root.id = 'dashboard-modules';
+    this.root.className = 'dashboard-modules';
+    this.root.setAttribute('data-dashboard-ready', 'false');
+    this.root.setAttribute('data-preferences-ready', 'false');
+    this.root.setAttribute('data-drag-enabled', 'true');
+    this.root.setAttribute('data-collapse-enabled', 'true');
+
+    this.resetButton = this.doc.createElement('button');
+    this.resetButton.type = 'button';
+    this.resetButton.className = 'dashboard-reset-button';
+    this.resetButton.setAttribute('data-dashboard-reset', 'true');
+    this.root.append(this.resetButton);
+    this.writeRootTexts();
+
+    this.preferences = this.store.load();
+  }
+
+  start(): void {
+    if (this.started) return;
+    const content = this.doc.querySelector<HTMLElement>('.scene-content');
+    if (!content) return;
+    this.started = true;
+    content.append(this.root);
+    // Written at once, so an order of an earlier version is stored in today's form.
+    this.preferences = this.store.save(this.preferences);
+    this.mount();
+
+    const view = this.doc.defaultView ?? window;
+    const observer = new view.MutationObserver(() => this.mount());
+    observer.observe(content, { childList: true });
+    this.observer = observer;
+    this.disposables.add(() => {
+      observer.disconnect();
+      this.observer = null;
+    });
+    this.disposables.listen(view, dashboardPreferencesEvent, (event) => this.apply(event.detail));
+    this.disposables.listen(view, languageChangeEvent, () => {
+      this.writeRootTexts();
+      this.mount();
+    });
+    this.disposables.listen(this.root, 'click', (event) => this.onClick(event));
+    this.disposables.listen(this.root, 'pointerdown', (event) => this.onPointerDown(event));
+    this.disposables.listen(this.root, 'pointermove', (event) => this.onPointerMove(event));
+    this.disposables.listen(this.root, 'pointerup', (event) => this.onPointerUp(event));
+    this.disposables.listen(this.root, 'pointercancel', (event) => {
+      if (this.drag?.pointerId === event.pointerId) this.clearDrag();
+    });
+    this.disposables.listen(this.root, 'keydown', (event) => this.onKeyDown(event));
+  }
+
+  stop(): void {
+    this.disposables.dispose();
+    this.clearDrag();
+    this.started = false;
+  }
+
+  /** The preferences in force (a copy). */
+  getPreferences(): DashboardPreferences {
+    return structuredClone(this.preferences);
+  }
+
+  private apply(preferences: unknown): void {
+    this.preferences = this.store.save(preferences);
+    this.mount();
+  }
+
+  private writeRootTexts(): void {
+    this.root.setAttribute('aria-label', this.language.t('dashboard.ariaLabel'));
+    this.resetButton.textContent = this.language.t('dashboard.reset');
+    this.resetButton.title = this.language.t('dashboard.resetTitle');
+  }
+
+  private cards(): HTMLElement[] {
+    return [...this.root.children].filter((child): child is HTMLElement => child instanceof HTMLElement && child.hasAttribute('data-dashboard-module'));
+  }
+
+  private mount(): void {
+    const focused = this.doc.activeElement;
+    const keepFocus = focused instanceof HTMLElement && focused !== this.root && this.root.contains(focused) ? focused : null;
+
+    for (const module of dashboardModules) {
+      const card = this.doc.getElementById(module.elementId);
+      if (!card) continue;
+      card.setAttribute('data-dashboard-module', module.id);
+      card.setAttribute('data-dashboard-order', String(module.order));
+      this.takeIn(card, module);
+      if (card.parentElement !== this.root) this.root.append(card);
+    }
+
+    const rank = (card: HTMLElement): number => {
+      const id = card.getAttribute('data-dashboard-module');
+      const index = isDashboardModuleId(id) ? this.preferences.order.indexOf(id) : -1;
+      return index < 0 ? 999 : index;
+    };
+    const sorted = this.cards()
+      .map((card, index) => ({ card, index, rank: rank(card) }))
+      .sort((a, b) => a.rank - b.rank || a.index - b.index)
+      .map((entry) => entry.card);
+
+    let hiddenCount = 0;
+    let collapsedCount = 0;
+    sorted.forEach((card, index) => {
+      const id = card.getAttribute('data-dashboard-module') as DashboardModuleId;
+      const hidden = this.preferences.hidden.includes(id);
+      const collapsed = this.preferences.collapsed.includes(id);
+      if (hidden) hiddenCount += 1;
+      if (collapsed) collapsedCount += 1;
+      card.setAttribute('data-dashboard-position', String(index + 1));
+      card.setAttribute('data-dashboard-hidden', String(hidden));
+      card.setAttribute('data-dashboard-collapsed', String(collapsed));
+      this.labelControls(card, id, collapsed);
+    });
+
+    this.root.replaceChildren(this.resetButton, ...sorted);
+    this.root.setAttribute('data-dashboard-ready', 'true');
+    this.root.setAttribute('data-preferences-ready', 'true');
+    this.root.setAttribute('data-module-count', String(sorted.length));
+    this.root.setAttribute('data-hidden-module-count', String(hiddenCount));
+    this.root.setAttribute('data-collapsed-module-count', String(collapsedCount));
+    // Our own moves out of the content column are no change to react to.
+    this.observer?.takeRecords();
+    if (keepFocus && this.doc.activeElement !== keepFocus && this.root.contains(keepFocus)) keepFocus.focus();
+  }
+
+  /** Gives a card its controls bar and content wrapper, once; later stray children join the wrapper. */
+  private takeIn(card: HTMLElement, module: DashboardModule): void {
+    const wrapperId = `dashboard-module-content-${module.id}`;
+    let controls = [...card.children].find((child) => child.classList.contains('dashboard-module-controls')) as HTMLElement | undefined;
+    let wrapper = [...card.children].find((child) => child.classList.contains('dashboard-module-content')) as HTMLElement | undefined;
+    if (!wrapper) {
+      wrapper = this.doc.createElement('div');
+      wrapper.className = 'dashboard-module-content';
+      wrapper.id = wrapperId;
+    }
+    for (const child of [...card.childNodes]) {
+      if (child !== controls && child !== wrapper) wrapper.append(child);
+    }
+    if (wrapper.parentElement !== card || card.lastElementChild !== wrapper) card.append(wrapper);
+    if (!controls) {
+      controls = this.doc.createElement('div');
+      controls.className = 'dashboard-module-controls';
+      const handle = this.doc.createElement('button');
+      handle.type = 'button';
+      handle.className = 'dashboard-drag-handle';
+      handle.draggable = false;
+      handle.setAttribute('data-dashboard-drag-handle', 'true');
+      handle.textContent = '⠿';
+      const toggle = this.doc.createElement('button');
+      toggle.type = 'button';
+      toggle.className = 'dashboard-collapse-toggle';
+      toggle.setAttribute('data-dashboard-collapse-toggle', 'true');
+      toggle.setAttribute('aria-controls', wrapper.id);
+      controls.append(handle, toggle);
+    }
+    if (card.firstElementChild !== controls) card.prepend(controls);
+  }
+
+  private labelControls(card: HTMLElement, id: DashboardModuleId, collapsed: boolean): void {
+    const module = dashboardModules.find((candidate) => candidate.id === id);
+    const label = module ? this.language.t(module.labelKey) : id;
+    const handle = card.querySelector<HTMLElement>(`:scope > .dashboard-module-controls > ${handleSelector}`);
+    const toggle = card.querySelector<HTMLElement>(`:scope > .dashboard-module-controls > ${toggleSelector}`);
+    if (handle) {
+      handle.setAttribute('aria-label', `${this.language.t('dashboard.move')} ${label}`);
+      handle.title = this.language.t('dashboard.dragHint');
+    }
+    if (toggle) {
+      toggle.setAttribute('aria-expanded', String(!collapsed));
+      toggle.setAttribute('aria-label', `${this.language.t(collapsed ? 'dashboard.expand' : 'dashboard.collapse')} ${label}`);
+      toggle.title = this.language.t(collapsed ? 'dashboard.expandCard' : 'dashboard.collapseCard');
+      toggle.textContent = collapsed ? '▶' : '▼';
+    }
+  }
+
+  /** The card (a direct child of the root) that holds `target`, if any. */
+  private cardOf(target: EventTarget | null): HTMLElement | null {
+    if (!(target instanceof Element)) return null;
+    const card = target.closest<HTMLElement>(moduleSelector);
+    return card && card.parentElement === this.root ? card : null;
+  }
+
+  private onClick(event: MouseEvent): void {
+    const target = event.target instanceof Element ? event.target : null;
+    if (!target) return;
+    if (target.closest('[data-dashboard-reset]') === this.resetButton) {
+      this.apply(defaultDashboardPreferences());
+      this.resetButton.focus();
+      return;
+    }
+    const toggle = target.closest<HTMLElement>(toggleSelector);
+    const card = this.cardOf(toggle);
+    if (!toggle || !card) return;
+    const id = card.getAttribute('data-dashboard-module') as DashboardModuleId;
+    const collapsed = this.preferences.collapsed.includes(id)
+      ? this.preferences.collapsed.filter((entry) => entry !== id)
+      : [...this.preferences.collapsed, id];
+    this.apply({ ...this.preferences, collapsed });
+    toggle.focus();
+  }
+
+  private onPointerDown(event: PointerEvent): void {
+    if (!event.isPrimary || event.button !== 0) return;
+    const handle = event.target instanceof Element ? event.target.closest<HTMLElement>(handleSelector) : null;
+    const card = this.cardOf(handle);
+    if (!handle || !card) return;
+    event.preventDefault();
+    this.clearDrag();
+    this.drag = { pointerId: event.pointerId, card };
+    card.setAttribute('data-dashboard-dragging', 'true');
+    this.root.setAttribute('data-drag-active', 'true');
+    try {
+      handle.setPointerCapture(event.pointerId);
+    } catch {
+      // A pointer that is already gone cannot be captured; the drag still ends on release.
+    }
+  }
+
+  private onPointerMove(event: PointerEvent): void {
+    if (!this.drag || event.pointerId !== this.drag.pointerId) return;
+    event.preventDefault();
+    // The captured pointer's events all target the handle, so the card under it is found by position.
+    const over = this.cardAt(event.clientX, event.clientY);
+    this.clearDropMarkers();
+    if (!over || over === this.drag.card) return;
+    over.setAttribute('data-dashboard-drop-position', dropPositionFor(over.getBoundingClientRect(), event.clientX, event.clientY));
+  }
+
+  private onPointerUp(event: PointerEvent): void {
+    if (!this.drag || event.pointerId !== this.drag.pointerId) return;
+    event.preventDefault();
+    const dragged = this.drag.card;
+    const target = this.cards().find((card) => card !== dragged && card.hasAttribute('data-dashboard-drop-position'));
+    const position = target?.getAttribute('data-dashboard-drop-position') as DropPosition | undefined;
+    this.clearDrag();
+    if (!target) return;
+    if (position === 'after') target.after(dragged);
+    else target.before(dragged);
+    this.storeOrder();
+  }
+
+  private onKeyDown(event: KeyboardEvent): void {
+    if (!event.altKey || (event.key !== 'ArrowUp' && event.key !== 'ArrowDown')) return;
+    const handle = event.target instanceof Element ? event.target.closest<HTMLElement>(handleSelector) : null;
+    const card = this.cardOf(handle);
+    if (!handle || !card) return;
+    event.preventDefault();
+    const cards = this.cards();
+    const index = cards.indexOf(card);
+    const neighbour = cards[event.key === 'ArrowUp' ? index - 1 : index + 1];
+    if (!neighbour) return;
+    if (event.key === 'ArrowUp') neighbour.before(card);
+    else neighbour.after(card);
+    this.storeOrder();
+    handle.focus();
+  }
+
+  private cardAt(x: number, y: number): HTMLElement | null {
+    for (const card of this.cards()) {
+      const box = card.getBoundingClientRect();
+      if (box.width > 0 && box.height > 0 && x >= box.left && x < box.right && y >= box.top && y < box.bottom) return card;
+    }
+    return null;
+  }
+
+  private storeOrder(): void {
+    const order = this.cards().map((card) => card.getAttribute('data-dashboard-module'));
+    this.apply({ ...this.preferences, order });
+  }
+
+  private clearDropMarkers(): void {
+    for (const card of this.root.querySelectorAll('[data-dashboard-drop-position]')) card.removeAttribute('data-dashboard-drop-position');
+  }
+
+  private clearDrag(): void {
+    this.drag?.card.removeAttribute('data-dashboard-dragging');
+    this.drag = null;
+    this.root.removeAttribute('data-drag-active');
+    this.clearDropMarkers();
+  }
+}
