@@ -3,6 +3,8 @@ export interface FixtureScript {
   method?: string;
   path: string;
   query?: string;
+  /** Single query parameters: a text must equal the value, true asks presence, false absence. */
+  params?: Record<string, string | boolean>;
   status?: number;
   headers?: Record<string, string>;
   body?: string;

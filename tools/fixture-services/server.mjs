@@ -9,9 +9,13 @@
 // Control API (JSON):
 //   GET  /__fixture/requests           every request received so far
 //   POST /__fixture/reset              forget requests and scripts
-//   POST /__fixture/script             {method?, path, query?, status?, headers?, body?,
+//   POST /__fixture/script             {method?, path, query?, params?, status?, headers?, body?,
 //                                       bodyBase64?, delayMs?, dribbleMs?, fail?: "reset"|"hang", times?}
-//                                      answers the matching request(s) this way instead of the canned payload
+//                                      answers the matching request(s) this way instead of the canned payload.
+//                                      `query` must equal the whole query text; `params` names single
+//                                      parameters: a text must equal the parameter's value, true asks only
+//                                      that it is present, false that it is absent (so the several users of
+//                                      one path, e.g. "/v1/forecast", can be scripted apart).
 import { createServer } from 'node:http';
 import { readdir } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -34,6 +38,15 @@ function matches(route, method, pathname) {
   if ((route.method ?? 'GET') !== method) return false;
   if (typeof route.path === 'string') return route.path === pathname;
   return route.path.test(pathname);
+}
+
+function paramsMatch(params, searchParams) {
+  if (params === undefined || params === null) return true;
+  return Object.entries(params).every(([name, expected]) => {
+    if (expected === true) return searchParams.has(name);
+    if (expected === false) return !searchParams.has(name);
+    return searchParams.get(name) === String(expected);
+  });
 }
 
 function corsHeaders(request) {
@@ -101,7 +114,11 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
     });
 
     const scriptIndex = scripts.findIndex(
-      (script) => (script.method ?? request.method) === request.method && script.path === url.pathname && (script.query === undefined || script.query === url.search.replace(/^\?/, '')),
+      (script) =>
+        (script.method ?? request.method) === request.method &&
+        script.path === url.pathname &&
+        (script.query === undefined || script.query === url.search.replace(/^\?/, '')) &&
+        paramsMatch(script.params, url.searchParams),
     );
     let answer;
     if (scriptIndex >= 0) {

@@ -12,11 +12,13 @@ import { languageService } from '../foundation/language-service';
 import type { RuntimeFlags } from '../foundation/runtime-flags';
 import { UnitSelector } from '../foundation/unit-selector';
 import { unitPreferences } from '../foundation/units-service';
+import { ForecastController } from '../weather/forecast-controller';
 
 export interface PageComponents {
   appShell: AppShell;
   dashboard: Dashboard;
   developerHud: DeveloperHud;
+  forecastController: ForecastController;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
@@ -36,6 +38,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     appShell: new AppShell({ developerTools: flags.developerTools }),
     dashboard: new Dashboard(),
     developerHud: new DeveloperHud(),
+    forecastController: new ForecastController(),
     languageSelector: new LanguageSelector(),
     masterScene: new MasterScene(),
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
@@ -54,13 +57,17 @@ const core: ReadonlyArray<(context: Context) => void> = [
 ];
 
 function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
-  const dataComponents: Array<() => void> = [() => components.dashboard.start()];
+  const dataComponents: Array<() => void> = [
+    () => components.dashboard.start(),
+    () => components.forecastController.start(),
+  ];
   const developerItems: Array<() => void> = flags.developerTools ? [() => components.developerHud.start()] : [];
   return [...dataComponents, ...developerItems];
 }
 
 function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefined> {
   return [
+    components.forecastController,
     components.unitSelector,
     components.languageSelector,
     components.developerHud,

@@ -18,3 +18,9 @@ export function formatDisplayNumber(value: number, decimals: number, language: s
   const text = formatAttributeNumber(value, decimals);
   return language === 'is' ? text.replace('.', ',') : text;
 }
+
+/** Nearest whole number, halves upward (−2.5 → "-2"), never "-0". */
+export function formatWholeNumber(value: number): string {
+  const rounded = Math.round(value);
+  return Object.is(rounded, -0) ? '0' : String(rounded);
+}

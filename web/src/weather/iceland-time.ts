@@ -32,3 +32,8 @@ export function parseIcelandTime(text: string, utcOffsetSeconds = 0): Date | nul
   }
   return null;
 }
+
+/** "HH:MM" on a 24-hour clock in Iceland time, in the page language's locale. */
+export function formatIcelandClock(date: Date, language: string): string {
+  return new Intl.DateTimeFormat(language === 'is' ? 'is-IS' : 'en-GB', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: 'UTC' }).format(date);
+}

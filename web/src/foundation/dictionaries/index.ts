@@ -3,6 +3,7 @@
 import { appShell } from './app-shell';
 import { common } from './common';
 import { dashboard } from './dashboard';
+import { forecast } from './forecast';
 import type { DictionaryFamily, TextTable } from './types';
 import { units } from './units';
 
@@ -13,6 +14,7 @@ export const dictionaryFamilies = {
   units,
   appShell,
   dashboard,
+  forecast,
 } as const satisfies Record<string, DictionaryFamily>;
 
 type Families = typeof dictionaryFamilies;
