@@ -1,6 +1,6 @@
 // Fog model and air values derived from the weather and the time of day.
 import { clamp01 } from './clamp';
-import type { SceneTime, SceneWeather } from './scene-state';
+import type { SceneTime, SceneWeather } from './scene-inputs';
 
 export interface FogModel {
   readonly density: number;

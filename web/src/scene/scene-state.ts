@@ -1,23 +1,13 @@
 // The one record the state-driven half of the scene draws. It is replaced whole,
 // never mutated, so a reader holding an old record always sees a consistent scene.
-import type { NormalizedWeather } from '../weather/weather-types';
 import { defaultAtmosphereComposer, type AtmosphereState } from './atmosphere';
+import type { SceneTime, SceneWeather } from './scene-inputs';
+
+export type { SceneTime, SceneWeather } from './scene-inputs';
 
 export type PerformanceLevel = 'high' | 'balanced' | 'low';
 
 export const performanceLevels: readonly PerformanceLevel[] = ['high', 'balanced', 'low'];
-
-/** The normalised current weather in SI units. */
-export type SceneWeather = Readonly<NormalizedWeather>;
-
-export interface SceneTime {
-  readonly currentTime: Date;
-  /** 0 and 1 are midnight, 0.5 is midday. */
-  readonly dayProgress: number;
-  readonly isDay: boolean;
-  readonly sunrise: Date | null;
-  readonly sunset: Date | null;
-}
 
 export interface SceneAurora {
   readonly enabled: boolean;

@@ -1,7 +1,7 @@
 // Sky phases of the scene time: the hero card's status line and phase button,
 // and `data-sky-phase` on #scene, which the cloud shading follows.
 import { clamp01 } from './clamp';
-import type { SceneTime } from './scene-state';
+import type { SceneTime } from './scene-inputs';
 
 export type SkyPhase = 'dawn' | 'day' | 'sunset' | 'twilight' | 'night';
 
