@@ -46,6 +46,37 @@ function plainCountSuite(name, command, args, options) {
   record('typecheck', status === 0 ? 1 : 0, status === 0 ? 0 : 1, seconds);
 }
 
+// Lint: type-aware rules over the page, tests and tools; one failure per file with a problem.
+{
+  const output = `${reports}/eslint.json`;
+  rmSync(output, { force: true });
+  const { status, seconds } = run('lint', 'npx', ['eslint', '.', '--format', 'json', '--output-file', output]);
+  if (!existsSync(output)) record('lint', 0, 1, seconds);
+  else {
+    const files = JSON.parse(readFileSync(output, 'utf8'));
+    const faulty = files.filter((file) => file.errorCount + file.warningCount > 0);
+    for (const file of faulty) for (const message of file.messages) console.log(`${file.filePath}:${message.line}:${message.column} ${message.ruleId ?? ''} ${message.message}`);
+    record('lint', files.length - faulty.length, status !== 0 && faulty.length === 0 ? 1 : faulty.length, seconds);
+  }
+}
+
+// Layers: which subsystem may import which, and no import circles; one failure per broken rule.
+{
+  const output = `${reports}/layers.json`;
+  rmSync(output, { force: true });
+  const { status, seconds } = run('layers', 'npx', ['depcruise', 'web/src', '--config', '.dependency-cruiser.cjs', '--output-type', 'json', '--output-to', output]);
+  if (!existsSync(output)) record('layers', 0, 1, seconds);
+  else {
+    const { summary } = JSON.parse(readFileSync(output, 'utf8'));
+    for (const violation of summary.violations) {
+      const path = violation.cycle ? [violation.from, ...violation.cycle.map((step) => step.name ?? step)].join(' → ') : `${violation.from} → ${violation.to}`;
+      console.log(`${violation.rule.name}: ${path}`);
+    }
+    const faulty = new Set(summary.violations.map((violation) => violation.from)).size;
+    record('layers', summary.totalCruised - faulty, status !== 0 && faulty === 0 ? 1 : summary.violations.length, seconds);
+  }
+}
+
 // 2. Page units, in UTC and in a zone far from Iceland (times must not depend on the device's zone).
 vitestSuite('unit (UTC)', 'vitest.config.ts', { TZ: 'UTC' });
 vitestSuite('unit (America/New_York)', 'vitest.config.ts', { TZ: 'America/New_York' });

@@ -4,9 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { TestProject } from 'vitest/node';
-// @ts-expect-error plain ES module without types
 import { startFixtureServer } from '../../tools/fixture-services/server.mjs';
-// @ts-expect-error plain ES module without types
 import { startPageServer } from '../../tools/page-server/serve.mjs';
 
 export const fixturePort = Number(process.env.FRERIN_FIXTURE_PORT ?? '47810');

@@ -68,7 +68,7 @@ describe('page shell', () => {
       if (half <= 0) return;
       for (const selector of ['.hero-card', '.mountain-front']) {
         const element = document.querySelector(selector)!;
-        getComputedStyle(element).backgroundImage; // starts the transitions now
+        getComputedStyle(element).getPropertyValue('background-image'); // starts the transitions now
         for (const animation of element.getAnimations()) {
           animation.pause();
           animation.currentTime = half;

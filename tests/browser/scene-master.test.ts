@@ -81,7 +81,7 @@ describe('master scene', () => {
     app = await openApp({ viewport: { width, height } });
     const { page } = app;
     expect(await page.$eval('#scene', (scene) => scene.firstElementChild?.className)).toBe('master-scene');
-    await page.waitForFunction(() => (document.querySelector('.master-scene-artwork') as HTMLImageElement | null)?.complete === true);
+    await page.waitForFunction(() => document.querySelector<HTMLImageElement>('.master-scene-artwork')?.complete === true);
     const coverage = await artworkCoverage(page);
     expectCovered(coverage);
     expect([coverage.naturalWidth, coverage.naturalHeight]).toEqual([1536, 1024]);
@@ -138,7 +138,7 @@ describe('master scene', () => {
     app = await openApp({ reducedMotion: 'reduce', waitForBoot: 'none', initScripts: [sceneAttributeLog] });
     const { page } = app;
     await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
-    const log = (await page.evaluate(() => (window as unknown as { __sceneLog: SceneLogEntry[] }).__sceneLog)) as SceneLogEntry[];
+    const log = await page.evaluate(() => (window as unknown as { __sceneLog: SceneLogEntry[] }).__sceneLog);
     const profiles = log.filter((entry) => entry.name === 'data-graphics-profile').map((entry) => entry.value);
     expect(profiles.at(-1)).toBe('legacy');
     // Legacy came before the boot finished looking at the graphics.
@@ -182,7 +182,7 @@ describe('master scene', () => {
     expect(fps).toBeLessThan(24);
     expect(await masterAttribute(page, 'data-motion-profile')).toBe('static');
 
-    const log = (await page.evaluate(() => (window as unknown as { __sceneLog: SceneLogEntry[] }).__sceneLog)) as SceneLogEntry[];
+    const log = await page.evaluate(() => (window as unknown as { __sceneLog: SceneLogEntry[] }).__sceneLog);
     const at = (name: string, value: string) => log.find((entry) => entry.name === name && entry.value === value)?.at ?? NaN;
     const detecting = at('data-boot-state', 'detecting-graphics');
     const legacy = at('data-graphics-profile', 'legacy');

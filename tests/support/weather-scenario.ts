@@ -1,6 +1,5 @@
 // One weather scenario that the browser and desktop suites both play: Akureyri's
 // station forecast and Open-Meteo's current conditions, as the fixture services answer them.
-// @ts-expect-error plain ES module without types
 import { imoTime } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 
 interface ScriptableFixture {

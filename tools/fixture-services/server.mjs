@@ -73,7 +73,7 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
   let requests = [];
   let scripts = [];
 
-  const server = createServer(async (request, response) => {
+  const handle = async (request, response) => {
     const url = new URL(request.url ?? '/', `http://${host}`);
     const body = await readBody(request);
 
@@ -152,6 +152,13 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
       return response.end();
     }
     response.end(payload);
+  };
+  // An answer that throws ends as a 500, never as an unhandled rejection that ends the server.
+  const server = createServer((request, response) => {
+    handle(request, response).catch((error) => {
+      if (!response.headersSent) response.writeHead(500, { 'content-type': 'text/plain; charset=utf-8' });
+      response.end(String(error?.message ?? error));
+    });
   });
 
   await new Promise((resolve, reject) => {

@@ -50,6 +50,7 @@ async function proxy(request, response, target) {
   }
 }
 
+/** @param {{ port?: number, host?: string, dist?: string, env?: NodeJS.ProcessEnv, serviceBase?: string }} [options] */
 export async function startPageServer({ port = 4173, host = '127.0.0.1', dist = 'dist', env = process.env, serviceBase } = {}) {
   const root = resolve(dist);
   const table = resolveProxyTable(env, serviceBase ?? env.FRERIN_SERVICE_BASE);
@@ -58,7 +59,7 @@ export async function startPageServer({ port = 4173, host = '127.0.0.1', dist = 
     throw new Error(`No built page at ${index}: run "make build" first.`);
   });
 
-  const server = createServer(async (request, response) => {
+  const handle = async (request, response) => {
     const raw = request.url ?? '/';
     const target = proxyTarget(table, raw);
     if (target) return proxy(request, response, target);
@@ -92,6 +93,13 @@ export async function startPageServer({ port = 4173, host = '127.0.0.1', dist = 
       response.writeHead(200, { 'content-type': contentTypes['.html'] });
       response.end(bytes);
     }
+  };
+  // An answer that throws ends as a 500, never as an unhandled rejection that ends the server.
+  const server = createServer((request, response) => {
+    handle(request, response).catch((error) => {
+      if (!response.headersSent) response.writeHead(500, { 'content-type': 'text/plain; charset=utf-8' });
+      response.end(String(error?.message ?? error));
+    });
   });
   await new Promise((resolveListen, reject) => {
     server.once('error', reject);

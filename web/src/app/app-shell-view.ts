@@ -95,7 +95,7 @@ export function roundHalfUp(value: number): number {
 }
 
 export interface HeroTextSources {
-  t(key: string): string;
+  t: (key: string) => string;
   language: string;
   convertTemperature(celsius: number): number;
   temperatureSymbol: string;

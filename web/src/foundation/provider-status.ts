@@ -12,6 +12,7 @@ export interface ProviderStatusDescriptor {
   healthy: true;
 }
 
+/** The domains with a status of their own; any other domain gets the generic wording. */
 export type ProviderStatusDomain = 'air-quality' | 'aurora' | 'weather-alerts';
 
 export function isImoProvider(providerId: string): boolean {
@@ -26,7 +27,7 @@ function descriptor(quality: ProviderQuality, primaryLabel: string, detail: stri
   return { quality, primaryLabel, detail, updatedAt, healthy: true };
 }
 
-export function describeProviderStatus(domain: ProviderStatusDomain | string, providerId: string, usedFallback: boolean, updatedAt: Date): ProviderStatusDescriptor {
+export function describeProviderStatus(domain: string, providerId: string, usedFallback: boolean, updatedAt: Date): ProviderStatusDescriptor {
   if (domain === 'air-quality' && providerId === 'ust-air-quality') {
     return descriptor('primary', 'Umhverfis- og orkustofnun', 'Næsta íslenska loftgæðastöð', updatedAt);
   }

@@ -28,6 +28,7 @@ describe('shell bridge', () => {
   });
 
   it('passes a command rejection through as the plain message text', async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the host rejects with plain text
     vi.stubGlobal(shellContract.bridgeObject, { invoke: () => Promise.reject('Invalid IMO query.') });
     await expect(invokeShellCommand('fetch_imo_xml', { query: '#' })).rejects.toBe('Invalid IMO query.');
   });

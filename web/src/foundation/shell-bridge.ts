@@ -17,7 +17,7 @@ interface ShellBridge {
 }
 
 function globalRecord(): Record<string, unknown> {
-  return globalThis as unknown as Record<string, unknown>;
+  return globalThis;
 }
 
 /** True inside the desktop shell; read anew on every call. */

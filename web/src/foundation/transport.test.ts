@@ -88,6 +88,7 @@ describe('native path', () => {
   });
 
   it('passes a command rejection through as its message text', async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the host rejects with plain text
     inShell(() => Promise.reject('IMO request failed: connection refused'));
     await expect(sendTransportRequest(request())).rejects.toBe('IMO request failed: connection refused');
   });

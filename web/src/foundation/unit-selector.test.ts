@@ -98,7 +98,7 @@ describe('UnitSelector', () => {
 
   it('sets each kind from its buttons; separators and the active button do nothing', () => {
     const selector = startedSelector();
-    const listener = vi.fn();
+    const listener = vi.fn<(event: CustomEvent<unknown>) => void>();
     window.addEventListener(unitsChangeEvent, listener);
     try {
       for (const separator of selector.root.querySelectorAll<HTMLElement>('.unit-selector__group-separator, .language-selector__separator')) separator.click();

@@ -51,7 +51,7 @@ function setReducedMotion(reduced: boolean): void {
 }
 
 function box(width: number, height: number): DOMRect {
-  return { x: 0, y: 0, left: 0, top: 0, width, height, right: width, bottom: height, toJSON: () => ({}) } as DOMRect;
+  return { x: 0, y: 0, left: 0, top: 0, width, height, right: width, bottom: height, toJSON: () => ({}) };
 }
 
 let host: HTMLElement;
@@ -180,7 +180,7 @@ describe('ArtworkManager', () => {
     host.dispatchEvent(Object.assign(new Event('pointermove'), { clientX: 0, clientY: 540 }));
     clock.run(1000 / 60, 1000 / 60);
     const t = clock.now / 1000;
-    const [x, y] = shift().map((value) => parseFloat(value!));
+    const [x, y] = shift().map((value) => parseFloat(value));
     expect(x).toBeCloseTo(-0.7 + Math.sin(0.08 * t) * 0.35, 3);
     expect(y).toBeCloseTo(Math.cos(0.06 * t) * 0.2, 3);
     expect([manager.pointerX, manager.pointerY]).toEqual([-1, 0]);
@@ -189,7 +189,7 @@ describe('ArtworkManager', () => {
 
     host.dispatchEvent(new Event('pointerleave'));
     clock.run(1000 / 60, 1000 / 60);
-    const [restX, restY] = shift().map((value) => parseFloat(value!));
+    const [restX, restY] = shift().map((value) => parseFloat(value));
     expect(restX).toBeCloseTo(Math.sin(0.08 * (clock.now / 1000)) * 0.35, 3);
     expect(restY).toBeCloseTo(Math.cos(0.06 * (clock.now / 1000)) * 0.2, 3);
 

@@ -57,7 +57,8 @@ interface Registration {
 export class AtmosphereLayerManager {
   private readonly registrations: Registration[] = [];
 
-  register(stage: RenderStage | string, layer: SceneLayer, order = 0): this {
+  /** `stage` is a RenderStage name; a name outside the order sorts first. */
+  register(stage: string, layer: SceneLayer, order = 0): this {
     if (this.registrations.some((entry) => entry.layer.id === layer.id)) {
       throw new Error(`Atmosphere layer already registered: ${layer.id}`);
     }

@@ -20,7 +20,7 @@ class FakeResizeObserver {
   }
   resize(width: number, height: number): void {
     const entry = { contentRect: { width, height } } as unknown as ResizeObserverEntry;
-    this.callback([entry], this as unknown as ResizeObserver);
+    this.callback([entry], this);
   }
 }
 

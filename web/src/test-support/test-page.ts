@@ -1,7 +1,6 @@
 // Test support: the real page shell's body, so unit tests run against the markup users get.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { memoryStorage } from './storage';
 
 let cachedBody: string | null = null;
 
@@ -17,6 +16,7 @@ export function pageShellBody(): string {
 
 /** Replaces the document's body with the page shell's (test markup only, never outside text). */
 export function loadPageShell(doc: Document = document): void {
+  // eslint-disable-next-line no-unsanitized/property -- the repository's own page shell, never outside text
   doc.body.innerHTML = pageShellBody();
 }
 

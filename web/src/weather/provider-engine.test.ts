@@ -25,6 +25,7 @@ function provider(id: string, answer: (query: WeatherQuery) => Promise<WeatherSn
 }
 
 const ok = (id: string, change?: Partial<WeatherSnapshot>) => provider(id, async () => snapshot(id, change));
+// eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- providers may fail with anything, not only Errors
 const failing = (id: string, failure: unknown) => provider(id, () => Promise.reject(failure));
 
 describe('ProviderEngine', () => {

@@ -5,8 +5,8 @@ export class MockWeatherProvider implements WeatherProvider {
   readonly id = 'mock';
   readonly name = 'Frerin Mock Weather';
 
-  async getCurrentWeather(_query: WeatherQuery = {}): Promise<WeatherSnapshot> {
-    return {
+  getCurrentWeather(_query: WeatherQuery = {}): Promise<WeatherSnapshot> {
+    return Promise.resolve({
       providerId: 'mock',
       observedAt: new Date('2026-02-15T08:30:00.000Z'),
       location: { id: 'reykjavik-mock', name: 'Reykjavík', latitude: 64.1466, longitude: -21.9426, elevationMeters: 20 },
@@ -19,6 +19,6 @@ export class MockWeatherProvider implements WeatherProvider {
       windSpeedMetersPerSecond: 4.2,
       windDirectionDegrees: 145,
       visibilityMeters: 12000,
-    };
+    });
   }
 }
