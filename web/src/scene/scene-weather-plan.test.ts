@@ -49,6 +49,7 @@ describe('normalizeSceneWeather', () => {
     ['dew point from the given temperature', { temperatureCelsius: -3 }, 'data-scene-dew-point', '-11.0'],
     ['a small negative temperature without a sign', { temperatureCelsius: -0.04 }, 'data-scene-temperature', '0.0'],
     ['any condition unchanged', { condition: 'volcanic-ash' }, 'data-scene-condition', 'volcanic-ash'],
+    ['a record in the condition field as unknown', { condition: { code: 'rain' } }, 'data-scene-condition', 'unknown'],
   ])('publishes %s', (_name, record, attribute, expected) => {
     expect(published(record)[attribute]).toBe(expected);
   });

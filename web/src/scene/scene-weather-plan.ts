@@ -80,7 +80,8 @@ export function normalizeSceneWeather(record: WeatherRecord = {}): SceneWeatherS
     humidity: clamp01(number(['humidity'], 0)),
     visibilityMeters: Math.max(0, number(['visibilityMeters'], 50000)),
     dewPointCelsius: number(['dewPointCelsius'], temperatureCelsius - 8),
-    condition: condition === undefined ? 'unknown' : String(condition),
+    // A record or list in the condition field names no condition (it would read "[object Object]").
+    condition: typeof condition === 'string' || typeof condition === 'number' || typeof condition === 'boolean' ? String(condition) : 'unknown',
   };
 }
 
