@@ -27,7 +27,7 @@ function build(options: { storage?: Storage } = {}): Dashboard {
 
 const root = () => document.getElementById('dashboard-modules')!;
 const order = () => [...root().children].map((child) => child.getAttribute('data-dashboard-module') ?? child.className);
-const stored = () => JSON.parse(storage.getItem(dashboardPreferencesKey) ?? 'null');
+const stored = () => JSON.parse(storage.getItem(dashboardPreferencesKey) ?? 'null') as { order: string[]; hidden: string[]; collapsed: string[] };
 const handle = (id: string) => root().querySelector<HTMLButtonElement>(`[data-dashboard-module="${id}"] .dashboard-drag-handle`)!;
 const toggle = (id: string) => root().querySelector<HTMLButtonElement>(`[data-dashboard-module="${id}"] .dashboard-collapse-toggle`)!;
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -233,7 +233,7 @@ describe('Dashboard controls', () => {
     // Cards stacked 200 px high from y = 0; the handle's events carry the pointer's position.
     beforeEach(() => {
       [...root().children].slice(1).forEach((child, index) => {
-        child.getBoundingClientRect = () => ({ left: 0, top: index * 200, width: 600, height: 200, right: 600, bottom: index * 200 + 200, x: 0, y: index * 200, toJSON: () => ({}) }) as DOMRect;
+        child.getBoundingClientRect = () => ({ left: 0, top: index * 200, width: 600, height: 200, right: 600, bottom: index * 200 + 200, x: 0, y: index * 200, toJSON: () => ({}) });
       });
     });
 

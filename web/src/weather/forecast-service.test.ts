@@ -112,6 +112,7 @@ describe('ForecastService merging', () => {
       openMeteoOk,
       imoFallback('IMO forecast contains no upcoming forecast points.'),
     ],
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the relay rejects with plain text
     ['IMO fails with a thrown text', () => Promise.reject('relay gone'), openMeteoOk, imoFallback('relay gone')],
     [
       'IMO with 6 days while Open-Meteo fails',

@@ -81,7 +81,7 @@ export class ImoAutoForecastProvider implements ForecastProvider {
       return await this.transport.getXml(parameters, controller.signal);
     } catch (failure) {
       if (controller.signal.aborted && !callerSignal?.aborted) {
-        throw new Error(`IMO forecast request timed out after ${imoForecastTimeoutMs / 1000} seconds.`);
+        throw new Error(`IMO forecast request timed out after ${imoForecastTimeoutMs / 1000} seconds.`, { cause: failure });
       }
       throw failure;
     } finally {
