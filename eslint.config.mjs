@@ -43,10 +43,17 @@ export default tseslint.config(
     },
   },
   {
-    files: ['**/*.test.ts', 'tests/**/*.ts', 'web/src/test-support/**'],
+    files: ['**/*.test.ts', 'tests/**/*.ts', 'web/src/test-support/**', 'tools/bench/**'],
     rules: {
       // Stand-ins keep the async signature of what they replace without awaiting anything.
       '@typescript-eslint/require-await': 'off',
+    },
+  },
+  {
+    files: ['**/*.test.ts', 'tests/**/*.ts'],
+    rules: {
+      // Vitest's asymmetric matchers (expect.any, expect.closeTo, expect.stringMatching) are typed any.
+      '@typescript-eslint/no-unsafe-assignment': 'off',
     },
   },
   {

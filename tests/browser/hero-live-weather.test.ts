@@ -88,7 +88,7 @@ describe('hero card with live weather', () => {
       unit: '°C',
       wind: '7,0 m/s',
       condition: 'Skýjað',
-      status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/) as string,
+      status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
     });
     expect(
       await sceneAttributes(app, ['data-provider-id', 'data-provider-fallback', 'data-provider-location-id', 'data-provider-location-name', 'data-weather-temperature', 'data-weather-wind-speed', 'data-weather-precipitation']),

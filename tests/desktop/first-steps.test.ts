@@ -87,7 +87,7 @@ describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () =
       unit: '°C',
       wind: '7,0 m/s',
       condition: 'Skýjað',
-      status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/) as string,
+      status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
     });
     expect(
       await sceneAttributes(app, ['data-provider-id', 'data-provider-fallback', 'data-provider-location-id', 'data-provider-location-name', 'data-weather-temperature', 'data-weather-wind-speed', 'data-weather-precipitation']),

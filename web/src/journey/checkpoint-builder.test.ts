@@ -97,7 +97,7 @@ describe('checkpoint builder', () => {
     ['total -1', { totalDistanceMeters: -1 }, 'invalid-route', 'route.totalDistanceMeters must be a finite number > 0, got -1.'],
     ['one point', { geometry: { points: [REYKJAVIK] } }, 'invalid-route-geometry', 'Route geometry requires at least 2 points, received 1.'],
   ])('fails a route with %s', (_name, change, code, message) => {
-    expect(buildJourneyCheckpoints({ ...demoRoute, ...change } as JourneyRoute, demoCandidates)).toEqual({
+    expect(buildJourneyCheckpoints({ ...demoRoute, ...change }, demoCandidates)).toEqual({
       status: 'failed',
       checkpoints: [],
       issues: [{ code, severity: 'error', message }],

@@ -121,7 +121,7 @@ describe('route assessment', () => {
     ['wind of 14.9 m/s and visibility of exactly 1000 m', { weather: [weather({ windSpeedMs: 14.9, visibilityMeters: 1000 })] }, ['green', ['no-known-issues']]],
     ['a clear road', { roadConditions: [condition({ level: 'clear' })] }, ['green', ['no-known-issues']]],
   ])('rates %s', (_name, input, expected) => {
-    expect(verdict(input as Partial<JourneyAssessmentInput>)).toEqual(expected);
+    expect(verdict(input)).toEqual(expected);
   });
 
   const availabilities: DataAvailability[] = ['available', 'partial', 'unavailable'];

@@ -61,7 +61,7 @@ describe('aggregateDailyForecast', () => {
       condition: 'cloudy',
       minimumTemperatureCelsius: -2.5,
       maximumTemperatureCelsius: 3.1,
-      precipitationMillimeters: expect.closeTo(1.6, 10) as number,
+      precipitationMillimeters: expect.closeTo(1.6, 10),
       precipitationProbability: null,
       maximumWindSpeedMetersPerSecond: 9.5,
       sunrise: null,
