@@ -71,7 +71,7 @@ describe.skipIf(desktop().skip !== '')('forecast card and dashboard in the deskt
       document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', altKey: true, bubbles: true, cancelable: true }));`);
     expect(await order(app)).toEqual(['road-weather', 'forecast']);
     const stored = await app.execute<string>(`return localStorage.getItem('frerin.dashboard.preferences.v1');`);
-    expect(JSON.parse(stored).order.slice(0, 2)).toEqual(['road-weather', 'forecast']);
+    expect((JSON.parse(stored) as { order: string[] }).order.slice(0, 2)).toEqual(['road-weather', 'forecast']);
     await app.close();
     app = null;
 

@@ -30,7 +30,7 @@ const hideCard = `document.addEventListener('DOMContentLoaded', () => {
   document.head.append(style);
 });`;
 
-async function measure(browser, url, { reducedMotion, cardShown, settle = settleMs, window = seconds }) {
+async function measure(browser, url, { reducedMotion, cardShown }) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, reducedMotion });
   await context.route(
     (address) => !['127.0.0.1', 'localhost'].includes(address.hostname),
@@ -42,7 +42,7 @@ async function measure(browser, url, { reducedMotion, cardShown, settle = settle
   await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 30_000 });
   await page.waitForSelector('#forecast-panel[data-status="ready"]', { state: 'attached', timeout: 30_000 });
   await page.evaluate(() => document.getElementById('forecast-panel')?.scrollIntoView());
-  await page.waitForTimeout(settle);
+  await page.waitForTimeout(settleMs);
   const session = await context.newCDPSession(page);
   await session.send('Performance.enable');
   const read = async () => {
@@ -52,7 +52,7 @@ async function measure(browser, url, { reducedMotion, cardShown, settle = settle
   };
   const before = await read();
   const started = Date.now();
-  await page.waitForTimeout(window * 1000);
+  await page.waitForTimeout(seconds * 1000);
   const after = await read();
   const elapsed = (Date.now() - started) / 1000;
   const state = await page.evaluate(() => ({
@@ -95,12 +95,13 @@ try {
   // The card comes after the scene's frame-rate judgement, so a machine that draws
   // slowly (software compositing) is already "legacy" in the first run too: the
   // graphics each run ended in is printed with it.
-  for (const [name, reducedMotion, timing] of [
-    ['standard', 'no-preference', {}],
-    ['legacy (reduced motion)', 'reduce', {}],
-  ]) {
-    const shown = await measure(browser, `${server.origin}/`, { reducedMotion, cardShown: true, ...timing });
-    const absent = await measure(browser, `${server.origin}/`, { reducedMotion, cardShown: false, ...timing });
+  const runs = [
+    { name: 'standard', reducedMotion: 'no-preference' },
+    { name: 'legacy (reduced motion)', reducedMotion: 'reduce' },
+  ];
+  for (const { name, reducedMotion } of runs) {
+    const shown = await measure(browser, `${server.origin}/`, { reducedMotion, cardShown: true });
+    const absent = await measure(browser, `${server.origin}/`, { reducedMotion, cardShown: false });
     console.log(`${name}:`);
     console.log(line('card shown: ', shown));
     console.log(line('card absent:', absent));
