@@ -43,3 +43,15 @@ export function proxyTarget(table, pathWithQuery) {
   if (!target) return null;
   return target + match[2];
 }
+
+// Headers a service needs that the page's own fetch does not send; the relay
+// command of the desktop shell adds the same ones.
+const familyHeaders = {
+  'vegagerdin-weather': { 'x-apollo-operation-name': 'WeatherStations' },
+};
+
+/** Extra request headers for a path under "/api/" (an empty record for most families). */
+export function proxyExtraHeaders(pathWithQuery) {
+  const match = /^\/api\/([^/?#]+)/.exec(pathWithQuery);
+  return (match && familyHeaders[match[1]]) || {};
+}

@@ -6,7 +6,7 @@ import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { proxyTarget, resolveProxyTable } from './proxy-table.mjs';
+import { proxyExtraHeaders, proxyTarget, resolveProxyTable } from './proxy-table.mjs';
 
 const contentTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -34,6 +34,7 @@ async function proxy(request, response, target) {
     const value = request.headers[name];
     if (typeof value === 'string') headers[name] = value;
   }
+  Object.assign(headers, proxyExtraHeaders(request.url ?? '/'));
   const method = request.method ?? 'GET';
   const body = method === 'GET' || method === 'HEAD' ? undefined : await readRequestBody(request);
   try {

@@ -50,11 +50,11 @@ describe('page boot plan', () => {
   it('stops in reverse: the hero card, the preview reset, the layers, the orchestrator, the master scene last', () => {
     const { stops } = runCore(false);
     expect(stops.slice(stops.indexOf('appShell'))).toEqual(['appShell', 'weatherPreviewReset', 'sceneWeatherOrchestrator', 'masterScene']);
-    expect(stops.slice(0, 5)).toEqual(['forecastController', 'unitSelector', 'languageSelector', 'developerHud', 'dashboard']);
+    expect(stops.slice(0, 5)).toEqual(['roadWeatherController', 'forecastController', 'unitSelector', 'languageSelector', 'developerHud']);
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'developerHud']);
+    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController']);
+    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'developerHud']);
   });
 });

@@ -1,6 +1,7 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
+import { RoadWeatherController } from '../roads/road-weather-controller';
 import { MasterScene } from '../scene/master-scene';
 import { SceneWeatherOrchestrator } from '../scene/scene-weather-orchestrator';
 import { WeatherPreviewReset } from '../scene/weather-preview-reset';
@@ -21,6 +22,7 @@ export interface PageComponents {
   forecastController: ForecastController;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
+  roadWeatherController: RoadWeatherController;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   unitSelector: UnitSelector;
   weatherPreviewReset: WeatherPreviewReset;
@@ -41,6 +43,8 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     forecastController: new ForecastController(),
     languageSelector: new LanguageSelector(),
     masterScene: new MasterScene(),
+    // Before the unit selector: the card's language and unit listeners come first.
+    roadWeatherController: new RoadWeatherController(),
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     unitSelector: new UnitSelector(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
@@ -60,6 +64,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
   const dataComponents: Array<() => void> = [
     () => components.dashboard.start(),
     () => components.forecastController.start(),
+    () => components.roadWeatherController.start(),
   ];
   const developerItems: Array<() => void> = flags.developerTools ? [() => components.developerHud.start()] : [];
   return [...dataComponents, ...developerItems];
@@ -67,6 +72,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
 
 function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefined> {
   return [
+    components.roadWeatherController,
     components.forecastController,
     components.unitSelector,
     components.languageSelector,

@@ -6,6 +6,7 @@ import { dashboard } from './dashboard';
 import { forecast } from './forecast';
 import type { DictionaryFamily, TextTable } from './types';
 import { units } from './units';
+import { vegagerdin } from './vegagerdin';
 
 export type { DictionaryFamily, TextTable } from './types';
 
@@ -15,6 +16,7 @@ export const dictionaryFamilies = {
   appShell,
   dashboard,
   forecast,
+  vegagerdin,
 } as const satisfies Record<string, DictionaryFamily>;
 
 type Families = typeof dictionaryFamilies;

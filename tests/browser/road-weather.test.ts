@@ -1,0 +1,197 @@
+// The road weather card in a browser page against the fixture services: the
+// nearest station to the requested place, its measurements, the road status of
+// its section and a rating; the stored station choice; the failure states.
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { artifactsDir, fixture, fixtureOrigin, getBrowser, openApp, type OpenedApp } from './harness';
+
+const catalogPath = '/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query';
+const statusPath = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
+const feedPath = '/graphql';
+const storageKey = 'frerin.vegagerdin.station-selection.v1';
+
+let app: OpenedApp | null = null;
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = null;
+  await fixture.reset();
+});
+
+const card = (page: Page) => page.locator('#vegagerdin-panel');
+
+function waitForCard(page: Page, status: string, extra = '') {
+  return page.waitForSelector(`#vegagerdin-panel[data-status="${status}"]${extra}`, { timeout: 15_000 });
+}
+
+async function cardTexts(page: Page) {
+  return page.$eval('#vegagerdin-panel', (root) => {
+    const text = (selector: string) => root.querySelector(selector)?.textContent ?? null;
+    return {
+      station: text('.vegagerdin-station'),
+      selection: text('.vegagerdin-selection'),
+      updated: text('.vegagerdin-updated'),
+      roadStatus: text('.vegagerdin-road-status-label'),
+      roadDetail: text('.vegagerdin-road-status-detail'),
+      safety: text('.vegagerdin-safety-label'),
+      tiles: [...root.querySelectorAll('.vegagerdin-metric-value')].map((node) => node.textContent),
+      status: root.querySelector<HTMLElement>('.vegagerdin-status')?.hidden ? null : text('.vegagerdin-status'),
+      select: (root.querySelector('select') as HTMLSelectElement).value,
+    };
+  });
+}
+
+const sceneAttribute = (page: Page, name: string) => page.$eval('#scene', (scene, attribute) => scene.getAttribute(attribute), name);
+
+function uncaught(opened: OpenedApp): string[] {
+  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
+}
+
+/** The card alone. */
+async function shootCard(opened: OpenedApp, name: string): Promise<void> {
+  mkdirSync(artifactsDir, { recursive: true });
+  await card(opened.page).scrollIntoViewIfNeeded();
+  await card(opened.page).screenshot({ path: resolve(artifactsDir, `${name}.png`) });
+}
+
+async function shootBothWidths(opened: OpenedApp, name: string): Promise<void> {
+  await shootCard(opened, `road-weather-${name}-wide`);
+  await opened.page.setViewportSize({ width: 480, height: 900 });
+  await shootCard(opened, `road-weather-${name}-480`);
+}
+
+describe('road weather card', () => {
+  it('reaches "ready" for Reykjavík with five tiles, the road status and a rating', async () => {
+    app = await openApp();
+    await waitForCard(app.page, 'ready');
+    const texts = await cardTexts(app.page);
+    expect(texts).toMatchObject({
+      station: 'Vesturlandsvegur við Úlfarsá',
+      selection: expect.stringMatching(/^Sjálfvirkt val · 7,\d km$/),
+      updated: expect.stringMatching(/^Uppfært \d\d:\d0$/),
+      roadStatus: 'Greiðfært',
+      roadDetail: 'Vesturlandsvegur: Reykjavík – Mosfellsbær',
+      safety: 'Góðar aðstæður',
+      // The feed carries no humidity.
+      tiles: ['4,1 °C', '2,8 °C', '6,2 m/s', '9,8 m/s', '—'],
+      status: null,
+      select: '',
+    });
+    expect(await card(app.page).getAttribute('data-road-status')).toBe('open');
+    expect(await card(app.page).getAttribute('data-travel-safety')).toBe('good');
+    expect(await sceneAttribute(app.page, 'data-vegagerdin-status')).toBe('ready');
+    expect(await sceneAttribute(app.page, 'data-vegagerdin-station-id')).toBe('50');
+
+    // Only the feed request carries the operation header, which the page server adds.
+    const requests = (await fixture.requests()).filter((request) => [catalogPath, statusPath, feedPath].includes(request.path));
+    expect(requests.map((request) => [request.path, request.headers['x-apollo-operation-name'] ?? null])).toEqual([
+      [catalogPath, null],
+      [feedPath, 'WeatherStations'],
+      [statusPath, null],
+    ]);
+    expect(requests[2]!.query).toBe(
+      'where=NRVEGUR%3D%271%27+AND+NRKAFLI%3D%27f2%27&outFields=IDBUTUR%2CNRVEGUR%2CNRKAFLI%2CNAFN_LEIDAR%2CDB_MODIFY%2CTIMIKEYRSLA%2CAST1_LITUR%2CAST1_NAFN%2CAST1_SKILTI%2CAST2_SKILTI%2CAST2_NAFN%2CAST3_SKILTI%2CAST3_NAFN%2CMOKAD&returnGeometry=false&f=json',
+    );
+    // The station list offers active stations with coordinates only, sorted by name.
+    const options = await app.page.$$eval('#vegagerdin-panel option', (nodes) => nodes.map((node) => (node as HTMLOptionElement).value));
+    expect(options).toEqual(['', '10', '32', '31', '3', '33', '36', '50', '9']);
+    expect(uncaught(app)).toEqual([]);
+    await shootBothWidths(app, 'ready');
+  });
+
+  it('changes the station when Akureyri is chosen', async () => {
+    app = await openApp();
+    await waitForCard(app.page, 'ready', '[data-station-id="50"]');
+    await app.page.click('#location-name');
+    await app.page.fill('.production-location-search', 'Akureyri');
+    await app.page.click('.production-location-result >> nth=0');
+    await waitForCard(app.page, 'ready', '[data-station-id="10"]');
+    // Akureyri is listed twice in the feed, the first time without measurements.
+    expect(await cardTexts(app.page)).toMatchObject({ station: 'Akureyri – Glerárgata', roadStatus: 'Greiðfært', tiles: ['2,2 °C', '1,5 °C', '3,1 m/s', '5,2 m/s', '—'], safety: 'Aukin varúð' });
+    expect(await sceneAttribute(app.page, 'data-vegagerdin-station-name')).toBe('Akureyri – Glerárgata');
+  });
+
+  it('keeps a manual choice across a reload, and "automatic" writes the default back', async () => {
+    app = await openApp();
+    await waitForCard(app.page, 'ready');
+    await app.page.selectOption('#vegagerdin-panel select', '31');
+    await waitForCard(app.page, 'ready', '[data-station-id="31"]');
+    expect(await app.page.evaluate((key) => localStorage.getItem(key), storageKey)).toBe('{"mode":"manual","manualStationId":"31"}');
+    // Hellisheiði has no road temperature and writes its time D.M.YYYY H:MM:SS.
+    expect(await cardTexts(app.page)).toMatchObject({ station: 'Hellisheiði', selection: 'Handvirkt val', tiles: ['0,6 °C', '—', '13,4 m/s', '19,8 m/s', '—'], safety: 'Aukin varúð', updated: expect.stringMatching(/^Uppfært \d\d:\d0$/) });
+
+    await app.page.reload();
+    await waitForCard(app.page, 'ready', '[data-station-id="31"][data-selection-source="manual"]');
+    expect((await cardTexts(app.page)).select).toBe('31');
+
+    await app.page.selectOption('#vegagerdin-panel select', '');
+    await waitForCard(app.page, 'ready', '[data-station-id="50"][data-selection-source="automatic"]');
+    expect(await app.page.evaluate((key) => localStorage.getItem(key), storageKey)).toBe('{"mode":"automatic","manualStationId":null}');
+  });
+
+  it('shows the measurement time in Iceland time on a device in New York', async () => {
+    const feed = { data: { WeatherStations: { results: [{ id: '50', name: 'Vesturlandsvegur við Úlfarsá', wind: { speed: 6.2, gust: 9.8 }, temperature: 4.1, roadTemperature: 2.8, lastUpdate: '12.5.2025 07:05' }] } } };
+    await fixture.script({ path: feedPath, status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(feed) });
+    const context = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 800 }, locale: 'is-IS', timezoneId: 'America/New_York' });
+    try {
+      app = await openApp({ context });
+      await waitForCard(app.page, 'ready');
+      expect(await app.page.evaluate(() => new Date(2025, 4, 12).getTimezoneOffset())).toBe(240);
+      expect((await cardTexts(app.page)).updated).toBe('Uppfært 07:05');
+      expect(await app.page.getAttribute('.vegagerdin-updated', 'datetime')).toBe('2025-05-12T07:05:00.000Z');
+    } finally {
+      await app?.close();
+      app = null;
+      await context.close();
+    }
+  });
+
+  it('shows the stored manual station without a live measurement as "partial"', async () => {
+    app = await openApp({ initScripts: [`localStorage.setItem(${JSON.stringify(storageKey)}, '{"mode":"manual","manualStationId":"3"}')`] });
+    await waitForCard(app.page, 'partial', '[data-station-id="3"]');
+    expect(await cardTexts(app.page)).toMatchObject({ station: 'Kjalarnes', updated: 'Live mæling vantar', tiles: [], status: 'Stöðin fannst en engin live mæling barst.' });
+    expect(await sceneAttribute(app.page, 'data-vegagerdin-status')).toBe('partial');
+    await shootBothWidths(app, 'partial');
+  });
+
+  it.each([
+    ['a section split in two rows', '32', 'Hafnarfjarðarvegur'],
+    ['a row whose colour is not known', '33', 'Reykjanesbraut við Vogastapa'],
+  ])('shows no road status for %s', async (_label, id, name) => {
+    app = await openApp({ initScripts: [`localStorage.setItem(${JSON.stringify(storageKey)}, '{"mode":"manual","manualStationId":"${id}"}')`] });
+    await waitForCard(app.page, 'ready', `[data-station-id="${id}"]`);
+    expect(await cardTexts(app.page)).toMatchObject({ station: name, roadStatus: 'Staða óþekkt', roadDetail: 'Engin örugg samsvörun við opinber færðargögn.' });
+    expect(await card(app.page).getAttribute('data-road-status')).toBe('unknown');
+  });
+
+  it('shows an error object sent with HTTP 200 after the error prefix', async () => {
+    const error = { error: { code: 400, message: 'Invalid or missing input parameters.', details: [] } };
+    await fixture.script({ path: catalogPath, status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(error) });
+    app = await openApp();
+    await waitForCard(app.page, 'error');
+    expect(await cardTexts(app.page)).toMatchObject({ station: 'Vegaveður ekki tiltækt', status: 'Ekki tókst að sækja Vegaveður: Invalid or missing input parameters.', tiles: [] });
+    expect(await sceneAttribute(app.page, 'data-vegagerdin-status')).toBe('error');
+    expect(uncaught(app)).toEqual([]);
+    await shootBothWidths(app, 'error');
+  });
+
+  it('shows its error state, and throws nothing, when every road service fails', async () => {
+    for (const path of [catalogPath, statusPath, feedPath]) await fixture.script({ path, fail: 'reset' });
+    app = await openApp();
+    await waitForCard(app.page, 'error');
+    expect((await cardTexts(app.page)).status).toMatch(/^Ekki tókst að sækja Vegaveður: .+/);
+    expect(uncaught(app)).toEqual([]);
+  });
+
+  it('answers an unknown persisted query with HTTP 200 and an error list', async () => {
+    const answer = await fetch(`${fixtureOrigin()}${feedPath}?operationName=WeatherStations&extensions=%7B%7D`);
+    expect(answer.status).toBe(200);
+    expect(await answer.json()).toMatchObject({ errors: [{ message: 'PersistedQueryNotFound' }] });
+  });
+});
