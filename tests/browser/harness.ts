@@ -48,6 +48,10 @@ export interface OpenAppOptions {
   /** Reuse a context (e.g. to keep localStorage across a reload test). */
   context?: BrowserContext;
   waitForBoot?: 'ready' | 'none';
+  /** The page's time zone (default: the machine's). */
+  timezoneId?: string;
+  /** Fixes the page's Date at this moment; timers and animation frames keep running. */
+  fixedTime?: string | number | Date;
 }
 
 export interface OpenedApp {
@@ -65,9 +69,18 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
       viewport: options.viewport ?? { width: 1280, height: 800 },
       reducedMotion: options.reducedMotion ?? 'no-preference',
       locale: 'is-IS',
+      ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
     }));
-  for (const script of options.initScripts ?? []) await context.addInitScript(script);
-  const page = await context.newPage();
+  let page: Page;
+  if (options.fixedTime === undefined) {
+    for (const script of options.initScripts ?? []) await context.addInitScript(script);
+    page = await context.newPage();
+  } else {
+    // The clock patches the page's timers when it is set; the test's own scripts come after it.
+    page = await context.newPage();
+    await page.clock.setFixedTime(options.fixedTime);
+    for (const script of options.initScripts ?? []) await page.addInitScript(script);
+  }
   const errors: string[] = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());

@@ -2,8 +2,13 @@
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
 import { RoadWeatherController } from '../roads/road-weather-controller';
+import { AtmosphereLayer } from '../scene/atmosphere-layer';
+import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
+import { CameraController } from '../scene/camera-controller';
 import { MasterScene } from '../scene/master-scene';
+import { ParallaxController } from '../scene/parallax-controller';
 import { SceneWeatherOrchestrator } from '../scene/scene-weather-orchestrator';
+import { SkyPhaseLightingLayer } from '../scene/sky-phase-lighting';
 import { WeatherPreviewReset } from '../scene/weather-preview-reset';
 import { AppShell } from './app-shell';
 import type { BootContext, BootPlan, Stoppable } from '../foundation/bootstrap';
@@ -17,6 +22,9 @@ import { ForecastController } from '../weather/forecast-controller';
 
 export interface PageComponents {
   appShell: AppShell;
+  atmosphereLayer: AtmosphereLayer;
+  auroraVisualLayer: AuroraVisualLayer;
+  cameraController: CameraController;
   dashboard: Dashboard;
   developerHud: DeveloperHud;
   forecastController: ForecastController;
@@ -24,6 +32,8 @@ export interface PageComponents {
   masterScene: MasterScene;
   roadWeatherController: RoadWeatherController;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
+  parallaxController: ParallaxController;
+  skyPhaseLightingLayer: SkyPhaseLightingLayer;
   unitSelector: UnitSelector;
   weatherPreviewReset: WeatherPreviewReset;
 }
@@ -36,8 +46,12 @@ function startServices(): void {
 }
 
 function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
+  const cameraController = new CameraController(scene);
   return {
     appShell: new AppShell({ developerTools: flags.developerTools }),
+    atmosphereLayer: new AtmosphereLayer(),
+    auroraVisualLayer: new AuroraVisualLayer(),
+    cameraController,
     dashboard: new Dashboard(),
     developerHud: new DeveloperHud(),
     forecastController: new ForecastController(),
@@ -46,6 +60,8 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     // Before the unit selector: the card's language and unit listeners come first.
     roadWeatherController: new RoadWeatherController(),
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
+    parallaxController: new ParallaxController(scene, cameraController),
+    skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
     unitSelector: new UnitSelector(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
   };
@@ -54,10 +70,16 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
 const core: ReadonlyArray<(context: Context) => void> = [
   ({ components }) => components.masterScene.start(),
   ({ components, scene }) => components.sceneWeatherOrchestrator.start(scene),
+  // The lighting puts its phase on .master-scene before the aurora first reads it.
+  ({ components, scene }) => components.skyPhaseLightingLayer.start(scene),
+  ({ components, scene }) => components.atmosphereLayer.start(scene),
+  ({ components, scene }) => components.auroraVisualLayer.start(scene),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
   ({ components }) => components.weatherPreviewReset.start(),
   ({ components }) => components.appShell.start(),
+  ({ components }) => components.cameraController.start(),
+  ({ components }) => components.parallaxController.start(),
 ];
 
 function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
@@ -78,8 +100,13 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.languageSelector,
     components.developerHud,
     components.dashboard,
+    components.parallaxController,
+    components.cameraController,
     components.appShell,
     components.weatherPreviewReset,
+    components.auroraVisualLayer,
+    components.atmosphereLayer,
+    components.skyPhaseLightingLayer,
     components.sceneWeatherOrchestrator,
     components.masterScene,
   ];

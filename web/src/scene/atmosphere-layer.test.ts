@@ -1,0 +1,63 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { AtmosphereLayer } from './atmosphere-layer';
+import { qualityProfileChangeEvent } from './quality-profiles';
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+function scene(): HTMLElement {
+  const root = document.createElement('section');
+  root.setAttribute('data-graphics-profile', 'standard');
+  const master = document.createElement('div');
+  master.className = 'master-scene';
+  root.append(master);
+  document.body.append(root);
+  return root;
+}
+
+const read = (layer: AtmosphereLayer) => ['state', 'legacy-override', 'motion'].map((name) => layer.element.getAttribute(`data-atmosphere-${name}`));
+
+afterEach(() => {
+  document.body.replaceChildren();
+  vi.unstubAllGlobals();
+});
+
+describe('AtmosphereLayer', () => {
+  it('holds the haze then the glow, and drifts in the standard profile', () => {
+    const root = scene();
+    const layer = new AtmosphereLayer();
+    expect(read(layer)[0]).toBe('idle');
+    layer.start(root);
+    expect([...layer.element.children].map((child) => child.className)).toEqual(['atmosphere-layer-haze', 'atmosphere-layer-glow']);
+    expect(layer.element.parentElement?.className).toBe('master-scene');
+    expect(read(layer)).toEqual(['active', 'inactive', 'drift']);
+  });
+
+  it('turns static when legacy arrives after start', async () => {
+    const root = scene();
+    const layer = new AtmosphereLayer();
+    layer.start(root);
+    root.setAttribute('data-graphics-profile', 'legacy');
+    await flush();
+    expect(read(layer)).toEqual(['static', 'active', 'static']);
+  });
+
+  it('turns static under reduced motion, read again on a quality change', () => {
+    const root = scene();
+    const layer = new AtmosphereLayer();
+    layer.start(root);
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: query.includes('reduce'), media: query }));
+    window.dispatchEvent(new CustomEvent(qualityProfileChangeEvent));
+    expect(read(layer)).toEqual(['static', 'inactive', 'static']);
+  });
+
+  it('stop returns to idle and removes the element', () => {
+    const root = scene();
+    const layer = new AtmosphereLayer();
+    layer.stop();
+    layer.start(root);
+    layer.stop();
+    expect(layer.element.isConnected).toBe(false);
+    expect(read(layer)[0]).toBe('idle');
+  });
+});

@@ -1,0 +1,139 @@
+// Northern lights over the upper sky: six soft ribbons shown when the lighting
+// phase is night and the published aurora score is high enough, or on preview.
+import '../../styles/scene-aurora.css';
+import { writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { findMasterScene, isLegacyProfile, reducedMotion } from './overlay-support';
+import { qualityProfileChangeEvent } from './quality-profiles';
+import { writeStyle } from './style-writer';
+
+export type AuroraVisualReason = 'visible' | 'daylight' | 'score-below-threshold' | 'hidden';
+
+export const auroraRibbonCount = 6;
+export const auroraLegacyRibbonCount = 3;
+export const auroraVisibleScore = 3;
+export const auroraPreviewScore = 6;
+
+export interface AuroraVisualInputs {
+  /** `data-aurora-score` as written, null when absent. */
+  readonly scoreText: string | null;
+  readonly preview: boolean;
+  /** `.master-scene`'s `data-lighting-phase`, null when absent. */
+  readonly lightingPhase: string | null;
+  readonly legacy: boolean;
+  readonly reducedMotion: boolean;
+}
+
+export interface AuroraVisualState {
+  readonly visible: boolean;
+  readonly reason: AuroraVisualReason;
+  readonly motion: 'drift' | 'static';
+  readonly phase: string;
+  readonly lightingPhase: string;
+  readonly score: number;
+  readonly liveScore: number;
+  readonly intensity: number;
+  readonly preview: boolean;
+  readonly ribbonCount: number;
+  readonly legacy: boolean;
+}
+
+export function auroraVisualState(inputs: AuroraVisualInputs): AuroraVisualState {
+  const lightingPhase = inputs.lightingPhase ?? 'day';
+  const liveScore = inputs.scoreText === null ? 0 : Number(inputs.scoreText);
+  // A score that is not a number stays NaN, so it never reaches the threshold.
+  const score = inputs.preview ? Math.max(auroraPreviewScore, liveScore) : liveScore;
+  const dark = inputs.preview || lightingPhase === 'night';
+  const visible = dark && score >= auroraVisibleScore;
+  const intensity = visible ? Math.min(1, Math.max(0.18, score / 10)) : 0;
+  let reason: AuroraVisualReason;
+  if (visible) reason = 'visible';
+  else if (dark) reason = score < auroraVisibleScore ? 'score-below-threshold' : 'hidden';
+  else reason = 'daylight';
+  return {
+    visible,
+    reason,
+    motion: visible && !inputs.legacy && !inputs.reducedMotion ? 'drift' : 'static',
+    phase: inputs.preview ? 'preview-night' : lightingPhase,
+    lightingPhase,
+    score,
+    liveScore,
+    intensity,
+    preview: inputs.preview,
+    ribbonCount: inputs.legacy ? auroraLegacyRibbonCount : auroraRibbonCount,
+    legacy: inputs.legacy,
+  };
+}
+
+const sceneAttributes = ['data-aurora-score', 'data-aurora-preview', 'data-graphics-profile'];
+
+export class AuroraVisualLayer {
+  readonly element: HTMLDivElement;
+  private scene: HTMLElement | null = null;
+  private master: HTMLElement | null = null;
+  private readonly disposables = new Disposables();
+
+  constructor(doc: Document = document) {
+    const element = doc.createElement('div');
+    element.className = 'aurora-visual-layer';
+    element.setAttribute('aria-hidden', 'true');
+    element.setAttribute('data-aurora-visual-state', 'idle');
+    for (let index = 1; index <= auroraRibbonCount; index += 1) {
+      const ribbon = doc.createElement('div');
+      ribbon.className = `aurora-ribbon aurora-ribbon-${index}`;
+      element.append(ribbon);
+    }
+    this.element = element;
+  }
+
+  start(scene: HTMLElement): void {
+    if (this.scene) return;
+    const master = findMasterScene(scene);
+    if (!master) return;
+    this.scene = scene;
+    this.master = master;
+    master.append(this.element);
+    const observer = new MutationObserver(() => this.update());
+    observer.observe(scene, { attributes: true, attributeFilter: sceneAttributes });
+    observer.observe(master, { attributes: true, attributeFilter: ['data-lighting-phase'] });
+    this.disposables.observe(observer);
+    this.disposables.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
+    this.update();
+  }
+
+  stop(): void {
+    this.disposables.dispose();
+    this.element.remove();
+    writeAttribute(this.element, 'data-aurora-visual-state', 'idle');
+    this.scene = null;
+    this.master = null;
+  }
+
+  private update(): void {
+    const scene = this.scene;
+    const master = this.master;
+    if (!scene || !master?.isConnected) return;
+    const state = auroraVisualState({
+      scoreText: scene.getAttribute('data-aurora-score'),
+      preview: scene.getAttribute('data-aurora-preview') === 'active',
+      lightingPhase: master.getAttribute('data-lighting-phase'),
+      legacy: isLegacyProfile(scene),
+      reducedMotion: reducedMotion(scene),
+    });
+    const element = this.element;
+    const write = (name: string, value: string): void => writeAttribute(element, `data-aurora-visual-${name}`, value);
+    write('state', state.visible ? 'visible' : 'hidden');
+    write('reason', state.reason);
+    write('motion', state.motion);
+    write('legacy-override', state.legacy ? 'active' : 'inactive');
+    write('phase', state.phase);
+    write('lighting-phase', state.lightingPhase);
+    write('score', formatAttributeNumber(state.score, 1));
+    write('live-score', formatAttributeNumber(state.liveScore, 1));
+    write('intensity', formatAttributeNumber(state.intensity, 2));
+    write('preview', state.preview ? 'active' : 'inactive');
+    write('ribbon-count', String(state.ribbonCount));
+    writeStyle(element, '--aurora-intensity', formatAttributeNumber(state.intensity, 2));
+  }
+}

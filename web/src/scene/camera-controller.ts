@@ -1,0 +1,174 @@
+// A virtual camera that drifts slowly over the scene on a 48-second cycle; the
+// parallax controller turns its position into offsets by depth.
+import { writeAttribute } from '../foundation/attribute-observer';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { isLegacyProfile, reducedMotion } from './overlay-support';
+
+export interface CameraPoint {
+  x: number;
+  y: number;
+}
+
+export interface CameraState {
+  position: CameraPoint;
+  target: CameraPoint;
+  zoom: number;
+  rotationDegrees: number;
+  enabled: boolean;
+}
+
+export const cameraDriftCycleMs = 48_000;
+export const cameraAmplitudeX = 0.34;
+export const cameraAmplitudeY = 0.16;
+export const cameraZoomAmplitude = 0.0025;
+
+export const defaultCameraState: Readonly<CameraState> = Object.freeze({
+  position: Object.freeze({ x: 0, y: 0 }),
+  target: Object.freeze({ x: 0, y: 0 }),
+  zoom: 1,
+  rotationDegrees: 0,
+  enabled: false,
+});
+
+export function copyCameraState(state: Readonly<CameraState>): CameraState {
+  return {
+    position: { x: state.position.x, y: state.position.y },
+    target: { x: state.target.x, y: state.target.y },
+    zoom: state.zoom,
+    rotationDegrees: state.rotationDegrees,
+    enabled: state.enabled,
+  };
+}
+
+/** The cycle's phase 0..1 at a frame time. */
+export function cameraPhaseAt(timestamp: number, startTime: number): number {
+  const elapsed = timestamp - startTime;
+  return (((elapsed % cameraDriftCycleMs) + cameraDriftCycleMs) % cameraDriftCycleMs) / cameraDriftCycleMs;
+}
+
+/**
+ * The drift at a phase. The vertical term does not close its period within the
+ * cycle, so it jumps back at each cycle end; position x and zoom are continuous.
+ */
+export function cameraDriftState(phase: number): CameraState {
+  const angle = 2 * Math.PI * phase;
+  return {
+    position: { x: Math.sin(angle) * cameraAmplitudeX, y: Math.cos(0.72 * angle) * cameraAmplitudeY },
+    target: { x: 0, y: 0 },
+    zoom: 1 + ((Math.sin(angle / 2) + 1) / 2) * cameraZoomAmplitude,
+    rotationDegrees: 0,
+    enabled: true,
+  };
+}
+
+export interface CameraFrames {
+  request(callback: (timestamp: number) => void): number;
+  cancel(handle: number): void;
+  now(): number;
+}
+
+function windowFrames(view: Window): CameraFrames {
+  return {
+    request: (callback) => view.requestAnimationFrame(callback),
+    cancel: (handle) => view.cancelAnimationFrame(handle),
+    now: () => view.performance.now(),
+  };
+}
+
+export type CameraListener = (state: CameraState) => void;
+
+export class CameraController {
+  private state: CameraState = copyCameraState(defaultCameraState);
+  private readonly listeners = new Set<CameraListener>();
+  private readonly frames: CameraFrames;
+  private started = false;
+  private startTime = 0;
+  private frameHandle: number | null = null;
+
+  constructor(
+    private readonly scene: HTMLElement,
+    frames?: CameraFrames,
+  ) {
+    this.frames = frames ?? windowFrames(scene.ownerDocument.defaultView ?? window);
+  }
+
+  start(): void {
+    if (this.started) return;
+    this.started = true;
+    this.startTime = this.frames.now();
+    this.publish(0, false);
+    this.notify();
+    // Under reduced motion the camera stays at rest for good.
+    if (!reducedMotion(this.scene)) this.requestFrame();
+  }
+
+  stop(): void {
+    if (!this.started) return;
+    this.started = false;
+    if (this.frameHandle !== null) this.frames.cancel(this.frameHandle);
+    this.frameHandle = null;
+    this.state = copyCameraState(defaultCameraState);
+    this.publish(0, false);
+  }
+
+  getState(): CameraState {
+    return copyCameraState(this.state);
+  }
+
+  setState(state: Readonly<CameraState>): void {
+    this.state = copyCameraState(state);
+    if (this.started) this.notify();
+  }
+
+  reset(): void {
+    this.setState(defaultCameraState);
+  }
+
+  subscribe(listener: CameraListener): () => void {
+    this.listeners.add(listener);
+    listener(this.getState());
+    return () => {
+      this.listeners.delete(listener);
+    };
+  }
+
+  private readonly onFrame = (timestamp: number): void => {
+    this.frameHandle = null;
+    if (!this.started) return;
+    if (isLegacyProfile(this.scene)) {
+      if (this.state.enabled) this.reset();
+      this.publish(0, true);
+      this.requestFrame();
+      return;
+    }
+    const phase = cameraPhaseAt(timestamp, this.startTime);
+    this.state = cameraDriftState(phase);
+    this.notify();
+    this.publish(phase, false);
+    this.requestFrame();
+  };
+
+  private requestFrame(): void {
+    if (this.frameHandle === null) this.frameHandle = this.frames.request(this.onFrame);
+  }
+
+  private notify(): void {
+    for (const listener of [...this.listeners]) listener(this.getState());
+  }
+
+  /** Telemetry on #scene; unchanged values are not written again. */
+  private publish(phase: number, legacyOverride: boolean): void {
+    const scene = this.scene;
+    const state = this.state;
+    writeAttribute(scene, 'data-camera-state', this.started ? 'active' : 'stopped');
+    writeAttribute(scene, 'data-camera-motion', state.enabled ? 'drift' : 'static');
+    writeAttribute(scene, 'data-camera-position-x', formatAttributeNumber(state.position.x, 3));
+    writeAttribute(scene, 'data-camera-position-y', formatAttributeNumber(state.position.y, 3));
+    writeAttribute(scene, 'data-camera-zoom', formatAttributeNumber(state.zoom, 5));
+    writeAttribute(scene, 'data-camera-phase', formatAttributeNumber(phase, 3));
+    writeAttribute(scene, 'data-camera-cycle-seconds', String(cameraDriftCycleMs / 1000));
+    writeAttribute(scene, 'data-camera-amplitude-x', formatAttributeNumber(cameraAmplitudeX, 2));
+    writeAttribute(scene, 'data-camera-amplitude-y', formatAttributeNumber(cameraAmplitudeY, 2));
+    writeAttribute(scene, 'data-camera-legacy-override', legacyOverride ? 'active' : 'off');
+  }
+}

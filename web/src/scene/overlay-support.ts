@@ -1,0 +1,25 @@
+// What every overlay layer of the master scene asks of the page: where the
+// master scene is, and whether motion is held (legacy graphics or reduced motion).
+import { prefersReducedMotion } from './artwork-manager';
+
+export function findMasterScene(scene: HTMLElement): HTMLElement | null {
+  return scene.querySelector<HTMLElement>(':scope > .master-scene');
+}
+
+export function isLegacyProfile(scene: HTMLElement): boolean {
+  return scene.getAttribute('data-graphics-profile') === 'legacy';
+}
+
+export function reducedMotion(scene: HTMLElement): boolean {
+  return prefersReducedMotion(scene.ownerDocument.defaultView);
+}
+
+/** True when a layer must show its still form. */
+export function motionHeld(scene: HTMLElement): boolean {
+  return isLegacyProfile(scene) || reducedMotion(scene);
+}
+
+/** The custom-property text of a number written as given ("0.98", "1"). */
+export function presetNumber(value: number): string {
+  return String(value);
+}

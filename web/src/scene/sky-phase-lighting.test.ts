@@ -1,0 +1,175 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { qualityProfileChangeEvent } from './quality-profiles';
+import { lightingPhaseForTime, lightingRefreshIntervalMs, readLightingPhaseOverride, SkyPhaseLightingLayer } from './sky-phase-lighting';
+
+/** A date on the local clock of whatever zone the suite runs in. */
+const local = (hours: number, minutes: number): Date => new Date(2026, 11, 16, hours, minutes);
+
+function sceneWithMaster(): { scene: HTMLElement; master: HTMLElement } {
+  const scene = document.createElement('section');
+  scene.id = 'scene';
+  const master = document.createElement('div');
+  master.className = 'master-scene';
+  scene.append(master);
+  document.body.append(scene);
+  return { scene, master };
+}
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+afterEach(() => {
+  document.body.replaceChildren();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe('lightingPhaseForTime', () => {
+  it.each([
+    [0, 0, 'night'],
+    [4, 29, 'night'],
+    [4, 30, 'dawn'],
+    [6, 59, 'dawn'],
+    [7, 0, 'day'],
+    [12, 0, 'day'],
+    [18, 29, 'day'],
+    [18, 30, 'sunset'],
+    [21, 59, 'sunset'],
+    [22, 0, 'night'],
+    [23, 59, 'night'],
+  ] as const)('%i:%i local time is %s', (hours, minutes, phase) => {
+    expect(lightingPhaseForTime(local(hours, minutes))).toBe(phase);
+  });
+});
+
+describe('readLightingPhaseOverride', () => {
+  it.each([
+    ['dawn', 'dawn'],
+    ['night', 'night'],
+    ['twilight', null],
+    ['Night', null],
+    ['', null],
+    [null, null],
+  ] as const)('%j gives %j', (value, expected) => {
+    const scene = document.createElement('div');
+    if (value !== null) scene.setAttribute('data-lighting-phase-override', value);
+    expect(readLightingPhaseOverride(scene)).toBe(expected);
+  });
+});
+
+describe('SkyPhaseLightingLayer', () => {
+  let clock: Date;
+  beforeEach(() => {
+    clock = local(12, 0);
+  });
+  const layerAt = () => new SkyPhaseLightingLayer(document, () => clock);
+
+  it('is idle until started and does nothing without the master scene', () => {
+    const layer = layerAt();
+    expect(layer.element.getAttribute('data-lighting-state')).toBe('idle');
+    layer.stop();
+    const bare = document.createElement('section');
+    document.body.append(bare);
+    layer.start(bare);
+    expect(layer.element.isConnected).toBe(false);
+    expect(layer.element.getAttribute('data-lighting-state')).toBe('idle');
+  });
+
+  it('writes the night preset on the layer and the master scene', () => {
+    clock = local(23, 0);
+    const { scene, master } = sceneWithMaster();
+    const layer = layerAt();
+    layer.start(scene);
+    const el = layer.element;
+    expect(el.parentElement).toBe(master);
+    expect(el.getAttribute('aria-hidden')).toBe('true');
+    expect(Object.fromEntries(['state', 'phase', 'source', 'transition', 'legacy-override', 'brightness', 'contrast', 'saturation'].map((name) => [name, el.getAttribute(`data-lighting-${name}`)]))).toEqual({
+      state: 'active',
+      phase: 'night',
+      source: 'auto',
+      transition: 'smooth',
+      'legacy-override': 'inactive',
+      brightness: '0.36',
+      contrast: '1.18',
+      saturation: '0.56',
+    });
+    expect(['--lighting-brightness', '--lighting-contrast', '--lighting-saturation', '--lighting-tint'].map((name) => el.style.getPropertyValue(name))).toEqual([
+      '0.36',
+      '1.18',
+      '0.56',
+      'rgb(8 22 58 / 0.56)',
+    ]);
+    expect([master.getAttribute('data-lighting-phase'), master.getAttribute('data-lighting-source')]).toEqual(['night', 'auto']);
+    expect(['--lighting-brightness', '--lighting-contrast', '--lighting-saturation', '--lighting-tint'].map((name) => master.style.getPropertyValue(name))).toEqual(['0.36', '1.18', '0.56', '']);
+  });
+
+  it('writes the day numbers as given and with two decimals', () => {
+    const { scene } = sceneWithMaster();
+    const layer = layerAt();
+    layer.start(scene);
+    expect(layer.element.getAttribute('data-lighting-brightness')).toBe('1.00');
+    expect(layer.element.style.getPropertyValue('--lighting-brightness')).toBe('1');
+    expect(layer.element.style.getPropertyValue('--lighting-tint')).toBe('rgb(255 246 220 / 0.025)');
+  });
+
+  it('follows an override at once, and returns to the clock at once when it goes', async () => {
+    const { scene, master } = sceneWithMaster();
+    const layer = layerAt();
+    layer.start(scene);
+    scene.setAttribute('data-lighting-phase-override', 'sunset');
+    await flush();
+    expect([layer.element.getAttribute('data-lighting-phase'), layer.element.getAttribute('data-lighting-source')]).toEqual(['sunset', 'preview']);
+    expect(master.getAttribute('data-lighting-source')).toBe('preview');
+    scene.removeAttribute('data-lighting-phase-override');
+    await flush();
+    expect([layer.element.getAttribute('data-lighting-phase'), layer.element.getAttribute('data-lighting-source')]).toEqual(['day', 'auto']);
+  });
+
+  it('checks the clock every minute and not on other attributes', async () => {
+    vi.useFakeTimers();
+    const { scene } = sceneWithMaster();
+    const layer = layerAt();
+    layer.start(scene);
+    clock = local(18, 30);
+    scene.setAttribute('data-camera-phase', '0.500');
+    await vi.advanceTimersByTimeAsync(lightingRefreshIntervalMs - 1);
+    expect(layer.element.getAttribute('data-lighting-phase')).toBe('day');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(layer.element.getAttribute('data-lighting-phase')).toBe('sunset');
+    layer.stop();
+    clock = local(23, 0);
+    await vi.advanceTimersByTimeAsync(lightingRefreshIntervalMs);
+    expect(layer.element.getAttribute('data-lighting-phase')).toBe('sunset');
+  });
+
+  it('turns static under the legacy profile and on a quality change under reduced motion', async () => {
+    const { scene } = sceneWithMaster();
+    const layer = layerAt();
+    layer.start(scene);
+    scene.setAttribute('data-graphics-profile', 'legacy');
+    await flush();
+    expect([layer.element.getAttribute('data-lighting-transition'), layer.element.getAttribute('data-lighting-legacy-override')]).toEqual(['static', 'active']);
+
+    scene.setAttribute('data-graphics-profile', 'standard');
+    await flush();
+    expect(layer.element.getAttribute('data-lighting-transition')).toBe('smooth');
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: query.includes('reduce'), media: query }));
+    window.dispatchEvent(new CustomEvent(qualityProfileChangeEvent, { detail: { selection: 'auto', profileId: 'low' } }));
+    expect([layer.element.getAttribute('data-lighting-transition'), layer.element.getAttribute('data-lighting-legacy-override')]).toEqual(['static', 'inactive']);
+  });
+
+  it('stop removes the element, returns to idle and is safe twice', async () => {
+    const { scene } = sceneWithMaster();
+    const layer = layerAt();
+    layer.start(scene);
+    layer.start(scene);
+    expect(scene.querySelectorAll('.lighting-layer')).toHaveLength(1);
+    layer.stop();
+    layer.stop();
+    expect(layer.element.isConnected).toBe(false);
+    expect(layer.element.getAttribute('data-lighting-state')).toBe('idle');
+    scene.setAttribute('data-lighting-phase-override', 'night');
+    await flush();
+    expect(layer.element.getAttribute('data-lighting-phase')).toBe('day');
+  });
+});

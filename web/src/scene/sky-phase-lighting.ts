@@ -1,0 +1,114 @@
+// Lighting by the computer's clock: a coloured wash over the scene and the
+// artwork's brightness, contrast and saturation for dawn, day, sunset or night.
+import '../../styles/scene-lighting.css';
+import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { qualityProfileChangeEvent } from './quality-profiles';
+import { writeStyle } from './style-writer';
+import { findMasterScene, isLegacyProfile, motionHeld, presetNumber } from './overlay-support';
+
+export type LightingPhase = 'dawn' | 'day' | 'sunset' | 'night';
+export type LightingSource = 'auto' | 'preview';
+
+export interface LightingPreset {
+  readonly brightness: number;
+  readonly contrast: number;
+  readonly saturation: number;
+  readonly tint: string;
+}
+
+export const lightingPhasePresets: Readonly<Record<LightingPhase, LightingPreset>> = Object.freeze({
+  dawn: Object.freeze({ brightness: 0.98, contrast: 1.01, saturation: 0.98, tint: 'rgb(255 174 112 / 0.12)' }),
+  day: Object.freeze({ brightness: 1, contrast: 1, saturation: 1, tint: 'rgb(255 246 220 / 0.025)' }),
+  sunset: Object.freeze({ brightness: 0.94, contrast: 1.04, saturation: 1.06, tint: 'rgb(255 126 82 / 0.16)' }),
+  night: Object.freeze({ brightness: 0.36, contrast: 1.18, saturation: 0.56, tint: 'rgb(8 22 58 / 0.56)' }),
+});
+
+export const lightingRefreshIntervalMs = 60_000;
+
+const lightingPhases: readonly string[] = ['dawn', 'day', 'sunset', 'night'];
+
+/** The phase of the local clock: hours plus minutes as a fraction. */
+export function lightingPhaseForTime(date: Date): LightingPhase {
+  const hour = date.getHours() + date.getMinutes() / 60;
+  if (hour >= 4.5 && hour < 7) return 'dawn';
+  if (hour >= 7 && hour < 18.5) return 'day';
+  if (hour >= 18.5 && hour < 22) return 'sunset';
+  return 'night';
+}
+
+export function readLightingPhaseOverride(scene: Element): LightingPhase | null {
+  const value = scene.getAttribute('data-lighting-phase-override');
+  return value !== null && lightingPhases.includes(value) ? (value as LightingPhase) : null;
+}
+
+const numericProperties = [
+  ['--lighting-brightness', 'brightness'],
+  ['--lighting-contrast', 'contrast'],
+  ['--lighting-saturation', 'saturation'],
+] as const;
+
+export class SkyPhaseLightingLayer {
+  readonly element: HTMLDivElement;
+  private scene: HTMLElement | null = null;
+  private master: HTMLElement | null = null;
+  private readonly disposables = new Disposables();
+
+  constructor(
+    doc: Document = document,
+    private readonly now: () => Date = () => new Date(),
+  ) {
+    this.element = doc.createElement('div');
+    this.element.className = 'lighting-layer';
+    this.element.setAttribute('aria-hidden', 'true');
+    this.element.setAttribute('data-lighting-state', 'idle');
+  }
+
+  start(scene: HTMLElement): void {
+    if (this.scene) return;
+    const master = findMasterScene(scene);
+    if (!master) return;
+    this.scene = scene;
+    this.master = master;
+    master.append(this.element);
+    const view = scene.ownerDocument.defaultView ?? window;
+    this.disposables.observe(observeAttributes(scene, ['data-lighting-phase-override', 'data-graphics-profile'], () => this.update()));
+    this.disposables.interval(() => this.update(), lightingRefreshIntervalMs);
+    this.disposables.listen(view, qualityProfileChangeEvent, () => this.update());
+    this.update();
+  }
+
+  stop(): void {
+    this.disposables.dispose();
+    this.element.remove();
+    writeAttribute(this.element, 'data-lighting-state', 'idle');
+    this.scene = null;
+    this.master = null;
+  }
+
+  update(): void {
+    const scene = this.scene;
+    const master = this.master;
+    if (!scene || !master) return;
+    const override = readLightingPhaseOverride(scene);
+    const phase = override ?? lightingPhaseForTime(this.now());
+    const source: LightingSource = override ? 'preview' : 'auto';
+    const preset = lightingPhasePresets[phase];
+    const element = this.element;
+
+    writeAttribute(element, 'data-lighting-state', 'active');
+    writeAttribute(element, 'data-lighting-phase', phase);
+    writeAttribute(element, 'data-lighting-source', source);
+    writeAttribute(element, 'data-lighting-transition', motionHeld(scene) ? 'static' : 'smooth');
+    writeAttribute(element, 'data-lighting-legacy-override', isLegacyProfile(scene) ? 'active' : 'inactive');
+    for (const [property, key] of numericProperties) {
+      writeAttribute(element, `data-lighting-${key}`, formatAttributeNumber(preset[key], 2));
+      writeStyle(element, property, presetNumber(preset[key]));
+      writeStyle(master, property, presetNumber(preset[key]));
+    }
+    writeStyle(element, '--lighting-tint', preset.tint);
+    writeAttribute(master, 'data-lighting-phase', phase);
+    writeAttribute(master, 'data-lighting-source', source);
+  }
+}
