@@ -5,6 +5,7 @@ import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
 import { CameraController } from '../scene/camera-controller';
+import { FogBankLayer } from '../scene/fog-bank-layer';
 import { MasterScene } from '../scene/master-scene';
 import { ParallaxController } from '../scene/parallax-controller';
 import { SceneWeatherOrchestrator } from '../scene/scene-weather-orchestrator';
@@ -27,12 +28,13 @@ export interface PageComponents {
   cameraController: CameraController;
   dashboard: Dashboard;
   developerHud: DeveloperHud;
+  fogBankLayer: FogBankLayer;
   forecastController: ForecastController;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
   roadWeatherController: RoadWeatherController;
-  sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   parallaxController: ParallaxController;
+  sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   skyPhaseLightingLayer: SkyPhaseLightingLayer;
   unitSelector: UnitSelector;
   weatherPreviewReset: WeatherPreviewReset;
@@ -54,13 +56,14 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     cameraController,
     dashboard: new Dashboard(),
     developerHud: new DeveloperHud(),
+    fogBankLayer: new FogBankLayer(),
     forecastController: new ForecastController(),
     languageSelector: new LanguageSelector(),
     masterScene: new MasterScene(),
     // Before the unit selector: the card's language and unit listeners come first.
     roadWeatherController: new RoadWeatherController(),
-    sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     parallaxController: new ParallaxController(scene, cameraController),
+    sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
     unitSelector: new UnitSelector(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
@@ -74,6 +77,7 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components, scene }) => components.skyPhaseLightingLayer.start(scene),
   ({ components, scene }) => components.atmosphereLayer.start(scene),
   ({ components, scene }) => components.auroraVisualLayer.start(scene),
+  ({ components, scene }) => components.fogBankLayer.start(scene),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
   ({ components }) => components.weatherPreviewReset.start(),
@@ -104,6 +108,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.cameraController,
     components.appShell,
     components.weatherPreviewReset,
+    components.fogBankLayer,
     components.auroraVisualLayer,
     components.atmosphereLayer,
     components.skyPhaseLightingLayer,
