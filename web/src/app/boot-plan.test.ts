@@ -40,17 +40,32 @@ describe('page boot plan', () => {
     expect(runCore(false).starts).toEqual([
       'masterScene',
       'sceneWeatherOrchestrator(scene)',
+      'skyPhaseLightingLayer(scene)',
+      'atmosphereLayer(scene)',
+      'auroraVisualLayer(scene)',
+      'fogBankLayer(scene)',
       'languageSelector',
       'unitSelector',
       'weatherPreviewReset',
       'appShell',
+      'cameraController',
+      'parallaxController',
     ]);
   });
 
   it('stops in reverse: the hero card, the preview reset, the layers, the orchestrator, the master scene last', () => {
     const { stops } = runCore(false);
-    expect(stops.slice(stops.indexOf('appShell'))).toEqual(['appShell', 'weatherPreviewReset', 'sceneWeatherOrchestrator', 'masterScene']);
-    expect(stops.slice(0, 5)).toEqual(['roadWeatherController', 'forecastController', 'unitSelector', 'languageSelector', 'developerHud']);
+    expect(stops.slice(stops.indexOf('appShell'))).toEqual([
+      'appShell',
+      'weatherPreviewReset',
+      'fogBankLayer',
+      'auroraVisualLayer',
+      'atmosphereLayer',
+      'skyPhaseLightingLayer',
+      'sceneWeatherOrchestrator',
+      'masterScene',
+    ]);
+    expect(stops.slice(0, 8)).toEqual(['roadWeatherController', 'forecastController', 'unitSelector', 'languageSelector', 'developerHud', 'dashboard', 'parallaxController', 'cameraController']);
   });
 
   it('defers the developer tools only when they are on', () => {
