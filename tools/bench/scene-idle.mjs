@@ -1,7 +1,11 @@
 #!/usr/bin/env node
 // Idle cost of the scene in headless Chromium: style recalculations and layouts
 // per second over 5 s with the scene running, against the same page without it,
-// and the pipeline's render count while idle (it must stay 0).
+// and the pipeline's render count while idle (it must stay 0). Then the sky and
+// air layers: style-recalculation time per second and frame time with the camera
+// and parallax running against stopped under heavy snow (their per-frame custom
+// properties on .master-scene restyle every flake), and the aurora at night and
+// dense fog against the dry scene, each as a ratio with its windows' graphics profile.
 //
 //   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--no-app]
 //   (prints the figures; exits 1 when the pipeline rendered while idle)
@@ -9,7 +13,7 @@
 // Two measurements: a bench page with only the master scene and the scene runtime
 // (against the bare page shell), and, unless --no-app, the whole built page against
 // the local fixture services. Everything stays on 127.0.0.1.
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
@@ -30,18 +34,72 @@ const seconds = option('seconds', 5);
 const settleMs = option('settle', 3500);
 const withApp = !process.argv.includes('--no-app');
 
-/** The page shell with the master scene and the scene runtime; "?scene=absent" leaves both out. */
+const snowLayerSource = 'web/src/scene/snow-layer.ts';
+/** The real snow layer when this tree has one; else a stand-in field of as many animated flakes. */
+const realSnow = existsSync(resolve(repo, snowLayerSource)) && /export class SnowLayer\b/.test(readFileSync(resolve(repo, snowLayerSource), 'utf8'));
+
+/**
+ * The page shell with the master scene and the scene runtime; "?scene=absent" leaves
+ * both out. "?sky=1" adds the lighting, haze, aurora and fog-bank layers and, unless
+ * "camera=off", the camera and parallax; "night=1" (else day), "snow=heavy",
+ * "aurora=<score>" and "fog=<level>" set what they show.
+ */
 function benchEntry(fromSource) {
+  const snowImport = realSnow ? `import { SnowLayer } from '${fromSource(snowLayerSource)}';` : '';
+  const snowStart = realSnow
+    ? `new SnowLayer().start(root);`
+    : `const field = document.createElement('div');
+      field.className = 'bench-snow';
+      for (let n = 0; n < 760; n += 1) {
+        const flake = document.createElement('span');
+        flake.style.cssText = 'left:' + ((n * 37) % 100) + '%;top:' + ((n * 53) % 100) + '%;animation-duration:' + (6 + (n % 7)) + 's;animation-delay:' + (-(n % 13)) + 's';
+        field.append(flake);
+      }
+      // Like the snow layer: under legacy graphics 56 still flakes.
+      const rules = document.createElement('style');
+      rules.textContent = '.bench-snow{position:absolute;inset:0;z-index:7;pointer-events:none}'
+        + '.bench-snow>span{position:absolute;width:3px;height:3px;border-radius:50%;background:#f4fafff0;animation:bench-snow-fall 8s linear infinite}'
+        + '#scene[data-graphics-profile=legacy] .bench-snow>span{animation:none}'
+        + '#scene[data-graphics-profile=legacy] .bench-snow>span:nth-child(n+57){display:none}'
+        + '@keyframes bench-snow-fall{from{transform:translate3d(0,-12vh,0)}to{transform:translate3d(20px,122vh,0)}}';
+      document.head.append(rules);
+      root.querySelector('.master-scene').append(field);`;
   return `import '${fromSource('web/styles/base.css')}';
 import { MasterScene } from '${fromSource('web/src/scene/master-scene.ts')}';
 import { SceneRuntime } from '${fromSource('web/src/scene/scene-runtime.ts')}';
+import { SkyPhaseLightingLayer } from '${fromSource('web/src/scene/sky-phase-lighting.ts')}';
+import { AtmosphereLayer } from '${fromSource('web/src/scene/atmosphere-layer.ts')}';
+import { AuroraVisualLayer } from '${fromSource('web/src/scene/aurora-visual-layer.ts')}';
+import { FogBankLayer } from '${fromSource('web/src/scene/fog-bank-layer.ts')}';
+import { CameraController } from '${fromSource('web/src/scene/camera-controller.ts')}';
+import { ParallaxController } from '${fromSource('web/src/scene/parallax-controller.ts')}';
+${snowImport}
 
-const sceneWanted = new URLSearchParams(location.search).get('scene') !== 'absent';
+const query = new URLSearchParams(location.search);
+const sceneWanted = query.get('scene') !== 'absent';
 document.addEventListener('DOMContentLoaded', () => {
   const root = document.getElementById('scene');
   if (root && sceneWanted) {
     new MasterScene().start();
     new SceneRuntime(root).start();
+    if (query.get('sky') === '1') {
+      root.setAttribute('data-lighting-phase-override', query.get('night') === '1' ? 'night' : 'day');
+      if (query.has('aurora')) root.setAttribute('data-aurora-score', query.get('aurora'));
+      if (query.has('fog')) root.setAttribute('data-fog-preview', query.get('fog'));
+      new SkyPhaseLightingLayer().start(root);
+      new AtmosphereLayer().start(root);
+      new AuroraVisualLayer().start(root);
+      new FogBankLayer().start(root);
+      if (query.get('snow') === 'heavy') {
+        root.setAttribute('data-snow-preview', 'heavy');
+        ${snowStart}
+      }
+      if (query.get('camera') !== 'off') {
+        const camera = new CameraController(root);
+        camera.start();
+        new ParallaxController(root, camera).start();
+      }
+    }
   }
   document.documentElement.setAttribute('data-bench-ready', 'true');
 });
@@ -100,13 +158,31 @@ async function measure(browser, url, readySelector, { settle = settleMs, window 
     const { metrics } = await session.send('Performance.getMetrics');
     const value = (name) => metrics.find((metric) => metric.name === name)?.value ?? 0;
     const renders = await page.evaluate(() => document.getElementById('scene')?.getAttribute('data-pipeline-render-count') ?? null);
-    return { recalc: value('RecalcStyleCount'), layout: value('LayoutCount'), renders };
+    return { recalc: value('RecalcStyleCount'), recalcSeconds: value('RecalcStyleDuration'), layout: value('LayoutCount'), renders };
   };
+  // Frame times from the page's own animation frames over the window.
+  await page.evaluate(() => {
+    const frames = [];
+    window.__benchFrames = frames;
+    const tick = (time) => {
+      frames.push(time);
+      if (!window.__benchFramesDone) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  const graphicsAtStart = await page.evaluate(() => document.getElementById('scene')?.getAttribute('data-graphics-profile') ?? null);
   const before = await readCounts();
   const started = Date.now();
   await page.waitForTimeout(window * 1000);
   const after = await readCounts();
   const elapsed = (Date.now() - started) / 1000;
+  const frameTimes = await page.evaluate(() => {
+    window.__benchFramesDone = true;
+    const frames = window.__benchFrames;
+    const deltas = frames.slice(1).map((time, index) => time - frames[index]).sort((a, b) => a - b);
+    const mean = deltas.length ? deltas.reduce((sum, delta) => sum + delta, 0) / deltas.length : 0;
+    return { meanMs: mean, p95Ms: deltas.length ? deltas[Math.min(deltas.length - 1, Math.floor(deltas.length * 0.95))] : 0 };
+  });
   const motion = await page.evaluate(() => {
     const master = document.querySelector('#scene > .master-scene');
     return {
@@ -117,10 +193,15 @@ async function measure(browser, url, readySelector, { settle = settleMs, window 
   await context.close();
   return {
     recalcPerSecond: (after.recalc - before.recalc) / elapsed,
+    recalcMsPerSecond: ((after.recalcSeconds - before.recalcSeconds) * 1000) / elapsed,
+    frameMeanMs: frameTimes.meanMs,
+    frameP95Ms: frameTimes.p95Ms,
     layoutPerSecond: (after.layout - before.layout) / elapsed,
     rendersBefore: before.renders,
     idleRenders: before.renders === null || after.renders === null ? null : Number(after.renders) - Number(before.renders),
     ...motion,
+    // A window in which the judgement fell names both profiles.
+    graphics: graphicsAtStart === motion.graphics ? motion.graphics : `${graphicsAtStart}→${motion.graphics}`,
   };
 }
 
@@ -133,6 +214,15 @@ function report(name, scene, baseline) {
   console.log(`  scene absent:  ${rate(baseline.recalcPerSecond)} style recalcs/s, ${rate(baseline.layoutPerSecond)} layouts/s`);
   console.log(`  ratio:         recalcs ${ratio(scene.recalcPerSecond, baseline.recalcPerSecond)}, layouts ${ratio(scene.layoutPerSecond, baseline.layoutPerSecond)}`);
   console.log(`  pipeline renders while idle: ${scene.idleRenders ?? 'no pipeline on the page'} (renders before: ${scene.rendersBefore ?? '-'})`);
+}
+
+function reportPair(name, subject, subjectLabel, baseline, baselineLabel) {
+  const line = (label, figures) =>
+    `  ${label.padEnd(26)} ${figures.recalcMsPerSecond.toFixed(2)} ms style recalc/s (${rate(figures.recalcPerSecond)} recalcs/s), frame ${figures.frameMeanMs.toFixed(1)} ms mean, ${figures.frameP95Ms.toFixed(1)} ms p95 (graphics ${figures.graphics})`;
+  console.log(`${name}:`);
+  console.log(line(subjectLabel, subject));
+  console.log(line(baselineLabel, baseline));
+  console.log(`  ratio:                     recalc time ${ratio(subject.recalcMsPerSecond, baseline.recalcMsPerSecond)}, frame time ${ratio(subject.frameMeanMs, baseline.frameMeanMs)}`);
 }
 
 const browser = await chromium.launch({
@@ -160,6 +250,28 @@ try {
   const bareStart = await measure(browser, `${benchServer.origin}/?scene=absent`, ready, probeWindow);
   report('the same during the motion probe (first 2 s)', moving, bareStart);
   if (moving.idleRenders !== 0) failed = true;
+
+  // The sky and air layers, twice: in the first 2 s, before the frame-rate
+  // judgement (the scene is "standard" and the camera drifts), and after settling,
+  // when a slow machine's scene has turned "legacy" and holds the camera at rest.
+  // Each line names its window's graphics profile.
+  const sky = (query) => `${benchServer.origin}/?sky=1&${query}`;
+  const snowKind = realSnow ? 'heavy snow' : 'heavy snow (stand-in: 760 animated flakes; no snow layer in this tree)';
+  for (const [windowName, windowOptions] of [
+    ['first 2 s', probeWindow],
+    [`after ${settleMs} ms`, {}],
+  ]) {
+    const run = (query) => measure(browser, sky(query), ready, windowOptions);
+    const cameraOn = await run('snow=heavy');
+    const cameraOff = await run('snow=heavy&camera=off');
+    reportPair(`camera and parallax under ${snowKind}, ${windowName}`, cameraOn, 'camera and parallax on:', cameraOff, 'camera and parallax off:');
+    // Every window of these pairs keeps the night lighting, so only the ribbons and banks differ.
+    const dry = await run('night=1');
+    const auroraNight = await run('night=1&aurora=60');
+    reportPair(`aurora ribbons at night (score 60), ${windowName}`, auroraNight, 'aurora at night:', dry, 'dry scene (night):');
+    const denseFog = await run('night=1&fog=dense');
+    reportPair(`dense fog banks, ${windowName}`, denseFog, 'dense fog:', dry, 'dry scene (night):');
+  }
 
   if (withApp) {
     const fixtures = await startFixtureServer({ port: 0 });
