@@ -43,7 +43,7 @@ const boxes = (page: Page) =>
 
 async function settledOpacity(page: Page, expected: number): Promise<void> {
   await page.waitForFunction(
-    ([selector, value]) => Math.abs(Number(getComputedStyle(document.querySelector(selector as string)!).opacity) - (value as number)) < 0.005,
+    ([selector, value]) => Math.abs(Number(getComputedStyle(document.querySelector(selector)!).opacity) - value) < 0.005,
     [layer, expected] as const,
     { timeout: 10_000 },
   );

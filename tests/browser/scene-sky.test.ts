@@ -37,7 +37,7 @@ const cameraWriteLog = `
 `;
 
 const attributes = (page: Page, selector: string, prefix: string, names: string[]) =>
-  page.$eval(selector, (element, [p, list]) => Object.fromEntries((list as string[]).map((name) => [name, element.getAttribute(`${p}${name}`)])), [prefix, names] as const);
+  page.$eval(selector, (element, [p, list]) => Object.fromEntries(list.map((name) => [name, element.getAttribute(`${p}${name}`)])), [prefix, names] as const);
 
 const aurora = (page: Page) => attributes(page, '#scene > .master-scene > .aurora-visual-layer', 'data-aurora-visual-', ['state', 'reason', 'score', 'intensity', 'motion', 'phase', 'ribbon-count', 'legacy-override']);
 
@@ -46,7 +46,7 @@ const legacy = async (page: Page) => (await page.getAttribute('#scene', 'data-gr
 /** Waits until the element's computed opacity settles near a value. */
 async function opacitySettles(page: Page, selector: string, expected: number): Promise<number> {
   await page.waitForFunction(
-    ([sel, value]) => Math.abs(Number(getComputedStyle(document.querySelector(sel as string)!).opacity) - (value as number)) < 0.005,
+    ([sel, value]) => Math.abs(Number(getComputedStyle(document.querySelector(sel)!).opacity) - value) < 0.005,
     [selector, expected] as const,
     { timeout: 10_000 },
   );

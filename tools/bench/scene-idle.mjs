@@ -257,9 +257,9 @@ try {
   // Each line names its window's graphics profile.
   const sky = (query) => `${benchServer.origin}/?sky=1&${query}`;
   const snowKind = realSnow ? 'heavy snow' : 'heavy snow (stand-in: 760 animated flakes; no snow layer in this tree)';
-  for (const [windowName, windowOptions] of [
-    ['first 2 s', probeWindow],
-    [`after ${settleMs} ms`, {}],
+  for (const { windowName, windowOptions } of [
+    { windowName: 'first 2 s', windowOptions: probeWindow },
+    { windowName: `after ${settleMs} ms`, windowOptions: {} },
   ]) {
     const run = (query) => measure(browser, sky(query), ready, windowOptions);
     const cameraOn = await run('snow=heavy');
