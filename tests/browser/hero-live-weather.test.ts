@@ -106,7 +106,9 @@ describe('hero card with live weather', () => {
     const requests = await fixture.requests();
     const station = requests.find((request) => request.path === '/');
     expect(station?.query).toMatch(/^op_w=xml&type=forec&lang=is&view=xml&ids=\d+$/);
-    const openMeteo = requests.find((request) => request.path === '/v1/forecast');
+    // The hero's current-weather request; the forecast card asks /v1/forecast too, and its
+    // start request for Reykjavík can arrive after the reset on a busy machine.
+    const openMeteo = requests.find((request) => request.path === '/v1/forecast' && new URLSearchParams(request.query).has('current'));
     expect(new URLSearchParams(openMeteo?.query).get('latitude')).toBe('65.6885');
     expect(uncaught(app)).toEqual([]);
     await screenshot(app.page, 'hero-live-akureyri');
