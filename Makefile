@@ -3,9 +3,12 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 NATIVE_BUILD := build/native
+# The relay and host unit suites and the fuzz targets, under ASan + UBSan, built with clang.
+SANITIZE_BUILD := build/native-sanitize
+FUZZ_SECONDS ?= 60
 HOST_BIN := $(NATIVE_BUILD)/src/host/frerin-desktop
 
-.PHONY: all deps web native build run serve test bench clean
+.PHONY: all deps web native native-sanitize build run serve test fuzz bench clean
 
 all: build
 
@@ -19,9 +22,14 @@ native: web
 	cmake -S native -B $(NATIVE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(NATIVE_BUILD) -j $(JOBS)
 
-build: native
+native-sanitize: web
+	cmake -S native -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DFRERIN_SANITIZE=ON -DFRERIN_FUZZ=ON >/dev/null
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
-run: build
+build: native native-sanitize
+
+run: native
 	@if [ -x "$(HOST_BIN)" ] && { [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; }; then \
 		exec "$(HOST_BIN)"; \
 	elif [ ! -x "$(HOST_BIN)" ]; then \
@@ -38,6 +46,10 @@ serve: web
 
 test: build
 	node tools/test-all.mjs
+
+# Each fuzz target for FUZZ_SECONDS (default 60), two at a time (FUZZ_JOBS).
+fuzz: native-sanitize
+	node tools/fuzz.mjs --seconds $(FUZZ_SECONDS)
 
 bench: build
 	@for bench in tools/bench/*.mjs; do [ -f "$$bench" ] && node "$$bench"; done; true

@@ -88,19 +88,26 @@ if (existsSync('tools/scene-art/check.mjs')) plainCountSuite('scene art', 'node'
 vitestSuite('browser', 'vitest.browser.config.ts', { FRERIN_REBUILD_TEST_DIST: '1' });
 vitestSuite('desktop', 'vitest.desktop.config.ts');
 
-// 5. Native
-if (existsSync('build/native/CTestTestfile.cmake')) {
-  const junit = `${reports}/ctest.xml`;
+// 5. Native: the plain build (every suite, window tests included), then the relay and host
+// unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
+// targets of the sanitizer build (each corpus replayed, each target run for 10 s).
+function ctestSuite(name, dir) {
+  if (!existsSync(`${dir}/CTestTestfile.cmake`)) return record(name, 0, 1, 0);
+  const junit = `${reports}/${name.replace(/\W+/g, '-')}.xml`;
   rmSync(junit, { force: true });
-  const { status, seconds } = run('native (ctest)', 'ctest', ['--test-dir', 'build/native', '--output-on-failure', '-j', '4', '--output-junit', `${process.cwd()}/${junit}`, '--timeout', '300']);
-  if (existsSync(junit)) {
-    const xml = readFileSync(junit, 'utf8');
-    const attribute = (key) => Number(new RegExp(`<testsuite[^>]*\\b${key}="(\\d+)"`).exec(xml)?.[1] ?? 0);
-    const total = attribute('tests');
-    const failed = attribute('failures') + attribute('errors');
-    const skipped = attribute('skipped') + attribute('disabled');
-    record('native (ctest)', total - failed - skipped, status !== 0 && failed === 0 ? 1 : failed, seconds);
-  } else record('native (ctest)', 0, 1, seconds);
+  const { status, seconds } = run(name, 'ctest', ['--test-dir', dir, '--output-on-failure', '-j', '4', '--output-junit', `${process.cwd()}/${junit}`, '--timeout', '300']);
+  if (!existsSync(junit)) return record(name, 0, 1, seconds);
+  const xml = readFileSync(junit, 'utf8');
+  const attribute = (key) => Number(new RegExp(`<testsuite[^>]*\\b${key}="(\\d+)"`).exec(xml)?.[1] ?? 0);
+  const total = attribute('tests');
+  const failed = attribute('failures') + attribute('errors');
+  const skipped = attribute('skipped') + attribute('disabled');
+  record(name, total - failed - skipped, status !== 0 && failed === 0 ? 1 : failed, seconds);
+}
+if (existsSync('build/native/CTestTestfile.cmake')) {
+  ctestSuite('native (ctest)', 'build/native');
+  ctestSuite('native (sanitizers)', 'build/native-sanitize');
+  plainCountSuite('fuzz (replay + 10 s)', 'node', ['tools/fuzz.mjs', '--seconds', '10']);
 }
 
 console.log('\n=== summary ===');

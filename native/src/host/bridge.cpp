@@ -19,6 +19,31 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// The deepest message the bridge reads. The page's messages nest a few levels at most; a
+// deeper one is refused before any work that could recurse once per level on the main thread.
+constexpr std::size_t kMaxNesting = 64;
+
+// Whether the text nests arrays and objects deeper than kMaxNesting, counted without parsing
+// (brackets inside strings do not count). Only an upper bound for text that is not JSON.
+bool nests_too_deep(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string app_origin() { return std::string(contract::kScheme) + "://" + std::string(kHost); }
@@ -80,7 +105,8 @@ Bridge::Bridge(CommandHandler handler, UrlLauncher launcher, std::string token)
     : handler_(std::move(handler)), launcher_(std::move(launcher)), token_(std::move(token)) {}
 
 void Bridge::handle(std::string_view message, std::string_view page_uri, Reply reply) const {
-  const nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
+  if (nests_too_deep(message)) return reply(rejected_reply("Malformed bridge message"));
+  nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return reply(rejected_reply("Malformed bridge message"));
 
   // Only the script injected into the application's own top frame knows the token.
@@ -107,11 +133,13 @@ void Bridge::handle(std::string_view message, std::string_view page_uri, Reply r
   if (name == parsed.end() || !name->is_string()) return reply(rejected_reply("Malformed bridge message"));
   const std::string command = name->get<std::string>();
   const auto args = parsed.find("args");
+  // Moved, never copied: the arguments are the page's and can be large.
+  nlohmann::json arguments = args == parsed.end() ? nlohmann::json::object() : std::move(*args);
 
   // The page hears exactly one answer, whoever gives it.
   auto shared_reply = std::make_shared<Reply>(std::move(reply));
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  Invocation invocation{command, args == parsed.end() ? nlohmann::json::object() : *args,
+  Invocation invocation{command, std::move(arguments),
                         [shared_reply, answered](Answer answer) {
                           if (answered->exchange(true)) return;
                           if (auto* value = std::get_if<JsonValue>(&answer)) {

@@ -130,6 +130,40 @@ TEST(Bridge, MalformedMessagesAreRejected) {
   }
 }
 
+std::string nested(std::size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+// Deep nesting is refused before the text is parsed or copied: at 100 000 levels a copy of
+// the arguments would recurse off the main thread's stack.
+TEST(Bridge, MessagesNestedDeeperThanTheBoundAreRefused) {
+  const std::string head = R"({"kind":"invoke","token":"token-1","name":"fetch_imo_xml","args":{"query":"","deep":)";
+  struct Case {
+    std::string message;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {head + nested(100000) + "}}", false},
+      {head + nested(63) + "}}", false},  // 65 levels with the message and its arguments
+      {head + nested(62) + "}}", true},
+      // Brackets inside strings are text, not nesting.
+      {head + "\"" + std::string(5000, '[') + "\"}}", true},
+      {head + "\"\\\"" + std::string(5000, '{') + "\"}}", true},
+      {std::string(100000, '['), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.substr(0, 120));
+    Harness h;
+    const Bridge bridge = h.bridge();
+    bridge.handle(c.message, kPage, [&](std::string reply) { h.replies.push_back(std::move(reply)); });
+    EXPECT_EQ(h.taken.has_value(), c.taken);
+    if (!c.taken) {
+      ASSERT_EQ(h.replies.size(), 1u);
+      EXPECT_EQ(h.last(), (json{{"ok", false}, {"error", "Malformed bridge message"}}));
+    }
+  }
+}
+
 TEST(Bridge, OpensOnlyWebMailAndPhoneAddresses) {
   Harness h;
   const Bridge bridge = h.bridge();

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -47,9 +48,13 @@ class Collector {
     return posts_[path];
   }
 
+  // The page's last step waits until the test has done its clicks.
+  void allow_leaving() { leave_ = true; }
+
  private:
   HttpAnswer answer(const HttpRequest& request) {
     if (request.method == "GET" && request.path == "/plan") return {200, "application/json", plan_.dump()};
+    if (request.method == "GET" && request.path == "/leave") return {200, "application/json", leave_ ? "true" : "false"};
     std::lock_guard lock(mutex_);
     posts_[request.path] = json::parse(request.body, nullptr, false);
     changed_.notify_all();
@@ -57,6 +62,7 @@ class Collector {
   }
 
   json plan_;
+  std::atomic<bool> leave_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, json> posts_;
@@ -177,6 +183,7 @@ class WindowSession : public ::testing::Test {
     std::optional<WindowInfo> window;
     std::optional<json> report;
     std::optional<json> after_navigation;
+    std::optional<json> returned;
     std::string screenshot;
   };
   static inline Session* session = nullptr;
@@ -229,9 +236,11 @@ class WindowSession : public ::testing::Test {
                                                    {"calls", calls},
                                                    {"fetches", {"/api/anything", "/assets/probe-5c1d0e.js"}},
                                                    {"subframe", true},
+                                                   {"toJson", true},
                                                    {"opener", true},
                                                    {"realLinks", true},
-                                                   {"navigateAway", "https://nav.invalid/"}});
+                                                   {"navigateAway", {"https://nav.invalid/", "about:blank"}},
+                                                   {"leaveFor", "about:srcdoc"}});
     if (!s.collector->listen()) {
       s.setup_error = "the collector cannot listen on port " + std::to_string(kCollectorPort);
       return;
@@ -250,6 +259,8 @@ class WindowSession : public ::testing::Test {
         std::this_thread::sleep_for(300ms);
       }
     }
+    s.collector->allow_leaving();
+    s.returned = s.collector->wait_for("/returned", 15s);
     if (s.window) {
       std::filesystem::create_directories(kArtifacts);
       s.screenshot = kArtifacts + "/host-window.png";
@@ -421,6 +432,14 @@ TEST_F(WindowSession, FramesGetNoBridgeAndForgedMessagesAreRefused) {
   EXPECT_EQ(reply["error"], "The command bridge answers only the application's own page");
 }
 
+TEST_F(WindowSession, PageScriptsNeverSeeTheToken) {
+  ASSERT_TRUE(session->report);
+  const json& hooked = report()["toJson"];
+  EXPECT_EQ(hooked["outcome"], "resolved") << hooked.dump();
+  // The page's own arguments pass through its hook; nothing holding the token ever does.
+  EXPECT_EQ(hooked["seen"], json::array({json::array({"query"})}));
+}
+
 TEST_F(WindowSession, TakenLinkClicksGoToTheDefaultHandlerAndNothingElseDoes) {
   ASSERT_TRUE(session->report);
   const std::vector<std::string> expected = {"https://opener.invalid/blank", "https://opener.invalid/plain",
@@ -433,8 +452,11 @@ TEST_F(WindowSession, TakenLinkClicksGoToTheDefaultHandlerAndNothingElseDoes) {
 }
 
 TEST_F(WindowSession, MainFrameStaysOnTheApplicationOrigin) {
+  // Neither another site nor a blank document: the report after the tries comes from this page.
   ASSERT_TRUE(session->after_navigation) << log();
-  EXPECT_EQ((*session->after_navigation)["href"], "frerin://localhost/index.html");
+  EXPECT_EQ((*session->after_navigation)["hrefs"], json::array({"frerin://localhost/index.html", "frerin://localhost/index.html"}));
+  ASSERT_TRUE(session->returned) << log();
+  EXPECT_EQ((*session->returned)["href"], "frerin://localhost/index.html");
   // Nor did the clicked plain link take the window away.
   ASSERT_TRUE(session->window);
   EXPECT_TRUE(find_window(session->display->name(), "frerin-desktop", 1000));

@@ -35,6 +35,7 @@ struct WindowState {
   Bridge* bridge = nullptr;
   WebKitWebView* view = nullptr;
   bool open_links = false;
+  std::string start_url;
 };
 
 // A reply on its way back to the main loop.
@@ -135,7 +136,10 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-bool is_blank_document(std::string_view uri) { return uri == "about:blank" || uri == "about:srcdoc"; }
+// The policy decision does not say which frame navigates, so "about:blank" (which a page can
+// load into the main frame) is refused, and "about:srcdoc" (a frame's own content, never a
+// page of its own) let through; a frame's first blank document needs no decision at all.
+bool is_frame_document(std::string_view uri) { return uri == "about:srcdoc"; }
 
 class GtkWebKitBackend final : public WebViewBackend {
  public:
@@ -243,12 +247,13 @@ class GtkWebKitBackend final : public WebViewBackend {
     auto* view = WEBKIT_WEB_VIEW(object);
     if (view == nullptr) return Error{"could not create the web view"};
 
-    auto* state = new WindowState{this, &bridge, view, open_links};
+    auto* state = new WindowState{this, &bridge, view, open_links, app_url(config.start_page)};
     windows_.emplace_back(state);
     const std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), state);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
     g_signal_connect(view, "create", G_CALLBACK(on_create), state);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, config.label.c_str());
@@ -260,7 +265,7 @@ class GtkWebKitBackend final : public WebViewBackend {
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
     ++open_windows_;
 
-    webkit_web_view_load_uri(view, app_url(config.start_page).c_str());
+    webkit_web_view_load_uri(view, state->start_url.c_str());
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
     return std::nullopt;
@@ -269,6 +274,15 @@ class GtkWebKitBackend final : public WebViewBackend {
   static void on_window_destroyed(GtkWidget*, gpointer data) {
     auto* self = static_cast<GtkWebKitBackend*>(data);
     if (--self->open_windows_ == 0) gtk_main_quit();
+  }
+
+  // Only the main frame reports loads here. Should a document of another origin ever commit
+  // in it (a window with no bridge and no way back), the application's page comes back.
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const gchar* uri = webkit_web_view_get_uri(view);
+    if (uri != nullptr && is_app_origin(uri)) return;
+    webkit_web_view_load_uri(view, static_cast<WindowState*>(data)->start_url.c_str());
   }
 
   // New windows are not opened; the one window stays on the application's page.
@@ -284,7 +298,7 @@ class GtkWebKitBackend final : public WebViewBackend {
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string uri = raw != nullptr ? raw : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_app_origin(uri) || is_blank_document(uri))) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_app_origin(uri) || is_frame_document(uri))) {
       return FALSE;
     }
     // Everything else leaves the application: a link the user followed goes to the
