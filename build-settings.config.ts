@@ -9,6 +9,8 @@ export type BuildProfile = 'development' | 'tester' | 'production';
 export interface ServiceAddresses {
   imoXml: string;
   imoApi: string;
+  /** The IMO's public web site, where the hazard cards' links lead. */
+  imoWeb: string;
   openMeteo: string;
   openMeteoAirQuality: string;
   noaaSwpc: string;

@@ -65,11 +65,22 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 8)).toEqual(['roadWeatherController', 'forecastController', 'unitSelector', 'languageSelector', 'developerHud', 'dashboard', 'parallaxController', 'cameraController']);
+    expect(stops.slice(0, 10)).toEqual([
+      'volcanoController',
+      'earthquakeController',
+      'roadWeatherController',
+      'forecastController',
+      'unitSelector',
+      'languageSelector',
+      'developerHud',
+      'dashboard',
+      'parallaxController',
+      'cameraController',
+    ]);
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'developerHud']);
+    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController']);
+    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController', 'developerHud']);
   });
 });

@@ -19,6 +19,8 @@ import { languageService } from '../foundation/language-service';
 import type { RuntimeFlags } from '../foundation/runtime-flags';
 import { UnitSelector } from '../foundation/unit-selector';
 import { unitPreferences } from '../foundation/units-service';
+import { EarthquakeController } from '../hazards/earthquake-controller';
+import { VolcanoController } from '../hazards/volcano-controller';
 import { ForecastController } from '../weather/forecast-controller';
 
 export interface PageComponents {
@@ -29,6 +31,7 @@ export interface PageComponents {
   dashboard: Dashboard;
   developerHud: DeveloperHud;
   fogBankLayer: FogBankLayer;
+  earthquakeController: EarthquakeController;
   forecastController: ForecastController;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
@@ -37,6 +40,7 @@ export interface PageComponents {
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   skyPhaseLightingLayer: SkyPhaseLightingLayer;
   unitSelector: UnitSelector;
+  volcanoController: VolcanoController;
   weatherPreviewReset: WeatherPreviewReset;
 }
 
@@ -57,6 +61,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     dashboard: new Dashboard(),
     developerHud: new DeveloperHud(),
     fogBankLayer: new FogBankLayer(),
+    earthquakeController: new EarthquakeController(),
     forecastController: new ForecastController(),
     languageSelector: new LanguageSelector(),
     masterScene: new MasterScene(),
@@ -66,6 +71,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
     unitSelector: new UnitSelector(),
+    volcanoController: new VolcanoController(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
   };
 }
@@ -91,6 +97,8 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.dashboard.start(),
     () => components.forecastController.start(),
     () => components.roadWeatherController.start(),
+    () => components.earthquakeController.start(),
+    () => components.volcanoController.start(),
   ];
   const developerItems: Array<() => void> = flags.developerTools ? [() => components.developerHud.start()] : [];
   return [...dataComponents, ...developerItems];
@@ -98,6 +106,8 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
 
 function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefined> {
   return [
+    components.volcanoController,
+    components.earthquakeController,
     components.roadWeatherController,
     components.forecastController,
     components.unitSelector,

@@ -120,6 +120,26 @@ describe('native path', () => {
   });
 });
 
+describe('native path keeping command failures', () => {
+  it('a command that fails after the abort keeps its own message; one that answers is still an abort', async () => {
+    const failing = deferred<unknown>();
+    inShell(() => failing.promise);
+    const controller = new AbortController();
+    const result = sendTransportRequest(request({ signal: controller.signal, keepCommandFailure: true }));
+    controller.abort();
+    failing.reject('IMO hazard request failed: timeout');
+    await expect(result).rejects.toBe('IMO hazard request failed: timeout');
+
+    const answering = deferred<unknown>();
+    inShell(() => answering.promise);
+    const second = new AbortController();
+    const late = sendTransportRequest(request({ signal: second.signal, keepCommandFailure: true }));
+    second.abort();
+    answering.resolve({ status: 200, content_type: 'application/json', body: '[]' });
+    await expectAborted(late);
+  });
+});
+
 describe('proxy and direct paths', () => {
   function stubFetch(status: number, body: string, headers: Record<string, string> = {}) {
     const fetchMock = vi.fn(async (_url: string, _init?: RequestInit) => new Response(new TextEncoder().encode(body), { status, headers }));

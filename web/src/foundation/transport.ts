@@ -55,6 +55,11 @@ export interface TransportRequest {
   /** Headers of the page's own fetch (the relay command sends its own). */
   headers?: Record<string, string>;
   signal?: AbortSignal | undefined;
+  /**
+   * In the desktop shell, a failing command keeps its own message even when the
+   * signal was aborted while it ran (an answer after the abort is still an abort).
+   */
+  keepCommandFailure?: boolean;
 }
 
 /** One request by the transport rule, answered as a `TransportResponse`. */
@@ -68,7 +73,7 @@ export async function sendTransportRequest(request: TransportRequest, mode: Tran
       answer = await invokeShellCommand<CommandResponse>(request.command, args);
     } catch (failure) {
       // The command cannot be cancelled: an abort shows once it has answered, either way.
-      if (signal?.aborted) throw abortedError();
+      if (signal?.aborted && !request.keepCommandFailure) throw abortedError();
       throw failure;
     }
     if (signal?.aborted) throw abortedError();

@@ -3,10 +3,12 @@
 import { appShell } from './app-shell';
 import { common } from './common';
 import { dashboard } from './dashboard';
+import { earth } from './earth';
 import { forecast } from './forecast';
 import type { DictionaryFamily, TextTable } from './types';
 import { units } from './units';
 import { vegagerdin } from './vegagerdin';
+import { volcano } from './volcano';
 
 export type { DictionaryFamily, TextTable } from './types';
 
@@ -17,6 +19,8 @@ export const dictionaryFamilies = {
   dashboard,
   forecast,
   vegagerdin,
+  earth,
+  volcano,
 } as const satisfies Record<string, DictionaryFamily>;
 
 type Families = typeof dictionaryFamilies;

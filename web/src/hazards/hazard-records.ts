@@ -1,0 +1,45 @@
+// Reading the IMO hazard feeds' loosely shaped records: the first present key of a
+// list wins ("present": neither null nor missing), with no fall-through after it.
+
+export type JsonRecord = Record<string, unknown>;
+
+export function isRecord(value: unknown): value is JsonRecord {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** A GeoJSON feature's `properties` when that is an object, else the item itself; an empty record for anything else. */
+export function recordProperties(item: unknown): JsonRecord {
+  if (!isRecord(item)) return {};
+  return isRecord(item.properties) ? item.properties : item;
+}
+
+/** The value of the first key that is present, or undefined. */
+export function firstPresent(record: JsonRecord, keys: readonly string[]): unknown {
+  for (const key of keys) {
+    const value = record[key];
+    if (value !== null && value !== undefined) return value;
+  }
+  return undefined;
+}
+
+/** A trimmed, non-blank text; anything else is no value. */
+export function readText(value: unknown): string | null {
+  if (typeof value !== 'string') return null;
+  const text = value.trim();
+  return text === '' ? null : text;
+}
+
+// More than three fractional digits ("…T00:06:34.011211Z") are cut to milliseconds,
+// which every engine's date parser reads alike.
+const longFraction = /^(.*T\d{2}:\d{2}:\d{2}\.\d{3})\d+(.*)$/;
+
+/** The value as text, read as a date; null when it is none. */
+export function readDate(value: unknown): Date | null {
+  let text: string;
+  if (value instanceof Date) text = value.toISOString();
+  else if (typeof value === 'string' || typeof value === 'number') text = String(value).trim();
+  else return null;
+  const cut = longFraction.exec(text);
+  const time = Date.parse(cut ? `${cut[1]}${cut[2]}` : text);
+  return Number.isFinite(time) ? new Date(time) : null;
+}
