@@ -35,10 +35,9 @@ const longFraction = /^(.*T\d{2}:\d{2}:\d{2}\.\d{3})\d+(.*)$/;
 
 /** The value as text, read as a date; null when it is none. */
 export function readDate(value: unknown): Date | null {
-  let text: string;
-  if (value instanceof Date) text = value.toISOString();
-  else if (typeof value === 'string' || typeof value === 'number') text = String(value).trim();
-  else return null;
+  if (value instanceof Date) return Number.isFinite(value.getTime()) ? new Date(value.getTime()) : null;
+  if (typeof value !== 'string' && typeof value !== 'number') return null;
+  const text = String(value).trim();
   const cut = longFraction.exec(text);
   const time = Date.parse(cut ? `${cut[1]}${cut[2]}` : text);
   return Number.isFinite(time) ? new Date(time) : null;
