@@ -33,7 +33,7 @@ async function addStandIns(page: Page): Promise<void> {
       document.querySelector('.scene-content')!.append(section);
     }
   }, standInIds);
-  await page.waitForFunction((count) => document.querySelectorAll('#dashboard-modules > [data-dashboard-module]').length === count, standInIds.length + 1);
+  await page.waitForFunction((ids) => ids.every((id) => document.getElementById(id)?.parentElement?.id === 'dashboard-modules'), standInIds);
 }
 
 async function ready(opened: OpenedApp): Promise<void> {
@@ -41,7 +41,10 @@ async function ready(opened: OpenedApp): Promise<void> {
   await addStandIns(opened.page);
 }
 
-const order = (page: Page) => page.$$eval('#dashboard-modules > [data-dashboard-module]', (cards) => cards.map((card) => card.getAttribute('data-dashboard-module')));
+// The cards these tests arrange; real cards of other kinds may sit in the grid too.
+const arranged = ['forecast', 'national-summary', 'road-weather', 'aurora', 'earth'];
+const order = (page: Page) =>
+  page.$$eval('#dashboard-modules > [data-dashboard-module]', (cards, ids) => cards.map((card) => card.getAttribute('data-dashboard-module')).filter((id) => ids.includes(id!)), arranged);
 
 const focusedModule = (page: Page) =>
   page.evaluate(() => {
@@ -97,10 +100,15 @@ describe('dashboard', () => {
     expect(await order(page)).toEqual(['national-summary', 'forecast', 'road-weather', 'aurora', 'earth']);
     expect(await focusedModule(page)).toBe('forecast');
 
-    await page.focus('#earth-panel .dashboard-drag-handle');
+    // The last card in the grid, once every card that loads has shown.
+    await page.waitForSelector('#volcano-panel[data-status]', { timeout: 20_000 });
+    const everything = () => page.$$eval('#dashboard-modules > [data-dashboard-module]', (cards) => cards.map((card) => card.getAttribute('data-dashboard-module')));
+    const before = await everything();
+    const last = before[before.length - 1];
+    await page.focus(`[data-dashboard-module="${last}"] .dashboard-drag-handle`);
     await page.keyboard.press('Alt+ArrowDown');
-    expect(await order(page)).toEqual(['national-summary', 'forecast', 'road-weather', 'aurora', 'earth']);
-    expect(await focusedModule(page)).toBe('earth');
+    expect(await everything()).toEqual(before);
+    expect(await focusedModule(page)).toBe(last);
 
     const toggle = page.locator('#forecast-panel .dashboard-collapse-toggle');
     await toggle.click();

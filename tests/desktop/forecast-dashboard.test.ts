@@ -19,8 +19,13 @@ afterEach(async () => {
 const waitForForecast = (session: DesktopSession) =>
   session.waitFor(`return document.getElementById('forecast-panel')?.getAttribute('data-status') === 'ready';`, 20_000);
 
+/** The grid's order of the forecast and the road weather card (other cards may sit between and around them). */
 const order = (session: DesktopSession) =>
-  session.execute<string[]>(`return [...document.querySelectorAll('#dashboard-modules > [data-dashboard-module]')].map((card) => card.getAttribute('data-dashboard-module'));`);
+  session.execute<string[]>(
+    `return [...document.querySelectorAll('#dashboard-modules > [data-dashboard-module]')].map((card) => card.getAttribute('data-dashboard-module')).filter((id) => id === 'forecast' || id === 'road-weather');`,
+  );
+
+const standInPlaced = `return document.getElementById('vegagerdin-panel')?.parentElement?.id === 'dashboard-modules';`;
 
 /** A plain card standing in for the road weather card until that one is built. */
 const addStandIn = (session: DesktopSession) =>
@@ -64,21 +69,26 @@ describe.skipIf(desktop().skip !== '')('forecast card and dashboard in the deskt
     app = await openDesktopApp();
     await waitForForecast(app);
     await addStandIn(app);
-    await app.waitFor(`return document.querySelectorAll('#dashboard-modules > [data-dashboard-module]').length === 2;`);
+    await app.waitFor(standInPlaced);
     expect(await order(app)).toEqual(['forecast', 'road-weather']);
     await app.execute(`document.querySelector('#forecast-panel .dashboard-drag-handle').focus();`);
-    await app.execute(`
-      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', altKey: true, bubbles: true, cancelable: true }));`);
+    // Down past whatever other cards sit between them, one Alt+ArrowDown at a time.
+    for (let step = 0; step < 9 && (await order(app))[0] === 'forecast'; step += 1) {
+      await app.execute(`
+        document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', altKey: true, bubbles: true, cancelable: true }));`);
+    }
     expect(await order(app)).toEqual(['road-weather', 'forecast']);
+    expect(await app.execute<boolean>(`return document.activeElement === document.querySelector('#forecast-panel .dashboard-drag-handle');`)).toBe(true);
     const stored = await app.execute<string>(`return localStorage.getItem('frerin.dashboard.preferences.v1');`);
-    expect((JSON.parse(stored) as { order: string[] }).order.slice(0, 2)).toEqual(['road-weather', 'forecast']);
+    const storedOrder = (JSON.parse(stored) as { order: string[] }).order;
+    expect(storedOrder.indexOf('road-weather')).toBeLessThan(storedOrder.indexOf('forecast'));
     await app.close();
     app = null;
 
     app = await openDesktopApp();
     await waitForForecast(app);
     await addStandIn(app);
-    await app.waitFor(`return document.querySelectorAll('#dashboard-modules > [data-dashboard-module]').length === 2;`);
+    await app.waitFor(standInPlaced);
     expect(await order(app)).toEqual(['road-weather', 'forecast']);
     // Put the default back for the suite's later sessions.
     await app.execute(`document.querySelector('.dashboard-reset-button').click();`);
