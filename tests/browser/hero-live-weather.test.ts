@@ -3,7 +3,7 @@
 // shown in the hero and published on #scene; with every service down the page
 // still shows the fixed fallback weather and names it.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { scriptAkureyri } from '../support/weather-scenario';
+import { expectedSunTexts, scriptAkureyri } from '../support/weather-scenario';
 import { fixture, openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -32,6 +32,9 @@ async function heroTexts(opened: OpenedApp) {
       wind: text('#wind-value'),
       condition: text('#weather-condition'),
       status: text('#scene-status'),
+      humidity: text('#humidity-value'),
+      sunrise: text('#sunrise-value'),
+      sunset: text('#sunset-value'),
     };
   });
 }
@@ -89,6 +92,9 @@ describe('hero card with live weather', () => {
       wind: '7,0 m/s',
       condition: 'Skýjað',
       status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
+      // The station reports no humidity: Open-Meteo's at the place is shown.
+      humidity: '80%',
+      ...expectedSunTexts(65.6885, -18.1262),
     });
     expect(
       await sceneAttributes(app, ['data-provider-id', 'data-provider-fallback', 'data-provider-location-id', 'data-provider-location-name', 'data-weather-temperature', 'data-weather-wind-speed', 'data-weather-precipitation']),
@@ -99,8 +105,8 @@ describe('hero card with live weather', () => {
       'data-provider-location-name': 'Akureyri',
       'data-weather-temperature': '-3.40',
       'data-weather-wind-speed': '7.00',
-      // Open-Meteo's precipitation at the place stands in for the station's.
-      'data-weather-precipitation': '0.400',
+      // Open-Meteo's precipitation at the place stands in for the station's: 0.4 mm in a quarter hour.
+      'data-weather-precipitation': '1.600',
     });
 
     const requests = await fixture.requests();

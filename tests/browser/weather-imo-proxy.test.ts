@@ -50,6 +50,7 @@ describe('IMO XML forecast through the proxy path', () => {
       expect(point.time.getTime()).toBeGreaterThanOrEqual(requestedAt.getTime() - 3_600_000);
       expect(point.time.getTime()).toBeLessThanOrEqual(requestedAt.getTime() + 8 * 86_400_000);
     }
+    // The real element set: wind, direction, temperature and the weather text only.
     expect(document.points[0]).toEqual({
       time: new Date(hour),
       temperatureCelsius: -1.5,
@@ -57,10 +58,10 @@ describe('IMO XML forecast through the proxy path', () => {
       windDirectionDegrees: 112.5,
       condition: 'partly-cloudy',
       precipitationIntensity: 0,
-      visibilityMeters: 10000,
-      dewPointCelsius: -3.5,
-      humidity: 0.75,
-      cloudCover: 0.4,
+      visibilityMeters: null,
+      dewPointCelsius: null,
+      humidity: null,
+      cloudCover: null,
     });
     expect(app.errors).toEqual([]);
   });

@@ -2,7 +2,7 @@
 // fetched through the relay command (the station forecast) and Open-Meteo (which
 // the page asks itself), shown in the hero and published on #scene.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { scriptAkureyri } from '../support/weather-scenario';
+import { expectedSunTexts, scriptAkureyri } from '../support/weather-scenario';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
 let app: DesktopSession | null = null;
@@ -31,6 +31,9 @@ function heroTexts(session: DesktopSession) {
       wind: text('#wind-value'),
       condition: text('#weather-condition'),
       status: text('#scene-status'),
+      humidity: text('#humidity-value'),
+      sunrise: text('#sunrise-value'),
+      sunset: text('#sunset-value'),
     };`);
 }
 
@@ -88,6 +91,9 @@ describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () =
       wind: '7,0 m/s',
       condition: 'Skýjað',
       status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
+      // The station reports no humidity: Open-Meteo's at the place; the sun's times computed for Akureyri today.
+      humidity: '80%',
+      ...expectedSunTexts(65.6885, -18.1262),
     });
     expect(
       await sceneAttributes(app, ['data-provider-id', 'data-provider-fallback', 'data-provider-location-id', 'data-provider-location-name', 'data-weather-temperature', 'data-weather-wind-speed', 'data-weather-precipitation']),
@@ -98,8 +104,8 @@ describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () =
       'data-provider-location-name': 'Akureyri',
       'data-weather-temperature': '-3.40',
       'data-weather-wind-speed': '7.00',
-      // Open-Meteo's precipitation at the place stands in for the station's.
-      'data-weather-precipitation': '0.400',
+      // Open-Meteo's precipitation at the place stands in for the station's: 0.4 mm in a quarter hour.
+      'data-weather-precipitation': '1.600',
     });
     expect(await recorded(app)).toEqual({ statuses: ['loading', 'ready'], errors: [] });
 

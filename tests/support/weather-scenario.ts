@@ -1,17 +1,28 @@
 // One weather scenario that the browser and desktop suites both play: Akureyri's
 // station forecast and Open-Meteo's current conditions, as the fixture services answer them.
 import { imoTime } from '../../tools/fixture-services/payloads/imo-xml.mjs';
+import { sunTimes } from '../../web/src/scene/sun-times';
+import { clockText } from '../../web/src/app/app-shell-view';
+
+/** The hero's sunrise and sunset texts for a place today (Iceland's date). */
+export function expectedSunTexts(latitude: number, longitude: number): { sunrise: string; sunset: string } {
+  const times = sunTimes(latitude, longitude, new Date());
+  return { sunrise: clockText(times.sunrise, 'is'), sunset: clockText(times.sunset, 'is') };
+}
 
 interface ScriptableFixture {
   script(script: { path: string; status?: number; headers?: Record<string, string>; body?: string; delayMs?: number }): Promise<void>;
 }
 
-/** A station forecast whose points around now all carry the same weather, so any "nearest point" gives it. */
+/**
+ * A station forecast whose points around now all carry the same weather, so any "nearest
+ * point" gives it; like the real service's, only wind, direction, temperature and text.
+ */
 export function stationForecast(stationId: string, name: string): string {
   const hour = Math.floor(Date.now() / 3_600_000) * 3_600_000;
   const points = [-1, 0, 1, 2, 3].map((offset) => {
     const time = imoTime(new Date(hour + offset * 3_600_000));
-    return `<forecast><ftime>${time}</ftime><F>7</F><D>SA</D><T>-3,4</T><W>Skýjað</W><N>90</N><TD>-5,1</TD><R>0</R><RH>86</RH><P>1002</P><V>10 km</V></forecast>`;
+    return `<forecast><ftime>${time}</ftime><F>7</F><D>SA</D><T>-3,4</T><W>Skýjað</W></forecast>`;
   });
   return `<?xml version="1.0" encoding="utf-8"?>\n<forecasts><station id="${stationId}" valid="1"><name>${name}</name><atime>${imoTime(new Date(hour))}</atime><err></err>${points.join('')}</station></forecasts>`;
 }
@@ -21,8 +32,11 @@ export function openMeteoCurrent(latitude: number, longitude: number): string {
     latitude,
     longitude,
     elevation: 10,
+    utc_offset_seconds: 0,
     current: {
       time: '2026-02-15T09:00',
+      // The amounts are over this quarter hour.
+      interval: 900,
       temperature_2m: -2,
       relative_humidity_2m: 80,
       dew_point_2m: -4,

@@ -4,6 +4,10 @@
 // days ahead keeps them: hourly for 24 hours, then every three hours to day 7.
 // Values depend only on the station id and the point's place in the list, so a
 // station (e.g. 1475, Korpa) always answers the same values at the same offsets.
+// Like the real service, a point carries only wind (F), direction (D), temperature
+// (T) and the weather text (W); the rich element set (cloud cover, dew point,
+// humidity, precipitation, pressure, visibility) is there for tests that script it:
+// `imoForecastXml(id, now, { rich: true })`.
 
 const names = {
   1475: 'Korpa',
@@ -33,7 +37,9 @@ export function forecastOffsets() {
   return offsets;
 }
 
-function forecastElement(seed, index, time) {
+const realElements = new Set(['ftime', 'F', 'D', 'T', 'W']);
+
+function forecastElement(seed, index, time, rich) {
   const calm = compass[(seed + index) % compass.length] === 'Logn';
   const temperature = -2 + (seed % 11) * 0.5 + 3 * Math.sin(index / 4);
   const fields = [
@@ -49,17 +55,18 @@ function forecastElement(seed, index, time) {
     ['P', String(1000 + (index % 9))],
     ['V', index % 6 === 3 ? '800' : '10 km'],
   ];
-  return `<forecast>${fields.map(([name, value]) => `<${name}>${value}</${name}>`).join('')}</forecast>`;
+  const kept = rich ? fields : fields.filter(([name]) => realElements.has(name));
+  return `<forecast>${kept.map(([name, value]) => `<${name}>${value}</${name}>`).join('')}</forecast>`;
 }
 
-export function imoForecastXml(stationId, now = new Date()) {
+export function imoForecastXml(stationId, now = new Date(), { rich = false } = {}) {
   const start = new Date(Math.floor(now.getTime() / 3_600_000) * 3_600_000);
   if (!/^\d+$/.test(stationId)) {
     return `<?xml version="1.0" encoding="utf-8"?>\n<forecasts><station id="${stationId.replace(/[^\w-]/g, '')}" valid="0"><name></name><err>Stöð fannst ekki</err></station></forecasts>`;
   }
   const seed = Number(stationId) % 97;
   const name = names[stationId] ?? `Veðurstöð ${stationId}`;
-  const points = forecastOffsets().map((hours, index) => forecastElement(seed, index, new Date(start.getTime() + hours * 3_600_000)));
+  const points = forecastOffsets().map((hours, index) => forecastElement(seed, index, new Date(start.getTime() + hours * 3_600_000), rich));
   return [
     '<?xml version="1.0" encoding="utf-8"?>',
     `<forecasts><station id="${stationId}" valid="1">`,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultSceneState } from '../scene/scene-state';
 import { skyPhaseFor } from '../scene/sky-phases';
-import { applySkyPhaseStep, heroView, nextSkyPhaseStep, roundHalfUp, skyPhaseCycle, statusPlace, weatherAttributes } from './app-shell-view';
+import { applySkyPhaseStep, clockText, heroView, humidityText, nextSkyPhaseStep, roundHalfUp, skyPhaseCycle, statusPlace, weatherAttributes } from './app-shell-view';
 import { translations } from '../foundation/language-service';
 
 const icelandic = (key: string): string => (translations.is as Record<string, string>)[key] ?? key;
@@ -43,8 +43,13 @@ describe('hero texts', () => {
       temperatureSymbol: '°C',
       requestedPlace: null,
       providerPlace: null,
+      humidityMeasured: null,
+      sunTimes: { sunrise: new Date(Date.UTC(2026, 11, 21, 11, 22, 20)), sunset: null },
     });
     expect(view).toMatchObject({
+      humidity: null,
+      sunrise: '11:22',
+      sunset: '—',
       temperature: '10',
       temperatureUnit: '°C',
       wind: '2,0 m/s',
@@ -63,6 +68,26 @@ describe('hero texts', () => {
     ['', '', 'Iceland Sky'],
   ])('status place: requested %j, provider %j → %s', (requested, provider, expected) => {
     expect(statusPlace(requested, provider)).toBe(expected);
+  });
+
+  it.each([
+    [0.874, true, '87%'],
+    [0.875, true, '88%'],
+    [1.2, true, '100%'],
+    [0.8, false, '—'],
+    [Number.NaN, true, '—'],
+    [0.8, null, null],
+  ])('humidity %d (measured %j) shows %j', (humidity, measured, expected) => {
+    expect(humidityText(humidity, measured)).toBe(expected);
+  });
+
+  it.each([
+    [Date.UTC(2026, 5, 22, 0, 3, 29), '00:03'],
+    [Date.UTC(2026, 5, 21, 23, 59, 31), '00:00'],
+    [Date.UTC(2026, 11, 21, 15, 28, 30), '15:29'],
+  ])('clock of %d is %s on Iceland time, to the nearest minute', (time, expected) => {
+    expect(clockText(new Date(time), 'is')).toBe(expected);
+    expect(clockText(new Date(time), 'en')).toBe(expected);
   });
 
   it.each([

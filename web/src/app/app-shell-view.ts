@@ -4,10 +4,14 @@ import { skyPresetFor, type SkyPhase } from '../scene/sky-phases';
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
 import { formatAttributeNumber, formatDisplayNumber } from '../foundation/number-format';
+import type { SunTimes } from '../scene/sun-times';
+import { formatIcelandClock } from '../weather/iceland-time';
 
 export const liveRefreshIntervalMs = 600_000;
 export const simulationAuroraScore = '6';
 export const statusPlaceFallback = 'Iceland Sky';
+/** Shown for a value that nobody measured, and for a sunrise or sunset that does not happen. */
+export const missingValueText = '—';
 
 export interface SkyPhaseStep {
   readonly phase: SkyPhase;
@@ -102,6 +106,10 @@ export interface HeroTextSources {
   /** `data-requested-location-name`, else `data-provider-location-name`. */
   requestedPlace: string | null;
   providerPlace: string | null;
+  /** Whether the weather's humidity was measured; null before the first weather arrived. */
+  humidityMeasured: boolean | null;
+  /** The day's sunrise and sunset at the requested place. */
+  sunTimes: SunTimes;
 }
 
 export interface HeroView {
@@ -115,6 +123,10 @@ export interface HeroView {
   nextButton: string;
   nextButtonLabel: string;
   time: 'day' | 'night';
+  /** Null while the start text stands. */
+  humidity: string | null;
+  sunrise: string;
+  sunset: string;
 }
 
 export function statusPlace(requested: string | null, provider: string | null): string {
@@ -137,7 +149,21 @@ export function heroView(state: SceneState, sources: HeroTextSources): HeroView 
     nextButton: `${t('appShell.next')}: ${t(skyPhaseLabelKeys[next])}`,
     nextButtonLabel: t('appShell.showNextSkyPhase'),
     time: state.time.isDay ? 'day' : 'night',
+    humidity: humidityText(weather.humidity, sources.humidityMeasured),
+    sunrise: clockText(sources.sunTimes.sunrise, sources.language),
+    sunset: clockText(sources.sunTimes.sunset, sources.language),
   };
+}
+
+export function humidityText(humidity: number, measured: boolean | null): string | null {
+  if (measured === null) return null;
+  if (!measured || !Number.isFinite(humidity)) return missingValueText;
+  return `${roundHalfUp(Math.min(1, Math.max(0, humidity)) * 100)}%`;
+}
+
+/** A sunrise or sunset to the nearest minute, as almanacs give them. */
+export function clockText(date: Date | null, language: string): string {
+  return date === null ? missingValueText : formatIcelandClock(new Date(Math.round(date.getTime() / 60_000) * 60_000), language);
 }
 
 /** The fixed fog scene of `visualScene=fog`: a calm, damp February morning. */

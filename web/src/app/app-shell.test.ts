@@ -488,3 +488,87 @@ describe('AppShell stop', () => {
     expect(text('#toggle-time')).toBe('Next: Sunset');
   });
 });
+
+describe('AppShell hero metrics and fallback', () => {
+  const metrics = () => [text('#humidity-value'), text('#sunrise-value'), text('#sunset-value')];
+
+  it('keeps the start humidity until the first answer, then shows a measured one and "—" for a stand-in', async () => {
+    createShell().start();
+    expect(text('#humidity-value')).toBe('74%');
+    const measured = answer('imo-auto', { id: 'reykjavik', name: 'Reykjavík' }, { humidity: 0.874 });
+    engine.calls[0]!.resolve(measured);
+    await settle();
+    expect(text('#humidity-value')).toBe('87%');
+    chooseInPopover('Akureyri');
+    const estimated = answer('imo-auto', { id: 'akureyri', name: 'Akureyri' }, { humidity: 0.8 });
+    estimated.snapshot.estimated = ['humidity', 'cloudCover'];
+    engine.calls[1]!.resolve(estimated);
+    await settle();
+    expect(text('#humidity-value')).toBe('—');
+  });
+
+  it('computes sunrise and sunset for the requested place and follows a new place at once', () => {
+    createShell({ now: () => new Date('2026-12-21T12:00:00.000Z') }).start();
+    // Reykjavík at the winter solstice, Akureyri's shorter day.
+    expect(metrics().slice(1)).toEqual(['11:22', '15:29']);
+    chooseInPopover('Akureyri');
+    expect(metrics().slice(1)).toEqual(['11:39', '14:42']);
+  });
+
+  it('moves to the next day\'s times when the window stays open past midnight', () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'setTimeout', 'clearTimeout'] });
+    let now = new Date('2026-03-19T23:59:00.000Z');
+    createShell({ now: () => now }).start();
+    const before = metrics().slice(1);
+    now = new Date('2026-03-20T00:00:30.000Z');
+    vi.advanceTimersByTime(60_000);
+    const after = metrics().slice(1);
+    expect(after).not.toEqual(before);
+    // Around the equinox the sun rises some two minutes earlier each day.
+    expect(after[0]! < before[0]!).toBe(true);
+  });
+
+  it('shows "—" for both on a day the sun does not set', () => {
+    createShell({ now: () => new Date('2026-06-21T12:00:00.000Z') }).start();
+    const grimsey = { ...findLocationById('akureyri')!, locationId: 'grimsey', name: 'Grímsey', latitude: 66.5447, longitude: -18.0175 };
+    (shell as unknown as { changeLocation(location: typeof grimsey): void }).changeLocation(grimsey);
+    expect(metrics().slice(1)).toEqual(['—', '—']);
+  });
+
+  it('keeps the chosen place in the heading and marks the fixed snapshot as fallback data until a live answer', async () => {
+    createShell().start();
+    chooseInPopover('Akureyri');
+    engine.calls[1]!.resolve(answer('mock', { id: 'reykjavik-mock', name: 'Reykjavík' }, {}, true));
+    await settle();
+    expect(text('#location-name')).toBe('Akureyri');
+    expect(text('#location-place')).toBe('Akureyri');
+    expect(attr('data-provider-location-name')).toBe('Reykjavík');
+    expect($('#hero-fallback').hidden).toBe(false);
+    expect(text('#hero-fallback')).toBe('Varagögn');
+    language.setLanguage('en');
+    expect(text('#hero-fallback')).toBe('Fallback data');
+
+    chooseInPopover('Akureyri');
+    engine.calls[2]!.resolve(answer('open-meteo', { id: 'akureyri', name: 'Akureyri' }, {}, true));
+    await settle();
+    expect($('#hero-fallback').hidden).toBe(true);
+  });
+
+  it('does not mark the mock provider as fallback in mock mode, where it is the chosen source', async () => {
+    createShell({ developerTools: true }).start();
+    engine.calls[0]!.resolve(mockAnswer());
+    await settle();
+    expect(text('#location-name')).toBe('Reykjavík');
+    expect($('#hero-fallback').hidden).toBe(true);
+  });
+
+  it('names the place for assistive technology while the heading keeps its button label', () => {
+    createShell().start();
+    chooseInPopover('Akureyri');
+    const heading = $('#location-name');
+    expect(heading.getAttribute('aria-label')).toBe('Velja staðsetningu');
+    expect(heading.getAttribute('aria-describedby')).toBe('location-place');
+    expect($('.hero-card').getAttribute('aria-labelledby')).toBe('location-place');
+    expect(text('#location-place')).toBe('Akureyri');
+  });
+});

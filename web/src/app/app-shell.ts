@@ -6,6 +6,8 @@ import { AtmosphereComposer } from '../scene/atmosphere';
 import { SceneRuntime } from '../scene/scene-runtime';
 import type { SceneState } from '../scene/scene-state';
 import { skyPresetFor } from '../scene/sky-phases';
+import { sunTimes } from '../scene/sun-times';
+import { icelandDateKey } from '../weather/iceland-time';
 import { createProviderEngine } from '../weather/create-provider-engine';
 import type { CurrentWeatherResult, NormalizedWeather, WeatherQuery } from '../weather/weather-types';
 import {
@@ -70,7 +72,16 @@ interface ShellElements {
   condition: HTMLElement;
   nextPhase: HTMLElement;
   reset: HTMLElement;
+  /** The place name as text, for the hero's label and the heading's description. */
+  place: HTMLElement;
+  fallbackMark: HTMLElement;
+  humidity: HTMLElement;
+  sunrise: HTMLElement;
+  sunset: HTMLElement;
 }
+
+/** How often an open window checks whether Iceland's date has turned, for the day's sun times. */
+const dateCheckIntervalMs = 60_000;
 
 function requireElement(root: Document, selector: string): HTMLElement {
   const element = root.querySelector<HTMLElement>(selector);
@@ -89,6 +100,11 @@ function queryShellElements(root: Document): ShellElements {
     condition: requireElement(root, '#weather-condition'),
     nextPhase: requireElement(root, '#toggle-time'),
     reset: requireElement(root, '#reset-scene'),
+    place: requireElement(root, '#location-place'),
+    fallbackMark: requireElement(root, '#hero-fallback'),
+    humidity: requireElement(root, '#humidity-value'),
+    sunrise: requireElement(root, '#sunrise-value'),
+    sunset: requireElement(root, '#sunset-value'),
   };
 }
 
@@ -121,6 +137,9 @@ export class AppShell {
   private savedAuroraScore: string | null = null;
   private started = false;
   private refreshTimer: ReturnType<typeof setInterval> | null = null;
+  // Null until the first weather arrives: the start text stands until then.
+  private humidityMeasured: boolean | null = null;
+  private renderedDate: string | null = null;
 
   constructor(options: AppShellOptions = {}) {
     const doc = options.document ?? document;
@@ -171,6 +190,9 @@ export class AppShell {
     });
     d.listen(window, languageChangeEvent, () => this.render(this.runtime.getState()));
     d.listen(window, unitsChangeEvent, () => this.render(this.runtime.getState()));
+    d.interval(() => {
+      if (icelandDateKey(this.now()) !== this.renderedDate) this.render(this.runtime.getState());
+    }, dateCheckIntervalMs);
 
     this.runtime.start();
     this.locationSelector.start();
@@ -226,6 +248,9 @@ export class AppShell {
 
   private render(state: SceneState): void {
     const el = this.elements;
+    const now = this.now();
+    this.renderedDate = icelandDateKey(now);
+    const place = this.liveLocation;
     const view = heroView(state, {
       t: (key) => this.language.t(key),
       language: this.language.getLanguage(),
@@ -233,6 +258,8 @@ export class AppShell {
       temperatureSymbol: this.units.getTemperatureUnitSymbol(),
       requestedPlace: this.read('data-requested-location-name'),
       providerPlace: this.read('data-provider-location-name'),
+      humidityMeasured: this.humidityMeasured,
+      sunTimes: sunTimes(place.latitude, place.longitude, now),
     });
     if (this.mode === 'simulation') this.write('data-lighting-phase-override', lightingOverridePhase(view.phase));
 
@@ -244,6 +271,9 @@ export class AppShell {
     setText(el.wind, view.wind);
     setText(el.condition, view.condition);
     setText(el.status, view.status);
+    if (view.humidity !== null) setText(el.humidity, view.humidity);
+    setText(el.sunrise, view.sunrise);
+    setText(el.sunset, view.sunset);
     setText(el.nextPhase, view.nextButton);
     el.nextPhase.setAttribute('aria-label', view.nextButtonLabel);
     this.write('data-time', view.time);
@@ -270,7 +300,17 @@ export class AppShell {
     }
   }
 
+  private showPlaceName(name: string): void {
+    setText(this.elements.location, name);
+    setText(this.elements.place, name);
+  }
+
+  private showFallbackMark(shown: boolean): void {
+    this.elements.fallbackMark.hidden = !shown;
+  }
+
   private applyFogPreset(): void {
+    this.humidityMeasured = true;
     this.runtime.update((state) => applyFogPreset(state, (weather, time) => this.composer.compose(weather, time)));
     this.write('data-visual-scene', 'fog');
     this.write('data-provider-status', 'visual-preset');
@@ -302,9 +342,14 @@ export class AppShell {
     }
     if (!stillWanted()) return;
     try {
+      // In live mode the fixed snapshot stands in for a failed service: it is marked
+      // as such, and the place the user chose stays in the heading.
+      const fixedSnapshot = this.mode === 'live' && result.providerId === 'mock';
+      this.humidityMeasured = !(result.snapshot.estimated ?? []).includes('humidity');
       this.applyWeather(result.weather);
       this.panel.sync({ ...result.weather });
-      setText(this.elements.location, result.snapshot.location.name);
+      this.showPlaceName(fixedSnapshot ? this.liveLocation.name : result.snapshot.location.name);
+      this.showFallbackMark(fixedSnapshot);
       const observedAt = result.snapshot.observedAt;
       this.write('data-provider-status', 'ready');
       this.write('data-provider-id', result.providerId);
@@ -331,8 +376,10 @@ export class AppShell {
 
   private changeLocation(location: CatalogueLocation): void {
     this.liveLocation = location;
-    setText(this.elements.location, location.name);
+    this.showPlaceName(location.name);
     this.publishRequestedLocation();
+    // The sun times follow the place at once; the weather follows when it arrives.
+    if (this.started) this.render(this.runtime.getState());
     if (this.started && this.mode === 'live') void this.refreshWeather();
   }
 
@@ -347,6 +394,7 @@ export class AppShell {
       this.write('data-provider-mode', 'simulation');
       this.write('data-provider-id', 'simulation');
       this.write('data-aurora-score', simulationAuroraScore);
+      this.showFallbackMark(false);
       const state = this.runtime.getState();
       this.write('data-lighting-phase-override', lightingOverridePhase(skyPresetFor(state.time).phase));
       this.panel.sync({ ...state.weather });
@@ -374,6 +422,7 @@ export class AppShell {
   }
 
   private simulateWeather(weather: NormalizedWeather): void {
+    this.humidityMeasured = true;
     this.applyWeather(weather);
     this.write('data-provider-status', 'simulation');
     this.write('data-provider-mode', 'simulation');

@@ -64,13 +64,13 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     earthquakeController: new EarthquakeController(),
     forecastController: new ForecastController(),
     languageSelector: new LanguageSelector(),
-    masterScene: new MasterScene(),
     // Before the unit selector: the card's language and unit listeners come first.
     roadWeatherController: new RoadWeatherController(),
+    unitSelector: new UnitSelector(),
+    masterScene: new MasterScene(),
     parallaxController: new ParallaxController(scene, cameraController),
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
-    unitSelector: new UnitSelector(),
     volcanoController: new VolcanoController(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
   };

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { FogLayer, FogRenderer, fogBandTransition } from './fog-layer';
+import { bandMask, FogLayer, FogRenderer, fogBandTransition } from './fog-layer';
 import { RenderPipeline, type FrameContext } from './render-pipeline';
 import { createDefaultSceneState, type SceneState } from './scene-state';
 import { fogPresetState, sceneStateWith } from './test-states';
@@ -108,5 +108,33 @@ describe('FogLayer', () => {
     renderer.render(composition);
     renderer.dispose();
     expect(container.children).toHaveLength(0);
+  });
+});
+
+describe('fog band masks', () => {
+  it('fade out before every edge of the band, so the blur is never cut into a line', () => {
+    const layer = new FogLayer();
+    const container = document.createElement('div');
+    layer.initialize(container);
+    layer.render(fogPresetState(), frame);
+    const bands = [...container.querySelectorAll<HTMLElement>('.fog-band')];
+    expect(bands).toHaveLength(3);
+    const engine = (layer as unknown as { engine: { compose(state: SceneState): { bands: Parameters<typeof bandMask>[0][] } } }).engine;
+    for (const band of engine.compose(fogPresetState()).bands) {
+      const layers = bandMask(band).split(/,\s*(?=(?:radial|linear)-gradient)/);
+      expect(layers).toHaveLength(3);
+      const [valley, upward, sideways] = layers as [string, string, string];
+      expect(valley).toMatch(/transparent 100%\)$/);
+      // Bottom and top edges, then left and right.
+      expect(upward).toMatch(/^linear-gradient\(to top, transparent 0%,.*transparent 100%\)$/);
+      expect(sideways).toMatch(/^linear-gradient\(to right, transparent 0%,.*transparent 100%\)$/);
+    }
+  });
+
+  it('lie in the window box, not in the box of the page that grows with the cards', () => {
+    const container = document.createElement('div');
+    const layer = new FogLayer();
+    layer.initialize(container);
+    expect(container.querySelector<HTMLElement>('.fog-layer')!.style.position).toBe('fixed');
   });
 });

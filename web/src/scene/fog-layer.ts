@@ -25,15 +25,18 @@ function bandBackground(band: FogBand, color: string): string {
   ].join(', ');
 }
 
-function bandMask(band: FogBand): string {
+export function bandMask(band: FogBand): string {
   const width = band.valleyWidthPercent;
   const ridgeAlpha = Math.max(0.08, 1 - band.ridgeSuppression);
   const valley =
     `radial-gradient(ellipse ${n(width, 1)}% 96% at ${n(band.valleyCenterPercent, 1)}% 78%, ` +
     `rgba(0, 0, 0, 1) 0%, rgba(0, 0, 0, 1) ${n(Math.max(28, 0.54 * width), 2)}%, ` +
     `rgba(0, 0, 0, ${n(ridgeAlpha, 3)}) ${n(Math.min(94, width), 2)}%, transparent 100%)`;
-  const upward = 'linear-gradient(to top, rgba(0, 0, 0, 1) 0%, rgba(0, 0, 0, 0.82) 46%, transparent 100%)';
-  return `${valley}, ${upward}`;
+  // The mask cuts the blurred band at its box, so every mask layer fades out before
+  // the box's edges: the band never ends in a line.
+  const upward = 'linear-gradient(to top, transparent 0%, rgba(0, 0, 0, 0.72) 12%, rgba(0, 0, 0, 1) 24%, rgba(0, 0, 0, 0.82) 52%, transparent 100%)';
+  const sideways = 'linear-gradient(to right, transparent 0%, rgba(0, 0, 0, 1) 16%, rgba(0, 0, 0, 1) 84%, transparent 100%)';
+  return `${valley}, ${upward}, ${sideways}`;
 }
 
 export class FogRenderer {
@@ -137,7 +140,8 @@ export class FogLayer implements SceneLayer {
     root.className = 'scene-layer fog-layer';
     root.setAttribute('aria-hidden', 'true');
     writeStyles(root, {
-      position: 'absolute',
+      // The window's box, as the artwork: #scene grows with the cards, the valleys do not.
+      position: 'fixed',
       inset: '0',
       overflow: 'hidden',
       'pointer-events': 'none',

@@ -52,7 +52,8 @@ export class LightingLayer implements SceneLayer {
     root.className = 'scene-layer lighting-layer';
     root.setAttribute('aria-hidden', 'true');
     writeStyles(root, {
-      position: 'absolute',
+      // The window's box, as the artwork it lights.
+      position: 'fixed',
       inset: '0',
       'pointer-events': 'none',
       'z-index': '120',

@@ -37,3 +37,8 @@ export function parseIcelandTime(text: string, utcOffsetSeconds = 0): Date | nul
 export function formatIcelandClock(date: Date, language: string): string {
   return new Intl.DateTimeFormat(language === 'is' ? 'is-IS' : 'en-GB', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: 'UTC' }).format(date);
 }
+
+/** The Iceland (UTC) calendar date of an instant, "YYYY-MM-DD". */
+export function icelandDateKey(date: Date): string {
+  return date.toISOString().slice(0, 10);
+}

@@ -73,8 +73,16 @@ describe('ImoForecastXmlParser.parse', () => {
     ['no forecast element', feed([]), 'IMO XML response contains no forecast points.'],
     ['an HTML error page', '<html><body>Service unavailable</body></html>', 'IMO XML response contains no forecast points.'],
     ['no forecast with a valid time', feed([forecast({ T: '1' }), forecast({ ftime: '-', T: '2' })]), 'IMO XML response contains no valid timed forecast points.'],
+    // Counted in UTF-8 bytes: 200 000 letters "ð" are 400 000 bytes, 300 000 are 600 000.
+    ['a body over 512 KiB', feed([forecast({ ftime: '2026-02-15 12:00:00', T: '1' })]) + ' '.repeat(512 * 1024), 'IMO XML response is too large (over 512 KiB); it was not read.'],
+    ['a body over 512 KiB in bytes, not letters', feed([forecast({ ftime: '2026-02-15 12:00:00', W: 'ð'.repeat(300_000) })]), 'IMO XML response is too large'],
   ])('fails on %s', (_label, xml, message) => {
     expect(() => parser.parse(xml)).toThrow(message);
+  });
+
+  it('reads a body just under the limit', () => {
+    const xml = feed([forecast({ ftime: '2026-02-15 12:00:00', W: 'ð'.repeat(200_000) })]);
+    expect(parser.parse(xml).points).toHaveLength(1);
   });
 
   it('reads only the forecasts of the first station', () => {

@@ -46,8 +46,21 @@ function readPoint(forecast: string): ImoForecastPoint | null {
   };
 }
 
+/** A station page is about 10 KB; anything near this is no forecast, and must not hold up the page. */
+export const maximumForecastBytes = 512 * 1024;
+
+/** UTF-8 length of a text, counted only as far as the limit needs. */
+function exceedsBytes(text: string, limit: number): boolean {
+  if (text.length > limit) return true;
+  if (text.length * 3 <= limit) return false;
+  return new TextEncoder().encode(text).length > limit;
+}
+
 export class ImoForecastXmlParser {
   parse(xml: string): ImoForecastDocument {
+    if (exceedsBytes(xml, maximumForecastBytes)) {
+      throw new Error(`IMO XML response is too large (over ${maximumForecastBytes / 1024} KiB); it was not read.`);
+    }
     if (xml.trim() === '') throw new Error('IMO XML service returned an empty response.');
     const station = firstElementContent(xml, 'station');
     const forecasts = elementContents(station ?? xml, 'forecast');

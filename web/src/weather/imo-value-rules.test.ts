@@ -51,6 +51,8 @@ describe('IMO value rules', () => {
     ['Slydduél', 'snow'],
     ['Lítils háttar slydda', 'snow'],
     ['Sleet', 'snow'],
+    ['Skafrenningur', 'snow'],
+    ['Blowing snow', 'snow'],
     ['Rigning', 'rain'],
     ['Skúrir', 'rain'],
     ['Súld', 'rain'],

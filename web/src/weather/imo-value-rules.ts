@@ -33,7 +33,7 @@ export function imoWindDirectionDegrees(text: string | null): number {
 // for Icelandic texts, so sleet ("Slydda", "Slydduél") is matched in Icelandic too.
 const conditionRows: ReadonlyArray<readonly [readonly string[], WeatherCondition]> = [
   [['þrum', 'thunder', 'hagl', 'hail'], 'storm'],
-  [['snjó', 'snow', 'sleet', 'slydd'], 'snow'],
+  [['snjó', 'snow', 'sleet', 'slydd', 'skafren'], 'snow'],
   [['rigning', 'rain', 'súld', 'drizzle', 'skúr', 'shower', 'frostregn'], 'rain'],
   [['þok', 'mist', 'fog'], 'fog'],
   [['heið', 'clear', 'sunny'], 'clear'],

@@ -31,6 +31,9 @@ export interface WeatherLocation {
   elevationMeters?: number;
 }
 
+/** Snapshot fields that a provider can only fill with a stand-in when its source gives none. */
+export type EstimatedWeatherField = 'dewPointCelsius' | 'humidity' | 'cloudCover' | 'visibilityMeters';
+
 /** A provider's record: the weather as the source reported it, with where and when. */
 export interface WeatherSnapshot {
   providerId: string;
@@ -45,6 +48,8 @@ export interface WeatherSnapshot {
   windSpeedMetersPerSecond: number;
   windDirectionDegrees: number;
   visibilityMeters: number;
+  /** The fields holding a stand-in rather than a measurement; absent or empty when all were reported. */
+  estimated?: readonly EstimatedWeatherField[];
 }
 
 /** What a caller asks about; a `CatalogueLocation` fits as it is. */

@@ -30,8 +30,38 @@ describe('element boundaries', () => {
     expect(elementContents('<station><station>Korpa</station><f>1</f></station>', 'station')).toEqual(['<station>Korpa</station><f>1</f>']);
   });
 
+  it.each([
+    ['a balanced nesting is kept whole', '<f><f>1</f>2</f><f>3</f>', ['<f>1</f>2', '3']],
+    ['an unbalanced nesting ends at the first closing tag', '<f><f>1</f>2<f>3</f>', ['<f>1', '3']],
+    ['a nested opening left open ends at the first closing tag', '<f>a<f>b</f>c', ['a<f>b']],
+    ['a tag of the name inside another tag is part of that tag', '<f x <f>1</f>', ['1']],
+    ['a tag without its ">" ends the list', '<f>1</f><f x', ['1']],
+    ['a closing tag with white space still closes', '<f>1</f >', ['1']],
+  ])('%s', (_label, xml, expected) => {
+    expect(elementContents(xml, 'f')).toEqual(expected);
+  });
+
   it('decodes the five entities and trims', () => {
     expect(decodeXmlText('  &lt;&gt;&quot;&apos;&amp;  ')).toBe(`<>"'&`);
+  });
+});
+
+describe('hostile bodies', () => {
+  const megabyte = 1024 * 1024;
+  const repeat = (unit: string) => unit.repeat(Math.ceil(megabyte / unit.length));
+
+  // Each shape once took minutes on the page's only script thread.
+  it.each([
+    ['nested openings, each closed once', repeat('<forecast><forecast></forecast>')],
+    ['unterminated opening tags', repeat('<forecast x ')],
+    ['unterminated closing tags', `<forecast>${repeat('</forecast x ')}`],
+    ['openings without any closing tag', repeat('<forecast>')],
+    ['bare "<" everywhere', repeat('<')],
+  ])('reads 1 MB of %s in well under a second', (_label, xml) => {
+    const started = performance.now();
+    elementContents(xml, 'forecast');
+    readElementText(xml, 'T');
+    expect(performance.now() - started).toBeLessThan(500);
   });
 });
 

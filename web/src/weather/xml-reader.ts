@@ -2,8 +2,37 @@
 // elements by name in the text instead of building a tree, so a stray byte or an
 // unknown element elsewhere in the document does not lose the forecast.
 
-function escapeForPattern(name: string): string {
-  return name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+interface Tag {
+  readonly closing: boolean;
+  readonly start: number;
+  /** Just after the tag's ">". */
+  readonly after: number;
+}
+
+const whiteSpace = /\s/;
+
+/**
+ * Every opening and closing tag of `name` in document order, self-closing ones left
+ * out, in one pass: each "<" is looked at once, and the search for a tag's ">" never
+ * goes back over text it has already passed, so an unterminated tag costs nothing more.
+ */
+function scanTags(xml: string, name: string): Tag[] {
+  const wanted = name.toLowerCase();
+  const tags: Tag[] = [];
+  let nextGreater = -1;
+  for (let lt = xml.indexOf('<'); lt !== -1; lt = xml.indexOf('<', lt + 1)) {
+    const closing = xml.charCodeAt(lt + 1) === 47; // "/"
+    const nameStart = lt + (closing ? 2 : 1);
+    const following = xml.charAt(nameStart + wanted.length);
+    if (following !== '>' && !whiteSpace.test(following)) continue;
+    if (xml.slice(nameStart, nameStart + wanted.length).toLowerCase() !== wanted) continue;
+    if (nextGreater < nameStart) nextGreater = xml.indexOf('>', nameStart);
+    if (nextGreater === -1) break; // no tag after this one can end either
+    // A self-closing tag holds no content; either way the scan goes on after the tag.
+    if (closing || xml.charCodeAt(nextGreater - 1) !== 47) tags.push({ closing, start: lt, after: nextGreater + 1 });
+    lt = nextGreater;
+  }
+  return tags;
 }
 
 /**
@@ -11,42 +40,37 @@ function escapeForPattern(name: string): string {
  * the name followed by ">" or by white space and attributes, so `T` never matches
  * `TD`; self-closing tags hold no content and are skipped. An element of the same
  * name nested inside is kept whole; when the nesting does not balance, the content
- * ends at the first closing tag.
+ * ends at the first closing tag. Linear in the length of the text.
  */
 export function elementContents(xml: string, name: string, limit = Number.POSITIVE_INFINITY): string[] {
-  const escaped = escapeForPattern(name);
-  const opening = new RegExp(`<${escaped}(?:\\s[^>]*)?>`, 'gi');
-  const tag = new RegExp(`<(/?)${escaped}(?:\\s[^>]*)?>`, 'gi');
+  const tags = scanTags(xml, name);
+  // The balancing closing tag of each opening tag, and the first closing tag after each tag.
+  const balancing = new Array<number>(tags.length).fill(-1);
+  const open: number[] = [];
+  tags.forEach((tag, index) => {
+    if (!tag.closing) open.push(index);
+    else if (open.length > 0) balancing[open.pop()!] = index;
+  });
+  const nextClosing = new Array<number>(tags.length).fill(-1);
+  for (let index = tags.length - 1, next = -1; index >= 0; index -= 1) {
+    nextClosing[index] = next;
+    if (tags[index]!.closing) next = index;
+  }
+
   const contents: string[] = [];
-  let match: RegExpExecArray | null;
-  while (contents.length < limit && (match = opening.exec(xml)) !== null) {
-    if (match[0].endsWith('/>')) continue;
-    const start = match.index + match[0].length;
-    const end = findClosingTag(xml, tag, start);
-    if (end === null) break;
-    contents.push(xml.slice(start, end.index));
-    opening.lastIndex = end.after;
+  let index = 0;
+  while (contents.length < limit && index < tags.length) {
+    const tag = tags[index]!;
+    if (tag.closing) {
+      index += 1;
+      continue;
+    }
+    const end = balancing[index] !== -1 ? balancing[index]! : nextClosing[index]!;
+    if (end === -1) break;
+    contents.push(xml.slice(tag.after, tags[end]!.start));
+    index = end + 1;
   }
   return contents;
-}
-
-function findClosingTag(xml: string, tag: RegExp, start: number): { index: number; after: number } | null {
-  let depth = 1;
-  let first: { index: number; after: number } | null = null;
-  tag.lastIndex = start;
-  let found: RegExpExecArray | null;
-  while ((found = tag.exec(xml)) !== null) {
-    const closing = found[1] === '/';
-    if (closing) {
-      const position = { index: found.index, after: found.index + found[0].length };
-      first ??= position;
-      depth -= 1;
-      if (depth === 0) return position;
-    } else if (!found[0].endsWith('/>')) {
-      depth += 1;
-    }
-  }
-  return first;
 }
 
 /** Content of the first `name` element, or null when there is none. */

@@ -1,7 +1,7 @@
 // Current weather from the IMO station nearest to the place, with the place's own
 // current precipitation from Open-Meteo where that answers.
 import { ImoStationLocator } from '../imo-station-locator';
-import type { WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
+import type { EstimatedWeatherField, WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
 import { ImoWeatherProvider } from './imo-weather-provider';
 import { OpenMeteoWeatherProvider } from './open-meteo-weather-provider';
 
@@ -30,14 +30,41 @@ export class ImoAutoWeatherProvider implements WeatherProvider {
 
     const locationId = query.locationId ?? station.id;
     const name = query.name ?? station.name;
-    let precipitationIntensity = imo.precipitationIntensity;
+    let place: WeatherSnapshot | null = null;
     try {
-      const place = await this.precipitationProvider.getCurrentWeather({ ...query, locationId, name });
-      precipitationIntensity = place.precipitationIntensity;
+      place = await this.precipitationProvider.getCurrentWeather({ ...query, locationId, name });
     } catch {
       // The station's own forecast precipitation stays.
     }
 
-    return { ...imo, providerId: 'imo-auto', precipitationIntensity, location: { ...imo.location, id: locationId, name } };
+    const filled = fillEstimatedFields(imo, place);
+    return {
+      ...filled,
+      providerId: 'imo-auto',
+      precipitationIntensity: place ? place.precipitationIntensity : imo.precipitationIntensity,
+      location: { ...imo.location, id: locationId, name },
+    };
   }
+}
+
+const fillableFields: readonly EstimatedWeatherField[] = ['cloudCover', 'humidity', 'dewPointCelsius', 'visibilityMeters'];
+
+/**
+ * What the station did not report is taken from the place's own current conditions,
+ * where those have it; only what neither has keeps the station provider's stand-in.
+ */
+export function fillEstimatedFields(station: WeatherSnapshot, place: WeatherSnapshot | null): WeatherSnapshot {
+  const missing = new Set(station.estimated ?? []);
+  if (missing.size === 0 || place === null) return station;
+  const fromPlace = new Set(place.estimated ?? []);
+  const filled: WeatherSnapshot = { ...station };
+  const estimated: EstimatedWeatherField[] = [];
+  for (const field of fillableFields) {
+    if (!missing.has(field)) continue;
+    const value = place[field];
+    if (!fromPlace.has(field) && typeof value === 'number' && Number.isFinite(value)) filled[field] = value;
+    else estimated.push(field);
+  }
+  filled.estimated = estimated;
+  return filled;
 }

@@ -2,7 +2,7 @@
 // point nearest to now.
 import { ImoForecastXmlParser } from '../imo-forecast-xml-parser';
 import { createImoXmlTransport, imoForecastQuery, type ImoXmlTransport } from '../imo-xml-transport';
-import type { WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
+import type { EstimatedWeatherField, WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
 
 export type ImoXmlSource = Pick<ImoXmlTransport, 'getXml'>;
 
@@ -35,19 +35,27 @@ export class ImoWeatherProvider implements WeatherProvider {
     const longitude = station?.longitude ?? query.longitude;
     if (!finite(latitude) || !finite(longitude)) throw new Error('IMO provider requires station coordinates.');
 
+    // Real station forecasts carry only wind, direction, temperature and the weather text.
+    const estimated: EstimatedWeatherField[] = [];
+    const reported = (field: EstimatedWeatherField, value: number | null, standIn: number): number => {
+      if (value !== null) return value;
+      estimated.push(field);
+      return standIn;
+    };
     return {
       providerId: 'imo',
       observedAt: point.time,
       location: { id: stationId, name: station?.name ?? document.stationName ?? `Veðurstöð ${stationId}`, latitude, longitude },
       condition: point.condition,
       temperatureCelsius: point.temperatureCelsius,
-      dewPointCelsius: point.dewPointCelsius ?? point.temperatureCelsius - 2,
-      humidity: point.humidity ?? 0.8,
-      cloudCover: point.cloudCover ?? 0.5,
+      dewPointCelsius: reported('dewPointCelsius', point.dewPointCelsius, point.temperatureCelsius - 2),
+      humidity: reported('humidity', point.humidity, 0.8),
+      cloudCover: reported('cloudCover', point.cloudCover, 0.5),
       precipitationIntensity: point.precipitationIntensity,
       windSpeedMetersPerSecond: point.windSpeedMetersPerSecond,
       windDirectionDegrees: point.windDirectionDegrees,
-      visibilityMeters: point.visibilityMeters ?? 20000,
+      visibilityMeters: reported('visibilityMeters', point.visibilityMeters, 20000),
+      estimated,
     };
   }
 }

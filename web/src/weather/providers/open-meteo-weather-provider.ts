@@ -59,6 +59,15 @@ function observedAt(current: JsonRecord, answer: JsonRecord): Date {
   return time ?? new Date();
 }
 
+/**
+ * The current block's precipitation is the amount over its `interval` (seconds, a
+ * quarter hour today); the scene reads mm per hour. Without a usable interval the
+ * value is taken as a rate already.
+ */
+export function hourlyRate(amount: number, interval: unknown): number {
+  return typeof interval === 'number' && Number.isFinite(interval) && interval > 0 ? (amount * 3600) / interval : amount;
+}
+
 export class OpenMeteoWeatherProvider implements WeatherProvider {
   readonly id = 'open-meteo';
   readonly name = 'Open-Meteo';
@@ -88,11 +97,12 @@ export class OpenMeteoWeatherProvider implements WeatherProvider {
       dewPointCelsius: requireFinite(current.dew_point_2m, 'dew point'),
       humidity: requireFinite(current.relative_humidity_2m, 'humidity') / 100,
       cloudCover: requireFinite(current.cloud_cover, 'cloud cover') / 100,
-      precipitationIntensity: Math.max(0, requireFinite(current.precipitation, 'precipitation')),
+      precipitationIntensity: Math.max(0, hourlyRate(requireFinite(current.precipitation, 'precipitation'), current.interval)),
       windSpeedMetersPerSecond: Math.max(0, requireFinite(current.wind_speed_10m, 'wind speed')),
       windDirectionDegrees: requireFinite(current.wind_direction_10m, 'wind direction'),
       // Visibility is often missing for a place; that is no reason to lose the rest.
       visibilityMeters: current.visibility == null ? defaultVisibilityMeters : Math.max(0, requireFinite(current.visibility, 'visibility')),
+      estimated: current.visibility == null ? ['visibilityMeters'] : [],
     };
     return snapshot;
   }

@@ -70,10 +70,12 @@ describe('OpenMeteoWeatherProvider', () => {
       dewPointCelsius: 0.6,
       humidity: 0.88,
       cloudCover: 1,
-      precipitationIntensity: 0.3,
+      // 0.3 mm in the quarter hour of `interval` is 1.2 mm per hour.
+      precipitationIntensity: 1.2,
       windSpeedMetersPerSecond: 6.1,
       windDirectionDegrees: 140,
       visibilityMeters: 24140,
+      estimated: [],
     });
     expect(buildOpenMeteoCurrentUrl(64.1466, -21.9426)).toContain('latitude=64.1466&longitude=-21.9426&');
   });
@@ -95,6 +97,20 @@ describe('OpenMeteoWeatherProvider', () => {
     stubOpenMeteo(openMeteoAnswer({ visibility }));
     const result = await new OpenMeteoWeatherProvider().getCurrentWeather({});
     expect(result.visibilityMeters).toBe(10000);
+    expect(result.estimated).toEqual(['visibilityMeters']);
+  });
+
+  it.each([
+    ['a quarter hour', 900, 1.2],
+    ['an hour', 3600, 0.3],
+    ['absent', undefined, 0.3],
+    ['zero', 0, 0.3],
+    ['text', '900', 0.3],
+    ['negative', -900, 0.3],
+  ])('reads precipitation over an interval that is %s as a rate per hour', async (_label, interval, rate) => {
+    stubOpenMeteo(openMeteoAnswer({ interval }));
+    const result = await new OpenMeteoWeatherProvider().getCurrentWeather({});
+    expect(result.precipitationIntensity).toBeCloseTo(rate, 10);
   });
 
   it('keeps a snapshot readable when the time is missing', async () => {
@@ -162,13 +178,14 @@ describe('ImoWeatherProvider', () => {
       windSpeedMetersPerSecond: 8,
       windDirectionDegrees: 135,
       visibilityMeters: 20000,
+      estimated: ['dewPointCelsius', 'humidity', 'cloudCover', 'visibilityMeters'],
     });
   });
 
   it('picks the forecast hour by Iceland time whatever the device zone', async () => {
     vi.setSystemTime(new Date('2026-02-15T12:50:00.000Z'));
     const result = await new ImoWeatherProvider(undefined, fakeTransport()).getCurrentWeather({ locationId: '1475', latitude: 64, longitude: -21 });
-    expect(result).toMatchObject({ observedAt: new Date('2026-02-15T13:00:00.000Z'), humidity: 0.92, cloudCover: 1, dewPointCelsius: 0.5, visibilityMeters: 4000 });
+    expect(result).toMatchObject({ observedAt: new Date('2026-02-15T13:00:00.000Z'), humidity: 0.92, cloudCover: 1, dewPointCelsius: 0.5, visibilityMeters: 4000, estimated: [] });
   });
 
   it('prefers the station record for id, name and coordinates', async () => {
@@ -245,6 +262,29 @@ describe('ImoAutoWeatherProvider', () => {
     const result = await new ImoAutoWeatherProvider(undefined, imo, rain).getCurrentWeather({ latitude: 65.6885, longitude: -18.1262 });
     expect(rain.getCurrentWeather.mock.calls[0]![0]).toMatchObject({ locationId: '3471', name: 'Akureyri - Krossanesbraut' });
     expect(result).toMatchObject({ precipitationIntensity: 0.4, location: { id: '3471', name: 'Akureyri - Krossanesbraut' } });
+  });
+
+  // The real station answer: wind, direction, temperature and weather text only.
+  const stationOnly = { dewPointCelsius: -4, humidity: 0.8, cloudCover: 0.5, visibilityMeters: 20000 };
+  const placeValues = { dewPointCelsius: -6.5, humidity: 0.71, cloudCover: 0.2, visibilityMeters: 9000 };
+  it.each([
+    ['the station has every element', [], [], { dewPointCelsius: -4, humidity: 0.8, cloudCover: 0.5, visibilityMeters: 20000 }, []],
+    ['Open-Meteo has what the station lacks', ['dewPointCelsius', 'humidity', 'cloudCover', 'visibilityMeters'], [], placeValues, []],
+    ['neither has the visibility', ['humidity', 'visibilityMeters'], ['visibilityMeters'], { ...stationOnly, humidity: 0.71 }, ['visibilityMeters']],
+    ['Open-Meteo is down', ['humidity', 'cloudCover'], null, stationOnly, ['humidity', 'cloudCover']],
+  ] as const)('fills the missing elements when %s', async (_label, stationEstimated, placeEstimated, expected, stillEstimated) => {
+    const station = { id: 'imo', name: 'imo', getCurrentWeather: vi.fn(async (query: WeatherQuery = {}) => ({ ...imoSnapshot(query), ...stationOnly, estimated: [...stationEstimated] })) };
+    const place = {
+      id: 'open-meteo',
+      name: 'open-meteo',
+      getCurrentWeather: vi.fn(async (query: WeatherQuery = {}) => {
+        if (placeEstimated === null) throw new Error('Open-Meteo request failed with HTTP 500.');
+        return { ...imoSnapshot({ ...query, station: { id: '0', name: '', code: '', latitude: 0, longitude: 0 } }), ...placeValues, estimated: [...placeEstimated] };
+      }),
+    } satisfies WeatherProvider;
+    const result = await new ImoAutoWeatherProvider(undefined, station, place).getCurrentWeather(akureyri);
+    expect(result).toMatchObject(expected);
+    expect(result.estimated ?? []).toEqual(stillEstimated);
   });
 
   it('requires coordinates before asking anything', async () => {

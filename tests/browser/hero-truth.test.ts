@@ -1,0 +1,216 @@
+// What the hero card and the scene claim, checked in Chromium against the fixture
+// services: the chosen place kept and the fixed snapshot marked when every service
+// fails, the place named for assistive technology, the layout holding where the
+// developer panel is open and at the page's narrowest width, and the valley fog
+// lying in the window however tall the page grows.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = null;
+  await fixture.reset();
+});
+
+function uncaught(opened: OpenedApp): string[] {
+  // A refused or failed request logs a resource line; that is the services failing, not the page.
+  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
+}
+
+async function chooseAkureyri(page: Page): Promise<void> {
+  await page.click('#location-name');
+  await page.fill('.production-location-search', 'Akureyri');
+  await page.click('.production-location-result >> nth=0');
+}
+
+async function failEveryService(): Promise<void> {
+  await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
+  await fixture.script({ path: '/v1/forecast', fail: 'reset' });
+}
+
+describe('the hero when every service fails', () => {
+  it('keeps the chosen place in the heading and marks the fixed snapshot as fallback data', async () => {
+    await failEveryService();
+    app = await openApp();
+    await app.page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 15_000 });
+    await chooseAkureyri(app.page);
+    await app.page.waitForSelector('#scene[data-provider-status="ready"][data-requested-location-id="akureyri"]', { timeout: 15_000 });
+    await app.page.waitForFunction(() => document.querySelector('#scene')?.getAttribute('data-provider-status') === 'ready');
+    const hero = await app.page.evaluate(() => ({
+      heading: document.querySelector('#location-name')?.textContent,
+      mark: (document.querySelector('#hero-fallback') as HTMLElement | null)?.hidden === false ? document.querySelector('#hero-fallback')?.textContent : null,
+      status: document.querySelector('#scene-status')?.textContent,
+      providerId: document.querySelector('#scene')?.getAttribute('data-provider-id'),
+    }));
+    expect(hero).toEqual({ heading: 'Akureyri', mark: 'Varagögn', status: expect.stringContaining('Akureyri'), providerId: 'mock' });
+    expect(await app.page.isVisible('#hero-fallback')).toBe(true);
+    expect(uncaught(app)).toEqual([]);
+    await screenshot(app.page, 'hero-fallback-akureyri');
+  });
+});
+
+describe('the place for assistive technology', () => {
+  it('names the hero region after the place and describes the heading button with it', async () => {
+    app = await openApp();
+    await chooseAkureyri(app.page);
+    const snapshot = await app.page.locator('.hero-card').ariaSnapshot();
+    expect(snapshot).toMatch(/region "Akureyri"/);
+    expect(snapshot).toMatch(/button "Velja staðsetningu"/);
+    // The accessibility tree as Chromium builds it: the button keeps its label and carries the place.
+    const session = await app.context.newCDPSession(app.page);
+    const { nodes } = (await session.send('Accessibility.getFullAXTree')) as { nodes: Array<{ name?: { value: string }; description?: { value: string }; role?: { value: string } }> };
+    const heading = nodes.find((node) => node.name?.value === 'Velja staðsetningu' && node.role?.value === 'button');
+    expect(heading?.description?.value).toBe('Akureyri');
+    expect(nodes.some((node) => node.role?.value === 'region' && node.name?.value === 'Akureyri')).toBe(true);
+  });
+});
+
+interface BoxCheck {
+  overflowing: string[];
+  brokenWords: string[];
+}
+
+/** Metric values that spill from their cards, and heading words broken over lines. */
+function measureHero(page: Page): Promise<BoxCheck> {
+  return page.evaluate(() => {
+    const overflowing: string[] = [];
+    for (const card of document.querySelectorAll<HTMLElement>('.metric-card')) {
+      const value = card.querySelector('strong')!;
+      const box = card.getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(value);
+      const text = range.getBoundingClientRect();
+      if (text.right > box.right + 0.5 || text.left < box.left - 0.5 || value.scrollWidth > value.clientWidth + 0.5) overflowing.push(value.textContent ?? '');
+    }
+    const brokenWords: string[] = [];
+    const heading = document.querySelector('#location-name')!;
+    const node = heading.firstChild as Text;
+    const textValue = node.data;
+    let start = 0;
+    for (const word of textValue.split(/(\s+)/)) {
+      if (word.trim() !== '') {
+        const range = document.createRange();
+        range.setStart(node, start);
+        range.setEnd(node, start + word.length);
+        const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+        if (lines.size > 1) brokenWords.push(word);
+      }
+      start += word.length;
+    }
+    return { overflowing, brokenWords };
+  });
+}
+
+describe('the layout with the developer panel open', () => {
+  it.each([
+    [800, 600],
+    [1000, 700],
+  ])('keeps every metric inside its card and the heading in whole words at %i × %i', async (width, height) => {
+    app = await openApp({ query: 'developer=1', viewport: { width, height } });
+    await app.page.click('#toggle-developer-panel');
+    await app.page.waitForSelector('#developer-panel:not([hidden])');
+    for (const name of ['Akureyri', 'Egilsstaðir']) {
+      await app.page.evaluate((place) => {
+        const heading = document.querySelector('#location-name')!;
+        heading.textContent = place;
+      }, name);
+      const check = await measureHero(app.page);
+      expect(check, name).toEqual({ overflowing: [], brokenWords: [] });
+    }
+    // The panel does not cover the hero's buttons: it lies below them once scrolled to.
+    const toggle = await app.page.evaluate(() => {
+      const button = document.querySelector<HTMLElement>('#toggle-developer-panel')!;
+      button.scrollIntoView({ block: 'start' });
+      const box = button.getBoundingClientRect();
+      return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) === button;
+    });
+    expect(toggle).toBe(true);
+    await app.page.evaluate(() => window.scrollTo(0, 0));
+    await screenshot(app.page, `hero-developer-panel-${width}x${height}`);
+  });
+});
+
+describe('the narrowest page', () => {
+  it('leaves every unit button on screen and clickable at 320 px', async () => {
+    app = await openApp({ viewport: { width: 320, height: 640 } });
+    await app.page.waitForSelector('.unit-selector .language-selector__button');
+    await screenshot(app.page, 'hero-320');
+    const unreachable = await app.page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>('.unit-selector .language-selector__button, .language-selector:not(.unit-selector) .language-selector__button')]
+        .filter((button) => {
+          const box = button.getBoundingClientRect();
+          const x = box.left + box.width / 2;
+          const y = box.top + box.height / 2;
+          const inside = x >= 0 && x <= window.innerWidth && y >= 0 && y <= window.innerHeight;
+          return !inside || document.elementFromPoint(x, y) !== button;
+        })
+        .map((button) => button.textContent),
+    );
+    expect(unreachable).toEqual([]);
+    expect(await app.page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(320);
+    await app.page.click('.unit-selector .language-selector__button:text-is("in")');
+    expect(await app.page.evaluate(() => document.documentElement.getAttribute('data-precipitation-unit'))).toBe('inches');
+  });
+});
+
+interface BandBox {
+  id: string;
+  top: number;
+  bottom: number;
+  visibleShare: number;
+}
+
+function fogBands(page: Page): Promise<{ innerHeight: number; bands: BandBox[] }> {
+  return page.evaluate(() => ({
+    innerHeight: window.innerHeight,
+    bands: [...document.querySelectorAll<HTMLElement>('.fog-band')].map((band) => {
+      const box = band.getBoundingClientRect();
+      const visible = Math.max(0, Math.min(box.bottom, window.innerHeight) - Math.max(box.top, 0));
+      return { id: band.dataset.fogBand ?? '', top: box.top, bottom: box.bottom, visibleShare: visible / box.height };
+    }),
+  }));
+}
+
+function expectInWindow(measured: { innerHeight: number; bands: BandBox[] }): void {
+  expect(measured.bands.map((band) => band.id)).toEqual(['rear-valley', 'central-valley', 'near-valley']);
+  for (const band of measured.bands) {
+    expect(band.top, band.id).toBeGreaterThanOrEqual(0);
+    expect(band.top, band.id).toBeLessThan(measured.innerHeight);
+    // The near band reaches a little below the window's edge, as the valley floor does.
+    expect(band.visibleShare, band.id).toBeGreaterThan(0.8);
+  }
+}
+
+describe('the valley fog', () => {
+  it('lies in the window on a tall narrow window', async () => {
+    app = await openApp({ query: 'visualScene=fog', viewport: { width: 430, height: 900 } });
+    await app.page.waitForSelector('.fog-band-near-valley');
+    expectInWindow(await fogBands(app.page));
+    await screenshot(app.page, 'fog-430x900');
+  });
+
+  it('stays in the window below a tall card, scrolled or not, and shows no hard edge', async () => {
+    app = await openApp({ query: 'visualScene=fog', viewport: { width: 1280, height: 800 } });
+    await app.page.waitForSelector('.fog-band-near-valley');
+    await app.page.evaluate(() => {
+      const card = document.createElement('section');
+      card.className = 'stand-in-card';
+      card.style.height = '1400px';
+      document.querySelector('.scene-content')!.append(card);
+    });
+    // The fog's transitions settle before it is looked at.
+    await app.page.waitForTimeout(1600);
+    expectInWindow(await fogBands(app.page));
+    await screenshot(app.page, 'fog-1280x800-tall-card');
+    await app.page.evaluate(() => window.scrollTo(0, 900));
+    expectInWindow(await fogBands(app.page));
+    expect(await app.page.evaluate(() => document.querySelector('.fog-layer')!.getBoundingClientRect().height)).toBe(800);
+  });
+});
