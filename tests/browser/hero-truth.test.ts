@@ -45,7 +45,7 @@ describe('the hero when every service fails', () => {
     await app.page.waitForFunction(() => document.querySelector('#scene')?.getAttribute('data-provider-status') === 'ready');
     const hero = await app.page.evaluate(() => ({
       heading: document.querySelector('#location-name')?.textContent,
-      mark: (document.querySelector('#hero-fallback') as HTMLElement | null)?.hidden === false ? document.querySelector('#hero-fallback')?.textContent : null,
+      mark: document.querySelector<HTMLElement>('#hero-fallback')?.hidden === false ? document.querySelector('#hero-fallback')?.textContent : null,
       status: document.querySelector('#scene-status')?.textContent,
       providerId: document.querySelector('#scene')?.getAttribute('data-provider-id'),
     }));

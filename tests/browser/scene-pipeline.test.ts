@@ -37,8 +37,8 @@ describe('render pipeline in the page', () => {
     app = await openApp({ viewport: { width: 1280, height: 800 } });
     const { page } = app;
     const layers = await pipelineLayers(page);
-    expect(layers.fog).toMatchObject({ zIndex: '40', position: 'absolute' });
-    expect(layers.lighting).toMatchObject({ zIndex: '120', position: 'absolute', blend: 'multiply', opacity: '0' });
+    expect(layers.fog).toMatchObject({ zIndex: '40', position: 'fixed' });
+    expect(layers.lighting).toMatchObject({ zIndex: '120', position: 'fixed', blend: 'multiply', opacity: '0' });
     expect(await page.getAttribute('#scene > .lighting-layer', 'data-solar-lighting')).toBe('1.000');
 
     const settled = await renderCount(page);

@@ -119,7 +119,8 @@ describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () =
       expect(request.headers.accept).toBe('application/xml,text/xml');
     }
     // Open-Meteo the page asks itself, from the application's origin.
-    const openMeteo = requests.find((request) => request.path === '/v1/forecast');
+    // The hero's current conditions (the forecast card asks the same path for hours and days).
+    const openMeteo = requests.find((request) => request.path === '/v1/forecast' && new URLSearchParams(request.query).has('current'));
     expect(new URLSearchParams(openMeteo?.query).get('latitude')).toBe('65.6885');
     expect(openMeteo?.headers.origin).toBe('frerin://localhost');
     await app.screenshot('first-steps-akureyri');
