@@ -2,7 +2,7 @@
 // hours with Open-Meteo days, the Open-Meteo fallback when the station feed fails,
 // the error when both fail, and the same days on a device in another zone.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, getBrowser, openApp, screenshot, type OpenedApp } from './harness';
+import { fixture, getBrowser, openApp, screenshot, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -54,11 +54,6 @@ function cardView(opened: OpenedApp): Promise<CardView> {
 
 const waitForCard = (opened: OpenedApp, status: string, extra = '') =>
   opened.page.waitForSelector(`#forecast-panel[data-status="${status}"]${extra}`, { state: 'attached', timeout: 20_000 });
-
-function uncaught(opened: OpenedApp): string[] {
-  // A failed request logs a resource line; that is the services failing, not the page.
-  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
-}
 
 const stationLine = /^IMO svaraði á \d+ ms · stöð .+ \((\d+)\)$/;
 

@@ -102,6 +102,11 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
   };
 }
 
+/** Errors the page raised itself: a refused or failed request logs a resource line, which is the services failing, not the page. */
+export function uncaught(opened: OpenedApp): string[] {
+  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
+}
+
 export async function screenshot(page: Page, name: string): Promise<string> {
   mkdirSync(artifactsDir, { recursive: true });
   const path = resolve(artifactsDir, `${name}.png`);

@@ -4,7 +4,7 @@
 // still shows the fixed fallback weather and names it.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { expectedSunTexts, scriptAkureyri } from '../support/weather-scenario';
-import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { fixture, openApp, screenshot, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -53,11 +53,6 @@ async function recordSceneEvents(opened: OpenedApp): Promise<void> {
 }
 
 const sceneEvents = (opened: OpenedApp) => opened.page.evaluate(() => (window as unknown as { sceneEvents: unknown[] }).sceneEvents);
-
-function uncaught(opened: OpenedApp): string[] {
-  // A refused or failed request logs a resource line; that is the services failing, not the page.
-  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
-}
 
 describe('hero card with live weather', () => {
   it('loads and shows the weather of a place chosen in the popover', async () => {

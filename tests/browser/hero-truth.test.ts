@@ -5,7 +5,7 @@
 // lying in the window however tall the page grows.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { fixture, openApp, screenshot, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -18,11 +18,6 @@ afterEach(async () => {
   app = null;
   await fixture.reset();
 });
-
-function uncaught(opened: OpenedApp): string[] {
-  // A refused or failed request logs a resource line; that is the services failing, not the page.
-  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
-}
 
 async function chooseAkureyri(page: Page): Promise<void> {
   await page.click('#location-name');
