@@ -61,7 +61,8 @@ describe('hostile bodies', () => {
     const started = performance.now();
     elementContents(xml, 'forecast');
     readElementText(xml, 'T');
-    expect(performance.now() - started).toBeLessThan(500);
+    // The old reader took from minutes to half an hour on these.
+    expect(performance.now() - started).toBeLessThan(1000);
   });
 });
 

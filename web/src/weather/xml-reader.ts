@@ -11,6 +11,15 @@ interface Tag {
 
 const whiteSpace = /\s/;
 
+/** Whether the character at `index` ends a tag name: ">" or white space. */
+function endsName(xml: string, index: number): boolean {
+  const code = xml.charCodeAt(index);
+  if (code === 62) return true; // ">"
+  // Printable ASCII is never white space; only the rest needs the full test.
+  if (code > 32 && code < 128) return false;
+  return whiteSpace.test(xml.charAt(index));
+}
+
 /**
  * Every opening and closing tag of `name` in document order, self-closing ones left
  * out, in one pass: each "<" is looked at once, and the search for a tag's ">" never
@@ -23,8 +32,7 @@ function scanTags(xml: string, name: string): Tag[] {
   for (let lt = xml.indexOf('<'); lt !== -1; lt = xml.indexOf('<', lt + 1)) {
     const closing = xml.charCodeAt(lt + 1) === 47; // "/"
     const nameStart = lt + (closing ? 2 : 1);
-    const following = xml.charAt(nameStart + wanted.length);
-    if (following !== '>' && !whiteSpace.test(following)) continue;
+    if (!endsName(xml, nameStart + wanted.length)) continue;
     if (xml.slice(nameStart, nameStart + wanted.length).toLowerCase() !== wanted) continue;
     if (nextGreater < nameStart) nextGreater = xml.indexOf('>', nameStart);
     if (nextGreater === -1) break; // no tag after this one can end either
