@@ -206,6 +206,6 @@ describe('the valley fog', () => {
     await screenshot(app.page, 'fog-1280x800-tall-card');
     await app.page.evaluate(() => window.scrollTo(0, 900));
     expectInWindow(await fogBands(app.page));
-    expect(await app.page.evaluate(() => document.querySelector('.fog-layer')!.getBoundingClientRect().height)).toBe(800);
+    expect(await app.page.evaluate(() => document.querySelector('#scene > .scene-layer.fog-layer')!.getBoundingClientRect().height)).toBe(800);
   });
 });
