@@ -16,6 +16,8 @@ export interface ServiceAddresses {
   noaaSwpc: string;
   roadMaps: string;
   roadTraffic: string;
+  /** The road administration's public traffic site, the journey panel's link (not fetched). */
+  roadTrafficSite: string;
   environmentAgency: string;
   valhalla: string;
 }

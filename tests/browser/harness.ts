@@ -34,6 +34,10 @@ export function pageOrigin(): string {
   return inject('pageOrigin');
 }
 
+export function productionPageOrigin(): string {
+  return inject('productionPageOrigin');
+}
+
 export type { FixtureScript, RecordedRequest } from '../support/fixture-client';
 
 export const fixture = createFixtureClient(fixtureOrigin);
@@ -50,6 +54,8 @@ export interface OpenAppOptions {
   waitForBoot?: 'ready' | 'none';
   /** The page's time zone (default: the machine's). */
   timezoneId?: string;
+  /** The build to open: the tester build (default) or the same page as a production build. */
+  profile?: 'tester' | 'production';
   /** Fixes the page's Date at this moment; timers and animation frames keep running. */
   fixedTime?: string | number | Date;
 }
@@ -87,7 +93,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
   });
   page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
   const query = options.query ? `?${options.query}` : '';
-  await page.goto(`${pageOrigin()}/${query}`);
+  await page.goto(`${options.profile === 'production' ? productionPageOrigin() : pageOrigin()}/${query}`);
   if ((options.waitForBoot ?? 'ready') === 'ready') {
     await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 }).catch(() => undefined);
   }

@@ -1,6 +1,10 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
+import { createDemoJourneyProviders } from '../journey/demo-journey';
+import { JourneyController } from '../journey/journey-controller';
+import { JourneyPanel } from '../journey/journey-panel';
+import { chooseJourneyProviders, resolveJourneyMode } from '../journey/journey-providers';
 import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
@@ -33,6 +37,8 @@ export interface PageComponents {
   fogBankLayer: FogBankLayer;
   earthquakeController: EarthquakeController;
   forecastController: ForecastController;
+  journeyController: JourneyController;
+  journeyPanel: JourneyPanel;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
   roadWeatherController: RoadWeatherController;
@@ -53,6 +59,12 @@ function startServices(): void {
 
 function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   const cameraController = new CameraController(scene);
+  const journeyPanel = new JourneyPanel();
+  const demoJourneyProviders = createDemoJourneyProviders();
+  // The live providers come later: until then every build runs the demo set as "demo".
+  const journey = chooseJourneyProviders(resolveJourneyMode(new URLSearchParams(window.location.search), flags.testerBuild), demoJourneyProviders, null);
+  const journeyController = new JourneyController({ view: journeyPanel, mode: journey.mode, ...journey.providers });
+  journeyPanel.bindDelegate(journeyController);
   return {
     appShell: new AppShell({ developerTools: flags.developerTools }),
     atmosphereLayer: new AtmosphereLayer(),
@@ -63,6 +75,8 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     fogBankLayer: new FogBankLayer(),
     earthquakeController: new EarthquakeController(),
     forecastController: new ForecastController(),
+    journeyController,
+    journeyPanel,
     languageSelector: new LanguageSelector(),
     // Before the unit selector: the card's language and unit listeners come first.
     roadWeatherController: new RoadWeatherController(),
@@ -84,8 +98,13 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components, scene }) => components.atmosphereLayer.start(scene),
   ({ components, scene }) => components.auroraVisualLayer.start(scene),
   ({ components, scene }) => components.fogBankLayer.start(scene),
+  ({ components }) => components.journeyPanel.start(),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
+  // A tester build shows the journey panel at once.
+  ({ components, flags }) => {
+    if (flags.testerBuild) components.journeyPanel.show();
+  },
   ({ components }) => components.weatherPreviewReset.start(),
   ({ components }) => components.appShell.start(),
   ({ components }) => components.cameraController.start(),
@@ -110,6 +129,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.earthquakeController,
     components.roadWeatherController,
     components.forecastController,
+    components.journeyPanel,
     components.unitSelector,
     components.languageSelector,
     components.developerHud,

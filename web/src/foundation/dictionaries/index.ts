@@ -5,6 +5,7 @@ import { common } from './common';
 import { dashboard } from './dashboard';
 import { earth } from './earth';
 import { forecast } from './forecast';
+import { journey } from './journey';
 import type { DictionaryFamily, TextTable } from './types';
 import { units } from './units';
 import { vegagerdin } from './vegagerdin';
@@ -21,6 +22,7 @@ export const dictionaryFamilies = {
   vegagerdin,
   earth,
   volcano,
+  journey,
 } as const satisfies Record<string, DictionaryFamily>;
 
 type Families = typeof dictionaryFamilies;

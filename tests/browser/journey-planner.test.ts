@@ -1,0 +1,228 @@
+// The journey planner in the real page, tried as a new user would, on a
+// production-profile page with developer=1&journey=1 and the demo journeys.
+import type { Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fixture, fixtureOrigin, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+beforeEach(async () => {
+  await fixture.reset();
+});
+afterEach(async () => {
+  await app?.close();
+  app = null;
+});
+
+const journeyPage: OpenAppOptions = { profile: 'production', query: 'developer=1&journey=1' };
+const panel = '#journey-panel';
+
+/** Types into a place field and picks the suggestion with that place id. */
+async function choose(page: Page, slot: string, text: string, placeId: string): Promise<void> {
+  await page.click(`#journey-${slot}-input`);
+  await page.fill(`#journey-${slot}-input`, text);
+  await page.click(`[data-journey-suggestions="${slot}"] [data-journey-suggestion="${placeId}"]`);
+}
+
+const slotText = (page: Page, checkpoint: string, kind: string) => page.textContent(`[data-journey-checkpoint="${checkpoint}"] [data-journey-future-slot="${kind}"]`);
+
+async function expectDemoResultInIcelandic(page: Page): Promise<void> {
+  await page.waitForSelector(`${panel}[data-journey-state="success"]`);
+  expect(await page.textContent('[data-journey-heading]')).toBe('Reykjavík → Akureyri');
+  expect([await page.textContent('[data-journey-total-distance]'), await page.textContent('[data-journey-duration]')]).toEqual(['386 km', '5 klst. 30 mín.']);
+  expect(await page.textContent('[data-journey-assessment-title]')).toBe('🔴 Rautt — Vegur lokaður við Blönduós');
+  const reasons = await page.$$eval('[data-journey-assessment-reasons] li', (items) => items.map((item) => item.textContent));
+  expect(reasons.at(-1)).toBe('Gul viðvörun vegna snjókomu gildir síðar og hefur ekki áhrif á núverandi mat');
+  expect(await page.$$eval('.journey-panel__verdict', (chips) => chips.map((chip) => chip.textContent))).toEqual(['⚪ Leiðargæði: Ekki tiltækt', '⚪ Vegflokkun: Ekki tiltækt']);
+  expect([await slotText(page, 'demo-borgarnes', 'road-condition'), await slotText(page, 'demo-borgarnes', 'weather')]).toEqual(['Færð: Hálkublettir', 'Veður: 1 °C · 6,0 m/s']);
+  expect([await slotText(page, 'demo-blonduos', 'road-condition'), await slotText(page, 'demo-blonduos', 'closures')]).toEqual(['Færð: Lokað', 'Lokanir: Vegur lokaður']);
+  expect(await slotText(page, 'demo-bifrost', 'warnings')).toContain('(Í gildi)');
+  expect(await slotText(page, 'akureyri', 'warnings')).toContain('(Væntanleg)');
+  expect(await page.$$eval('[data-journey-segment-assessment]', (badges) => badges.map((badge) => badge.getAttribute('data-journey-segment-assessment-level')))).toEqual([
+    'yellow',
+    'yellow',
+    'red',
+    'red',
+  ]);
+}
+
+async function submitDemoJourney(page: Page): Promise<void> {
+  await choose(page, 'origin', 'reyk', 'reykjavik');
+  await choose(page, 'destination', 'akur', 'akureyri');
+  await page.click('[data-journey-submit]');
+}
+
+describe('journey planner', () => {
+  it('shows at once in a tester build, and the dashboard adopts it', async () => {
+    app = await openApp({ waitForBoot: 'none' });
+    const { page } = app;
+    await page.waitForSelector(`${panel}:not([hidden])`, { timeout: 10_000 });
+    expect(await page.getAttribute(panel, 'data-journey-mode')).toBe('demo');
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    expect(await page.$eval(panel, (element) => [element.parentElement?.className, element.getAttribute('data-dashboard-module')])).toEqual(['dashboard-modules', 'journey']);
+    expect(await page.$eval(panel, (element) => getComputedStyle(element).position)).toBe('relative');
+  });
+
+  it('stays hidden on a production page without journey=1', async () => {
+    app = await openApp({ profile: 'production', query: 'developer=1' });
+    expect(await app.page.locator(panel).isHidden()).toBe(true);
+  });
+
+  it('plans the demo journey Reykjavík → Akureyri as a new user would', async () => {
+    app = await openApp(journeyPage);
+    const { page } = app;
+    expect(await page.textContent('[data-journey-mode]')).toBe('Prófunargögn / Demo');
+    await page.click('#journey-origin-input');
+    await page.fill('#journey-origin-input', 'reyk');
+    await page.waitForSelector('[data-journey-suggestions="origin"]:not([hidden])');
+    await screenshot(page, 'journey-suggestions-open');
+    await page.click('[data-journey-suggestion="reykjavik"]');
+    await choose(page, 'destination', 'akur', 'akureyri');
+    await page.click('[data-journey-submit]');
+    expect(await page.getAttribute(panel, 'data-journey-state')).toBe('loading');
+    expect(await page.textContent('[data-journey-message]')).toBe('Reiknar ferð…');
+    expect(await page.locator('[data-journey-cancel]').isVisible()).toBe(true);
+    await expectDemoResultInIcelandic(page);
+    expect(await page.locator('[data-journey-cancel]').isVisible()).toBe(false);
+    // The line runs from the first dot to the last.
+    const line = await page.$$eval('.journey-panel__timeline > li', (rows) =>
+      rows.map((row) => {
+        const marker = row.firstElementChild!;
+        const style = getComputedStyle(marker, '::before');
+        return [row.getAttribute('data-journey-checkpoint-type'), style.top, style.bottom];
+      }),
+    );
+    expect(line[0]).toEqual(['origin', '50%', '0px']);
+    expect(line.at(-1)).toEqual(['destination', '0px', '50%']);
+    await page.locator(panel).scrollIntoViewIfNeeded();
+    await screenshot(page, 'journey-result-is-1280x800');
+    expect(app.errors).toEqual([]);
+  });
+
+  it('speaks English with miles through the selectors; the records\' own words stay Icelandic', async () => {
+    app = await openApp(journeyPage);
+    const { page } = app;
+    await submitDemoJourney(page);
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
+    await page.click('.language-selector__button[data-language="en"]');
+    await page.click('.unit-selector button[data-distance-unit="miles"]');
+    expect(await page.textContent('[data-journey-assessment-title]')).toBe('🔴 Red — Road closed near Blönduós');
+    expect([await page.textContent('[data-journey-total-distance]'), await page.textContent('[data-journey-duration]')]).toEqual(['240 mi', '5 hr 30 min']);
+    expect(await slotText(page, 'demo-borgarnes', 'road-condition')).toBe('Road: Hálkublettir');
+    expect(await slotText(page, 'demo-bifrost', 'warnings')).toBe('Warnings: Appelsínugul viðvörun vegna hvassviðris (Active)');
+    expect(await page.textContent('[data-journey-checkpoint="demo-borgarnes"] [data-journey-checkpoint-distance-from-start]')).toMatch(/^\d+\.\d mi from start$/);
+    await page.locator(panel).scrollIntoViewIfNeeded();
+    await screenshot(page, 'journey-result-en-miles');
+  });
+
+  it('plans the same journey by keyboard alone', async () => {
+    app = await openApp(journeyPage);
+    const { page } = app;
+    const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.getAttribute('data-journey-suggestion') || document.activeElement?.tagName);
+    for (let step = 0; step < 80 && (await focused()) !== 'journey-origin-input'; step += 1) await page.keyboard.press('Tab');
+    expect(await focused()).toBe('journey-origin-input');
+    await page.keyboard.type('reyk');
+    await page.waitForSelector('[data-journey-suggestions="origin"]:not([hidden])');
+    await page.keyboard.press('Tab');
+    expect(await focused()).toBe('reykjavik');
+    await page.keyboard.press('Enter');
+    expect(await focused()).toBe('journey-origin-input');
+    expect(await page.inputValue('#journey-origin-input')).toBe('Reykjavík');
+    for (let step = 0; step < 5 && (await focused()) !== 'journey-destination-input'; step += 1) await page.keyboard.press('Tab');
+    await page.keyboard.type('akur');
+    await page.waitForSelector('[data-journey-suggestions="destination"]:not([hidden])');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press(' ');
+    expect(await focused()).toBe('journey-destination-input');
+    await page.keyboard.press('Enter');
+    await expectDemoResultInIcelandic(page);
+  });
+
+  it.each([
+    ['the pair without a service', 'egil', 'egilsstadir', 'provider-failure', 'Demo routing service is unavailable for this pair.'],
+    ['the reverse direction', 'reyk', 'reykjavik', 'route-not-found', "No fixture route exists from 'akureyri' to 'reykjavik'."],
+  ] as const)('shows the failure of %s', async (_name, text, placeId, state, message) => {
+    app = await openApp(journeyPage);
+    const { page } = app;
+    if (placeId === 'reykjavik') {
+      await choose(page, 'origin', 'akur', 'akureyri');
+      await choose(page, 'destination', text, placeId);
+    } else {
+      await choose(page, 'origin', 'reyk', 'reykjavik');
+      await choose(page, 'destination', text, placeId);
+    }
+    await page.click('[data-journey-submit]');
+    await page.waitForSelector(`${panel}[data-journey-state="${state}"]`);
+    expect(await page.textContent('[data-journey-message]')).toBe(message);
+    expect(await page.locator('[data-journey-result]').isHidden()).toBe(true);
+    if (state === 'provider-failure') {
+      await page.locator(panel).scrollIntoViewIfNeeded();
+      await screenshot(page, 'journey-failure');
+    }
+  });
+
+  it('refuses the same place twice, and "isa" finds nothing', async () => {
+    app = await openApp(journeyPage);
+    const { page } = app;
+    await choose(page, 'origin', 'reyk', 'reykjavik');
+    await choose(page, 'destination', 'reykjavík', 'reykjavik');
+    await page.click('[data-journey-submit]');
+    await page.waitForSelector(`${panel}[data-journey-state="invalid"]`);
+    expect(await page.textContent('[data-journey-message]')).toBe("Origin and destination resolve to the same canonical place ('reykjavik') — a route would be structurally invalid.");
+    await page.fill('#journey-via-input', 'isa');
+    await page.waitForSelector('[data-journey-field-status="via"][data-i18n="journey.noResults"]');
+    expect(await page.locator('[data-journey-suggestions="via"]').isHidden()).toBe(true);
+    expect(await page.locator('[data-journey-submit]').isDisabled()).toBe(true);
+  });
+
+  it('Cancel within the 400 ms shows the cancelled state, with the page clock held', async () => {
+    app = await openApp(journeyPage);
+    const { page } = app;
+    await choose(page, 'origin', 'reyk', 'reykjavik');
+    await choose(page, 'destination', 'akur', 'akureyri');
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 60_000);
+    await page.click('[data-journey-submit]');
+    expect(await page.getAttribute(panel, 'data-journey-state')).toBe('loading');
+    await page.click('[data-journey-cancel]');
+    await page.waitForSelector(`${panel}[data-journey-state="aborted"]`);
+    expect(await page.textContent('[data-journey-message]')).toBe('Journey route request was cancelled.');
+    await page.clock.runFor(1000);
+    expect(await page.getAttribute(panel, 'data-journey-state')).toBe('aborted');
+  });
+
+  it('plans the same journey with every outside service failing, without a request of its own', async () => {
+    const fixtures = fixtureOrigin();
+    const opened = await openApp({ ...journeyPage, waitForBoot: 'none' });
+    app = opened;
+    const { page, context } = opened;
+    await context.route((url) => url.href.startsWith(fixtures) || url.pathname.startsWith('/api/'), (route) => route.abort());
+    await page.reload();
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    await choose(page, 'origin', 'reyk', 'reykjavik');
+    await choose(page, 'destination', 'akur', 'akureyri');
+    const before = (await fixture.requests()).length;
+    const requests: string[] = [];
+    page.on('request', (request) => requests.push(request.url()));
+    await page.click('[data-journey-submit]');
+    await expectDemoResultInIcelandic(page);
+    expect(requests).toEqual([]);
+    expect((await fixture.requests()).length).toBe(before);
+    expect(opened.errors.filter((message) => message.startsWith('uncaught'))).toEqual([]);
+  });
+
+  it('fits a 390×844 phone with a result', async () => {
+    app = await openApp({ ...journeyPage, viewport: { width: 390, height: 844 } });
+    const { page } = app;
+    await submitDemoJourney(page);
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
+    const box = await page.$eval(panel, (element) => {
+      const rect = element.getBoundingClientRect();
+      return { left: rect.left, right: rect.right, scrollWidth: element.scrollWidth, clientWidth: element.clientWidth, width: window.innerWidth };
+    });
+    expect(box.left).toBeGreaterThanOrEqual(0);
+    expect(box.right).toBeLessThanOrEqual(box.width);
+    expect(box.scrollWidth).toBeLessThanOrEqual(box.clientWidth + 1);
+    await page.locator('[data-journey-heading]').scrollIntoViewIfNeeded();
+    await screenshot(page, 'journey-result-390x844');
+  });
+});

@@ -1,0 +1,376 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createDemoJourneyProviders, demoPlaces, demoSuggestions } from './demo-journey';
+import { JourneyController, type JourneyResult, type JourneyView } from './journey-controller';
+import type { JourneyProviderSet } from './journey-providers';
+import type { PlaceSearchProvider, RoutingProvider, RoutingResult } from './journey-start';
+import type { JourneyPlace } from './journey-types';
+import type { PlaceSearchResult, PlaceSelection } from './place-selection';
+
+interface Deferred<T> {
+  promise: Promise<T>;
+  resolve(value: T): void;
+  reject(error: unknown): void;
+}
+
+function deferred<T>(): Deferred<T> {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+type Call = [string, ...unknown[]];
+
+/** A view that notes every call. */
+class RecordingView implements JourneyView {
+  calls: Call[] = [];
+  selection: PlaceSelection | null = null;
+  submitEnabled = false;
+  setMode(mode: string): void {
+    this.calls.push(['setMode', mode]);
+  }
+  showIdle(): void {
+    this.calls.push(['showIdle']);
+  }
+  showLoading(): void {
+    this.calls.push(['showLoading']);
+  }
+  showInvalid(message: string): void {
+    this.calls.push(['showInvalid', message]);
+  }
+  showRouteNotFound(message: string): void {
+    this.calls.push(['showRouteNotFound', message]);
+  }
+  showProviderFailure(message: string): void {
+    this.calls.push(['showProviderFailure', message]);
+  }
+  showAborted(message: string): void {
+    this.calls.push(['showAborted', message]);
+  }
+  showResult(result: JourneyResult): void {
+    this.calls.push(['showResult', result]);
+  }
+  renderSelection(selection: PlaceSelection): void {
+    this.selection = selection;
+  }
+  setSubmitEnabled(enabled: boolean): void {
+    this.submitEnabled = enabled;
+  }
+  /** The outcome calls, without the selection traffic. */
+  outcomes(): string[] {
+    return this.calls.map((call) => call[0]).filter((name) => name !== 'setMode');
+  }
+  last(): Call {
+    return this.calls.at(-1)!;
+  }
+  result(): JourneyResult {
+    const call = [...this.calls].reverse().find((entry) => entry[0] === 'showResult');
+    return call![1] as JourneyResult;
+  }
+}
+
+const [reykjavik, , akureyri] = demoPlaces as [JourneyPlace, JourneyPlace, JourneyPlace];
+const flush = async (): Promise<void> => {
+  for (let index = 0; index < 20; index += 1) await Promise.resolve();
+};
+
+const line = {
+  points: [
+    { latitude: reykjavik.latitude, longitude: reykjavik.longitude },
+    { latitude: akureyri.latitude, longitude: akureyri.longitude },
+  ],
+  totalDistanceMeters: 250000,
+  estimatedDurationSeconds: 10800,
+};
+
+/** Search that answers each query when the test says so. */
+function scriptedSearch(): { provider: PlaceSearchProvider; pending: Map<string, Deferred<PlaceSearchResult>> } {
+  const pending = new Map<string, Deferred<PlaceSearchResult>>();
+  return {
+    pending,
+    provider: {
+      search: (query) => {
+        const answer = deferred<PlaceSearchResult>();
+        pending.set(query, answer);
+        return answer.promise;
+      },
+    },
+  };
+}
+
+const found = (query: string, places: JourneyPlace[]): PlaceSearchResult => ({
+  query,
+  suggestions: demoSuggestions.filter((suggestion) => places.includes(suggestion.place)),
+  providerId: 'test',
+});
+
+/** A router whose answers the test settles, with the signal it was given. */
+function scriptedRouter(): { provider: RoutingProvider; calls: Array<{ signal: AbortSignal | undefined; answer: Deferred<RoutingResult> }> } {
+  const calls: Array<{ signal: AbortSignal | undefined; answer: Deferred<RoutingResult> }> = [];
+  return {
+    calls,
+    provider: {
+      route: (_origin, _destination, signal) => {
+        const answer = deferred<RoutingResult>();
+        calls.push({ signal, answer });
+        signal?.addEventListener('abort', () => answer.resolve({ status: 'failure', failure: { reason: 'aborted', message: 'router saw the abort' } }));
+        return answer.promise;
+      },
+    },
+  };
+}
+
+/** A controller with Reykjavík and Akureyri already chosen through instant search. */
+function readyController(set: Partial<JourneyProviderSet> & Pick<JourneyProviderSet, 'routingProvider'>): { view: RecordingView; controller: JourneyController; choose: () => Promise<void> } {
+  const view = new RecordingView();
+  const controller = new JourneyController({ view, placeSearchProvider: createDemoJourneyProviders().placeSearchProvider, translate: (key) => `«${key}»`, ...set });
+  const choose = async (): Promise<void> => {
+    controller.onQueryChange('origin', 'reyk');
+    controller.onQueryChange('destination', 'akur');
+    await flush();
+    controller.onSelectSuggestion('origin', 'reykjavik');
+    controller.onSelectSuggestion('destination', 'akureyri');
+  };
+  return { view, controller, choose };
+}
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('JourneyController: place slots', () => {
+  it('starts with the mode, idle, and submit disabled', () => {
+    const view = new RecordingView();
+    new JourneyController({ view, mode: 'demo', ...createDemoJourneyProviders() });
+    expect(view.calls.slice(0, 2)).toEqual([['setMode', 'demo'], ['showIdle']]);
+    expect(view.selection?.origin).toEqual({ status: 'idle' });
+    expect(view.submitEnabled).toBe(false);
+  });
+
+  it('drops the answer for "a" that arrives after the one for "ak"', async () => {
+    const search = scriptedSearch();
+    const view = new RecordingView();
+    const controller = new JourneyController({ view, placeSearchProvider: search.provider, routingProvider: scriptedRouter().provider });
+    controller.onQueryChange('destination', 'a');
+    controller.onQueryChange('destination', 'ak');
+    expect(view.selection?.destination).toEqual({ status: 'searching', query: 'ak' });
+    search.pending.get('ak')!.resolve(found('ak', [akureyri]));
+    await flush();
+    search.pending.get('a')!.resolve(found('a', [akureyri, reykjavik]));
+    await flush();
+    expect(view.selection?.destination).toMatchObject({ status: 'suggestions', query: 'ak', suggestions: [{ place: akureyri }] });
+  });
+
+  it('clears a slot at once and drops a search still running for it; a failed search shows and blocks', async () => {
+    const search = scriptedSearch();
+    const view = new RecordingView();
+    const controller = new JourneyController({ view, placeSearchProvider: search.provider, routingProvider: scriptedRouter().provider });
+    controller.onQueryChange('origin', 'rey');
+    controller.onQueryChange('origin', '   ');
+    expect(view.selection?.origin).toEqual({ status: 'idle' });
+    search.pending.get('rey')!.resolve(found('rey', [reykjavik]));
+    await flush();
+    expect(view.selection?.origin).toEqual({ status: 'idle' });
+
+    controller.onQueryChange('via', 'bor');
+    search.pending.get('bor')!.reject(new Error('search is down'));
+    await flush();
+    expect(view.selection?.via).toEqual({ status: 'error', query: 'bor', errorMessage: 'search is down' });
+    controller.onSubmit();
+    expect(view.last()).toEqual(['showInvalid', 'search is down']);
+  });
+
+  it('enables submit only when ready; an unknown suggestion changes nothing', async () => {
+    const { view, controller, choose } = readyController({ routingProvider: scriptedRouter().provider });
+    controller.onSubmit();
+    expect(view.last()).toEqual(['showInvalid', '«journey.validation.selectPlaces»']);
+    await choose();
+    expect(view.submitEnabled).toBe(true);
+    controller.onSelectSuggestion('origin', 'nowhere');
+    expect(view.selection?.origin).toMatchObject({ status: 'selected', selectedPlace: reykjavik });
+    controller.onQueryChange('via', 'b');
+    expect(view.submitEnabled).toBe(false);
+    controller.onQueryChange('via', '');
+    expect(view.submitEnabled).toBe(true);
+    controller.onSwap();
+    expect([view.selection?.origin, view.selection?.destination]).toMatchObject([{ selectedPlace: akureyri }, { selectedPlace: reykjavik }]);
+  });
+});
+
+describe('JourneyController: submissions', () => {
+  it('a double submit aborts the first route request and shows only the second journey', async () => {
+    const router = scriptedRouter();
+    const { view, controller, choose } = readyController({ routingProvider: router.provider });
+    await choose();
+    controller.onSubmit();
+    controller.onSubmit();
+    expect(router.calls).toHaveLength(2);
+    expect(router.calls[0]!.signal?.aborted).toBe(true);
+    router.calls[1]!.answer.resolve({ status: 'success', result: line });
+    await flush();
+    expect(view.outcomes().filter((name) => name !== 'showIdle')).toEqual(['showLoading', 'showLoading', 'showResult']);
+  });
+
+  it('Cancel while routing shows the provider\'s message; Cancel after routing does nothing', async () => {
+    const router = scriptedRouter();
+    const { view, controller, choose } = readyController({ routingProvider: router.provider });
+    await choose();
+    controller.onSubmit();
+    controller.onCancel();
+    await flush();
+    expect(view.last()).toEqual(['showAborted', 'router saw the abort']);
+
+    const weather = deferred<never[]>();
+    const slow = readyController({ routingProvider: router.provider, weatherProvider: { getWeather: () => weather.promise } });
+    await slow.choose();
+    slow.controller.onSubmit();
+    router.calls.at(-1)!.answer.resolve({ status: 'success', result: line });
+    await flush();
+    slow.controller.onCancel();
+    expect(router.calls.at(-1)!.signal?.aborted).toBe(false);
+    weather.resolve([]);
+    await flush();
+    expect(slow.view.last()[0]).toBe('showResult');
+  });
+
+  it('a newer submission drops an older one still in its data phase', async () => {
+    const router = scriptedRouter();
+    const roads = deferred<never[]>();
+    let first = true;
+    const { view, controller, choose } = readyController({
+      routingProvider: router.provider,
+      roadConditionProvider: {
+        getRoadConditions: () => {
+          if (!first) return Promise.resolve([]);
+          first = false;
+          return roads.promise;
+        },
+      },
+    });
+    await choose();
+    controller.onSubmit();
+    router.calls[0]!.answer.resolve({ status: 'success', result: line });
+    await flush();
+    controller.onSubmit();
+    router.calls[1]!.answer.resolve({ status: 'success', result: line });
+    await flush();
+    roads.resolve([]);
+    await flush();
+    expect(view.outcomes().filter((name) => name === 'showResult')).toHaveLength(1);
+  });
+
+  it('every optional provider failing, one by a synchronous throw, gives "unknown" with partial data', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const router = scriptedRouter();
+    const failing = (): Promise<never> => Promise.reject(new Error('down'));
+    const { view, controller, choose } = readyController({
+      routingProvider: router.provider,
+      roadConditionProvider: {
+        getRoadConditions: () => {
+          throw new Error('thrown at once');
+        },
+      },
+      criticalEventProvider: { getCriticalEvents: failing },
+      weatherProvider: { getWeather: failing },
+      officialWarningProvider: { getOfficialWarnings: failing },
+      routeQualityProvider: { getRouteQuality: failing },
+      vegagerdinRouteValidationProvider: { getVegagerdinValidation: failing },
+    });
+    await choose();
+    controller.onSubmit();
+    router.calls[0]!.answer.resolve({ status: 'success', result: line });
+    await flush();
+    const result = view.result();
+    expect(result.assessment.level).toBe('unknown');
+    expect(result.assessment.dataCompleteness).toEqual({ roadConditions: 'partial', criticalEvents: 'partial', weather: 'partial', officialWarnings: 'partial' });
+    expect([result.routeQualityAvailability, result.vegagerdinValidationAvailability, result.routeQuality]).toEqual(['partial', 'partial', null]);
+    expect(errors.mock.calls.map((call): unknown => call[0])).toEqual([
+      '[Journey] roadConditions provider failed:',
+      '[Journey] criticalEvents provider failed:',
+      '[Journey] weather provider failed:',
+      '[Journey] officialWarnings provider failed:',
+      '[Journey] routeQuality provider failed:',
+      '[Journey] vegagerdinValidation provider failed:',
+    ]);
+  });
+
+  it('no road provider: roads and events unavailable and the verdict unknown', async () => {
+    const router = scriptedRouter();
+    const { view, controller, choose } = readyController({ routingProvider: router.provider });
+    await choose();
+    controller.onSubmit();
+    router.calls[0]!.answer.resolve({ status: 'success', result: line });
+    await flush();
+    const result = view.result();
+    expect([result.roadConditionsAvailability, result.criticalEventsAvailability, result.assessment.level]).toEqual(['unavailable', 'unavailable', 'unknown']);
+  });
+
+  it('a route with a bad geometry fails at the checkpoints', async () => {
+    const router = scriptedRouter();
+    const { view, controller, choose } = readyController({ routingProvider: router.provider });
+    await choose();
+    controller.onSubmit();
+    router.calls[0]!.answer.resolve({ status: 'success', result: { ...line, points: [line.points[0]!] } });
+    await flush();
+    expect(view.last()).toEqual(['showProviderFailure', '«journey.checkpoints.failure»']);
+  });
+});
+
+describe('JourneyController on the demo set (fake timers)', () => {
+  async function demoJourney(from: string, to: string): Promise<{ view: RecordingView; controller: JourneyController }> {
+    vi.useFakeTimers({ now: new Date('2026-12-16T09:00:00Z') });
+    const view = new RecordingView();
+    const controller = new JourneyController({ view, mode: 'demo', translate: (key) => key, ...createDemoJourneyProviders() });
+    controller.onQueryChange('origin', from);
+    controller.onQueryChange('destination', to);
+    await vi.advanceTimersByTimeAsync(0);
+    const pick = (slot: 'origin' | 'destination'): void => {
+      const state = view.selection![slot];
+      if (state.status === 'suggestions') controller.onSelectSuggestion(slot, state.suggestions[0]!.place.id);
+    };
+    pick('origin');
+    pick('destination');
+    return { view, controller };
+  }
+
+  it('Reykjavík → Akureyri after 400 ms: red for the closure, segments yellow, yellow, red, red', async () => {
+    const { view, controller } = await demoJourney('reykjavík', 'akur');
+    controller.onSubmit();
+    await vi.advanceTimersByTimeAsync(399);
+    expect(view.last()).toEqual(['showLoading']);
+    await vi.advanceTimersByTimeAsync(1);
+    const result = view.result();
+    expect(result.checkpoints.map((checkpoint) => checkpoint.name)).toEqual(['Reykjavík', 'Borgarnes', 'Bifröst', 'Blönduós', 'Akureyri']);
+    expect(result.assessment.level).toBe('red');
+    expect(result.assessment.reasons.map((reason) => [reason.code, reason.message])).toEqual([
+      ['critical-event-road-closed', 'Vegur lokaður við Blönduós'],
+      ['upcoming-official-warning', 'Gul viðvörun vegna snjókomu gildir síðar og hefur ekki áhrif á núverandi mat'],
+    ]);
+    expect(result.segments.map((segment) => segment.assessment.level)).toEqual(['yellow', 'yellow', 'red', 'red']);
+    expect([result.routeQualityAvailability, result.vegagerdinValidationAvailability]).toEqual(['unavailable', 'unavailable']);
+  });
+
+  it.each([
+    ['reykjavík', 'egil', 'showProviderFailure', 'Demo routing service is unavailable for this pair.'],
+    ['akur', 'reykjavík', 'showRouteNotFound', "No fixture route exists from 'akureyri' to 'reykjavik'."],
+  ] as const)('%s → %s: %s', async (from, to, call, message) => {
+    const { view, controller } = await demoJourney(from, to);
+    controller.onSubmit();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(view.last()).toEqual([call, message]);
+  });
+
+  it('Cancel during the wait shows the cancelled message and leaves no timer behind', async () => {
+    const { view, controller } = await demoJourney('reykjavík', 'akur');
+    controller.onSubmit();
+    await vi.advanceTimersByTimeAsync(200);
+    controller.onCancel();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(view.last()).toEqual(['showAborted', 'Journey route request was cancelled.']);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});

@@ -1,0 +1,236 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LanguageService } from '../foundation/language-service';
+import { UnitsService } from '../foundation/units-service';
+import { memoryStorage } from '../test-support/storage';
+import type { JourneyOfficialWarning, JourneyWeather } from './condition-types';
+import { createDemoJourneyProviders } from './demo-journey';
+import { JourneyController, type JourneyResult } from './journey-controller';
+import { formatAssessmentReason, formatDistance, formatDuration, formatTemperature, summarizeWeather } from './journey-format';
+import { JourneyPanel } from './journey-panel';
+import { checkpointRecordsAt } from './journey-timeline';
+import type { JourneyCheckpoint } from './journey-types';
+
+let language: LanguageService;
+let units: UnitsService;
+
+beforeEach(() => {
+  document.body.replaceChildren();
+  const content = document.createElement('div');
+  content.className = 'scene-content';
+  document.body.append(content);
+  language = new LanguageService({ storage: () => memoryStorage() });
+  language.start();
+  units = new UnitsService({ storage: () => memoryStorage() });
+  units.start();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const t = (key: string): string => language.t(key);
+
+function panel(): JourneyPanel {
+  const view = new JourneyPanel({ language, units, trafficSiteUrl: 'http://127.0.0.1:9/traffic' });
+  view.start();
+  return view;
+}
+
+const $ = <T extends Element = HTMLElement>(root: Element, selector: string): T => root.querySelector<T>(selector)!;
+
+/** The demo journey Reykjavík → Akureyri, run to its result on fake timers. */
+async function demoResult(view: JourneyPanel): Promise<JourneyController> {
+  vi.useFakeTimers({ now: new Date('2026-12-16T09:00:00Z') });
+  const controller = new JourneyController({ view, mode: 'demo', translate: t, ...createDemoJourneyProviders() });
+  view.bindDelegate(controller);
+  const type = (slot: string, text: string): void => {
+    const input = $<HTMLInputElement>(view.root, `[data-journey-input="${slot}"]`);
+    input.value = text;
+    input.dispatchEvent(new Event('input'));
+  };
+  type('origin', 'reyk');
+  type('destination', 'akur');
+  await vi.advanceTimersByTimeAsync(0);
+  $(view.root, '[data-journey-suggestions="origin"] [data-journey-suggestion="reykjavik"]').click();
+  $(view.root, '[data-journey-suggestions="destination"] [data-journey-suggestion="akureyri"]').click();
+  $<HTMLFormElement>(view.root, '[data-journey-form]').requestSubmit();
+  await vi.advanceTimersByTimeAsync(400);
+  return controller;
+}
+
+describe('journey texts', () => {
+  it.each([
+    [386000, 'kilometers', ',', '386 km'],
+    [58224, 'kilometers', ',', '58,2 km'],
+    [58224, 'kilometers', '.', '58.2 km'],
+    [640, 'kilometers', ',', '640 m'],
+    [640, 'miles', ',', '0,40 mi'],
+    [386000, 'miles', '.', '240 mi'],
+    [Number.NaN, 'kilometers', ',', '—'],
+    [-1, 'kilometers', ',', '—'],
+  ] as const)('formatDistance(%f) in %s with "%s" is %s', (meters, unit, separator, text) => {
+    units.setDistanceUnit(unit);
+    expect(formatDistance(meters, separator, units)).toBe(text);
+  });
+
+  it.each([
+    [19800, 'is', '5 klst. 30 mín.'],
+    [19800, 'en', '5 hr 30 min'],
+    [3600, 'en', '1 hr'],
+    [1790, 'en', '30 min'],
+    [-5, 'en', '—'],
+  ] as const)('formatDuration(%i) in %s is %s', (seconds, lang, text) => {
+    language.setLanguage(lang);
+    expect(formatDuration(seconds, { hourShort: t('journey.duration.hourShort'), minuteShort: t('journey.duration.minuteShort') })).toBe(text);
+  });
+
+  it.each([
+    [-3.5, '-3 °C'],
+    [0.5, '1 °C'],
+    [-0.4, '0 °C'],
+    [null, null],
+  ] as const)('formatTemperature(%j) is %j, halves going up', (celsius, text) => {
+    expect(formatTemperature(celsius, units)).toBe(text);
+  });
+
+  it.each([
+    ['road-condition-slippery', 'Hálka við Borgarnes og Bifröst', 'Slippery near Borgarnes and Bifröst'],
+    ['road-condition-slippery', 'Hálkublettir við Borgarnes', 'Hálkublettir near Borgarnes'],
+    ['road-condition-closed', 'Vegur lokaður á leiðinni', 'Closed on the route'],
+    ['critical-event-road-closed', 'Vegur lokaður við Blönduós', 'Road closed near Blönduós'],
+    ['weather-strong-wind', 'Hvass vindur við Bifröst', 'Strong wind near Bifröst'],
+    ['official-warning-active', 'Appelsínugul viðvörun vegna hvassviðris við Bifröst', 'Appelsínugul viðvörun vegna hvassviðris near Bifröst'],
+    [
+      'upcoming-official-warning',
+      'Gul viðvörun vegna snjókomu gildir síðar og hefur ekki áhrif á núverandi mat',
+      'Gul viðvörun vegna snjókomu applies later and does not affect the current assessment',
+    ],
+    ['missing-data-weather', 'Ekki næg gögn um veður', 'Insufficient weather data'],
+    ['no-known-issues', 'Engar hindranir eða viðvaranir þekktar á leiðinni', 'No known obstacles or warnings on the route'],
+    ['something-new', 'Óþekkt skilaboð', 'Óþekkt skilaboð'],
+  ] as const)('in English %s "%s" reads "%s"', (code, message, text) => {
+    language.setLanguage('en');
+    expect(formatAssessmentReason({ code, message }, t)).toBe(text);
+  });
+
+  it('a weather record with no numbers shows its description, else the fallback', () => {
+    const none = { temperatureCelsius: null, windSpeedMs: null };
+    expect(summarizeWeather({ ...none, weatherDescription: 'Þoka' }, ',', 'fallback', units)).toBe('Þoka');
+    expect(summarizeWeather({ ...none, weatherDescription: null }, ',', t('journey.weather.incomplete'), units)).toBe('Veðurgögn ófullkomin');
+    expect(summarizeWeather({ temperatureCelsius: -1, windSpeedMs: 7.5, weatherDescription: 'Slydda' }, ',', '', units)).toBe('-1 °C · 7,5 m/s');
+  });
+
+  it('an expired warning listed before an active one: the active one comes first at the checkpoint', () => {
+    const checkpoint = { id: 'c', routePositionMeters: 100 } as JourneyCheckpoint;
+    const warning = (id: string, temporalStatus: JourneyOfficialWarning['temporalStatus'], start: number | null = 0): JourneyOfficialWarning =>
+      ({ id, temporalStatus, routeStartMeters: start, routeEndMeters: 100 }) as JourneyOfficialWarning;
+    const records = checkpointRecordsAt(checkpoint, [], [], [{ checkpointId: 'c' } as JourneyWeather], [warning('old', 'expired'), warning('unplaced', 'active', null), warning('now', 'active')]);
+    expect(records.officialWarnings.map((entry) => entry.id)).toEqual(['now', 'old']);
+    expect(records.weather).toHaveLength(1);
+  });
+});
+
+describe('JourneyPanel', () => {
+  it('builds its card hidden and idle, with submit disabled and cancel hidden', () => {
+    const view = panel();
+    expect(view.root.parentElement?.className).toBe('scene-content');
+    expect([view.root.hidden, view.state]).toEqual([true, 'idle']);
+    expect($<HTMLButtonElement>(view.root, '[data-journey-submit]').disabled).toBe(true);
+    expect($(view.root, '[data-journey-cancel]').hidden).toBe(true);
+    expect($<HTMLAnchorElement>(view.root, '.journey-panel__external-link').href).toBe('http://127.0.0.1:9/traffic');
+    expect([...$(view.root, '[data-journey-form]').children].map((child) => child.getAttribute('data-journey-field') ?? child.className)).toEqual([
+      'origin',
+      'journey-panel__swap',
+      'via',
+      'destination',
+      'journey-panel__actions',
+    ]);
+  });
+
+  it('shows a message as text, drops its key, and keeps a translated one following the language', () => {
+    const view = panel();
+    const message = $(view.root, '[data-journey-message]');
+    view.showLoading();
+    expect([message.textContent, message.getAttribute('data-i18n'), $(view.root, '[data-journey-cancel]').hidden]).toEqual(['Reiknar ferð…', 'journey.loading', false]);
+    language.setLanguage('en');
+    expect(message.textContent).toBe('Calculating journey…');
+    view.showProviderFailure('<img src=x onerror=alert(1)>');
+    expect([message.textContent, message.querySelector('img'), message.hasAttribute('data-i18n')]).toEqual(['<img src=x onerror=alert(1)>', null, false]);
+    language.setLanguage('is');
+    expect(message.textContent).toBe('<img src=x onerror=alert(1)>');
+    view.showRouteNotFound('');
+    expect(message.textContent).toBe('Engin ferð fannst milli valinna staða.');
+    view.showIdle();
+    expect(message.hidden).toBe(true);
+  });
+
+  it('renders the demo result: heading, distance, duration, verdict, chips and timeline', async () => {
+    const view = panel();
+    await demoResult(view);
+    expect(view.state).toBe('success');
+    const r = view.root;
+    expect($(r, '[data-journey-heading]').textContent).toBe('Reykjavík → Akureyri');
+    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['386 km', '5 klst. 30 mín.']);
+    expect($(r, '[data-journey-assessment-title]').textContent).toBe('🔴 Rautt — Vegur lokaður við Blönduós');
+    expect([...r.querySelectorAll('[data-journey-assessment-reasons] li')].at(-1)?.getAttribute('data-journey-assessment-reason-severity')).toBe('info');
+    expect([...r.querySelectorAll('.journey-panel__verdict')].map((chip) => chip.textContent)).toEqual(['⚪ Leiðargæði: Ekki tiltækt', '⚪ Vegflokkun: Ekki tiltækt']);
+    expect($(r, '[data-journey-conditions-notice]').hidden).toBe(true);
+    const slot = (checkpoint: string, kind: string) => $(r, `[data-journey-checkpoint="${checkpoint}"] [data-journey-future-slot="${kind}"]`).textContent;
+    expect([slot('demo-borgarnes', 'road-condition'), slot('demo-borgarnes', 'weather')]).toEqual(['Færð: Hálkublettir', 'Veður: 1 °C · 6,0 m/s']);
+    expect([slot('demo-blonduos', 'road-condition'), slot('demo-blonduos', 'closures')]).toEqual(['Færð: Lokað', 'Lokanir: Vegur lokaður']);
+    expect(slot('demo-bifrost', 'warnings')).toBe('Viðvaranir: Appelsínugul viðvörun vegna hvassviðris (Í gildi)');
+    expect(slot('akureyri', 'warnings')).toBe('Viðvaranir: Gul viðvörun vegna snjókomu (Væntanleg)');
+    expect([...r.querySelectorAll('[data-journey-segment-assessment]')].map((badge) => badge.getAttribute('data-journey-segment-assessment-level'))).toEqual(['yellow', 'yellow', 'red', 'red']);
+    expect(r.querySelectorAll('.journey-panel__timeline > li')).toHaveLength(9);
+
+    language.setLanguage('en');
+    units.setDistanceUnit('miles');
+    expect($(r, '[data-journey-assessment-title]').textContent).toBe('🔴 Red — Road closed near Blönduós');
+    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['240 mi', '5 hr 30 min']);
+    expect(slot('demo-borgarnes', 'road-condition')).toBe('Road: Hálkublettir');
+    expect(slot('demo-blonduos', 'closures')).toBe('Closures: Road closed');
+  });
+
+  it('a null verdict reads "unavailable"; notices put partial data first', async () => {
+    const view = panel();
+    await demoResult(view);
+    const last = (view as unknown as { lastResult: JourneyResult }).lastResult;
+    view.showResult({ ...last, routeQualityAvailability: 'available', routeQuality: null, weatherAvailability: 'partial', vegagerdinValidationAvailability: 'available', vegagerdinValidation: { status: 'unknown' } as JourneyResult['vegagerdinValidation'] });
+    expect($(view.root, '[data-journey-route-quality-chip]').getAttribute('data-journey-verdict-status')).toBe('unavailable');
+    expect($(view.root, '[data-journey-vegagerdin-validation-chip]').getAttribute('data-journey-verdict-status')).toBe('unknown');
+    const notice = $(view.root, '[data-journey-conditions-notice]');
+    expect(notice.textContent).toBe(`${t('journey.notice.partialData')} ${t('journey.notice.vehicleValidationUncertain')}`);
+    expect(view.root.querySelector('[data-journey-result]')!.hasAttribute('data-journey-route-quality')).toBe(false);
+  });
+
+  it('chooses a suggestion from the keyboard and puts focus back in the field', async () => {
+    const view = panel();
+    const controller = new JourneyController({ view, translate: t, ...createDemoJourneyProviders() });
+    view.bindDelegate(controller);
+    const input = $<HTMLInputElement>(view.root, '#journey-origin-input');
+    input.value = 'reyk';
+    input.dispatchEvent(new Event('input'));
+    await Promise.resolve();
+    await Promise.resolve();
+    const items = [...view.root.querySelectorAll<HTMLElement>('[data-journey-suggestions="origin"] li')];
+    expect(items.map((item) => [item.textContent, item.tabIndex])).toEqual([
+      ['Reykjavík', 0],
+      ['Reykjavík — Vesturbær', 0],
+    ]);
+    items[1]!.focus();
+    const key = new KeyboardEvent('keydown', { key: ' ', bubbles: true, cancelable: true });
+    items[1]!.dispatchEvent(key);
+    expect(key.defaultPrevented).toBe(true);
+    expect([input.value, document.activeElement]).toEqual(['Reykjavík — Vesturbær', input]);
+    expect($(view.root, '[data-journey-suggestions="origin"]').hidden).toBe(true);
+  });
+
+  it('stop removes the card and its listeners', () => {
+    const view = panel();
+    view.stop();
+    expect(view.root.isConnected).toBe(false);
+    view.stop();
+  });
+});

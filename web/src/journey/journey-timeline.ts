@@ -1,0 +1,215 @@
+// The timeline of a journey result: checkpoints and the stretches between them,
+// each checkpoint with four small slots filled by the first record at that very
+// point, each red or yellow stretch with its segment's verdict.
+import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather, TemporalStatus } from './condition-types';
+import type { JourneySegment } from './journey-assessment';
+import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, type JourneyUnits, type Translate } from './journey-format';
+import type { JourneyCheckpoint } from './journey-types';
+
+export interface CheckpointRecords {
+  roadConditions: JourneyRoadCondition[];
+  criticalEvents: JourneyCriticalEvent[];
+  weather: JourneyWeather[];
+  officialWarnings: JourneyOfficialWarning[];
+}
+
+const warningOrder: Readonly<Record<TemporalStatus, number>> = { active: 0, upcoming: 1, unknown: 2, expired: 3 };
+
+/** Records at the checkpoint's position; an interval ending exactly there counts. */
+export function checkpointRecordsAt(
+  checkpoint: JourneyCheckpoint,
+  roadConditions: readonly JourneyRoadCondition[],
+  criticalEvents: readonly JourneyCriticalEvent[],
+  weather: readonly JourneyWeather[] = [],
+  officialWarnings: readonly JourneyOfficialWarning[] = [],
+): CheckpointRecords {
+  const at = checkpoint.routePositionMeters;
+  const contains = (start: number | null, end: number | null): boolean => start !== null && end !== null && start <= at && at <= end;
+  return {
+    roadConditions: roadConditions.filter((record) => contains(record.routeStartMeters, record.routeEndMeters)),
+    criticalEvents: criticalEvents.filter((record) => contains(record.routeStartMeters, record.routeEndMeters)),
+    weather: weather.filter((record) => record.checkpointId === checkpoint.id),
+    // A stable sort: equal statuses keep their list order.
+    officialWarnings: officialWarnings
+      .filter((record) => contains(record.routeStartMeters, record.routeEndMeters))
+      .sort((a, b) => (warningOrder[a.temporalStatus] ?? 2) - (warningOrder[b.temporalStatus] ?? 2)),
+  };
+}
+
+export interface TimelineContext {
+  doc: Document;
+  t: Translate;
+  separator: string;
+  units: JourneyUnits;
+}
+
+function element<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className: string, attributes: Record<string, string> = {}): HTMLElementTagNameMap[K] {
+  const node = doc.createElement(tag);
+  node.className = className;
+  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+  return node;
+}
+
+function translatedSpan(context: TimelineContext, key: string): HTMLSpanElement {
+  const span = context.doc.createElement('span');
+  span.setAttribute('data-i18n', key);
+  span.textContent = context.t(key);
+  return span;
+}
+
+/** "<prefix>: <value>" with the value as plain text (a record's own words stay as they are). */
+export function setTranslatedPrefix(context: TimelineContext, target: HTMLElement, key: string, value: string): void {
+  target.removeAttribute('data-i18n');
+  target.replaceChildren(translatedSpan(context, key), context.doc.createTextNode(`: ${value}`));
+}
+
+/** "<prefix>: <value>" with both parts translated and following later language changes. */
+export function setTranslatedPrefixWithTranslatedValue(context: TimelineContext, target: HTMLElement, key: string, valueKey: string): void {
+  target.removeAttribute('data-i18n');
+  target.replaceChildren(translatedSpan(context, key), context.doc.createTextNode(': '), translatedSpan(context, valueKey));
+}
+
+function emptySlot(context: TimelineContext, kind: string, prefixKey: string): HTMLSpanElement {
+  const slot = element(context.doc, 'span', 'journey-timeline-node__future-slot', { 'data-journey-future-slot': kind, 'data-i18n': prefixKey });
+  slot.textContent = context.t(prefixKey);
+  return slot;
+}
+
+function filledSlot(context: TimelineContext, kind: string, prefixKey: string, modifier: string | null, attributes: Record<string, string>): HTMLSpanElement {
+  const slot = emptySlot(context, kind, prefixKey);
+  slot.classList.add('journey-timeline-node__future-slot--filled');
+  if (modifier) slot.classList.add(`journey-timeline-node__future-slot--${modifier}`);
+  for (const [name, value] of Object.entries(attributes)) slot.setAttribute(name, value);
+  return slot;
+}
+
+export function buildRoadConditionSlot(context: TimelineContext, records: readonly JourneyRoadCondition[]): HTMLSpanElement {
+  const prefix = 'journey.result.roadConditions';
+  const record = records[0];
+  if (!record) return emptySlot(context, 'road-condition', prefix);
+  const slot = filledSlot(context, 'road-condition', prefix, null, {
+    'data-journey-road-condition-level': record.level,
+    'data-journey-road-condition-confidence': record.confidence,
+    'data-journey-road-condition-freshness': record.freshness,
+  });
+  const label = record.level === 'closed' ? modelClosedLabel : roadConditionLabel(record.level);
+  const description = record.description?.trim();
+  if (description !== undefined && description !== label) setTranslatedPrefix(context, slot, prefix, description);
+  else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, `journey.roadCondition.${record.level}`);
+  return slot;
+}
+
+export function buildCriticalEventSlot(context: TimelineContext, records: readonly JourneyCriticalEvent[]): HTMLSpanElement {
+  const prefix = 'journey.result.closures';
+  const record = records[0];
+  if (!record) return emptySlot(context, 'closures', prefix);
+  const slot = filledSlot(context, 'closures', prefix, 'critical', {
+    'data-journey-critical-event-type': record.type,
+    'data-journey-critical-event-impact': record.impact,
+    'data-journey-critical-event-confidence': record.confidence,
+  });
+  const description = record.description?.trim();
+  if (description !== undefined && description !== criticalEventLabel(record.type)) setTranslatedPrefix(context, slot, prefix, description);
+  else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, criticalEventKey(record.type));
+  return slot;
+}
+
+export function buildWeatherSlot(context: TimelineContext, records: readonly JourneyWeather[]): HTMLSpanElement {
+  const prefix = 'journey.result.weather';
+  const record = records[0];
+  if (!record) return emptySlot(context, 'weather', prefix);
+  const slot = filledSlot(context, 'weather', prefix, 'weather', {
+    'data-journey-weather-time-basis': record.timeBasis,
+    'data-journey-weather-confidence': record.confidence,
+    'data-journey-weather-freshness': record.freshness,
+  });
+  setTranslatedPrefix(context, slot, prefix, summarizeWeather(record, context.separator, context.t('journey.weather.incomplete'), context.units));
+  return slot;
+}
+
+export function buildOfficialWarningSlot(context: TimelineContext, records: readonly JourneyOfficialWarning[]): HTMLSpanElement {
+  const prefix = 'journey.result.warnings';
+  const record = records[0];
+  if (!record) return emptySlot(context, 'warnings', prefix);
+  const slot = filledSlot(context, 'warnings', prefix, 'warning', {
+    'data-journey-warning-severity': record.officialSeverity,
+    'data-journey-warning-temporal-status': record.temporalStatus,
+    'data-journey-warning-confidence': record.confidence,
+    'data-journey-warning-freshness': record.freshness,
+  });
+  setTranslatedPrefix(context, slot, prefix, `${record.title} (${context.t(`journey.warning.temporal.${record.temporalStatus}`)})`);
+  return slot;
+}
+
+export function buildFutureInfoSlots(context: TimelineContext, records: CheckpointRecords): HTMLDivElement {
+  const future = element(context.doc, 'div', 'journey-timeline-node__future', { 'data-journey-checkpoint-future': 'true' });
+  future.append(
+    buildRoadConditionSlot(context, records.roadConditions),
+    buildCriticalEventSlot(context, records.criticalEvents),
+    buildWeatherSlot(context, records.weather),
+    buildOfficialWarningSlot(context, records.officialWarnings),
+  );
+  return future;
+}
+
+export function buildTimelineNode(context: TimelineContext, checkpoint: JourneyCheckpoint, index: number, records: CheckpointRecords): HTMLLIElement {
+  const { doc } = context;
+  const node = element(doc, 'li', 'journey-timeline-node', {
+    'data-journey-checkpoint': checkpoint.id,
+    'data-journey-checkpoint-type': checkpoint.type,
+    'data-journey-checkpoint-order': String(index),
+  });
+  const marker = element(doc, 'span', 'journey-timeline-node__marker', { 'aria-hidden': 'true' });
+  marker.append(element(doc, 'span', 'journey-timeline-node__dot'));
+  const body = element(doc, 'div', 'journey-timeline-node__body');
+  const name = element(doc, 'p', 'journey-timeline-node__name', { 'data-journey-checkpoint-name': 'true' });
+  name.textContent = checkpoint.name;
+  const meta = element(doc, 'p', 'journey-timeline-node__meta', { 'data-journey-checkpoint-distance-from-start': 'true' });
+  meta.append(doc.createTextNode(`${formatDistance(checkpoint.distanceFromStartMeters, context.separator, context.units)} `), translatedSpan(context, 'journey.result.fromStart'));
+  body.append(name, meta, buildFutureInfoSlots(context, records));
+  node.append(marker, body);
+  return node;
+}
+
+export function buildLocalAssessmentBadge(context: TimelineContext, previous: JourneyCheckpoint, checkpoint: JourneyCheckpoint, segments: readonly JourneySegment[]): HTMLSpanElement {
+  const badge = element(context.doc, 'span', 'journey-timeline-segment__assessment', { 'data-journey-segment-assessment': 'true' });
+  const segment = segments.find((candidate) => candidate.routeStartMeters <= previous.routePositionMeters && candidate.routeEndMeters >= checkpoint.routePositionMeters);
+  if (!segment) return badge;
+  const level = segment.assessment.level;
+  badge.setAttribute('data-journey-segment-assessment-level', level);
+  if (level === 'red' || level === 'yellow') {
+    badge.classList.add('journey-timeline-segment__assessment--filled');
+    badge.textContent = `${levelMarks[level]} ${formatAssessmentTitle(segment.assessment, context.t)}`;
+  }
+  return badge;
+}
+
+export function buildTimelineSegment(context: TimelineContext, previous: JourneyCheckpoint, checkpoint: JourneyCheckpoint, segments: readonly JourneySegment[]): HTMLLIElement {
+  const { doc } = context;
+  const row = element(doc, 'li', 'journey-timeline-segment', {
+    'data-journey-timeline-segment': 'true',
+    'data-journey-timeline-segment-from': previous.id,
+    'data-journey-timeline-segment-to': checkpoint.id,
+  });
+  const body = element(doc, 'div', 'journey-timeline-segment__body');
+  const distance = element(doc, 'span', 'journey-timeline-segment__distance', { 'data-journey-checkpoint-distance-from-previous': 'true' });
+  distance.textContent = formatDistance(checkpoint.distanceFromPreviousMeters, context.separator, context.units);
+  body.append(distance, buildLocalAssessmentBadge(context, previous, checkpoint, segments));
+  row.append(element(doc, 'span', 'journey-timeline-segment__marker', { 'aria-hidden': 'true' }), body);
+  return row;
+}
+
+export interface TimelineData extends CheckpointRecords {
+  checkpoints: JourneyCheckpoint[];
+  segments: JourneySegment[];
+}
+
+export function renderTimeline(context: TimelineContext, list: HTMLElement, data: TimelineData): void {
+  const rows: HTMLLIElement[] = [];
+  data.checkpoints.forEach((checkpoint, index) => {
+    const previous = data.checkpoints[index - 1];
+    if (previous) rows.push(buildTimelineSegment(context, previous, checkpoint, data.segments));
+    rows.push(buildTimelineNode(context, checkpoint, index, checkpointRecordsAt(checkpoint, data.roadConditions, data.criticalEvents, data.weather, data.officialWarnings)));
+  });
+  list.replaceChildren(...rows);
+}
