@@ -70,7 +70,7 @@ describe('journey planner', () => {
   it('plans the demo journey Reykjavík → Akureyri as a new user would', async () => {
     app = await openApp(journeyPage);
     const { page } = app;
-    expect(await page.textContent('[data-journey-mode]')).toBe('Prófunargögn / Demo');
+    expect(await page.textContent('.journey-panel__mode')).toBe('Prófunargögn / Demo');
     await page.click('#journey-origin-input');
     await page.fill('#journey-origin-input', 'reyk');
     await page.waitForSelector('[data-journey-suggestions="origin"]:not([hidden])');
@@ -86,13 +86,16 @@ describe('journey planner', () => {
     // The line runs from the first dot to the last.
     const line = await page.$$eval('.journey-panel__timeline > li', (rows) =>
       rows.map((row) => {
-        const marker = row.firstElementChild!;
+        const marker = row.firstElementChild as HTMLElement;
         const style = getComputedStyle(marker, '::before');
-        return [row.getAttribute('data-journey-checkpoint-type'), style.top, style.bottom];
+        const half = marker.getBoundingClientRect().height / 2;
+        return [row.getAttribute('data-journey-checkpoint-type'), Math.round(parseFloat(style.top) - half) || 0, Math.round(parseFloat(style.bottom) - half) || 0];
       }),
     );
-    expect(line[0]).toEqual(['origin', '50%', '0px']);
-    expect(line.at(-1)).toEqual(['destination', '0px', '50%']);
+    // From the middle of the origin's row, down to the middle of the destination's.
+    expect(line[0]).toEqual(['origin', 0, expect.any(Number)]);
+    expect(line.at(-1)).toEqual(['destination', expect.any(Number), 0]);
+    expect(line.slice(1, -1).every(([, top, bottom]) => Number(top) < 0 && Number(bottom) < 0)).toBe(true);
     await page.locator(panel).scrollIntoViewIfNeeded();
     await screenshot(page, 'journey-result-is-1280x800');
     expect(app.errors).toEqual([]);

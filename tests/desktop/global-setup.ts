@@ -2,7 +2,7 @@
 // fixture services on the port the program's test build points at, and
 // WebKitWebDriver, which starts the program anew for each session.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { TestProject } from 'vitest/node';
@@ -14,6 +14,8 @@ export interface DesktopContext {
   program: string;
   driverOrigin: string;
   fixtureOrigin: string;
+  /** Where the stand-in system browser writes each address the program hands it, one a line. */
+  openedLinksFile: string;
 }
 
 declare module 'vitest' {
@@ -91,10 +93,32 @@ async function waitForDriver(origin: string, child: ChildProcess, log: string): 
   throw new Error(`WebKitWebDriver did not answer on ${origin}: ${readFileSync(log, 'utf8')}`);
 }
 
+/**
+ * The system's default browser for http and https, as the program's session sees it
+ * (its XDG folders are under `root`): a handler that only notes each address.
+ */
+function installStandInBrowser(root: string): string {
+  const log = join(root, 'opened-links.log');
+  writeFileSync(log, '');
+  const recorder = join(root, 'record-link');
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(recorder, 0o755);
+  mkdirSync(join(root, 'data', 'applications'), { recursive: true });
+  writeFileSync(
+    join(root, 'data', 'applications', 'frerin-test-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${recorder} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(root, 'config', 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=frerin-test-browser.desktop\nx-scheme-handler/https=frerin-test-browser.desktop\n',
+  );
+  return log;
+}
+
 export default async function setup(project: TestProject): Promise<(() => Promise<void>) | void> {
   const missing = ['Xvfb', 'WebKitWebDriver'].filter((program) => !onPath(program));
   if (missing.length > 0) {
-    project.provide('desktop', { skip: `${missing.join(' and ')} not installed`, program: '', driverOrigin: '', fixtureOrigin: '' });
+    project.provide('desktop', { skip: `${missing.join(' and ')} not installed`, program: '', driverOrigin: '', fixtureOrigin: '', openedLinksFile: '' });
     return;
   }
   if (!existsSync(configPath)) throw new Error(`${configPath} is missing: build the native project first (make native)`);
@@ -105,6 +129,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
   const root = mkdtempSync(join(tmpdir(), 'frerin-desktop-'));
   for (const dir of ['home', 'data', 'config', 'cache', 'runtime']) mkdirSync(join(root, dir));
   chmodSync(join(root, 'runtime'), 0o700);
+  const openedLinksFile = installStandInBrowser(root);
 
   let xvfb: ChildProcess | null = null;
   let driver: ChildProcess | null = null;
@@ -139,7 +164,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
     driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: ['ignore', logFd, logFd], env, detached: true });
     const driverOrigin = `http://127.0.0.1:${driverPort}`;
     await waitForDriver(driverOrigin, driver, driverLog);
-    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin });
+    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin, openedLinksFile });
   } catch (error) {
     await teardown();
     throw error;

@@ -13,6 +13,7 @@ function recordingComponents(log: string[], scene: HTMLElement): PageComponents 
         recorders.set(name, {
           start: (...args: unknown[]) => log.push(args[0] === scene ? `${name}(scene)` : name),
           stop: () => log.push(name),
+          show: () => log.push(`${name}.show`),
         });
       }
       return recorders.get(name);
@@ -20,11 +21,11 @@ function recordingComponents(log: string[], scene: HTMLElement): PageComponents 
   });
 }
 
-function runCore(developerTools: boolean): { starts: string[]; deferred: string[]; stops: string[] } {
+function runCore(developerTools: boolean, testerBuild = true): { starts: string[]; deferred: string[]; stops: string[] } {
   const scene = document.createElement('section');
   const starts: string[] = [];
   const components = recordingComponents(starts, scene);
-  const flags = { profile: 'tester' as const, developerTools, testerBuild: true };
+  const flags = { profile: testerBuild ? ('tester' as const) : ('production' as const), developerTools, testerBuild };
   const context: BootContext<PageComponents> = { scene, flags, components };
   for (const start of pageBootPlan.core) start(context);
   const deferred: string[] = [];
@@ -44,13 +45,20 @@ describe('page boot plan', () => {
       'atmosphereLayer(scene)',
       'auroraVisualLayer(scene)',
       'fogBankLayer(scene)',
+      'journeyPanel',
       'languageSelector',
       'unitSelector',
+      'journeyPanel.show',
       'weatherPreviewReset',
       'appShell',
       'cameraController',
       'parallaxController',
     ]);
+  });
+
+  it('shows the journey panel at once only in a tester build', () => {
+    expect(runCore(false, false).starts).not.toContain('journeyPanel.show');
+    expect(runCore(false, false).starts).toContain('journeyPanel');
   });
 
   it('stops in reverse: the hero card, the preview reset, the layers, the orchestrator, the master scene last', () => {
@@ -65,11 +73,12 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 10)).toEqual([
+    expect(stops.slice(0, 11)).toEqual([
       'volcanoController',
       'earthquakeController',
       'roadWeatherController',
       'forecastController',
+      'journeyPanel',
       'unitSelector',
       'languageSelector',
       'developerHud',
