@@ -5,22 +5,7 @@ import type { JourneyProviderSet } from './journey-providers';
 import type { PlaceSearchProvider, RoutingProvider, RoutingResult } from './journey-start';
 import type { JourneyPlace } from './journey-types';
 import type { PlaceSearchResult, PlaceSelection } from './place-selection';
-
-interface Deferred<T> {
-  promise: Promise<T>;
-  resolve(value: T): void;
-  reject(error: unknown): void;
-}
-
-function deferred<T>(): Deferred<T> {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred, type Deferred } from '../test-support/deferred';
 
 type Call = [string, ...unknown[]];
 

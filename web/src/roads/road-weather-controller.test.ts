@@ -8,22 +8,7 @@ import { RoadStationSelectionService, roadStationSelectionEvent, roadStationSele
 import type { RoadStatusRecord } from './road-status-record';
 import type { RoadWeatherObservation, RoadWeatherStation } from './road-weather-station';
 import type { RoadWeatherProvider } from './road-weather-provider';
-
-interface Deferred<T> {
-  promise: Promise<T>;
-  resolve(value: T): void;
-  reject(error: unknown): void;
-}
-
-function deferred<T>(): Deferred<T> {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred, type Deferred } from '../test-support/deferred';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
