@@ -22,6 +22,7 @@ import { unitPreferences } from '../foundation/units-service';
 import { EarthquakeController } from '../hazards/earthquake-controller';
 import { VolcanoController } from '../hazards/volcano-controller';
 import { ForecastController } from '../weather/forecast-controller';
+import { NationalSummaryController } from '../weather/national-summary-controller';
 
 export interface PageComponents {
   appShell: AppShell;
@@ -35,6 +36,7 @@ export interface PageComponents {
   forecastController: ForecastController;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
+  nationalSummaryController: NationalSummaryController;
   roadWeatherController: RoadWeatherController;
   parallaxController: ParallaxController;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
@@ -64,6 +66,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     earthquakeController: new EarthquakeController(),
     forecastController: new ForecastController(),
     languageSelector: new LanguageSelector(),
+    nationalSummaryController: new NationalSummaryController(),
     // Before the unit selector: the card's language and unit listeners come first.
     roadWeatherController: new RoadWeatherController(),
     unitSelector: new UnitSelector(),
@@ -96,6 +99,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
   const dataComponents: Array<() => void> = [
     () => components.dashboard.start(),
     () => components.forecastController.start(),
+    () => components.nationalSummaryController.start(),
     () => components.roadWeatherController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
@@ -109,6 +113,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.volcanoController,
     components.earthquakeController,
     components.roadWeatherController,
+    components.nationalSummaryController,
     components.forecastController,
     components.unitSelector,
     components.languageSelector,

@@ -5,6 +5,7 @@ import { common } from './common';
 import { dashboard } from './dashboard';
 import { earth } from './earth';
 import { forecast } from './forecast';
+import { nationalSummary } from './national-summary';
 import type { DictionaryFamily, TextTable } from './types';
 import { units } from './units';
 import { vegagerdin } from './vegagerdin';
@@ -18,6 +19,7 @@ export const dictionaryFamilies = {
   appShell,
   dashboard,
   forecast,
+  nationalSummary,
   vegagerdin,
   earth,
   volcano,
