@@ -73,9 +73,10 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 11)).toEqual([
+    expect(stops.slice(0, 13)).toEqual([
       'volcanoController',
       'earthquakeController',
+      'airQualityController',
       'roadWeatherController',
       'nationalSummaryController',
       'forecastController',
@@ -90,7 +91,7 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'earthquakeController', 'volcanoController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'earthquakeController', 'volcanoController', 'developerHud']);
+    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'airQualityController', 'earthquakeController', 'volcanoController']);
+    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'airQualityController', 'earthquakeController', 'volcanoController', 'developerHud']);
   });
 });

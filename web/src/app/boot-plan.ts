@@ -23,6 +23,7 @@ import { languageService } from '../foundation/language-service';
 import type { RuntimeFlags } from '../foundation/runtime-flags';
 import { UnitSelector } from '../foundation/unit-selector';
 import { unitPreferences } from '../foundation/units-service';
+import { AirQualityController } from '../hazards/air-quality-controller';
 import { EarthquakeController } from '../hazards/earthquake-controller';
 import { VolcanoController } from '../hazards/volcano-controller';
 import { ForecastController } from '../weather/forecast-controller';
@@ -30,6 +31,7 @@ import { NationalSummaryController } from '../weather/national-summary-controlle
 
 export interface PageComponents {
   appShell: AppShell;
+  airQualityController: AirQualityController;
   atmosphereLayer: AtmosphereLayer;
   auroraVisualLayer: AuroraVisualLayer;
   cameraController: CameraController;
@@ -69,6 +71,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   journeyPanel.bindDelegate(journeyController);
   return {
     appShell: new AppShell({ developerTools: flags.developerTools }),
+    airQualityController: new AirQualityController(),
     atmosphereLayer: new AtmosphereLayer(),
     auroraVisualLayer: new AuroraVisualLayer(),
     cameraController,
@@ -120,6 +123,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.forecastController.start(),
     () => components.nationalSummaryController.start(),
     () => components.roadWeatherController.start(),
+    () => components.airQualityController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
@@ -131,6 +135,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
   return [
     components.volcanoController,
     components.earthquakeController,
+    components.airQualityController,
     components.roadWeatherController,
     components.nationalSummaryController,
     components.forecastController,
