@@ -71,13 +71,23 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 10)).toEqual([
+    expect(stops.slice(0, 20)).toEqual([
       'volcanoController',
       'earthquakeController',
       'roadWeatherController',
       'forecastController',
       'unitSelector',
       'languageSelector',
+      'sceneStateHudSection',
+      'snowHudSection',
+      'rainHudSection',
+      'fogHudSection',
+      'auroraVisualHudSection',
+      'lightingHudSection',
+      'cloudHudSection',
+      'atmosphereHudSection',
+      'parallaxHudSection',
+      'qualityController',
       'developerHud',
       'dashboard',
       'parallaxController',
@@ -86,7 +96,21 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController', 'developerHud']);
+    const data = ['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController'];
+    expect(runCore(false).deferred).toEqual(data);
+    expect(runCore(true).deferred).toEqual([
+      ...data,
+      'developerHud',
+      'qualityController',
+      'parallaxHudSection',
+      'atmosphereHudSection',
+      'cloudHudSection',
+      'lightingHudSection',
+      'auroraVisualHudSection',
+      'fogHudSection',
+      'rainHudSection',
+      'snowHudSection',
+      'sceneStateHudSection',
+    ]);
   });
 });

@@ -1,6 +1,18 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
+import {
+  AtmosphereHudSection,
+  AuroraVisualHudSection,
+  CloudHudSection,
+  FogHudSection,
+  LightingHudSection,
+  ParallaxHudSection,
+  RainHudSection,
+  SceneStateHudSection,
+  SnowHudSection,
+} from '../devtools/layer-hud-sections';
+import { QualityController } from '../devtools/quality-controller';
 import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
@@ -27,6 +39,16 @@ import { VolcanoController } from '../hazards/volcano-controller';
 import { ForecastController } from '../weather/forecast-controller';
 
 export interface PageComponents {
+  atmosphereHudSection: AtmosphereHudSection;
+  auroraVisualHudSection: AuroraVisualHudSection;
+  cloudHudSection: CloudHudSection;
+  fogHudSection: FogHudSection;
+  lightingHudSection: LightingHudSection;
+  parallaxHudSection: ParallaxHudSection;
+  qualityController: QualityController;
+  rainHudSection: RainHudSection;
+  sceneStateHudSection: SceneStateHudSection;
+  snowHudSection: SnowHudSection;
   appShell: AppShell;
   atmosphereLayer: AtmosphereLayer;
   auroraVisualLayer: AuroraVisualLayer;
@@ -60,6 +82,16 @@ function startServices(): void {
 function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   const cameraController = new CameraController(scene);
   return {
+    atmosphereHudSection: new AtmosphereHudSection(),
+    auroraVisualHudSection: new AuroraVisualHudSection(),
+    cloudHudSection: new CloudHudSection(),
+    fogHudSection: new FogHudSection(),
+    lightingHudSection: new LightingHudSection(),
+    parallaxHudSection: new ParallaxHudSection(),
+    qualityController: new QualityController(),
+    rainHudSection: new RainHudSection(),
+    sceneStateHudSection: new SceneStateHudSection(),
+    snowHudSection: new SnowHudSection(),
     appShell: new AppShell({ developerTools: flags.developerTools }),
     atmosphereLayer: new AtmosphereLayer(),
     auroraVisualLayer: new AuroraVisualLayer(),
@@ -105,6 +137,23 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components }) => components.parallaxController.start(),
 ];
 
+/** The developer tabs, then the quality controller and the layer sections, each inserted before the sliders. */
+function developerStarts(components: PageComponents): Array<() => void> {
+  return [
+    () => components.developerHud.start(),
+    () => components.qualityController.start(),
+    () => components.parallaxHudSection.start(),
+    () => components.atmosphereHudSection.start(),
+    () => components.cloudHudSection.start(),
+    () => components.lightingHudSection.start(),
+    () => components.auroraVisualHudSection.start(),
+    () => components.fogHudSection.start(),
+    () => components.rainHudSection.start(),
+    () => components.snowHudSection.start(),
+    () => components.sceneStateHudSection.start(),
+  ];
+}
+
 function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
   const dataComponents: Array<() => void> = [
     () => components.dashboard.start(),
@@ -113,7 +162,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
-  const developerItems: Array<() => void> = flags.developerTools ? [() => components.developerHud.start()] : [];
+  const developerItems: Array<() => void> = flags.developerTools ? developerStarts(components) : [];
   return [...dataComponents, ...developerItems];
 }
 
@@ -125,6 +174,16 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.forecastController,
     components.unitSelector,
     components.languageSelector,
+    components.sceneStateHudSection,
+    components.snowHudSection,
+    components.rainHudSection,
+    components.fogHudSection,
+    components.auroraVisualHudSection,
+    components.lightingHudSection,
+    components.cloudHudSection,
+    components.atmosphereHudSection,
+    components.parallaxHudSection,
+    components.qualityController,
     components.developerHud,
     components.dashboard,
     components.parallaxController,
