@@ -45,6 +45,9 @@ describe('page boot plan', () => {
       'atmosphereLayer(scene)',
       'auroraVisualLayer(scene)',
       'fogBankLayer(scene)',
+      'rainLayer(scene)',
+      'snowLayer(scene)',
+      'cloudLayer(scene)',
       'journeyPanel',
       'languageSelector',
       'unitSelector',
@@ -66,6 +69,9 @@ describe('page boot plan', () => {
     expect(stops.slice(stops.indexOf('appShell'))).toEqual([
       'appShell',
       'weatherPreviewReset',
+      'cloudLayer',
+      'snowLayer',
+      'rainLayer',
       'fogBankLayer',
       'auroraVisualLayer',
       'atmosphereLayer',
@@ -73,7 +79,7 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 13)).toEqual([
+    expect(stops.slice(0, 23)).toEqual([
       'volcanoController',
       'earthquakeController',
       'airQualityController',
@@ -83,6 +89,16 @@ describe('page boot plan', () => {
       'journeyPanel',
       'unitSelector',
       'languageSelector',
+      'sceneStateHudSection',
+      'snowHudSection',
+      'rainHudSection',
+      'fogHudSection',
+      'auroraVisualHudSection',
+      'lightingHudSection',
+      'cloudHudSection',
+      'atmosphereHudSection',
+      'parallaxHudSection',
+      'qualityController',
       'developerHud',
       'dashboard',
       'parallaxController',
@@ -91,7 +107,21 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'airQualityController', 'earthquakeController', 'volcanoController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'airQualityController', 'earthquakeController', 'volcanoController', 'developerHud']);
+    const data = ['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'airQualityController', 'earthquakeController', 'volcanoController'];
+    expect(runCore(false).deferred).toEqual(data);
+    expect(runCore(true).deferred).toEqual([
+      ...data,
+      'developerHud',
+      'qualityController',
+      'parallaxHudSection',
+      'atmosphereHudSection',
+      'cloudHudSection',
+      'lightingHudSection',
+      'auroraVisualHudSection',
+      'fogHudSection',
+      'rainHudSection',
+      'snowHudSection',
+      'sceneStateHudSection',
+    ]);
   });
 });

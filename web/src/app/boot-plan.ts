@@ -5,15 +5,30 @@ import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
 import { chooseJourneyProviders, resolveJourneyMode } from '../journey/journey-providers';
+import {
+  AtmosphereHudSection,
+  AuroraVisualHudSection,
+  CloudHudSection,
+  FogHudSection,
+  LightingHudSection,
+  ParallaxHudSection,
+  RainHudSection,
+  SceneStateHudSection,
+  SnowHudSection,
+} from '../devtools/layer-hud-sections';
+import { QualityController } from '../devtools/quality-controller';
 import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
 import { CameraController } from '../scene/camera-controller';
+import { CloudLayer } from '../scene/cloud-layer';
 import { FogBankLayer } from '../scene/fog-bank-layer';
 import { MasterScene } from '../scene/master-scene';
 import { ParallaxController } from '../scene/parallax-controller';
+import { RainLayer } from '../scene/rain-layer';
 import { SceneWeatherOrchestrator } from '../scene/scene-weather-orchestrator';
 import { SkyPhaseLightingLayer } from '../scene/sky-phase-lighting';
+import { SnowLayer } from '../scene/snow-layer';
 import { WeatherPreviewReset } from '../scene/weather-preview-reset';
 import { AppShell } from './app-shell';
 import type { BootContext, BootPlan, Stoppable } from '../foundation/bootstrap';
@@ -30,11 +45,22 @@ import { ForecastController } from '../weather/forecast-controller';
 import { NationalSummaryController } from '../weather/national-summary-controller';
 
 export interface PageComponents {
+  atmosphereHudSection: AtmosphereHudSection;
+  auroraVisualHudSection: AuroraVisualHudSection;
+  cloudHudSection: CloudHudSection;
+  fogHudSection: FogHudSection;
+  lightingHudSection: LightingHudSection;
+  parallaxHudSection: ParallaxHudSection;
+  qualityController: QualityController;
+  rainHudSection: RainHudSection;
+  sceneStateHudSection: SceneStateHudSection;
+  snowHudSection: SnowHudSection;
   appShell: AppShell;
   airQualityController: AirQualityController;
   atmosphereLayer: AtmosphereLayer;
   auroraVisualLayer: AuroraVisualLayer;
   cameraController: CameraController;
+  cloudLayer: CloudLayer;
   dashboard: Dashboard;
   developerHud: DeveloperHud;
   fogBankLayer: FogBankLayer;
@@ -47,8 +73,10 @@ export interface PageComponents {
   nationalSummaryController: NationalSummaryController;
   roadWeatherController: RoadWeatherController;
   parallaxController: ParallaxController;
+  rainLayer: RainLayer;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   skyPhaseLightingLayer: SkyPhaseLightingLayer;
+  snowLayer: SnowLayer;
   unitSelector: UnitSelector;
   volcanoController: VolcanoController;
   weatherPreviewReset: WeatherPreviewReset;
@@ -70,11 +98,22 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   const journeyController = new JourneyController({ view: journeyPanel, mode: journey.mode, ...journey.providers });
   journeyPanel.bindDelegate(journeyController);
   return {
+    atmosphereHudSection: new AtmosphereHudSection(),
+    auroraVisualHudSection: new AuroraVisualHudSection(),
+    cloudHudSection: new CloudHudSection(),
+    fogHudSection: new FogHudSection(),
+    lightingHudSection: new LightingHudSection(),
+    parallaxHudSection: new ParallaxHudSection(),
+    qualityController: new QualityController(),
+    rainHudSection: new RainHudSection(),
+    sceneStateHudSection: new SceneStateHudSection(),
+    snowHudSection: new SnowHudSection(),
     appShell: new AppShell({ developerTools: flags.developerTools }),
     airQualityController: new AirQualityController(),
     atmosphereLayer: new AtmosphereLayer(),
     auroraVisualLayer: new AuroraVisualLayer(),
     cameraController,
+    cloudLayer: new CloudLayer(),
     dashboard: new Dashboard(),
     developerHud: new DeveloperHud(),
     fogBankLayer: new FogBankLayer(),
@@ -89,8 +128,10 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     unitSelector: new UnitSelector(),
     masterScene: new MasterScene(),
     parallaxController: new ParallaxController(scene, cameraController),
+    rainLayer: new RainLayer(),
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
+    snowLayer: new SnowLayer(),
     volcanoController: new VolcanoController(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
   };
@@ -104,6 +145,10 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components, scene }) => components.atmosphereLayer.start(scene),
   ({ components, scene }) => components.auroraVisualLayer.start(scene),
   ({ components, scene }) => components.fogBankLayer.start(scene),
+  ({ components, scene }) => components.rainLayer.start(scene),
+  ({ components, scene }) => components.snowLayer.start(scene),
+  // Last among the weather layers: it reads the orchestrator's attributes inside the same event.
+  ({ components, scene }) => components.cloudLayer.start(scene),
   ({ components }) => components.journeyPanel.start(),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
@@ -117,6 +162,23 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components }) => components.parallaxController.start(),
 ];
 
+/** The developer tabs, then the quality controller and the layer sections, each inserted before the sliders. */
+function developerStarts(components: PageComponents): Array<() => void> {
+  return [
+    () => components.developerHud.start(),
+    () => components.qualityController.start(),
+    () => components.parallaxHudSection.start(),
+    () => components.atmosphereHudSection.start(),
+    () => components.cloudHudSection.start(),
+    () => components.lightingHudSection.start(),
+    () => components.auroraVisualHudSection.start(),
+    () => components.fogHudSection.start(),
+    () => components.rainHudSection.start(),
+    () => components.snowHudSection.start(),
+    () => components.sceneStateHudSection.start(),
+  ];
+}
+
 function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
   const dataComponents: Array<() => void> = [
     () => components.dashboard.start(),
@@ -127,7 +189,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
-  const developerItems: Array<() => void> = flags.developerTools ? [() => components.developerHud.start()] : [];
+  const developerItems: Array<() => void> = flags.developerTools ? developerStarts(components) : [];
   return [...dataComponents, ...developerItems];
 }
 
@@ -142,12 +204,25 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.journeyPanel,
     components.unitSelector,
     components.languageSelector,
+    components.sceneStateHudSection,
+    components.snowHudSection,
+    components.rainHudSection,
+    components.fogHudSection,
+    components.auroraVisualHudSection,
+    components.lightingHudSection,
+    components.cloudHudSection,
+    components.atmosphereHudSection,
+    components.parallaxHudSection,
+    components.qualityController,
     components.developerHud,
     components.dashboard,
     components.parallaxController,
     components.cameraController,
     components.appShell,
     components.weatherPreviewReset,
+    components.cloudLayer,
+    components.snowLayer,
+    components.rainLayer,
     components.fogBankLayer,
     components.auroraVisualLayer,
     components.atmosphereLayer,
