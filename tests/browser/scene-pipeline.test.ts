@@ -40,6 +40,10 @@ describe('render pipeline in the page', () => {
     expect(layers.fog).toMatchObject({ zIndex: '40', position: 'fixed' });
     expect(layers.lighting).toMatchObject({ zIndex: '120', position: 'fixed', blend: 'multiply', opacity: '0' });
     expect(await page.getAttribute('#scene > .lighting-layer', 'data-solar-lighting')).toBe('1.000');
+    // The volcano card shows 3.5 s after live mode begins and makes #scene taller, which is a
+    // size change to draw for: measure once it stands.
+    await page.waitForSelector('#volcano-panel[data-status="ready"], #volcano-panel[data-status="error"]', { state: 'attached', timeout: 20_000 });
+    await frames(page, 10);
 
     const settled = await renderCount(page);
     expect(settled).toBeGreaterThanOrEqual(1);

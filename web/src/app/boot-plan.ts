@@ -36,7 +36,10 @@ import { Dashboard } from '../foundation/dashboard';
 import { LanguageSelector } from '../foundation/language-selector';
 import { languageService } from '../foundation/language-service';
 import type { RuntimeFlags } from '../foundation/runtime-flags';
+import { DistanceUnitPresenter } from '../foundation/distance-unit-presenter';
+import { PrecipitationUnitPresenter } from '../foundation/precipitation-unit-presenter';
 import { UnitSelector } from '../foundation/unit-selector';
+import { WindUnitPresenter } from '../foundation/wind-unit-presenter';
 import { unitPreferences } from '../foundation/units-service';
 import { AirQualityController } from '../hazards/air-quality-controller';
 import { EarthquakeController } from '../hazards/earthquake-controller';
@@ -125,7 +128,8 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     nationalSummaryController: new NationalSummaryController(),
     // Before the unit selector: the card's language and unit listeners come first.
     roadWeatherController: new RoadWeatherController(),
-    unitSelector: new UnitSelector(),
+    // The selector starts the presenters after its own listeners and stops them in reverse.
+    unitSelector: new UnitSelector({ presenters: [new WindUnitPresenter(), new DistanceUnitPresenter(), new PrecipitationUnitPresenter()] }),
     masterScene: new MasterScene(),
     parallaxController: new ParallaxController(scene, cameraController),
     rainLayer: new RainLayer(),

@@ -15,23 +15,16 @@ import {
 } from './road-station-selection';
 import type { RoadStatusRecord } from './road-status-record';
 import { VegagerdinRoadStatusProvider } from './road-status-provider';
-import type { RoadWeatherObservation } from './road-weather-station';
 import { RoadWeatherPanel } from './road-weather-panel';
 import { matchStationRoadSegment } from './station-road-match';
 
-export const roadWeatherUnitSourceEvent = 'frerin:vegagerdin-unit-source';
-export const roadWeatherDistanceSourceEvent = 'frerin:vegagerdin-distance-source';
+import { roadWeatherDistanceSourceEvent, roadWeatherUnitSourceEvent } from '../foundation/unit-source-events';
+
+export { roadWeatherDistanceSourceEvent, roadWeatherUnitSourceEvent };
 
 export interface RoadWeatherDistanceSource {
   source: RoadStationSource;
   distanceKm: number | null;
-}
-
-declare global {
-  interface WindowEventMap {
-    'frerin:vegagerdin-unit-source': CustomEvent<RoadWeatherObservation | null>;
-    'frerin:vegagerdin-distance-source': CustomEvent<RoadWeatherDistanceSource>;
-  }
 }
 
 const observedAttributes = ['data-developer-mode', 'data-requested-latitude', 'data-requested-longitude'] as const;

@@ -78,7 +78,7 @@ describe('ForecastController', () => {
   });
 
   it('in live mode shows loading, then the forecast, the unit-source event and the scene attributes', async () => {
-    const events: Forecast[] = [];
+    const events: unknown[] = [];
     window.addEventListener(forecastUnitSourceEvent, (event) => events.push(event.detail), { once: true });
     controller.start();
     await choose('reykjavik');

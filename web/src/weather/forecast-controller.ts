@@ -4,20 +4,15 @@
 import { observeAttributes } from '../foundation/attribute-observer';
 import { findLocationById } from '../foundation/location-catalogue';
 import { RequestTracker } from '../foundation/request-tracker';
+import { forecastUnitSourceEvent } from '../foundation/unit-source-events';
 import { ForecastPanel, type ForecastPanelOptions } from './forecast-panel';
 import { ForecastService } from './forecast-service';
-import { failureMessage, type Forecast, type ForecastResult } from './forecast-types';
+import { failureMessage, type ForecastResult } from './forecast-types';
 import { ImoAutoForecastProvider } from './providers/imo-auto-forecast-provider';
 import { OpenMeteoForecastProvider } from './providers/open-meteo-forecast-provider';
 import type { WeatherQuery } from './weather-types';
 
-export const forecastUnitSourceEvent = 'frerin:forecast-unit-source';
-
-declare global {
-  interface WindowEventMap {
-    'frerin:forecast-unit-source': CustomEvent<Forecast>;
-  }
-}
+export { forecastUnitSourceEvent };
 
 const watchedAttributes = ['data-requested-location-id', 'data-provider-mode', 'data-developer-mode'] as const;
 

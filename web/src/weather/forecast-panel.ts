@@ -249,7 +249,7 @@ export class ForecastPanel {
     icon.setAttribute('aria-hidden', 'true');
     const temperature = this.temperature(hour.temperatureCelsius);
     const wind = this.decimal(hour.windSpeedMetersPerSecond);
-    const probability = hour.precipitationProbability === null ? '' : ` · ${formatWholeNumber(hour.precipitationProbability * 100)}%`;
+    const probability = hour.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(hour.precipitationProbability * 100, 0)}%`;
     card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind} m/s${probability}`));
     card.setAttribute('aria-label', `${time.textContent}, ${temperature} ${t('forecast.aria.degrees')}, ${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
     return card;
@@ -276,7 +276,7 @@ export class ForecastPanel {
     low.title = t('forecast.temperature.minimum');
     range.append(high, separator, low);
     const millimetres = this.decimal(day.precipitationMillimeters);
-    const probability = day.precipitationProbability === null ? '' : ` · ${formatWholeNumber(day.precipitationProbability * 100)}%`;
+    const probability = day.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(day.precipitationProbability * 100, 0)}%`;
     card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres} mm${probability}`));
     card.setAttribute(
       'aria-label',

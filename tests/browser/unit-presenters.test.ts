@@ -1,0 +1,125 @@
+// Wind, precipitation and the road station's distance in the chosen units, through
+// the real boot: the hero card, the forecast card and the road weather card write SI
+// texts, and the presenters rewrite them after every render, unit and language change.
+import type { Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fixture, getBrowser, openApp, screenshot, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = null;
+  await fixture.reset();
+});
+
+async function loaded(page: Page): Promise<void> {
+  await page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 20_000 });
+  await page.waitForSelector('#forecast-panel[data-status="ready"]', { state: 'attached', timeout: 20_000 });
+  await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { state: 'attached', timeout: 20_000 });
+}
+
+const chooseUnit = (page: Page, attribute: string, unit: string) => page.click(`.unit-selector button[${attribute}="${unit}"]`);
+
+function view(page: Page) {
+  return page.evaluate(() => {
+    const texts = (selector: string) => [...document.querySelectorAll(selector)].map((node) => node.textContent ?? '');
+    return {
+      hero: document.getElementById('wind-value')?.textContent ?? null,
+      hourDetails: texts('.forecast-hour-card .forecast-detail'),
+      hourLabels: [...document.querySelectorAll('.forecast-hour-card')].map((card) => card.getAttribute('aria-label') ?? ''),
+      dayPrecipitation: texts('.forecast-day-card .forecast-precipitation'),
+      dayLabels: [...document.querySelectorAll('.forecast-day-card')].map((card) => card.getAttribute('aria-label') ?? ''),
+      roadTiles: texts('#vegagerdin-panel .vegagerdin-metric-value'),
+      selection: document.querySelector('#vegagerdin-panel .vegagerdin-selection')?.textContent ?? null,
+    };
+  });
+}
+
+function uncaught(opened: OpenedApp): string[] {
+  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
+}
+
+describe('unit presenters', () => {
+  it('rewrite wind, distance and precipitation in the chosen units, through language changes and a reload', async () => {
+    const context = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 900 }, locale: 'is-IS' });
+    try {
+      app = await openApp({ context });
+      await loaded(app.page);
+      const start = await view(app.page);
+      expect(start.hero).toMatch(/^\d+,\d m\/s$/);
+      expect(start.hourDetails).toHaveLength(12);
+      expect(start.roadTiles.slice(2)).toEqual(['6,2 m/s', '9,8 m/s', '—']);
+
+      await chooseUnit(app.page, 'data-wind-speed-unit', 'kilometers-per-hour');
+      let shown = await view(app.page);
+      expect(shown.hero).toMatch(/^\d+,\d km\/h$/);
+      expect(shown.hourDetails.every((detail) => /^\d+,\d km\/h( · \d+%)?$/.test(detail))).toBe(true);
+      expect(shown.hourLabels.every((label) => /^\d\d:\d\d, -?\d+ gráður, vindur \d+,\d kílómetrar á klukkustund$/.test(label))).toBe(true);
+      // 6.2 and 9.8 m/s.
+      expect(shown.roadTiles.slice(2, 4)).toEqual(['22,3 km/h', '35,3 km/h']);
+
+      await app.page.click('.language-selector__button[data-language="en"]');
+      shown = await view(app.page);
+      expect(shown.hero).toMatch(/^\d+\.\d km\/h$/);
+      expect(shown.hourLabels.every((label) => /, wind \d+\.\d kilometers per hour$/.test(label))).toBe(true);
+      expect(shown.roadTiles.slice(2, 4)).toEqual(['22.3 km/h', '35.3 km/h']);
+
+      await chooseUnit(app.page, 'data-distance-unit', 'miles');
+      expect((await view(app.page)).selection).toMatch(/^Automatic selection · 4\.\d mi$/);
+      // The road card writes its line anew in Icelandic (in km); the presenter's rewrite comes after it.
+      await app.page.click('.language-selector__button[data-language="is"]');
+      expect((await view(app.page)).selection).toMatch(/^Sjálfvirkt val · 4,\d mi$/);
+
+      await chooseUnit(app.page, 'data-precipitation-unit', 'inches');
+      shown = await view(app.page);
+      expect(shown.dayPrecipitation.every((text) => /^💧 \d+,\d\d in( · \d+%)?$/.test(text))).toBe(true);
+      expect(shown.dayLabels.every((label) => /, úrkoma \d+,\d\d tommur$/.test(label))).toBe(true);
+      await app.page.locator('#forecast-panel').scrollIntoViewIfNeeded();
+      await screenshot(app.page, 'unit-presenters-kmh-mi-in');
+      await app.close();
+
+      app = await openApp({ context });
+      await loaded(app.page);
+      shown = await view(app.page);
+      expect(shown.hero).toMatch(/^\d+,\d km\/h$/);
+      expect(shown.hourDetails[0]).toMatch(/ km\/h/);
+      expect(shown.dayPrecipitation[0]).toMatch(/ in/);
+      expect(shown.selection).toMatch(/^Sjálfvirkt val · 4,\d mi$/);
+      expect(uncaught(app)).toEqual([]);
+    } finally {
+      await app?.close();
+      app = null;
+      await context.close();
+    }
+  });
+
+  it('throw nothing when every service fails and every unit and the language change; the fallback hero wind follows', async () => {
+    await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
+    await fixture.script({ path: '/v1/forecast', fail: 'reset' });
+    await fixture.script({ path: '/quakes/events', status: 503, body: 'down' });
+    app = await openApp();
+    await app.page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 20_000 });
+    await app.page.waitForSelector('#forecast-panel[data-status="error"]', { timeout: 20_000 });
+    const errorLine = await app.page.$eval('#forecast-panel .forecast-provider-primary', (node) => node.textContent);
+    for (const [attribute, unit] of [
+      ['data-wind-speed-unit', 'miles-per-hour'],
+      ['data-distance-unit', 'miles'],
+      ['data-precipitation-unit', 'inches'],
+      ['data-temperature-unit', 'fahrenheit'],
+    ] as const) {
+      await chooseUnit(app.page, attribute, unit);
+    }
+    // The fixed fallback weather's 4.2 m/s.
+    expect(await app.page.$eval('#wind-value', (node) => node.textContent)).toBe('9,4 mph');
+    await app.page.click('.language-selector__button[data-language="en"]');
+    expect(await app.page.$eval('#wind-value', (node) => node.textContent)).toBe('9.4 mph');
+    expect(await app.page.$eval('#forecast-panel .forecast-provider-primary', (node) => node.textContent)).toBe(errorLine?.replace('Ekki tókst að sækja veðurspá', 'Could not fetch weather forecast'));
+    expect(await app.page.$$eval('.forecast-hour-card', (cards) => cards.length)).toBe(0);
+    expect(uncaught(app)).toEqual([]);
+  });
+});
