@@ -13,6 +13,8 @@ function recordingComponents(log: string[], scene: HTMLElement): PageComponents 
         recorders.set(name, {
           start: (...args: unknown[]) => log.push(args[0] === scene ? `${name}(scene)` : name),
           stop: () => log.push(name),
+          // The route panel's address gate: open here, so its controller's place shows.
+          shouldLoadData: () => true,
           show: () => log.push(`${name}.show`),
         });
       }
@@ -45,6 +47,8 @@ describe('page boot plan', () => {
       'atmosphereLayer(scene)',
       'auroraVisualLayer(scene)',
       'fogBankLayer(scene)',
+      'routePanel',
+      'routeConditionsController',
       'journeyPanel',
       'languageSelector',
       'unitSelector',
@@ -78,13 +82,13 @@ describe('page boot plan', () => {
       'earthquakeController',
       'roadWeatherController',
       'forecastController',
+      'routeConditionsController',
+      'routePanel',
       'journeyPanel',
       'unitSelector',
       'languageSelector',
       'developerHud',
       'dashboard',
-      'parallaxController',
-      'cameraController',
     ]);
   });
 

@@ -1,6 +1,10 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
+import { RouteAssessmentEngine, RouteRoadConditionEngine, RouteSegmentRoadStatusSource, RouteWarningEngine, RouteWeatherEngine } from '../roads/route-conditions';
+import { RouteConditionsController } from '../roads/route-conditions-controller';
+import { reykjavikAkureyriRoute } from '../roads/route-definition';
+import { RoutePanel } from '../roads/route-panel';
 import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
@@ -25,6 +29,7 @@ import { UnitSelector } from '../foundation/unit-selector';
 import { unitPreferences } from '../foundation/units-service';
 import { EarthquakeController } from '../hazards/earthquake-controller';
 import { VolcanoController } from '../hazards/volcano-controller';
+import { createProviderEngine } from '../weather/create-provider-engine';
 import { ForecastController } from '../weather/forecast-controller';
 
 export interface PageComponents {
@@ -43,6 +48,8 @@ export interface PageComponents {
   masterScene: MasterScene;
   roadWeatherController: RoadWeatherController;
   parallaxController: ParallaxController;
+  routeConditionsController: RouteConditionsController;
+  routePanel: RoutePanel;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   skyPhaseLightingLayer: SkyPhaseLightingLayer;
   unitSelector: UnitSelector;
@@ -59,6 +66,10 @@ function startServices(): void {
 
 function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   const cameraController = new CameraController(scene);
+  const routePanel = new RoutePanel();
+  // The route's checkpoints get an engine of their own, never stopped.
+  const routeWeather = createProviderEngine();
+  routeWeather.setActiveProvider('open-meteo');
   const journeyPanel = new JourneyPanel();
   const demoJourneyProviders = createDemoJourneyProviders();
   // The live providers come later: until then every build runs the demo set as "demo".
@@ -83,6 +94,15 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     unitSelector: new UnitSelector(),
     masterScene: new MasterScene(),
     parallaxController: new ParallaxController(scene, cameraController),
+    routeConditionsController: new RouteConditionsController(
+      new RouteWeatherEngine(routeWeather),
+      new RouteRoadConditionEngine(new RouteSegmentRoadStatusSource()),
+      new RouteWarningEngine(),
+      routePanel,
+      reykjavikAkureyriRoute,
+      new RouteAssessmentEngine(),
+    ),
+    routePanel,
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
     volcanoController: new VolcanoController(),
@@ -98,6 +118,10 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components, scene }) => components.atmosphereLayer.start(scene),
   ({ components, scene }) => components.auroraVisualLayer.start(scene),
   ({ components, scene }) => components.fogBankLayer.start(scene),
+  ({ components }) => {
+    components.routePanel.start();
+    if (components.routePanel.shouldLoadData()) components.routeConditionsController.start();
+  },
   ({ components }) => components.journeyPanel.start(),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
@@ -129,6 +153,8 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.earthquakeController,
     components.roadWeatherController,
     components.forecastController,
+    components.routeConditionsController,
+    components.routePanel,
     components.journeyPanel,
     components.unitSelector,
     components.languageSelector,
