@@ -80,6 +80,11 @@ export class DesktopSession {
     }
   }
 
+  /** Loads an address in the window and waits for it like a first load. */
+  async navigate(url: string): Promise<void> {
+    await this.call('POST', '/url', { url });
+  }
+
   async find(selector: string): Promise<Element> {
     const found = await this.call<Record<string, string>>('POST', '/element', { using: 'css selector', value: selector });
     const id = found[elementKey];
@@ -113,10 +118,16 @@ export class DesktopSession {
   }
 }
 
-/** Opens the program and waits until the page's boot has finished. */
-export async function openDesktopApp(): Promise<DesktopSession> {
+/** Opens the program (the page with `query`, text without "?", when given) and waits until the page's boot has finished. */
+export async function openDesktopApp(query = ''): Promise<DesktopSession> {
   const session = await DesktopSession.start();
   try {
+    if (query !== '') {
+      const href = await session.execute<string>('return location.href;');
+      const url = new URL(href);
+      url.search = `?${query}`;
+      await session.navigate(url.href);
+    }
     await session.waitFor(`return document.querySelector('#scene')?.getAttribute('data-boot-state') === 'ready';`, 20_000);
   } catch (error) {
     await session.close().catch(() => undefined);

@@ -29,6 +29,8 @@ export interface FixtureClient {
   reset(): Promise<void>;
   script(script: FixtureScript): Promise<void>;
   requests(): Promise<RecordedRequest[]>;
+  /** Delays every canned answer by `ms` until the next reset. */
+  delay(ms: number): Promise<void>;
 }
 
 /** `origin` is read at every call, so suites can hand over a lazily provided address. */
@@ -40,6 +42,10 @@ export function createFixtureClient(origin: () => string): FixtureClient {
     async script(script) {
       const answer = await fetch(`${origin()}/__fixture/script`, { method: 'POST', body: JSON.stringify(script) });
       if (!answer.ok) throw new Error(`fixture script refused: ${await answer.text()}`);
+    },
+    async delay(ms) {
+      const answer = await fetch(`${origin()}/__fixture/delay`, { method: 'POST', body: JSON.stringify({ ms }) });
+      if (!answer.ok) throw new Error(`fixture delay refused: ${await answer.text()}`);
     },
     async requests() {
       return (await fetch(`${origin()}/__fixture/requests`)).json() as Promise<RecordedRequest[]>;

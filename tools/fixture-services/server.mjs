@@ -72,6 +72,7 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
   const routes = await loadRoutes();
   let requests = [];
   let scripts = [];
+  let cannedDelayMs = 0;
 
   const handle = async (request, response) => {
     const url = new URL(request.url ?? '/', `http://${host}`);
@@ -83,6 +84,7 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
       if (url.pathname === '/__fixture/reset') {
         requests = [];
         scripts = [];
+        cannedDelayMs = 0;
         return response.end('{"ok":true}');
       }
       if (url.pathname === '/__fixture/script' && request.method === 'POST') {
@@ -93,6 +95,20 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
           response.statusCode = 400;
           return response.end(JSON.stringify({ error: `Invalid script: ${error.message}` }));
         }
+      }
+      if (url.pathname === '/__fixture/delay' && request.method === 'POST') {
+        let ms = Number.NaN;
+        try {
+          ms = Number(JSON.parse(body.toString('utf8')).ms);
+        } catch {
+          // answered below
+        }
+        if (!Number.isFinite(ms) || ms < 0) {
+          response.statusCode = 400;
+          return response.end('{"error":"delay needs ms, a number of at least 0"}');
+        }
+        cannedDelayMs = ms;
+        return response.end('{"ok":true}');
       }
       response.statusCode = 404;
       return response.end('{"error":"Unknown fixture control path"}');
@@ -134,6 +150,7 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
         answer = { status: 404, headers: { 'content-type': 'text/plain' }, body: `No fixture for ${request.method} ${url.pathname}` };
       } else {
         answer = await route.handler({ method: request.method, url, headers: request.headers, body });
+        if (cannedDelayMs > 0) answer = { ...answer, delayMs: (answer.delayMs ?? 0) + cannedDelayMs };
       }
     }
 

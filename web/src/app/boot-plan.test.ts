@@ -13,6 +13,8 @@ function recordingComponents(log: string[], scene: HTMLElement): PageComponents 
         recorders.set(name, {
           start: (...args: unknown[]) => log.push(args[0] === scene ? `${name}(scene)` : name),
           stop: () => log.push(name),
+          // The route panel's address gate: open here, so its controller's place shows.
+          shouldLoadData: () => true,
           show: () => log.push(`${name}.show`),
         });
       }
@@ -48,6 +50,8 @@ describe('page boot plan', () => {
       'rainLayer(scene)',
       'snowLayer(scene)',
       'cloudLayer(scene)',
+      'routePanel',
+      'routeConditionsController',
       'journeyPanel',
       'languageSelector',
       'unitSelector',
@@ -86,6 +90,8 @@ describe('page boot plan', () => {
       'roadWeatherController',
       'nationalSummaryController',
       'forecastController',
+      'routeConditionsController',
+      'routePanel',
       'journeyPanel',
       'unitSelector',
       'languageSelector',
@@ -101,8 +107,6 @@ describe('page boot plan', () => {
       'qualityController',
       'developerHud',
       'dashboard',
-      'parallaxController',
-      'cameraController',
     ]);
   });
 

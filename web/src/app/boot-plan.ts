@@ -1,6 +1,10 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
+import { RouteAssessmentEngine, RouteRoadConditionEngine, RouteSegmentRoadStatusSource, RouteWarningEngine, RouteWeatherEngine } from '../roads/route-conditions';
+import { RouteConditionsController } from '../roads/route-conditions-controller';
+import { reykjavikAkureyriRoute } from '../roads/route-definition';
+import { RoutePanel } from '../roads/route-panel';
 import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
@@ -44,6 +48,7 @@ import { unitPreferences } from '../foundation/units-service';
 import { AirQualityController } from '../hazards/air-quality-controller';
 import { EarthquakeController } from '../hazards/earthquake-controller';
 import { VolcanoController } from '../hazards/volcano-controller';
+import { createProviderEngine } from '../weather/create-provider-engine';
 import { ForecastController } from '../weather/forecast-controller';
 import { NationalSummaryController } from '../weather/national-summary-controller';
 
@@ -77,6 +82,8 @@ export interface PageComponents {
   roadWeatherController: RoadWeatherController;
   parallaxController: ParallaxController;
   rainLayer: RainLayer;
+  routeConditionsController: RouteConditionsController;
+  routePanel: RoutePanel;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   skyPhaseLightingLayer: SkyPhaseLightingLayer;
   snowLayer: SnowLayer;
@@ -94,6 +101,10 @@ function startServices(): void {
 
 function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   const cameraController = new CameraController(scene);
+  const routePanel = new RoutePanel();
+  // The route's checkpoints get an engine of their own, never stopped.
+  const routeWeather = createProviderEngine();
+  routeWeather.setActiveProvider('open-meteo');
   const journeyPanel = new JourneyPanel();
   const demoJourneyProviders = createDemoJourneyProviders();
   // The live providers come later: until then every build runs the demo set as "demo".
@@ -133,6 +144,15 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     masterScene: new MasterScene(),
     parallaxController: new ParallaxController(scene, cameraController),
     rainLayer: new RainLayer(),
+    routeConditionsController: new RouteConditionsController(
+      new RouteWeatherEngine(routeWeather),
+      new RouteRoadConditionEngine(new RouteSegmentRoadStatusSource()),
+      new RouteWarningEngine(),
+      routePanel,
+      reykjavikAkureyriRoute,
+      new RouteAssessmentEngine(),
+    ),
+    routePanel,
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
     snowLayer: new SnowLayer(),
@@ -153,6 +173,10 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components, scene }) => components.snowLayer.start(scene),
   // Last among the weather layers: it reads the orchestrator's attributes inside the same event.
   ({ components, scene }) => components.cloudLayer.start(scene),
+  ({ components }) => {
+    components.routePanel.start();
+    if (components.routePanel.shouldLoadData()) components.routeConditionsController.start();
+  },
   ({ components }) => components.journeyPanel.start(),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
@@ -205,6 +229,8 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.roadWeatherController,
     components.nationalSummaryController,
     components.forecastController,
+    components.routeConditionsController,
+    components.routePanel,
     components.journeyPanel,
     components.unitSelector,
     components.languageSelector,

@@ -2,17 +2,12 @@
 // card, tells the unit presenters, and publishes the outcome on #scene. No timer: after a
 // real failure the next change of the data mode loads again.
 import { observeAttributes } from '../foundation/attribute-observer';
+import { nationalSummaryUnitSourceEvent } from '../foundation/unit-source-events';
 import { NationalSummaryPanel, type NationalSummaryPanelOptions } from './national-summary-panel';
-import type { NationalSummary, NationalSummaryResult } from './national-summary-data';
+import type { NationalSummaryResult } from './national-summary-data';
 import { failureText, ImoObservationsNationalSummaryProvider, NationalSummaryEngine, OpenMeteoNationalSummaryProvider } from './national-summary-providers';
 
-export const nationalSummaryUnitSourceEvent = 'frerin:national-summary-unit-source';
-
-declare global {
-  interface WindowEventMap {
-    'frerin:national-summary-unit-source': CustomEvent<NationalSummary>;
-  }
-}
+export { nationalSummaryUnitSourceEvent };
 
 export interface NationalSummarySource {
   getSummary(signal?: AbortSignal): Promise<NationalSummaryResult>;
