@@ -65,9 +65,10 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 10)).toEqual([
+    expect(stops.slice(0, 11)).toEqual([
       'volcanoController',
       'earthquakeController',
+      'auroraController',
       'roadWeatherController',
       'forecastController',
       'unitSelector',
@@ -80,7 +81,7 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController', 'developerHud']);
+    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'auroraController', 'earthquakeController', 'volcanoController']);
+    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'auroraController', 'earthquakeController', 'volcanoController', 'developerHud']);
   });
 });

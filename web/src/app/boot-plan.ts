@@ -1,6 +1,7 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
+import { AuroraController } from '../hazards/aurora-controller';
 import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
@@ -26,6 +27,7 @@ import { ForecastController } from '../weather/forecast-controller';
 export interface PageComponents {
   appShell: AppShell;
   atmosphereLayer: AtmosphereLayer;
+  auroraController: AuroraController;
   auroraVisualLayer: AuroraVisualLayer;
   cameraController: CameraController;
   dashboard: Dashboard;
@@ -56,6 +58,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   return {
     appShell: new AppShell({ developerTools: flags.developerTools }),
     atmosphereLayer: new AtmosphereLayer(),
+    auroraController: new AuroraController(),
     auroraVisualLayer: new AuroraVisualLayer(),
     cameraController,
     dashboard: new Dashboard(),
@@ -97,6 +100,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.dashboard.start(),
     () => components.forecastController.start(),
     () => components.roadWeatherController.start(),
+    () => components.auroraController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
@@ -108,6 +112,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
   return [
     components.volcanoController,
     components.earthquakeController,
+    components.auroraController,
     components.roadWeatherController,
     components.forecastController,
     components.unitSelector,
