@@ -83,10 +83,11 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 23)).toEqual([
+    expect(stops.slice(0, 24)).toEqual([
       'volcanoController',
       'earthquakeController',
       'airQualityController',
+      'auroraController',
       'roadWeatherController',
       'nationalSummaryController',
       'forecastController',
@@ -111,7 +112,7 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    const data = ['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'airQualityController', 'earthquakeController', 'volcanoController'];
+    const data = ['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'auroraController', 'airQualityController', 'earthquakeController', 'volcanoController'];
     expect(runCore(false).deferred).toEqual(data);
     expect(runCore(true).deferred).toEqual([
       ...data,

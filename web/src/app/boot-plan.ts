@@ -21,6 +21,7 @@ import {
   SnowHudSection,
 } from '../devtools/layer-hud-sections';
 import { QualityController } from '../devtools/quality-controller';
+import { AuroraController } from '../hazards/aurora-controller';
 import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
@@ -66,6 +67,7 @@ export interface PageComponents {
   appShell: AppShell;
   airQualityController: AirQualityController;
   atmosphereLayer: AtmosphereLayer;
+  auroraController: AuroraController;
   auroraVisualLayer: AuroraVisualLayer;
   cameraController: CameraController;
   cloudLayer: CloudLayer;
@@ -125,6 +127,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     appShell: new AppShell({ developerTools: flags.developerTools }),
     airQualityController: new AirQualityController(),
     atmosphereLayer: new AtmosphereLayer(),
+    auroraController: new AuroraController(),
     auroraVisualLayer: new AuroraVisualLayer(),
     cameraController,
     cloudLayer: new CloudLayer(),
@@ -213,6 +216,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.forecastController.start(),
     () => components.nationalSummaryController.start(),
     () => components.roadWeatherController.start(),
+    () => components.auroraController.start(),
     () => components.airQualityController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
@@ -226,6 +230,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.volcanoController,
     components.earthquakeController,
     components.airQualityController,
+    components.auroraController,
     components.roadWeatherController,
     components.nationalSummaryController,
     components.forecastController,

@@ -30,3 +30,10 @@ export function formatFixedPoint(value: number, decimals: number, language: stri
   const text = value.toFixed(decimals);
   return language === 'is' ? text.replace('.', ',') : text;
 }
+
+/** Whole number, halves upward; binary noise (x.4999…) is cut first so a half stays a half. */
+export function roundHalfUp(value: number): number {
+  if (!Number.isFinite(value)) return 0;
+  const rounded = Math.round(Number(value.toPrecision(12)));
+  return rounded === 0 ? 0 : rounded;
+}

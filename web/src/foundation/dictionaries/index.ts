@@ -2,6 +2,7 @@
 // entry in `dictionaryFamilies`.
 import { airQuality } from './air-quality';
 import { appShell } from './app-shell';
+import { aurora } from './aurora';
 import { common } from './common';
 import { dashboard } from './dashboard';
 import { earth } from './earth';
@@ -23,6 +24,7 @@ export const dictionaryFamilies = {
   forecast,
   nationalSummary,
   vegagerdin,
+  aurora,
   earth,
   volcano,
   journey,
