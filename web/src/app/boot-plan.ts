@@ -26,6 +26,7 @@ import { unitPreferences } from '../foundation/units-service';
 import { EarthquakeController } from '../hazards/earthquake-controller';
 import { VolcanoController } from '../hazards/volcano-controller';
 import { ForecastController } from '../weather/forecast-controller';
+import { NationalSummaryController } from '../weather/national-summary-controller';
 
 export interface PageComponents {
   appShell: AppShell;
@@ -41,6 +42,7 @@ export interface PageComponents {
   journeyPanel: JourneyPanel;
   languageSelector: LanguageSelector;
   masterScene: MasterScene;
+  nationalSummaryController: NationalSummaryController;
   roadWeatherController: RoadWeatherController;
   parallaxController: ParallaxController;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
@@ -78,6 +80,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     journeyController,
     journeyPanel,
     languageSelector: new LanguageSelector(),
+    nationalSummaryController: new NationalSummaryController(),
     // Before the unit selector: the card's language and unit listeners come first.
     roadWeatherController: new RoadWeatherController(),
     unitSelector: new UnitSelector(),
@@ -115,6 +118,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
   const dataComponents: Array<() => void> = [
     () => components.dashboard.start(),
     () => components.forecastController.start(),
+    () => components.nationalSummaryController.start(),
     () => components.roadWeatherController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
@@ -128,6 +132,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.volcanoController,
     components.earthquakeController,
     components.roadWeatherController,
+    components.nationalSummaryController,
     components.forecastController,
     components.journeyPanel,
     components.unitSelector,

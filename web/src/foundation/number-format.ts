@@ -24,3 +24,9 @@ export function formatWholeNumber(value: number): string {
   const rounded = Math.round(value);
   return Object.is(rounded, -0) ? '0' : String(rounded);
 }
+
+/** The plain fixed-point text (`toFixed`), sign kept ("-0" for −0.4 with no decimals); "is" uses a decimal comma. */
+export function formatFixedPoint(value: number, decimals: number, language: string): string {
+  const text = value.toFixed(decimals);
+  return language === 'is' ? text.replace('.', ',') : text;
+}

@@ -3,12 +3,12 @@
 // device's own zone, or a device elsewhere would pick the wrong forecast hour.
 
 const zonelessTime = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3})\d*)?)?$/;
-const zonedTime = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:\d{2})$/i;
+const zonedTime = /^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)(Z|([+-]\d{2}):?(\d{2}))$/i;
 
 /**
- * Reads an ISO date-time ("2026-02-15T08:00:00" or "2026-02-15 08:00"); one without
- * a zone is taken at `utcOffsetSeconds` east of UTC (0: Iceland). Null when it is no
- * valid date-time.
+ * Reads an ISO date-time ("2026-02-15T08:00:00" or "2026-02-15 08:00"); one ending in
+ * "Z" or an offset ("+01:00", "+0100") keeps its zone, one without a zone is taken at
+ * `utcOffsetSeconds` east of UTC (0: Iceland). Null when it is no valid date-time.
  */
 export function parseIcelandTime(text: string, utcOffsetSeconds = 0): Date | null {
   const candidate = text.trim().replace(' ', 'T');
@@ -26,8 +26,11 @@ export function parseIcelandTime(text: string, utcOffsetSeconds = 0): Date | nul
     const offset = Number.isFinite(utcOffsetSeconds) ? utcOffsetSeconds : 0;
     return new Date(utc - offset * 1000);
   }
-  if (zonedTime.test(candidate)) {
-    const value = Date.parse(candidate);
+  const zoned = zonedTime.exec(candidate);
+  if (zoned) {
+    // "+hhmm" is read as "+hh:mm", the one offset form every engine parses.
+    const [, local = '', , hours, minutes] = zoned;
+    const value = Date.parse(`${local}${hours === undefined ? 'Z' : `${hours}:${minutes}`}`);
     return Number.isFinite(value) ? new Date(value) : null;
   }
   return null;

@@ -6,6 +6,7 @@ import { dashboard } from './dashboard';
 import { earth } from './earth';
 import { forecast } from './forecast';
 import { journey } from './journey';
+import { nationalSummary } from './national-summary';
 import type { DictionaryFamily, TextTable } from './types';
 import { units } from './units';
 import { vegagerdin } from './vegagerdin';
@@ -19,6 +20,7 @@ export const dictionaryFamilies = {
   appShell,
   dashboard,
   forecast,
+  nationalSummary,
   vegagerdin,
   earth,
   volcano,

@@ -1,0 +1,268 @@
+import { describe, expect, it } from 'vitest';
+import {
+  computeImoSummary,
+  currentPrecipitationByStation,
+  dedupeObservations,
+  findExtreme,
+  findLargestTemperatureChange,
+  findWindiest,
+  icelandDateKey,
+  midnightOf,
+  observationIdentity,
+  observationsSinceMidnight,
+  parseObservationNumber,
+  parseObservationResponse,
+  parseObservationTime,
+  plausibleHumidity,
+  plausiblePrecipitationStep,
+  plausiblePressure,
+  plausibleRawPrecipitation,
+  plausibleTemperature,
+  plausibleWindSpeed,
+  selectWettestNow,
+  windChillCelsius,
+  type ImoObservation,
+  type TimedObservation,
+} from './national-summary-data';
+
+const at = (clock: string) => new Date(`2026-02-15T${clock}Z`);
+const timed = (rows: Array<ImoObservation & { time: string }>): TimedObservation[] => rows.map((row) => ({ row, time: new Date(row.time) }));
+
+describe('observation values', () => {
+  it.each([
+    [12.5, 12.5],
+    ['12,5', 12.5],
+    [' -3,25 ', -3.25],
+    ['1,5,5', null],
+    ['', null],
+    ['?', null],
+    [null, null],
+    [Number.NaN, null],
+    [Number.POSITIVE_INFINITY, null],
+    ['12abc', null],
+    [true, null],
+  ])('reads %j as %j', (value, expected) => {
+    expect(parseObservationNumber(value)).toBe(expected);
+  });
+
+  it.each([
+    ['temperature', plausibleTemperature, [-89.9, 59.9], [-90, 60]],
+    ['humidity', plausibleHumidity, [0, 100], [-0.1, 100.1]],
+    ['pressure', plausiblePressure, [850, 1100], [849.9, 1100.1]],
+    ['wind speed', plausibleWindSpeed, [0, 99.9], [-0.1, 100]],
+    ['raw precipitation', plausibleRawPrecipitation, [0, 999_999.9], [-0.1, 1_000_000]],
+  ] as const)('%s keeps both edges it accepts and refuses the ones it does not', (_name, accept, kept, refused) => {
+    for (const value of kept) expect(accept(value)).toBe(value);
+    for (const value of refused) expect(accept(value)).toBeNull();
+    expect(accept(String(kept[0]).replace('.', ','))).toBe(kept[0]);
+  });
+
+  it('takes a precipitation step only as a finite number from 0 to under 100', () => {
+    expect([0, 99.9, 100, -0.1, Number.NaN].map(plausiblePrecipitationStep)).toEqual([0, 99.9, null, null, null]);
+  });
+
+  it.each([
+    [5, 10, -0.43],
+    [-5, 8, -12.85],
+  ])('wind chill at %d °C and %d m/s is about %d', (t, f, expected) => {
+    expect(windChillCelsius({ t, f })).toBeCloseTo(expected, 2);
+  });
+
+  it.each([
+    ['above 10 °C', { t: 11, f: 10 }],
+    ['at 1 m/s (3.6 km/h)', { t: 5, f: 1 }],
+    ['without a temperature', { t: '?', f: 10 }],
+  ])('gives no wind chill %s', (_name, row) => {
+    expect(windChillCelsius(row)).toBeNull();
+  });
+
+  it('names a station by its own name, then the hourly name, then its number', () => {
+    const names = new Map([['7', 'Grímsey']]);
+    expect(observationIdentity({ station: 7, name: ' Raufarhöfn ' }, names)).toEqual({ locationId: '7', locationName: 'Raufarhöfn' });
+    expect(observationIdentity({ station: ' 7 ', name: '' }, names)).toEqual({ locationId: '7', locationName: 'Grímsey' });
+    expect(observationIdentity({ station: 8 })).toEqual({ locationId: '8', locationName: 'Veðurstöð 8' });
+    expect(observationIdentity({ station: '' })).toBeNull();
+    expect(observationIdentity({ station: Number.NaN })).toBeNull();
+  });
+});
+
+describe('observation times', () => {
+  it.each([
+    ['2026-02-15T12:00:00', '2026-02-15T12:00:00.000Z'],
+    ['2026-02-15 12:00:00', '2026-02-15T12:00:00.000Z'],
+    ['2026-02-15T12:00:00Z', '2026-02-15T12:00:00.000Z'],
+    ['2026-02-15T12:00:00z', '2026-02-15T12:00:00.000Z'],
+    ['2026-02-15T12:00:00+01:00', '2026-02-15T11:00:00.000Z'],
+    ['2026-02-15T12:00:00+0130', '2026-02-15T10:30:00.000Z'],
+    ['2026-02-15T12:00:00-02:00', '2026-02-15T14:00:00.000Z'],
+  ])('reads %s in its own zone or as UTC, whatever the device zone', (text, expected) => {
+    expect(parseObservationTime(text)?.toISOString()).toBe(expected);
+  });
+
+  it.each([[''], ['  '], ['yesterday'], ['2026-02-30T12:00:00'], [null], [1_700_000_000_000]])('gives nothing for %j', (value) => {
+    expect(parseObservationTime(value)).toBeNull();
+  });
+
+  it("keys today by Iceland's date and starts it at 00:00 UTC of that date", () => {
+    expect(icelandDateKey(new Date('2026-02-15T23:59:59Z'))).toBe('2026-02-15');
+    expect(icelandDateKey(new Date('2026-02-16T00:00:00Z'))).toBe('2026-02-16');
+    expect(midnightOf('2026-02-16').toISOString()).toBe('2026-02-16T00:00:00.000Z');
+  });
+
+  it('keeps rows after midnight and up to five minutes past now', () => {
+    const now = at('12:00:00');
+    const rows = ['00:00:00Z', '00:00:01Z', '12:05:00Z', '12:06:00Z', 'not a time'].map((clock, station) => ({ station, time: `2026-02-15T${clock}` }));
+    expect(observationsSinceMidnight(rows, midnightOf('2026-02-15'), now).map((entry) => entry.row.station)).toEqual([1, 2]);
+  });
+});
+
+describe('observation responses', () => {
+  it.each([
+    [{ status: 500, body: '[]' }, 'IMO 10-minute region 7 observation request failed with HTTP 500.'],
+    [{ status: 200, body: '<html>' }, 'IMO 10-minute region 7 observation response was not valid JSON.'],
+    [{ status: 200, body: '{"rows":[]}' }, 'IMO 10-minute region 7 observation response was not an array.'],
+  ])('refuses %j', (response, message) => {
+    expect(() => parseObservationResponse(response, '10-minute region 7')).toThrow(message);
+  });
+
+  it('counts a duplicate ten-minute row once, the later content in the earlier place', () => {
+    const rows = [
+      { station: 1, time: '2026-02-15T12:00:00', t: 1 },
+      { station: 2, time: '2026-02-15T12:00:00', t: 2 },
+      { station: '1', time: '2026-02-15T12:00:00', t: 3 },
+      { station: 1, time: '2026-02-15T12:00:00Z', t: 4 },
+      { station: 3, time: '' },
+      { time: '2026-02-15T12:00:00' },
+    ];
+    expect(dedupeObservations(rows).map((row) => row.t)).toEqual([3, 2, 4]);
+  });
+});
+
+describe('extremes', () => {
+  it('the first of equal values wins, and rows without a value or a station are skipped', () => {
+    const rows = [{ station: '', t: 30 }, { station: 1, name: 'A', t: '?' }, { station: 2, name: 'B', t: 8 }, { station: 3, name: 'C', t: '8,0' }];
+    expect(findExtreme(rows, (row) => plausibleTemperature(row.t), 'maximum')).toEqual({ locationId: '2', locationName: 'B', value: 8 });
+  });
+
+  it.each([
+    ['an implausible fx falls back to f and keeps that row’s gust', [{ station: 1, fx: 150, f: 20, fg: 31 }, { station: 2, fx: 19 }], { value: 20, gustMetersPerSecond: 31, locationId: '1' }],
+    ['no gust when the row has no plausible one', [{ station: 1, fx: 12, fg: 140 }], { value: 12, locationId: '1' }],
+  ])('windiest: %s', (_name, rows, expected) => {
+    const windiest = findWindiest(rows);
+    expect(windiest).toMatchObject(expected);
+    if (!('gustMetersPerSecond' in expected)) expect(windiest).not.toHaveProperty('gustMetersPerSecond');
+  });
+
+  it('fails without any usable wind', () => {
+    expect(() => findWindiest([{ station: 1, f: '?' }])).toThrow('IMO hourly observations did not contain a usable national wind extreme.');
+  });
+
+  it.each([
+    ['an hour apart', [['12:00', 3], ['13:00', 1.5]], -1.5],
+    ['44 minutes apart', [['12:00', 3], ['12:44', 0]], null],
+    ['76 minutes apart', [['12:00', 3], ['13:16', 0]], null],
+    ['45 and 75 minutes apart', [['12:00', 0], ['12:45', 1], ['14:00', 3]], 2],
+  ] as const)('temperature change %s', (_name, points, expected) => {
+    const rows = timed(points.map(([clock, t]) => ({ station: 5, name: 'Hella', time: `2026-02-15T${clock}:00Z`, t })));
+    expect(findLargestTemperatureChange(rows)?.value ?? null).toBe(expected);
+  });
+
+  it('a fall of 2.0 beats a rise of 1.5, sorted by time within each station', () => {
+    const rows = timed([
+      { station: 1, time: '2026-02-15T13:00:00Z', t: 2.5 },
+      { station: 1, time: '2026-02-15T12:00:00Z', t: 1 },
+      { station: 2, name: 'Vík', time: '2026-02-15T12:00:00Z', t: 4 },
+      { station: 2, name: 'Vík', time: '2026-02-15T13:00:00Z', t: 2 },
+    ]);
+    expect(findLargestTemperatureChange(rows)).toEqual({ locationId: '2', locationName: 'Vík', value: -2 });
+  });
+});
+
+describe('current precipitation', () => {
+  const gauge = (station: number, points: Array<[string, number | string | null]>) =>
+    points.map(([clock, total]) => ({ station, name: `Stöð ${station}`, time: `2026-02-15T${clock}:00Z`, r: null, r_raw: total }));
+
+  it.each([
+    ['a ten-minute step', gauge(1, [['12:00', 10.2], ['12:10', 10.6]]), 0.4],
+    ['a 4-minute step', gauge(1, [['12:06', 10.2], ['12:10', 10.6]]), null],
+    ['a 16-minute step', gauge(1, [['11:54', 10.2], ['12:10', 10.6]]), null],
+    ['a single reading', gauge(1, [['12:10', 10.6]]), null],
+    ['a falling total (gauge reset)', gauge(1, [['12:00', 410.2], ['12:10', 0.2]]), null],
+    ['a missing total in between', gauge(1, [['12:00', 10.2], ['12:05', '?'], ['12:10', 10.6]]), 0.4],
+  ])('%s', (_name, rows, expected) => {
+    const steps = currentPrecipitationByStation(timed(rows));
+    const value = steps.get('1')?.value;
+    if (expected === null) expect(value).toBeUndefined();
+    else expect(value).toBeCloseTo(expected, 10);
+  });
+
+  it('leaves out a station whose last step is more than 20 minutes behind the newest', () => {
+    const rows = [...gauge(1, [['12:00', 10.2], ['12:10', 10.6]]), ...gauge(2, [['12:21', 5], ['12:31', 5]])];
+    expect([...currentPrecipitationByStation(timed(rows)).keys()]).toEqual(['2']);
+    const close = [...gauge(1, [['12:00', 10.2], ['12:10', 10.6]]), ...gauge(2, [['12:20', 5], ['12:30', 5]])];
+    expect([...currentPrecipitationByStation(timed(close)).keys()]).toEqual(['1', '2']);
+  });
+
+  it('all dry: the first station with a usable step, at 0', () => {
+    const rows = [...gauge(3, [['12:00', 1], ['12:10', 1]]), ...gauge(4, [['12:00', 2], ['12:10', 2]])];
+    expect(selectWettestNow(currentPrecipitationByStation(timed(rows)))).toEqual({ locationId: '3', locationName: 'Stöð 3', value: 0 });
+    expect(() => selectWettestNow(new Map())).toThrow('IMO 10-minute observations did not contain a usable current precipitation interval.');
+  });
+});
+
+describe('the IMO summary', () => {
+  const midnight = midnightOf('2026-02-15');
+  const now = at('12:30:00');
+  const hourly = [
+    { station: 1, name: 'Reykjavík', time: '2026-02-15T11:00:00', t: 3, tx: 3.5, tn: 2, f: 5, fg: 9, rh: 80, p: 1012.34 },
+    { station: 1, name: 'Reykjavík', time: '2026-02-15T12:00:00', t: '1,5', f: 6, fx: 7, rh: 87, ps: 990 },
+    { station: 2, name: 'Akureyri', time: '2026-02-15T12:00:00Z', t: -4, tn: '?', f: 12, fx: 18.3, fg: 24.9, rh: 100 },
+  ];
+  const tenMinute = [
+    { station: 1, time: '2026-02-15T12:00:00', r_raw: 100 },
+    { station: 1, time: '2026-02-15T12:10:00', r_raw: 100.4 },
+    { station: 9, name: 'Hellisheiði', time: '2026-02-15T12:00:00Z', r_raw: 5 },
+    { station: 9, name: 'Hellisheiði', time: '2026-02-15T12:10:00Z', r_raw: 5.2 },
+    { station: 9, name: 'Hellisheiði', time: '2026-02-15T12:10:00Z', r_raw: 5.2 },
+  ];
+
+  it('derives the extremes, the daily extremes and the station details', () => {
+    const summary = computeImoSummary(hourly, tenMinute, midnight, now);
+    expect(summary).toMatchObject({
+      providerId: 'imo-observations-national-summary',
+      generatedAt: new Date('2026-02-15T12:10:00Z'),
+      warmest: { locationId: '1', value: 3.5 },
+      coldest: { locationId: '2', locationName: 'Akureyri', value: -4 },
+      windiest: { locationId: '2', value: 18.3, gustMetersPerSecond: 24.9 },
+      wettest: { locationId: '1', locationName: 'Reykjavík', value: expect.closeTo(0.4, 10) },
+    });
+    expect(summary.dailyExtremes).toMatchObject({
+      strongestGust: { locationId: '2', value: 24.9 },
+      highestHumidity: { locationId: '2', value: 100 },
+      largestTemperatureChange: { locationId: '1', value: -1.5 },
+    });
+    expect(summary.dailyExtremes?.lowestWindChill?.locationId).toBe('2');
+    expect(summary.stationDetails).toEqual([
+      {
+        locationId: '1',
+        locationName: 'Reykjavík',
+        observedAt: new Date('2026-02-15T12:00:00Z'),
+        temperatureCelsius: 1.5,
+        windSpeedMetersPerSecond: 6,
+        humidityPercent: 87,
+        precipitationMillimeters: expect.closeTo(0.4, 10),
+        precipitationObservedAt: new Date('2026-02-15T12:10:00Z'),
+      },
+      { locationId: '2', locationName: 'Akureyri', observedAt: new Date('2026-02-15T12:00:00Z'), temperatureCelsius: -4, windSpeedMetersPerSecond: 12, gustMetersPerSecond: 24.9, humidityPercent: 100 },
+      { locationId: '9', locationName: 'Hellisheiði', observedAt: new Date('2026-02-15T12:10:00Z'), precipitationObservedAt: new Date('2026-02-15T12:10:00Z'), precipitationMillimeters: expect.closeTo(0.2, 10) },
+    ]);
+  });
+
+  it.each([
+    ['no hourly row today', [], tenMinute, 'IMO returned no hourly observations for today yet.'],
+    ['no ten-minute row today', hourly, [], 'IMO returned no 10-minute observations for today yet.'],
+    ['no usable temperature', [{ station: 1, time: '2026-02-15T12:00:00', t: '?', f: 3 }], tenMinute, 'IMO hourly observations did not contain a usable national extreme.'],
+  ])('fails with %s', (_name, hourlyRows, tenMinuteRows, message) => {
+    expect(() => computeImoSummary(hourlyRows, tenMinuteRows, midnight, now)).toThrow(message);
+  });
+});
