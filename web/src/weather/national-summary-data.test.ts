@@ -250,6 +250,7 @@ describe('the IMO summary', () => {
         temperatureCelsius: 1.5,
         windSpeedMetersPerSecond: 6,
         humidityPercent: 87,
+        pressureHectopascals: 990,
         precipitationMillimeters: expect.closeTo(0.4, 10),
         precipitationObservedAt: new Date('2026-02-15T12:10:00Z'),
       },

@@ -366,7 +366,8 @@ export function buildStationDetails(
       ['windSpeedMetersPerSecond', plausibleWindSpeed(row.f)],
       ['gustMetersPerSecond', plausibleWindSpeed(row.fg)],
       ['humidityPercent', plausibleHumidity(row.rh)],
-      ['pressureHectopascals', plausiblePressure(row.p)],
+      // Some answers carry the pressure under `ps` instead of `p`.
+      ['pressureHectopascals', plausiblePressure(row.p) ?? plausiblePressure(row.ps)],
     ];
     for (const [field, value] of fields) if (value !== null) (detail as unknown as Record<string, number>)[field] = value;
     const step = precipitation.get(locationId);

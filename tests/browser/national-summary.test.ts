@@ -1,0 +1,130 @@
+// The "Iceland today" card in a browser page against the fixture services: the IMO
+// stations' summary, the Open-Meteo fallback when one region fails, the error when both
+// fail and the reload on a later mode change, and nothing at all in mock mode.
+// The page's clock stands at midday of the day before, so the stations have half a day
+// of rows whatever the time the suite runs.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { observationRows } from '../../tools/fixture-services/payloads/imo-observations.mjs';
+import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+
+const yesterday = new Date(Date.now() - 86_400_000).toISOString().slice(0, 10);
+const midday = `${yesterday}T12:00:00Z`;
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = null;
+  await fixture.reset();
+});
+
+const waitForCard = (opened: OpenedApp, status: string) =>
+  opened.page.waitForSelector(`#national-summary-panel[data-status="${status}"]`, { state: 'attached', timeout: 20_000 });
+
+function uncaught(opened: OpenedApp): string[] {
+  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
+}
+
+function cardView(opened: OpenedApp) {
+  return opened.page.evaluate(() => {
+    const card = document.getElementById('national-summary-panel')!;
+    const provider = card.querySelector('.national-summary-provider');
+    return {
+      provider: provider?.textContent ?? null,
+      tooltip: provider?.getAttribute('title') ?? null,
+      cards: [...card.querySelectorAll('.national-summary-card')].map((item) => ({
+        metric: item.getAttribute('data-metric'),
+        value: item.querySelector('.national-summary-value')?.textContent ?? null,
+        place: (item.querySelector('.national-summary-inline-location') ?? item.querySelector('.national-summary-location'))?.textContent ?? null,
+        button: item.querySelector('button.national-summary-location-button') !== null,
+      })),
+      toggle: card.querySelector<HTMLElement>('.national-summary-more-toggle')?.hidden ?? null,
+    };
+  });
+}
+
+const observationPaths = ['/weather/observations/aws/hour', '/weather/observations/aws/10min'];
+
+describe('national summary card', () => {
+  it('shows the IMO summary, the day’s extreme stations and a station’s latest observation', async () => {
+    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: midday });
+    await waitForCard(app, 'ready');
+    const view = await cardView(app);
+    expect([view.provider, view.tooltip]).toEqual(['🟢 Veðurstofa Íslands', 'Landsyfirlit reiknað úr IMO-stöðvum']);
+    expect(view.cards.map((card) => card.metric)).toEqual(['warmest', 'coldest', 'windiest', 'wettest']);
+    expect(view.cards.every((card) => /^-?\d+(,\d)? (°C|m\/s|mm)$/.test(card.value ?? ''))).toBe(true);
+    expect(view.cards.find((card) => card.metric === 'windiest')).toMatchObject({ place: 'Vestmannaeyjabær', button: true });
+    expect(await app.page.textContent('[data-metric="windiest"] .national-summary-location > span')).toBe('Hviða 24,9 m/s · ');
+
+    // The requests: the hourly set, then the eleven regions, for the page's Iceland date.
+    const requests = (await fixture.requests()).filter((request) => observationPaths.includes(request.path));
+    expect(requests[0]?.query).toBe(`region_id=12&parameters=all&format=json&order=asc&day_from=${yesterday}&day_to=${yesterday}`);
+    expect(requests.slice(1).map((request) => new URLSearchParams(request.query).get('region_id')).sort((a, b) => Number(a) - Number(b))).toEqual(['1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11']);
+
+    await app.page.click('.national-summary-more-toggle');
+    expect(await app.page.textContent('.national-summary-more-toggle')).toBe('Sjá minna');
+    expect(await app.page.$$eval('.national-summary-more-card', (cards) => cards.map((card) => card.getAttribute('data-metric')))).toEqual([
+      'strongest-gust',
+      'precipitation-now',
+      'highest-humidity',
+      'lowest-wind-chill',
+      'largest-temperature-change',
+    ]);
+    await app.page.click('[data-metric="windiest"] button.national-summary-location-button');
+    await app.page.waitForSelector('#national-summary-station-detail:not([hidden])');
+    expect(await app.page.textContent('.national-summary-station-detail-header h3')).toBe('Vestmannaeyjabær');
+    await app.page.locator('#national-summary-panel').scrollIntoViewIfNeeded();
+    await screenshot(app.page, 'national-summary-1280');
+    await app.page.click('.national-summary-station-detail-close');
+    expect(await app.page.$$eval('.national-summary-location-button', (buttons) => buttons.map((button) => button.getAttribute('aria-expanded')))).not.toContain('true');
+    expect(await app.page.isHidden('#national-summary-station-detail')).toBe(true);
+    expect(uncaught(app)).toEqual([]);
+  });
+
+  it('renders a station name with markup as text', async () => {
+    const rows = observationRows({ resource: 'hour', region: '12', dayKey: yesterday, now: new Date(midday) }).map((row) =>
+      row.station === 705 ? { ...row, name: '<img src=x onerror="window.__injected=1">Eyjar' } : row,
+    );
+    await fixture.script({ path: '/weather/observations/aws/hour', headers: { 'content-type': 'application/json' }, body: JSON.stringify(rows) });
+    app = await openApp({ fixedTime: midday });
+    await waitForCard(app, 'ready');
+    expect(await app.page.textContent('[data-metric="windiest"] .national-summary-location-button')).toBe('<img src=x onerror="window.__injected=1">Eyjar');
+    expect(await app.page.evaluate(() => [document.querySelectorAll('#national-summary-panel img').length, 'injected' in window])).toEqual([0, false]);
+  });
+
+  it('falls back to Open-Meteo with plain names when region 7 answers 500', async () => {
+    await fixture.script({ path: '/weather/observations/aws/10min', params: { region_id: '7' }, status: 500, headers: { 'content-type': 'text/plain' }, body: 'Internal Server Error' });
+    app = await openApp({ viewport: { width: 560, height: 1000 }, fixedTime: midday });
+    await waitForCard(app, 'ready');
+    const view = await cardView(app);
+    expect([view.provider, view.tooltip, view.toggle]).toEqual(['🟡 Open-Meteo · varaleið', 'Veðurstofa Íslands svaraði ekki: IMO 10-minute region 7 observation request failed with HTTP 500.', true]);
+    expect(view.cards.some((card) => card.button)).toBe(false);
+    expect(await app.page.$eval('#scene', (scene) => [scene.getAttribute('data-national-summary-provider'), scene.getAttribute('data-national-summary-fallback')])).toEqual(['open-meteo-national-summary', 'true']);
+    await app.page.locator('#national-summary-panel').scrollIntoViewIfNeeded();
+    await screenshot(app.page, 'national-summary-560-fallback');
+  });
+
+  it('shows the error when both sources fail, and loads again on a later mode change', async () => {
+    await fixture.script({ path: '/weather/observations/aws/hour', status: 503, body: 'busy', times: 1 });
+    await fixture.script({ path: '/v1/forecast', params: { current: 'temperature_2m,wind_speed_10m,precipitation' }, status: 502, body: 'bad gateway', times: 1 });
+    app = await openApp({ fixedTime: midday });
+    await waitForCard(app, 'error');
+    expect(await app.page.textContent('.national-summary-provider')).toBe('Ekki tókst að sækja landsyfirlit: Open-Meteo national summary request failed with HTTP 502.');
+    expect(await app.page.$$eval('.national-summary-card', (cards) => cards.length)).toBe(0);
+    expect(uncaught(app)).toEqual([]);
+    await app.page.evaluate(() => document.getElementById('scene')!.setAttribute('data-provider-mode', 'retry'));
+    await waitForCard(app, 'ready');
+    expect((await cardView(app)).provider).toBe('🟢 Veðurstofa Íslands');
+  });
+
+  it('stays hidden in mock mode and asks nothing', async () => {
+    app = await openApp({ query: 'developer=1', fixedTime: midday });
+    await app.page.waitForTimeout(500);
+    expect(await app.page.$eval('#national-summary-panel', (card) => [card.hasAttribute('hidden'), card.hasAttribute('data-status')])).toEqual([true, false]);
+    expect((await fixture.requests()).filter((request) => observationPaths.includes(request.path))).toEqual([]);
+  });
+});
