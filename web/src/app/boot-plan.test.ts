@@ -77,6 +77,7 @@ describe('page boot plan', () => {
       'volcanoController',
       'earthquakeController',
       'roadWeatherController',
+      'nationalSummaryController',
       'forecastController',
       'journeyPanel',
       'unitSelector',
@@ -89,7 +90,7 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController', 'developerHud']);
+    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'earthquakeController', 'volcanoController']);
+    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'earthquakeController', 'volcanoController', 'developerHud']);
   });
 });
