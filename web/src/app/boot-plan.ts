@@ -23,12 +23,14 @@ import { languageService } from '../foundation/language-service';
 import type { RuntimeFlags } from '../foundation/runtime-flags';
 import { UnitSelector } from '../foundation/unit-selector';
 import { unitPreferences } from '../foundation/units-service';
+import { AirQualityController } from '../hazards/air-quality-controller';
 import { EarthquakeController } from '../hazards/earthquake-controller';
 import { VolcanoController } from '../hazards/volcano-controller';
 import { ForecastController } from '../weather/forecast-controller';
 
 export interface PageComponents {
   appShell: AppShell;
+  airQualityController: AirQualityController;
   atmosphereLayer: AtmosphereLayer;
   auroraVisualLayer: AuroraVisualLayer;
   cameraController: CameraController;
@@ -67,6 +69,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   journeyPanel.bindDelegate(journeyController);
   return {
     appShell: new AppShell({ developerTools: flags.developerTools }),
+    airQualityController: new AirQualityController(),
     atmosphereLayer: new AtmosphereLayer(),
     auroraVisualLayer: new AuroraVisualLayer(),
     cameraController,
@@ -116,6 +119,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.dashboard.start(),
     () => components.forecastController.start(),
     () => components.roadWeatherController.start(),
+    () => components.airQualityController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
@@ -127,6 +131,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
   return [
     components.volcanoController,
     components.earthquakeController,
+    components.airQualityController,
     components.roadWeatherController,
     components.forecastController,
     components.journeyPanel,

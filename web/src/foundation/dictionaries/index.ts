@@ -1,5 +1,6 @@
 // Every dictionary family, one module each; a new family is one import and one
 // entry in `dictionaryFamilies`.
+import { airQuality } from './air-quality';
 import { appShell } from './app-shell';
 import { common } from './common';
 import { dashboard } from './dashboard';
@@ -23,6 +24,7 @@ export const dictionaryFamilies = {
   earth,
   volcano,
   journey,
+  airQuality,
 } as const satisfies Record<string, DictionaryFamily>;
 
 type Families = typeof dictionaryFamilies;

@@ -1,0 +1,41 @@
+const is = {
+  'airQuality.title': '🌿 Loftgæði',
+  'airQuality.subtitle': 'Núverandi loftgæði fyrir valinn stað',
+  'airQuality.loading': 'Sæki loftgæði…',
+  'airQuality.level.good': 'Góð',
+  'airQuality.level.fair': 'Sæmileg',
+  'airQuality.level.moderate': 'Miðlungs',
+  'airQuality.level.poor': 'Slæm',
+  'airQuality.level.veryPoor': 'Mjög slæm',
+  'airQuality.advice.good': 'Loftgæði eru góð og henta flestum vel til útiveru.',
+  'airQuality.advice.fair': 'Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.',
+  'airQuality.advice.moderate': 'Viðkvæmir hópar ættu að draga úr mikilli áreynslu utandyra.',
+  'airQuality.advice.poor': 'Takmarkaðu langvarandi áreynslu utandyra, sérstaklega ef þú ert viðkvæmur.',
+  'airQuality.advice.veryPoor': 'Forðastu mikla áreynslu utandyra og fylgstu með opinberum ráðleggingum.',
+  'airQuality.provider.nearestStation': 'Næsta íslenska loftgæðastöð',
+  'airQuality.provider.openMeteoFallback': 'Open-Meteo · varaleið',
+  'airQuality.provider.icelandicUnavailable': 'Íslenska loftgæðaveitan svaraði ekki',
+  'airQuality.errorPrefix': 'Ekki tókst að sækja loftgæði',
+} as const;
+
+const en = {
+  'airQuality.title': '🌿 Air quality',
+  'airQuality.subtitle': 'Current air quality for the selected location',
+  'airQuality.loading': 'Fetching air quality…',
+  'airQuality.level.good': 'Good',
+  'airQuality.level.fair': 'Fair',
+  'airQuality.level.moderate': 'Moderate',
+  'airQuality.level.poor': 'Poor',
+  'airQuality.level.veryPoor': 'Very poor',
+  'airQuality.advice.good': 'Air quality is good and suitable for most people to spend time outdoors.',
+  'airQuality.advice.fair': 'Air quality is fair; sensitive people may want to monitor symptoms.',
+  'airQuality.advice.moderate': 'Sensitive groups should reduce strenuous outdoor activity.',
+  'airQuality.advice.poor': 'Limit prolonged outdoor exertion, especially if you are sensitive to air pollution.',
+  'airQuality.advice.veryPoor': 'Avoid strenuous outdoor activity and follow official health advice.',
+  'airQuality.provider.nearestStation': 'Nearest Icelandic air-quality station',
+  'airQuality.provider.openMeteoFallback': 'Open-Meteo · fallback',
+  'airQuality.provider.icelandicUnavailable': 'The Icelandic air-quality provider did not respond',
+  'airQuality.errorPrefix': 'Could not fetch air quality',
+} as const satisfies Record<keyof typeof is, string>;
+
+export const airQuality = { is, en };

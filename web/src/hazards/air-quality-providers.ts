@@ -1,0 +1,185 @@
+// The three air-quality providers: the Environment Agency's nearest station (through
+// the page's proxy paths only), Open-Meteo's air-quality service, and a fixed snapshot.
+import { serviceAddresses } from '../foundation/build-settings';
+import { parseIcelandTime } from '../weather/iceland-time';
+import {
+  airQualityAdvice,
+  aqiLevel,
+  findStationMeasurement,
+  haversineDistanceKm,
+  isPlainObject,
+  parseUstStations,
+  readStationReadings,
+  ustAirQualityIndex,
+  type AirQualityProvider,
+  type AirQualityQuery,
+  type AirQualitySnapshot,
+  type StationReadings,
+  type UstStation,
+} from './air-quality-model';
+
+export const ustProviderId = 'ust-air-quality';
+export const openMeteoAirQualityProviderId = 'open-meteo-air-quality';
+export const deterministicAirQualityProviderId = 'air-quality-deterministic';
+export const ustTimeoutMs = 5000;
+export const ustStationsPath = '/api/ust/aq/a/getStations';
+export const ustLatestPath = '/api/ust/aq/a/getLatest';
+export const noUsableStationsMessage = 'UST air quality response contains no usable stations.';
+export const missingCurrentMessage = 'Air quality response is missing current data.';
+
+type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
+
+const measuredAny = (readings: StationReadings): boolean =>
+  readings.pm25 !== null || readings.pm10 !== null || readings.nitrogenDioxide !== null || readings.ozone !== null;
+
+interface StationChoice {
+  station: UstStation;
+  distanceKm: number;
+  readings: StationReadings;
+}
+
+/** The nearest station that measured at least one of the four pollutants; the first of equals wins. */
+export function nearestUsableStation(stations: readonly UstStation[], latest: unknown, latitude: number, longitude: number): StationChoice | null {
+  let best: StationChoice | null = null;
+  for (const station of stations) {
+    const measurement = findStationMeasurement(latest, station.id);
+    if (measurement === null) continue;
+    const readings = readStationReadings(measurement);
+    if (!measuredAny(readings)) continue;
+    const distanceKm = haversineDistanceKm(latitude, longitude, station.latitude, station.longitude);
+    if (best === null || distanceKm < best.distanceKm) best = { station, distanceKm, readings };
+  }
+  return best;
+}
+
+export class UstAirQualityProvider implements AirQualityProvider {
+  readonly id = ustProviderId;
+  private readonly fetcher: Fetch;
+  private readonly now: () => Date;
+
+  constructor(options: { fetch?: Fetch; now?: () => Date } = {}) {
+    this.fetcher = options.fetch ?? ((input, init) => fetch(input, init));
+    this.now = options.now ?? (() => new Date());
+  }
+
+  async getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
+    const controller = new AbortController();
+    let timedOut = false;
+    const timer = setTimeout(() => {
+      timedOut = true;
+      controller.abort();
+    }, ustTimeoutMs);
+    try {
+      const init: RequestInit = { signal: controller.signal };
+      const [stationsResponse, latestResponse] = await Promise.all([this.fetcher(ustStationsPath, init), this.fetcher(ustLatestPath, init)]);
+      if (stationsResponse.status < 200 || stationsResponse.status > 299) throw new Error(`UST stations request failed (${stationsResponse.status}).`);
+      if (latestResponse.status < 200 || latestResponse.status > 299) throw new Error(`UST latest request failed (${latestResponse.status}).`);
+      const [stationsBody, latest] = await Promise.all([stationsResponse.json() as Promise<unknown>, latestResponse.json() as Promise<unknown>]);
+      const choice = nearestUsableStation(parseUstStations(stationsBody), latest, query.latitude, query.longitude);
+      if (choice === null) throw new Error(noUsableStationsMessage);
+      const { pm25, pm10, nitrogenDioxide, ozone } = choice.readings;
+      // At least one was measured, so there is an index.
+      const europeanAqi = ustAirQualityIndex(pm25, pm10, nitrogenDioxide, ozone) ?? 0;
+      const level = aqiLevel(europeanAqi);
+      return {
+        providerId: this.id,
+        generatedAt: this.now(),
+        locationId: query.locationId,
+        locationName: query.locationName,
+        stationId: choice.station.id,
+        stationName: choice.station.name,
+        stationDistanceKm: choice.distanceKm,
+        europeanAqi,
+        level,
+        pm25,
+        pm10,
+        nitrogenDioxide,
+        ozone,
+        advice: airQualityAdvice(level),
+      };
+    } catch (failure) {
+      if (timedOut) throw new Error(`UST air quality timed out after ${ustTimeoutMs} ms.`, { cause: failure });
+      throw failure;
+    } finally {
+      clearTimeout(timer);
+      // The other request of the pair has nothing left to answer for.
+      controller.abort();
+    }
+  }
+}
+
+export const openMeteoAirQualityVariables = ['european_aqi', 'pm2_5', 'pm10', 'nitrogen_dioxide', 'ozone'] as const;
+
+export function buildOpenMeteoAirQualityUrl(latitude: number, longitude: number): string {
+  const query = new URLSearchParams([
+    ['latitude', String(latitude)],
+    ['longitude', String(longitude)],
+    ['current', openMeteoAirQualityVariables.join(',')],
+    ['timezone', 'auto'],
+  ]);
+  return `${serviceAddresses.openMeteoAirQuality}/v1/air-quality?${query.toString()}`;
+}
+
+/** A concentration as given, at least 0; null when the service has none. */
+function concentration(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) ? Math.max(0, value) : null;
+}
+
+export class OpenMeteoAirQualityProvider implements AirQualityProvider {
+  readonly id = openMeteoAirQualityProviderId;
+  private readonly fetcher: Fetch;
+  private readonly now: () => Date;
+
+  constructor(options: { fetch?: Fetch; now?: () => Date } = {}) {
+    this.fetcher = options.fetch ?? ((input, init) => fetch(input, init));
+    this.now = options.now ?? (() => new Date());
+  }
+
+  async getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
+    const response = await this.fetcher(buildOpenMeteoAirQualityUrl(query.latitude, query.longitude), { headers: { Accept: 'application/json' } });
+    if (response.status < 200 || response.status > 299) throw new Error(`Air quality request failed (${response.status}).`);
+    const answer = (await response.json()) as unknown;
+    if (!isPlainObject(answer) || !isPlainObject(answer.current)) throw new Error(missingCurrentMessage);
+    const current = answer.current;
+    // Without the index there is nothing to show as live; the fixed snapshot follows, labelled.
+    const europeanAqi = concentration(current.european_aqi);
+    if (europeanAqi === null) throw new Error(missingCurrentMessage);
+    const offset = typeof answer.utc_offset_seconds === 'number' ? answer.utc_offset_seconds : 0;
+    const time = typeof current.time === 'string' ? parseIcelandTime(current.time, offset) : null;
+    const level = aqiLevel(europeanAqi);
+    return {
+      providerId: this.id,
+      generatedAt: time ?? this.now(),
+      locationId: query.locationId,
+      locationName: query.locationName,
+      europeanAqi,
+      level,
+      pm25: concentration(current.pm2_5),
+      pm10: concentration(current.pm10),
+      nitrogenDioxide: concentration(current.nitrogen_dioxide),
+      ozone: concentration(current.ozone),
+      advice: airQualityAdvice(level),
+    };
+  }
+}
+
+export class DeterministicAirQualityProvider implements AirQualityProvider {
+  readonly id = deterministicAirQualityProviderId;
+
+  getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
+    // Fixed, and labelled "good" although 22 lies in the "fair" band.
+    return Promise.resolve({
+      providerId: this.id,
+      generatedAt: new Date(Date.UTC(2026, 7, 2, 12, 0, 0)),
+      locationId: query.locationId,
+      locationName: query.locationName,
+      europeanAqi: 22,
+      level: 'good',
+      pm25: 3.4,
+      pm10: 7.8,
+      nitrogenDioxide: 5.2,
+      ozone: 48,
+      advice: airQualityAdvice('good'),
+    });
+  }
+}
