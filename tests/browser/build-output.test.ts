@@ -9,15 +9,14 @@ const dist = resolve(process.env.FRERIN_TEST_DIST ?? 'build/dist-test');
 const pictures = ['cirrus-01', 'frerin-horizon-v1', 'stratocumulus-01', 'stratocumulus-02', 'stratocumulus-03', 'stratus-01', 'stratus-02', 'stratus-03'];
 
 describe('front-end build', () => {
-  it('holds index.html and only hashed assets: one .js, one .css and the pictures', () => {
+  it('holds index.html and only hashed assets: one .js, one .css and all eight pictures', () => {
     expect(readdirSync(dist).sort()).toEqual(['assets', 'index.html']);
     const assets = readdirSync(resolve(dist, 'assets'));
     expect(assets.filter((name) => name.endsWith('.js'))).toHaveLength(1);
     expect(assets.filter((name) => name.endsWith('.css'))).toHaveLength(1);
     const webp = assets.filter((name) => name.endsWith('.webp'));
     const stems = webp.map((name) => /^(.*)-[\w-]{8}\.webp$/.exec(name)?.[1]);
-    expect(stems.every((stem) => stem !== undefined && pictures.includes(stem))).toBe(true);
-    expect(new Set(stems).size).toBe(webp.length);
+    expect(stems.sort()).toEqual(pictures);
     expect(assets.length).toBe(2 + webp.length);
     for (const name of assets) expect(name).toMatch(/-[\w-]{8}\.(js|css|webp)$/);
   });

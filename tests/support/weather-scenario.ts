@@ -14,20 +14,27 @@ interface ScriptableFixture {
   script(script: { path: string; status?: number; headers?: Record<string, string>; body?: string; delayMs?: number }): Promise<void>;
 }
 
+export interface StationWeather {
+  temperature: string;
+  text: string;
+}
+
+const akureyriStation: StationWeather = { temperature: '-3,4', text: 'Skýjað' };
+
 /**
  * A station forecast whose points around now all carry the same weather, so any "nearest
  * point" gives it; like the real service's, only wind, direction, temperature and text.
  */
-export function stationForecast(stationId: string, name: string): string {
+export function stationForecast(stationId: string, name: string, weather: StationWeather = akureyriStation): string {
   const hour = Math.floor(Date.now() / 3_600_000) * 3_600_000;
   const points = [-1, 0, 1, 2, 3].map((offset) => {
     const time = imoTime(new Date(hour + offset * 3_600_000));
-    return `<forecast><ftime>${time}</ftime><F>7</F><D>SA</D><T>-3,4</T><W>Skýjað</W></forecast>`;
+    return `<forecast><ftime>${time}</ftime><F>7</F><D>SA</D><T>${weather.temperature}</T><W>${weather.text}</W></forecast>`;
   });
   return `<?xml version="1.0" encoding="utf-8"?>\n<forecasts><station id="${stationId}" valid="1"><name>${name}</name><atime>${imoTime(new Date(hour))}</atime><err></err>${points.join('')}</station></forecasts>`;
 }
 
-export function openMeteoCurrent(latitude: number, longitude: number): string {
+export function openMeteoCurrent(latitude: number, longitude: number, current: Record<string, number | string> = {}): string {
   return JSON.stringify({
     latitude,
     longitude,
@@ -46,6 +53,7 @@ export function openMeteoCurrent(latitude: number, longitude: number): string {
       wind_speed_10m: 6,
       wind_direction_10m: 140,
       visibility: 9000,
+      ...current,
     },
   });
 }

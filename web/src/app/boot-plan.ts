@@ -9,11 +9,14 @@ import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
 import { CameraController } from '../scene/camera-controller';
+import { CloudLayer } from '../scene/cloud-layer';
 import { FogBankLayer } from '../scene/fog-bank-layer';
 import { MasterScene } from '../scene/master-scene';
 import { ParallaxController } from '../scene/parallax-controller';
+import { RainLayer } from '../scene/rain-layer';
 import { SceneWeatherOrchestrator } from '../scene/scene-weather-orchestrator';
 import { SkyPhaseLightingLayer } from '../scene/sky-phase-lighting';
+import { SnowLayer } from '../scene/snow-layer';
 import { WeatherPreviewReset } from '../scene/weather-preview-reset';
 import { AppShell } from './app-shell';
 import type { BootContext, BootPlan, Stoppable } from '../foundation/bootstrap';
@@ -32,6 +35,7 @@ export interface PageComponents {
   atmosphereLayer: AtmosphereLayer;
   auroraVisualLayer: AuroraVisualLayer;
   cameraController: CameraController;
+  cloudLayer: CloudLayer;
   dashboard: Dashboard;
   developerHud: DeveloperHud;
   fogBankLayer: FogBankLayer;
@@ -43,8 +47,10 @@ export interface PageComponents {
   masterScene: MasterScene;
   roadWeatherController: RoadWeatherController;
   parallaxController: ParallaxController;
+  rainLayer: RainLayer;
   sceneWeatherOrchestrator: SceneWeatherOrchestrator;
   skyPhaseLightingLayer: SkyPhaseLightingLayer;
+  snowLayer: SnowLayer;
   unitSelector: UnitSelector;
   volcanoController: VolcanoController;
   weatherPreviewReset: WeatherPreviewReset;
@@ -70,6 +76,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     atmosphereLayer: new AtmosphereLayer(),
     auroraVisualLayer: new AuroraVisualLayer(),
     cameraController,
+    cloudLayer: new CloudLayer(),
     dashboard: new Dashboard(),
     developerHud: new DeveloperHud(),
     fogBankLayer: new FogBankLayer(),
@@ -83,8 +90,10 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     unitSelector: new UnitSelector(),
     masterScene: new MasterScene(),
     parallaxController: new ParallaxController(scene, cameraController),
+    rainLayer: new RainLayer(),
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
+    snowLayer: new SnowLayer(),
     volcanoController: new VolcanoController(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
   };
@@ -98,6 +107,10 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components, scene }) => components.atmosphereLayer.start(scene),
   ({ components, scene }) => components.auroraVisualLayer.start(scene),
   ({ components, scene }) => components.fogBankLayer.start(scene),
+  ({ components, scene }) => components.rainLayer.start(scene),
+  ({ components, scene }) => components.snowLayer.start(scene),
+  // Last among the weather layers: it reads the orchestrator's attributes inside the same event.
+  ({ components, scene }) => components.cloudLayer.start(scene),
   ({ components }) => components.journeyPanel.start(),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
@@ -138,6 +151,9 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.cameraController,
     components.appShell,
     components.weatherPreviewReset,
+    components.cloudLayer,
+    components.snowLayer,
+    components.rainLayer,
     components.fogBankLayer,
     components.auroraVisualLayer,
     components.atmosphereLayer,

@@ -1,0 +1,92 @@
+// What the rain and snow layers share: intensity classes, the rain/snow share of
+// precipitation by temperature, and the reading of their inputs on #scene (the
+// orchestrator's plan first, the hero card's weather where no plan is published).
+import { formatAttributeNumber } from '../foundation/number-format';
+import { prefersReducedMotion } from './artwork-manager';
+import { clamp01 } from './clamp';
+
+export type IntensityClass = 'off' | 'light' | 'moderate' | 'heavy';
+export type PrecipitationTransition = 'instant' | 'crossfade-in' | 'crossfade-out';
+export type PrecipitationSource = 'preview' | 'simulation' | 'live';
+
+export const intensityClasses: readonly IntensityClass[] = Object.freeze(['off', 'light', 'moderate', 'heavy']);
+
+export function precipitationIntensityFor(rate: number): IntensityClass {
+  if (!(rate >= 0.1)) return 'off';
+  if (rate < 0.5) return 'light';
+  if (rate < 3) return 'moderate';
+  return 'heavy';
+}
+
+export function rainShareForTemperature(temperatureCelsius: number): number {
+  return clamp01((temperatureCelsius + 2) / 4);
+}
+
+export function snowShareForTemperature(temperatureCelsius: number): number {
+  return clamp01((2 - temperatureCelsius) / 4);
+}
+
+/** An attribute as a finite number, or null when absent, empty or not a number. */
+export function readNumber(element: Element, name: string): number | null {
+  const text = element.getAttribute(name);
+  if (text === null || text.trim() === '') return null;
+  const value = Number(text);
+  return Number.isFinite(value) ? value : null;
+}
+
+export interface PrecipitationInputs {
+  /** mm/h, at least 0: the published plan's rate, else the hero card's. */
+  rate: number;
+  temperatureCelsius: number;
+  windSpeed: number;
+  windDirection: number;
+  planActive: boolean;
+  /** The published precipitation mode, null when no plan is published. */
+  mode: string | null;
+  legacy: boolean;
+  reducedMotion: boolean;
+  graphicsProfile: string | null;
+  providerMode: string | null;
+}
+
+export function readPrecipitationInputs(scene: HTMLElement, planAttribute: string): PrecipitationInputs {
+  const sceneRate = readNumber(scene, 'data-scene-precipitation');
+  const sceneTemperature = readNumber(scene, 'data-scene-temperature');
+  const graphicsProfile = scene.getAttribute('data-graphics-profile');
+  return {
+    rate: Math.max(0, sceneRate ?? readNumber(scene, 'data-weather-precipitation') ?? 0),
+    temperatureCelsius: sceneTemperature ?? readNumber(scene, 'data-weather-temperature') ?? 10,
+    // The wind always comes from the hero card's own attributes.
+    windSpeed: Math.max(0, readNumber(scene, 'data-weather-wind-speed') ?? 0),
+    windDirection: readNumber(scene, 'data-weather-wind-direction') ?? 0,
+    planActive: scene.getAttribute(planAttribute) !== 'inactive',
+    mode: scene.getAttribute('data-scene-precipitation-mode'),
+    legacy: graphicsProfile === 'legacy',
+    reducedMotion: prefersReducedMotion(scene.ownerDocument.defaultView),
+    graphicsProfile,
+    providerMode: scene.getAttribute('data-provider-mode'),
+  };
+}
+
+export function precipitationSource(previewing: boolean, inputs: PrecipitationInputs): PrecipitationSource {
+  if (previewing) return 'preview';
+  return inputs.providerMode === 'simulation' ? 'simulation' : 'live';
+}
+
+/** Only the orchestrator's "crossfade" fades here; its fade-in and fade-out are smoothed by the layer's own opacity transition. */
+export function precipitationTransition(previewing: boolean, inputs: PrecipitationInputs, sceneTransition: string | null): PrecipitationTransition {
+  if (previewing || inputs.legacy || inputs.reducedMotion || sceneTransition !== 'crossfade') return 'instant';
+  return inputs.planActive ? 'crossfade-in' : 'crossfade-out';
+}
+
+export function temperatureText(temperatureCelsius: number): string {
+  return `${formatAttributeNumber(temperatureCelsius, 1)} °C`;
+}
+
+export function windText(speed: number, direction: number): string {
+  return `${formatAttributeNumber(speed, 1)} m/s · ${formatAttributeNumber(direction, 0)}°`;
+}
+
+export function radians(degrees: number): number {
+  return (degrees * Math.PI) / 180;
+}

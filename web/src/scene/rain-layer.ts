@@ -1,0 +1,181 @@
+// Falling rain over the master scene: two sheets of slanted streaks drawn and moved
+// by the style sheet. The script picks the intensity class, the slant and speed
+// from the wind, and crossfades when precipitation turns between rain and snow.
+import '../../styles/scene-rain.css';
+import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { sceneWeatherChangeEvent } from '../foundation/scene-events';
+import { clamp } from './clamp';
+import { Crossfade } from './crossfade';
+import {
+  precipitationIntensityFor,
+  precipitationSource,
+  precipitationTransition,
+  radians,
+  rainShareForTemperature,
+  readNumber,
+  readPrecipitationInputs,
+  temperatureText,
+  windText,
+  type IntensityClass,
+} from './precipitation-inputs';
+import { qualityProfileChangeEvent } from './quality-profiles';
+import { writeStyle } from './style-writer';
+
+export const rainCrossfadeMs = 700;
+
+export const rainIntensityOpacity: Readonly<Record<IntensityClass, number>> = Object.freeze({ off: 0, light: 0.34, moderate: 0.48, heavy: 0.78 });
+
+export const rainObservedAttributes: readonly string[] = Object.freeze([
+  'data-rain-preview-rate',
+  'data-graphics-profile',
+  'data-provider-mode',
+  'data-scene-precipitation-mode',
+  'data-scene-plan-rain',
+  'data-scene-transition-rain',
+  'data-scene-precipitation',
+  'data-scene-temperature',
+  'data-weather-precipitation',
+  'data-weather-temperature',
+  'data-weather-wind-speed',
+  'data-weather-wind-direction',
+]);
+
+/** The gradient angle of the streaks; 108° is calm, the wind leans it up to 14° either way. */
+export function rainAngleDegrees(directionDegrees: number, speed: number): number {
+  return 108 + Math.sin(radians(directionDegrees)) * Math.min(speed / 18, 1) * 14;
+}
+
+/** Slants and fall periods of the two sheets as custom properties. */
+export function rainMotionProperties(directionDegrees: number, speed: number): Record<string, string> {
+  const angle = rainAngleDegrees(directionDegrees, speed);
+  const deg = (offset: number) => `${formatAttributeNumber(angle + offset, 1)}deg`;
+  const factor = clamp(speed / 8, 0.75, 1.65);
+  return {
+    '--rain-angle-near-a': deg(-2),
+    '--rain-angle-near-b': deg(3),
+    '--rain-angle-near-c': deg(-6),
+    '--rain-angle-far-a': deg(-1),
+    '--rain-angle-far-b': deg(4),
+    '--rain-angle-far-c': deg(-5),
+    '--rain-speed-near': `${formatAttributeNumber(0.9 / factor, 2)}s`,
+    '--rain-speed-far': `${formatAttributeNumber(1.42 / factor, 2)}s`,
+  };
+}
+
+/** The rain preview rate: a number (negative taken as 0), or null for no preview. */
+export function readRainPreview(scene: Element): number | null {
+  const value = readNumber(scene, 'data-rain-preview-rate');
+  return value === null ? null : Math.max(0, value);
+}
+
+export class RainLayer {
+  readonly root: HTMLDivElement;
+  private scene: HTMLElement | null = null;
+  private attached = false;
+  private lastVisible: IntensityClass = 'off';
+  private readonly disposables = new Disposables();
+  private readonly crossfade: Crossfade;
+
+  constructor(doc: Document = document) {
+    const root = doc.createElement('div');
+    root.className = 'rain-layer';
+    root.setAttribute('aria-hidden', 'true');
+    const far = doc.createElement('div');
+    far.className = 'rain-sheet rain-sheet-far';
+    const near = doc.createElement('div');
+    near.className = 'rain-sheet rain-sheet-near';
+    root.append(far, near);
+    for (const [name, value] of [
+      ['data-rain-state', 'idle'],
+      ['data-rain-plan', 'active'],
+      ['data-rain-transition', 'instant'],
+      ['data-rain-transition-phase', 'idle'],
+    ] as const) {
+      root.setAttribute(name, value);
+    }
+    this.root = root;
+    this.crossfade = new Crossfade(rainCrossfadeMs, {
+      setPhase: (phase) => writeAttribute(root, 'data-rain-transition-phase', phase),
+      setOpacity: (opacity) => writeStyle(root, '--rain-crossfade-opacity', opacity),
+      flush: () => void root.getBoundingClientRect(),
+    });
+  }
+
+  start(scene: HTMLElement): void {
+    if (this.attached) return;
+    this.scene = scene;
+    const master = scene.querySelector(':scope > .master-scene');
+    if (!master) return;
+    this.attached = true;
+    master.append(this.root);
+    const d = this.disposables;
+    d.observe(observeAttributes(scene, rainObservedAttributes, () => this.update()));
+    d.listen(scene, sceneWeatherChangeEvent, () => this.update());
+    d.listen(window, qualityProfileChangeEvent, () => this.update());
+    this.update();
+  }
+
+  stop(): void {
+    this.disposables.dispose();
+    this.crossfade.cancel();
+    this.root.remove();
+    writeAttribute(this.root, 'data-rain-state', 'idle');
+    this.attached = false;
+    this.scene = null;
+  }
+
+  update(): void {
+    const scene = this.scene;
+    if (!scene || !this.attached) return;
+    const inputs = readPrecipitationInputs(scene, 'data-scene-plan-rain');
+    const preview = readRainPreview(scene);
+    const previewing = preview !== null;
+    const rawRate = preview ?? inputs.rate;
+    const share = rainShareForTemperature(inputs.temperatureCelsius);
+    const rate = rawRate * share;
+    const mode = inputs.mode;
+    const target: IntensityClass = !previewing && (!inputs.planActive || mode === 'snow' || mode === 'none') ? 'off' : precipitationIntensityFor(rate);
+    const transition = precipitationTransition(previewing, inputs, scene.getAttribute('data-scene-transition-rain'));
+
+    this.crossfade.cancel();
+    const shown = transition === 'crossfade-out' ? this.lastVisible : target;
+    if (shown !== 'off' && transition !== 'crossfade-out') this.lastVisible = shown;
+
+    const root = this.root;
+    const moving = shown !== 'off' && !inputs.legacy && !inputs.reducedMotion;
+    const attributes: ReadonlyArray<readonly [string, string]> = [
+      ['data-rain-state', shown === 'off' ? 'off' : transition === 'crossfade-out' ? 'transitioning' : 'visible'],
+      ['data-rain-intensity', shown],
+      ['data-rain-source', precipitationSource(previewing, inputs)],
+      ['data-rain-plan', inputs.planActive ? 'active' : 'inactive'],
+      ['data-rain-transition', transition],
+      ['data-rain-motion', moving ? 'drift' : 'static'],
+      ['data-rain-legacy-override', inputs.legacy ? 'active' : 'inactive'],
+      ['data-rain-preview', previewing ? 'active' : 'inactive'],
+      ['data-rain-rate', formatAttributeNumber(rate, 2)],
+      ['data-rain-raw-rate', formatAttributeNumber(rawRate, 2)],
+      ['data-rain-share', formatAttributeNumber(share, 2)],
+      ['data-rain-scene-mode', mode ?? 'legacy-auto'],
+      ['data-rain-temperature', temperatureText(inputs.temperatureCelsius)],
+      ['data-rain-wind', windText(inputs.windSpeed, inputs.windDirection)],
+    ];
+    for (const [name, value] of attributes) writeAttribute(root, name, value);
+    writeStyle(root, '--rain-intensity', formatAttributeNumber(rainIntensityOpacity[shown], 2));
+    for (const [name, value] of Object.entries(rainMotionProperties(inputs.windDirection, inputs.windSpeed))) writeStyle(root, name, value);
+
+    this.crossfade.run(transition, shown !== 'off', () => this.endFadeOut());
+    if (transition !== 'crossfade-out' && shown === 'off') this.lastVisible = 'off';
+  }
+
+  private endFadeOut(): void {
+    const root = this.root;
+    writeAttribute(root, 'data-rain-state', 'off');
+    writeAttribute(root, 'data-rain-intensity', 'off');
+    writeAttribute(root, 'data-rain-transition-phase', 'idle');
+    writeStyle(root, '--rain-intensity', '0');
+    writeStyle(root, '--rain-crossfade-opacity', '1');
+    this.lastVisible = 'off';
+  }
+}

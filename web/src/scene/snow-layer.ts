@@ -1,0 +1,240 @@
+// Falling snow over the master scene: up to 760 flakes whose look is fixed by
+// their index, built once. An update only chooses how many show, the wind push
+// and the fall speed; the style sheet moves every flake.
+import '../../styles/scene-snow.css';
+import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { sceneWeatherChangeEvent } from '../foundation/scene-events';
+import { clamp, clamp01 } from './clamp';
+import { Crossfade } from './crossfade';
+import {
+  intensityClasses,
+  precipitationIntensityFor,
+  precipitationSource,
+  precipitationTransition,
+  radians,
+  readPrecipitationInputs,
+  snowShareForTemperature,
+  temperatureText,
+  windText,
+  type IntensityClass,
+} from './precipitation-inputs';
+import { qualityProfileChangeEvent } from './quality-profiles';
+import { writeStyle } from './style-writer';
+
+export const snowCrossfadeMs = 700;
+export const snowFlakeTotal = 760;
+export const legacySnowFlakeCap = 56;
+
+export const snowFlakeCounts: Readonly<Record<IntensityClass, number>> = Object.freeze({ off: 0, light: 120, moderate: 280, heavy: 760 });
+
+const flakeSizes = [1.35, 2.2, 3.5, 5.6] as const;
+const flakeWindScales = [1.25, 1.05, 0.82, 0.58] as const;
+
+export const snowObservedAttributes: readonly string[] = Object.freeze([
+  'data-snow-preview',
+  'data-graphics-profile',
+  'data-provider-mode',
+  'data-scene-precipitation-mode',
+  'data-scene-plan-snow',
+  'data-scene-transition-snow',
+  'data-scene-precipitation',
+  'data-scene-temperature',
+  'data-weather-precipitation',
+  'data-weather-wind-speed',
+  'data-weather-wind-direction',
+  'data-weather-temperature',
+]);
+
+export interface SnowFlakeLook {
+  depth: number;
+  properties: Record<string, string>;
+}
+
+/** Flake n's depth and custom properties, from its index alone. */
+export function snowFlakeLook(n: number): SnowFlakeLook {
+  const depth = (7 * n + Math.floor(n / 5)) % 4;
+  return {
+    depth,
+    properties: {
+      '--snow-x': `${(73 * n + 11 * n * n) % 101}%`,
+      '--snow-y': `${(47 * n + 7 * n * n) % 101}%`,
+      '--snow-size': `${flakeSizes[depth]}px`,
+      '--snow-duration': `${formatAttributeNumber(6.8 + ((37 * n) % 82) / 10 + 0.55 * depth, 1)}s`,
+      '--snow-delay': `${formatAttributeNumber(-((29 * n) % 180) / 10, 1)}s`,
+      '--snow-sway': `${7 + ((17 * n) % 30) + 3 * (3 - depth)}px`,
+      '--snow-flake-opacity': formatAttributeNumber(0.38 + 0.16 * depth + ((13 * n) % 9) / 100, 2),
+      '--snow-wind-scale': String(flakeWindScales[depth]),
+    },
+  };
+}
+
+export function createSnowFlake(n: number, doc: Document = document): HTMLSpanElement {
+  const { depth, properties } = snowFlakeLook(n);
+  const flake = doc.createElement('span');
+  flake.className = `snow-flake snow-flake-depth-${depth}`;
+  for (const [name, value] of Object.entries(properties)) flake.style.setProperty(name, value);
+  return flake;
+}
+
+/** How many flakes a class shows under a graphics profile. */
+export function snowFlakeCount(intensity: IntensityClass, graphicsProfile: string): number {
+  const cap = graphicsProfile === 'legacy' ? legacySnowFlakeCap : intensity === 'heavy' ? 760 : 500;
+  return Math.min(snowFlakeCounts[intensity], cap);
+}
+
+export function snowWind(speed: number, directionDegrees: number): { strength: number; pushPx: number; speedFactor: number } {
+  const strength = clamp01(speed / 22);
+  return {
+    strength,
+    pushPx: Math.sin(radians(directionDegrees)) * strength * 138,
+    speedFactor: clamp(0.72 + speed / 18, 0.72, 2.05),
+  };
+}
+
+/** The snow preview class, or null for anything else. */
+export function readSnowPreview(scene: Element): IntensityClass | null {
+  const value = scene.getAttribute('data-snow-preview');
+  return (intensityClasses as readonly string[]).includes(value ?? '') ? (value as IntensityClass) : null;
+}
+
+export class SnowLayer {
+  readonly root: HTMLDivElement;
+  readonly flakes: readonly HTMLSpanElement[];
+  private scene: HTMLElement | null = null;
+  private attached = false;
+  private shownFlakes = 0;
+  private lastVisible: IntensityClass = 'off';
+  private lastVisibleCount = 0;
+  private readonly disposables = new Disposables();
+  private readonly crossfade: Crossfade;
+
+  constructor(doc: Document = document) {
+    const root = doc.createElement('div');
+    root.className = 'snow-layer';
+    root.setAttribute('aria-hidden', 'true');
+    root.setAttribute('data-snow-state', 'idle');
+    root.setAttribute('data-snow-transition', 'instant');
+    root.setAttribute('data-snow-transition-phase', 'idle');
+    const field = doc.createElement('div');
+    field.className = 'snow-field';
+    const flakes: HTMLSpanElement[] = [];
+    for (let n = 0; n < snowFlakeTotal; n += 1) {
+      const flake = createSnowFlake(n, doc);
+      flake.hidden = true;
+      flakes.push(flake);
+    }
+    field.append(...flakes);
+    root.append(field);
+    this.root = root;
+    this.flakes = flakes;
+    this.crossfade = new Crossfade(snowCrossfadeMs, {
+      setPhase: (phase) => writeAttribute(root, 'data-snow-transition-phase', phase),
+      setOpacity: (opacity) => writeStyle(root, '--snow-crossfade-opacity', opacity),
+      flush: () => void root.getBoundingClientRect(),
+    });
+  }
+
+  start(scene: HTMLElement): void {
+    if (this.attached) return;
+    this.scene = scene;
+    const master = scene.querySelector(':scope > .master-scene');
+    if (!master) return;
+    this.attached = true;
+    master.append(this.root);
+    const d = this.disposables;
+    d.observe(observeAttributes(scene, snowObservedAttributes, () => this.update()));
+    d.listen(scene, sceneWeatherChangeEvent, () => this.update());
+    d.listen(window, qualityProfileChangeEvent, () => this.update());
+    this.update();
+  }
+
+  stop(): void {
+    this.disposables.dispose();
+    this.crossfade.cancel();
+    this.root.remove();
+    writeAttribute(this.root, 'data-snow-state', 'idle');
+    this.attached = false;
+    this.scene = null;
+  }
+
+  update(): void {
+    const scene = this.scene;
+    if (!scene || !this.attached) return;
+    const inputs = readPrecipitationInputs(scene, 'data-scene-plan-snow');
+    const preview = readSnowPreview(scene);
+    const previewing = preview !== null;
+    const share = snowShareForTemperature(inputs.temperatureCelsius);
+    const rate = inputs.rate * share;
+    const mode = inputs.mode;
+    const computed: IntensityClass = !inputs.planActive || mode === 'rain' || mode === 'none' ? 'off' : precipitationIntensityFor(rate);
+    const target = preview ?? computed;
+    const profile = inputs.graphicsProfile ?? 'adaptive';
+    const transition = precipitationTransition(previewing, inputs, scene.getAttribute('data-scene-transition-snow'));
+
+    this.crossfade.cancel();
+    const fadingOut = transition === 'crossfade-out';
+    const shown = fadingOut ? this.lastVisible : target;
+    const count = fadingOut && this.lastVisibleCount > 0 ? this.lastVisibleCount : snowFlakeCount(shown, profile);
+    const wind = snowWind(inputs.windSpeed, inputs.windDirection);
+    if (shown !== 'off' && !fadingOut) {
+      this.lastVisible = shown;
+      this.lastVisibleCount = count;
+    }
+    this.showFlakes(count);
+
+    const root = this.root;
+    const moving = shown !== 'off' && !inputs.legacy && !inputs.reducedMotion;
+    const attributes: ReadonlyArray<readonly [string, string]> = [
+      ['data-snow-state', shown === 'off' ? 'off' : fadingOut ? 'transitioning' : 'visible'],
+      ['data-snow-intensity', shown],
+      ['data-snow-source', precipitationSource(previewing, inputs)],
+      ['data-snow-transition', transition],
+      ['data-snow-motion', moving ? 'drift' : 'static'],
+      ['data-snow-legacy-override', inputs.legacy ? 'active' : 'inactive'],
+      ['data-snow-preview', previewing ? 'active' : 'inactive'],
+      ['data-snow-plan', inputs.planActive ? 'active' : 'inactive'],
+      ['data-snow-rate', formatAttributeNumber(rate, 2)],
+      ['data-snow-raw-rate', formatAttributeNumber(inputs.rate, 2)],
+      ['data-snow-share', formatAttributeNumber(share, 2)],
+      ['data-snow-scene-mode', mode ?? 'legacy-auto'],
+      ['data-snow-temperature', temperatureText(inputs.temperatureCelsius)],
+      ['data-snow-wind', windText(inputs.windSpeed, inputs.windDirection)],
+      ['data-snow-flake-count', String(count)],
+      ['data-snow-depth-layers', '4'],
+      ['data-snow-wind-strength', formatAttributeNumber(wind.strength, 2)],
+    ];
+    for (const [name, value] of attributes) writeAttribute(root, name, value);
+    writeStyle(root, '--snow-opacity', shown === 'off' ? '0' : '1');
+    writeStyle(root, '--snow-wind-x', `${formatAttributeNumber(wind.pushPx, 1)}px`);
+    writeStyle(root, '--snow-speed-factor', formatAttributeNumber(wind.speedFactor, 2));
+
+    this.crossfade.run(transition, shown !== 'off', () => this.endFadeOut());
+    if (!fadingOut && shown === 'off') {
+      this.lastVisible = 'off';
+      this.lastVisibleCount = 0;
+    }
+  }
+
+  /** Toggles only the flakes whose visibility changes. */
+  private showFlakes(count: number): void {
+    const previous = this.shownFlakes;
+    if (count > previous) for (let n = previous; n < count; n += 1) this.flakes[n]!.hidden = false;
+    else for (let n = count; n < previous; n += 1) this.flakes[n]!.hidden = true;
+    this.shownFlakes = count;
+  }
+
+  private endFadeOut(): void {
+    const root = this.root;
+    writeAttribute(root, 'data-snow-state', 'off');
+    writeAttribute(root, 'data-snow-intensity', 'off');
+    writeAttribute(root, 'data-snow-flake-count', '0');
+    writeAttribute(root, 'data-snow-transition-phase', 'idle');
+    writeStyle(root, '--snow-opacity', '0');
+    writeStyle(root, '--snow-crossfade-opacity', '1');
+    this.showFlakes(0);
+    this.lastVisible = 'off';
+    this.lastVisibleCount = 0;
+  }
+}
