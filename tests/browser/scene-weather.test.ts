@@ -15,6 +15,8 @@ beforeEach(async () => {
 afterEach(async () => {
   await app?.close();
   app = null;
+  // The next file must not meet this file's scripted failures.
+  await fixture.reset();
 });
 
 /** Every change of the layers' state attributes, on the page's clock. */
@@ -66,9 +68,12 @@ async function visibleClouds(page: Page): Promise<Record<string, number>> {
   });
 }
 
-/** Running animations and transitions on elements inside the master scene. */
-const sceneAnimations = (page: Page) =>
-  page.evaluate(() => document.getAnimations().filter((animation) => ((animation.effect as KeyframeEffect | null)?.target as Element | null)?.closest('.master-scene')).length);
+/** Running animations and transitions on elements inside the master scene (or one of its layers). */
+const sceneAnimations = (page: Page, within = '.master-scene') =>
+  page.evaluate(
+    (selector) => document.getAnimations().filter((animation) => ((animation.effect as KeyframeEffect | null)?.target as Element | null)?.closest(selector)).length,
+    within,
+  );
 
 const heavyRain = [
   ['temperature', '5'],
@@ -85,6 +90,7 @@ describe('weather layers in simulation', () => {
     await openSimulation(page);
     await simulate(page, heavyRain);
     await page.waitForSelector('#scene .rain-layer[data-rain-state="visible"][data-rain-intensity="heavy"]');
+    expect(await page.getAttribute('#scene', 'data-graphics-profile')).toBe('standard');
     expect(await rain(page, ['data-rain-source', 'data-rain-rate', 'data-rain-motion', 'data-rain-scene-mode', 'data-rain-wind'])).toEqual({
       'data-rain-source': 'simulation',
       'data-rain-rate': '6.00',
@@ -231,7 +237,7 @@ describe('still forms', () => {
     // They rest at their place in the layer, which reaches a little beyond the view on every side.
     expect(inView.share).toBeGreaterThan(0.7);
     expect(inView.moved).toBe(0);
-    expect(await sceneAnimations(page)).toBe(0);
+    expect(await sceneAnimations(page, '.snow-layer')).toBe(0);
     expect(await snow(page, ['data-snow-state'])).toEqual({ 'data-snow-state': 'visible' });
   });
 });

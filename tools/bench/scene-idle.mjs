@@ -6,6 +6,9 @@
 // and parallax running against stopped under heavy snow (their per-frame custom
 // properties on .master-scene restyle every flake), and the aurora at night and
 // dense fog against the dry scene, each as a ratio with its windows' graphics profile.
+// In the whole-page run, the weather layers: frame intervals (mean and 95th percentile) and style recalculation
+// time and count per second under heavy rain and heavy snow, each against the
+// same page in dry weather.
 //
 //   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--no-app]
 //   (prints the figures; exits 1 when the pipeline rendered while idle)
@@ -205,6 +208,97 @@ async function measure(browser, url, readySelector, { settle = settleMs, window 
   };
 }
 
+// Frames stamped as if they came 60 times a second: the master scene's rate probe
+// then keeps the animated forms on a slow machine, so the layers' motion is what
+// is measured (the window names the graphics profile it ran under).
+const pinAnimatedForms = `
+  (() => {
+    const native = window.requestAnimationFrame.bind(window);
+    const origin = performance.now();
+    let frames = 0;
+    window.requestAnimationFrame = (callback) => native(() => { frames += 1; callback(origin + frames * (1000 / 60)); });
+  })();
+`;
+
+const weatherCases = {
+  dry: [['precipitation', '0'], ['cloud-cover', '60'], ['temperature', '5']],
+  'heavy rain': [['temperature', '5'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
+  'heavy snow': [['temperature', '-4'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
+};
+
+async function measureWeather(browser, origin, weather, { settle = 1500, window = seconds } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'no-preference' });
+  await context.route(
+    (address) => !['127.0.0.1', 'localhost'].includes(address.hostname),
+    (route) => route.abort(),
+  );
+  await context.addInitScript(pinAnimatedForms);
+  const page = await context.newPage();
+  await page.goto(`${origin}/?developer=1`);
+  await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 30_000 });
+  await page.click('#toggle-developer-panel');
+  await page.check('input[name="developer-data-mode"][value="simulation"]');
+  for (const [id, value] of weatherCases[weather]) await page.fill(`#developer-${id}`, value);
+  await page.click('#toggle-developer-panel');
+  await page.waitForTimeout(settle);
+  const session = await context.newCDPSession(page);
+  await session.send('Performance.enable');
+  const metrics = async () => {
+    const { metrics: list } = await session.send('Performance.getMetrics');
+    const value = (name) => list.find((metric) => metric.name === name)?.value ?? 0;
+    return { count: value('RecalcStyleCount'), duration: value('RecalcStyleDuration') };
+  };
+  const before = await metrics();
+  const started = Date.now();
+  // Real frame times: performance.now() in each frame, not the pinned stamps.
+  const intervals = await page.evaluate(
+    (ms) =>
+      new Promise((resolve) => {
+        const times = [];
+        const end = performance.now() + ms;
+        const frame = () => {
+          const now = performance.now();
+          times.push(now);
+          if (now < end) requestAnimationFrame(frame);
+          else resolve(times.slice(1).map((time, index) => time - times[index]));
+        };
+        requestAnimationFrame(frame);
+      }),
+    window * 1000,
+  );
+  const after = await metrics();
+  const elapsed = (Date.now() - started) / 1000;
+  const state = await page.evaluate(() => ({
+    graphics: document.getElementById('scene')?.getAttribute('data-graphics-profile') ?? null,
+    rain: document.querySelector('.rain-layer')?.getAttribute('data-rain-intensity') ?? null,
+    snow: document.querySelector('.snow-layer')?.getAttribute('data-snow-flake-count') ?? null,
+  }));
+  await context.close();
+  const sorted = [...intervals].sort((a, b) => a - b);
+  const mean = intervals.reduce((sum, value) => sum + value, 0) / Math.max(1, intervals.length);
+  const p95 = sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))] ?? 0;
+  return {
+    frames: intervals.length,
+    meanFrameMs: mean,
+    p95FrameMs: p95,
+    recalcPerSecond: (after.count - before.count) / elapsed,
+    recalcMsPerSecond: ((after.duration - before.duration) * 1000) / elapsed,
+    ...state,
+  };
+}
+
+function reportWeather(name, measured, dry) {
+  console.log(`${name} (graphics ${measured.graphics}; rain ${measured.rain}, snow flakes ${measured.snow}):`);
+  console.log(
+    `  frames: mean ${measured.meanFrameMs.toFixed(1)} ms, p95 ${measured.p95FrameMs.toFixed(1)} ms over ${measured.frames} frames; style recalcs ${rate(measured.recalcPerSecond)}/s taking ${measured.recalcMsPerSecond.toFixed(1)} ms/s`,
+  );
+  if (dry !== measured) {
+    console.log(
+      `  against dry: frame mean ${ratio(measured.meanFrameMs, dry.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, dry.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, dry.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, dry.recalcMsPerSecond)}`,
+    );
+  }
+}
+
 const ratio = (value, baseline) => (baseline > 0 ? (value / baseline).toFixed(2) : value > 0 ? 'inf (baseline 0)' : '1.00');
 const rate = (value) => value.toFixed(1);
 
@@ -282,6 +376,11 @@ try {
     const app = await measure(browser, `${appServer.origin}/`, '#scene[data-boot-state="ready"]');
     report('whole page against the bare page shell', app, bare);
     if (app.idleRenders !== null && app.idleRenders !== 0) failed = true;
+
+    console.log('weather layers, animated forms pinned (simulated weather):');
+    const dry = await measureWeather(browser, appServer.origin, 'dry');
+    reportWeather('  dry', dry, dry);
+    for (const weather of ['heavy rain', 'heavy snow']) reportWeather(`  ${weather}`, await measureWeather(browser, appServer.origin, weather), dry);
   }
 } catch (error) {
   console.error('scene idle bench failed:', error);
