@@ -1,5 +1,6 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
+import { twentyFramesPerSecond } from './frame-clocks';
 import { openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -7,20 +8,6 @@ afterEach(async () => {
   await app?.close();
   app = null;
 });
-
-/** Frames at 20 per second: every animation frame request waits 50 ms. */
-const twentyFramesPerSecond = `
-  (() => {
-    const timers = new Map();
-    let next = 1;
-    window.requestAnimationFrame = (callback) => {
-      const id = next++;
-      timers.set(id, setTimeout(() => { timers.delete(id); callback(performance.now()); }, 50));
-      return id;
-    };
-    window.cancelAnimationFrame = (id) => { clearTimeout(timers.get(id)); timers.delete(id); };
-  })();
-`;
 
 /** Notes when #scene's boot state and graphics profile change, on the page's clock. */
 const sceneAttributeLog = `

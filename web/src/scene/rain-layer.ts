@@ -2,12 +2,10 @@
 // by the style sheet. The script picks the intensity class, the slant and speed
 // from the wind, and crossfades when precipitation turns between rain and snow.
 import '../../styles/scene-rain.css';
-import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
-import { Disposables } from '../foundation/disposables';
+import { writeAttribute } from '../foundation/attribute-observer';
 import { formatAttributeNumber } from '../foundation/number-format';
-import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { clamp } from './clamp';
-import { Crossfade } from './crossfade';
+import { PrecipitationLayer } from './precipitation-layer';
 import {
   precipitationIntensityFor,
   precipitationSource,
@@ -20,7 +18,6 @@ import {
   windText,
   type IntensityClass,
 } from './precipitation-inputs';
-import { qualityProfileChangeEvent } from './quality-profiles';
 import { writeStyle } from './style-writer';
 
 export const rainCrossfadeMs = 700;
@@ -70,18 +67,12 @@ export function readRainPreview(scene: Element): number | null {
   return value === null ? null : Math.max(0, value);
 }
 
-export class RainLayer {
-  readonly root: HTMLDivElement;
-  private scene: HTMLElement | null = null;
-  private attached = false;
+export class RainLayer extends PrecipitationLayer {
   private lastVisible: IntensityClass = 'off';
-  private readonly disposables = new Disposables();
-  private readonly crossfade: Crossfade;
 
   constructor(doc: Document = document) {
     const root = doc.createElement('div');
     root.className = 'rain-layer';
-    root.setAttribute('aria-hidden', 'true');
     const far = doc.createElement('div');
     far.className = 'rain-sheet rain-sheet-far';
     const near = doc.createElement('div');
@@ -95,40 +86,10 @@ export class RainLayer {
     ] as const) {
       root.setAttribute(name, value);
     }
-    this.root = root;
-    this.crossfade = new Crossfade(rainCrossfadeMs, {
-      setPhase: (phase) => writeAttribute(root, 'data-rain-transition-phase', phase),
-      setOpacity: (opacity) => writeStyle(root, '--rain-crossfade-opacity', opacity),
-      flush: () => void root.getBoundingClientRect(),
-    });
+    super(root, 'rain', rainObservedAttributes, rainCrossfadeMs);
   }
 
-  start(scene: HTMLElement): void {
-    if (this.attached) return;
-    this.scene = scene;
-    const master = scene.querySelector(':scope > .master-scene');
-    if (!master) return;
-    this.attached = true;
-    master.append(this.root);
-    const d = this.disposables;
-    d.observe(observeAttributes(scene, rainObservedAttributes, () => this.update()));
-    d.listen(scene, sceneWeatherChangeEvent, () => this.update());
-    d.listen(window, qualityProfileChangeEvent, () => this.update());
-    this.update();
-  }
-
-  stop(): void {
-    this.disposables.dispose();
-    this.crossfade.cancel();
-    this.root.remove();
-    writeAttribute(this.root, 'data-rain-state', 'idle');
-    this.attached = false;
-    this.scene = null;
-  }
-
-  update(): void {
-    const scene = this.scene;
-    if (!scene || !this.attached) return;
+  protected render(scene: HTMLElement): void {
     const inputs = readPrecipitationInputs(scene, 'data-scene-plan-rain');
     const preview = readRainPreview(scene);
     const previewing = preview !== null;

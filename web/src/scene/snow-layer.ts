@@ -2,12 +2,10 @@
 // their index, built once. An update only chooses how many show, the wind push
 // and the fall speed; the style sheet moves every flake.
 import '../../styles/scene-snow.css';
-import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
-import { Disposables } from '../foundation/disposables';
+import { writeAttribute } from '../foundation/attribute-observer';
 import { formatAttributeNumber } from '../foundation/number-format';
-import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { clamp, clamp01 } from './clamp';
-import { Crossfade } from './crossfade';
+import { PrecipitationLayer } from './precipitation-layer';
 import {
   intensityClasses,
   precipitationIntensityFor,
@@ -20,7 +18,6 @@ import {
   windText,
   type IntensityClass,
 } from './precipitation-inputs';
-import { qualityProfileChangeEvent } from './quality-profiles';
 import { writeStyle } from './style-writer';
 
 export const snowCrossfadeMs = 700;
@@ -99,21 +96,15 @@ export function readSnowPreview(scene: Element): IntensityClass | null {
   return (intensityClasses as readonly string[]).includes(value ?? '') ? (value as IntensityClass) : null;
 }
 
-export class SnowLayer {
-  readonly root: HTMLDivElement;
+export class SnowLayer extends PrecipitationLayer {
   readonly flakes: readonly HTMLSpanElement[];
-  private scene: HTMLElement | null = null;
-  private attached = false;
   private shownFlakes = 0;
   private lastVisible: IntensityClass = 'off';
   private lastVisibleCount = 0;
-  private readonly disposables = new Disposables();
-  private readonly crossfade: Crossfade;
 
   constructor(doc: Document = document) {
     const root = doc.createElement('div');
     root.className = 'snow-layer';
-    root.setAttribute('aria-hidden', 'true');
     root.setAttribute('data-snow-state', 'idle');
     root.setAttribute('data-snow-transition', 'instant');
     root.setAttribute('data-snow-transition-phase', 'idle');
@@ -127,41 +118,11 @@ export class SnowLayer {
     }
     field.append(...flakes);
     root.append(field);
-    this.root = root;
+    super(root, 'snow', snowObservedAttributes, snowCrossfadeMs);
     this.flakes = flakes;
-    this.crossfade = new Crossfade(snowCrossfadeMs, {
-      setPhase: (phase) => writeAttribute(root, 'data-snow-transition-phase', phase),
-      setOpacity: (opacity) => writeStyle(root, '--snow-crossfade-opacity', opacity),
-      flush: () => void root.getBoundingClientRect(),
-    });
   }
 
-  start(scene: HTMLElement): void {
-    if (this.attached) return;
-    this.scene = scene;
-    const master = scene.querySelector(':scope > .master-scene');
-    if (!master) return;
-    this.attached = true;
-    master.append(this.root);
-    const d = this.disposables;
-    d.observe(observeAttributes(scene, snowObservedAttributes, () => this.update()));
-    d.listen(scene, sceneWeatherChangeEvent, () => this.update());
-    d.listen(window, qualityProfileChangeEvent, () => this.update());
-    this.update();
-  }
-
-  stop(): void {
-    this.disposables.dispose();
-    this.crossfade.cancel();
-    this.root.remove();
-    writeAttribute(this.root, 'data-snow-state', 'idle');
-    this.attached = false;
-    this.scene = null;
-  }
-
-  update(): void {
-    const scene = this.scene;
-    if (!scene || !this.attached) return;
+  protected render(scene: HTMLElement): void {
     const inputs = readPrecipitationInputs(scene, 'data-scene-plan-snow');
     const preview = readSnowPreview(scene);
     const previewing = preview !== null;
