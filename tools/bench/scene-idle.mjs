@@ -8,7 +8,8 @@
 // dense fog against the dry scene, each as a ratio with its windows' graphics profile.
 // In the whole-page run, the weather layers: frame intervals (mean and 95th percentile) and style recalculation
 // time and count per second under heavy rain and heavy snow, each against the
-// same page in dry weather.
+// same page in dry weather; and the idle page with the developer panel open
+// against the page without developer tools.
 //
 //   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--no-app]
 //   (prints the figures; exits 1 when the pipeline rendered while idle)
@@ -226,7 +227,15 @@ const weatherCases = {
   'heavy snow': [['temperature', '-4'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
 };
 
-async function measureWeather(browser, origin, weather, { settle = 1500, window = seconds } = {}) {
+async function simulateWeather(page, weather) {
+  await page.click('#toggle-developer-panel');
+  await page.check('input[name="developer-data-mode"][value="simulation"]');
+  for (const [id, value] of weatherCases[weather]) await page.fill(`#developer-${id}`, value);
+  await page.click('#toggle-developer-panel');
+}
+
+/** Frame times and style recalculation of a page after `prepare`, its animated forms pinned. */
+async function measureFrames(browser, url, prepare, { settle = 1500, window = seconds } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'no-preference' });
   await context.route(
     (address) => !['127.0.0.1', 'localhost'].includes(address.hostname),
@@ -234,12 +243,9 @@ async function measureWeather(browser, origin, weather, { settle = 1500, window 
   );
   await context.addInitScript(pinAnimatedForms);
   const page = await context.newPage();
-  await page.goto(`${origin}/?developer=1`);
+  await page.goto(url);
   await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 30_000 });
-  await page.click('#toggle-developer-panel');
-  await page.check('input[name="developer-data-mode"][value="simulation"]');
-  for (const [id, value] of weatherCases[weather]) await page.fill(`#developer-${id}`, value);
-  await page.click('#toggle-developer-panel');
+  await prepare(page);
   await page.waitForTimeout(settle);
   const session = await context.newCDPSession(page);
   await session.send('Performance.enable');
@@ -287,14 +293,14 @@ async function measureWeather(browser, origin, weather, { settle = 1500, window 
   };
 }
 
-function reportWeather(name, measured, dry) {
+function reportWeather(name, measured, baseline) {
   console.log(`${name} (graphics ${measured.graphics}; rain ${measured.rain}, snow flakes ${measured.snow}):`);
   console.log(
     `  frames: mean ${measured.meanFrameMs.toFixed(1)} ms, p95 ${measured.p95FrameMs.toFixed(1)} ms over ${measured.frames} frames; style recalcs ${rate(measured.recalcPerSecond)}/s taking ${measured.recalcMsPerSecond.toFixed(1)} ms/s`,
   );
-  if (dry !== measured) {
+  if (baseline !== measured) {
     console.log(
-      `  against dry: frame mean ${ratio(measured.meanFrameMs, dry.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, dry.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, dry.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, dry.recalcMsPerSecond)}`,
+      `  ratio: frame mean ${ratio(measured.meanFrameMs, baseline.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, baseline.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, baseline.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, baseline.recalcMsPerSecond)}`,
     );
   }
 }
@@ -378,9 +384,19 @@ try {
     if (app.idleRenders !== null && app.idleRenders !== 0) failed = true;
 
     console.log('weather layers, animated forms pinned (simulated weather):');
-    const dry = await measureWeather(browser, appServer.origin, 'dry');
+    const weatherPage = `${appServer.origin}/?developer=1`;
+    const dry = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, 'dry'));
     reportWeather('  dry', dry, dry);
-    for (const weather of ['heavy rain', 'heavy snow']) reportWeather(`  ${weather}`, await measureWeather(browser, appServer.origin, weather), dry);
+    for (const weather of ['heavy rain', 'heavy snow']) {
+      reportWeather(`  ${weather}`, await measureFrames(browser, weatherPage, (page) => simulateWeather(page, weather)), dry);
+    }
+
+    // The developer panel's pollers and diagnostics loop must not cost the frames they report.
+    console.log('developer tools, animated forms pinned (idle page):');
+    const toolsOff = await measureFrames(browser, `${appServer.origin}/`, async () => {});
+    reportWeather('  developer tools off', toolsOff, toolsOff);
+    const toolsOn = await measureFrames(browser, weatherPage, (page) => page.click('#toggle-developer-panel'));
+    reportWeather('  developer tools on, panel open', toolsOn, toolsOff);
   }
 } catch (error) {
   console.error('scene idle bench failed:', error);

@@ -79,7 +79,7 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 11)).toEqual([
+    expect(stops.slice(0, 21)).toEqual([
       'volcanoController',
       'earthquakeController',
       'roadWeatherController',
@@ -87,6 +87,16 @@ describe('page boot plan', () => {
       'journeyPanel',
       'unitSelector',
       'languageSelector',
+      'sceneStateHudSection',
+      'snowHudSection',
+      'rainHudSection',
+      'fogHudSection',
+      'auroraVisualHudSection',
+      'lightingHudSection',
+      'cloudHudSection',
+      'atmosphereHudSection',
+      'parallaxHudSection',
+      'qualityController',
       'developerHud',
       'dashboard',
       'parallaxController',
@@ -95,7 +105,21 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController', 'developerHud']);
+    const data = ['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController'];
+    expect(runCore(false).deferred).toEqual(data);
+    expect(runCore(true).deferred).toEqual([
+      ...data,
+      'developerHud',
+      'qualityController',
+      'parallaxHudSection',
+      'atmosphereHudSection',
+      'cloudHudSection',
+      'lightingHudSection',
+      'auroraVisualHudSection',
+      'fogHudSection',
+      'rainHudSection',
+      'snowHudSection',
+      'sceneStateHudSection',
+    ]);
   });
 });

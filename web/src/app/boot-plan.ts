@@ -5,6 +5,18 @@ import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
 import { chooseJourneyProviders, resolveJourneyMode } from '../journey/journey-providers';
+import {
+  AtmosphereHudSection,
+  AuroraVisualHudSection,
+  CloudHudSection,
+  FogHudSection,
+  LightingHudSection,
+  ParallaxHudSection,
+  RainHudSection,
+  SceneStateHudSection,
+  SnowHudSection,
+} from '../devtools/layer-hud-sections';
+import { QualityController } from '../devtools/quality-controller';
 import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
@@ -31,6 +43,16 @@ import { VolcanoController } from '../hazards/volcano-controller';
 import { ForecastController } from '../weather/forecast-controller';
 
 export interface PageComponents {
+  atmosphereHudSection: AtmosphereHudSection;
+  auroraVisualHudSection: AuroraVisualHudSection;
+  cloudHudSection: CloudHudSection;
+  fogHudSection: FogHudSection;
+  lightingHudSection: LightingHudSection;
+  parallaxHudSection: ParallaxHudSection;
+  qualityController: QualityController;
+  rainHudSection: RainHudSection;
+  sceneStateHudSection: SceneStateHudSection;
+  snowHudSection: SnowHudSection;
   appShell: AppShell;
   atmosphereLayer: AtmosphereLayer;
   auroraVisualLayer: AuroraVisualLayer;
@@ -72,6 +94,16 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   const journeyController = new JourneyController({ view: journeyPanel, mode: journey.mode, ...journey.providers });
   journeyPanel.bindDelegate(journeyController);
   return {
+    atmosphereHudSection: new AtmosphereHudSection(),
+    auroraVisualHudSection: new AuroraVisualHudSection(),
+    cloudHudSection: new CloudHudSection(),
+    fogHudSection: new FogHudSection(),
+    lightingHudSection: new LightingHudSection(),
+    parallaxHudSection: new ParallaxHudSection(),
+    qualityController: new QualityController(),
+    rainHudSection: new RainHudSection(),
+    sceneStateHudSection: new SceneStateHudSection(),
+    snowHudSection: new SnowHudSection(),
     appShell: new AppShell({ developerTools: flags.developerTools }),
     atmosphereLayer: new AtmosphereLayer(),
     auroraVisualLayer: new AuroraVisualLayer(),
@@ -124,6 +156,23 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components }) => components.parallaxController.start(),
 ];
 
+/** The developer tabs, then the quality controller and the layer sections, each inserted before the sliders. */
+function developerStarts(components: PageComponents): Array<() => void> {
+  return [
+    () => components.developerHud.start(),
+    () => components.qualityController.start(),
+    () => components.parallaxHudSection.start(),
+    () => components.atmosphereHudSection.start(),
+    () => components.cloudHudSection.start(),
+    () => components.lightingHudSection.start(),
+    () => components.auroraVisualHudSection.start(),
+    () => components.fogHudSection.start(),
+    () => components.rainHudSection.start(),
+    () => components.snowHudSection.start(),
+    () => components.sceneStateHudSection.start(),
+  ];
+}
+
 function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
   const dataComponents: Array<() => void> = [
     () => components.dashboard.start(),
@@ -132,7 +181,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
-  const developerItems: Array<() => void> = flags.developerTools ? [() => components.developerHud.start()] : [];
+  const developerItems: Array<() => void> = flags.developerTools ? developerStarts(components) : [];
   return [...dataComponents, ...developerItems];
 }
 
@@ -145,6 +194,16 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.journeyPanel,
     components.unitSelector,
     components.languageSelector,
+    components.sceneStateHudSection,
+    components.snowHudSection,
+    components.rainHudSection,
+    components.fogHudSection,
+    components.auroraVisualHudSection,
+    components.lightingHudSection,
+    components.cloudHudSection,
+    components.atmosphereHudSection,
+    components.parallaxHudSection,
+    components.qualityController,
     components.developerHud,
     components.dashboard,
     components.parallaxController,

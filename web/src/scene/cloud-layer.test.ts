@@ -115,6 +115,7 @@ describe('CloudLayer', () => {
   afterEach(() => {
     orchestrator.stop();
     vi.useRealTimers();
+    vi.restoreAllMocks();
     document.body.replaceChildren();
   });
 
@@ -175,9 +176,10 @@ describe('CloudLayer', () => {
     expect([layer.root.hidden, attr(layer, 'data-cloud-plan'), attr(layer, 'data-cloud-transition')]).toEqual([true, 'inactive', 'instant']);
     // What the style engine sees at the forced flush: the layer shown, at opacity 0.
     const atFlush: unknown[] = [];
-    vi.spyOn(layer.root, 'getBoundingClientRect').mockImplementation(() => {
-      atFlush.push(layer.root.hidden, layer.root.style.opacity, attr(layer, 'data-cloud-transition-phase'));
-      return new DOMRect();
+    const computedStyle = window.getComputedStyle.bind(window);
+    vi.spyOn(window, 'getComputedStyle').mockImplementation((element, pseudo) => {
+      if (element === layer.root) atFlush.push(layer.root.hidden, layer.root.style.opacity, attr(layer, 'data-cloud-transition-phase'));
+      return computedStyle(element, pseudo);
     });
     send({ cloudCover: 0.955, windSpeedMetersPerSecond: 10, windDirectionDegrees: 270 });
     expect([layer.root.hidden, layer.root.style.opacity, attr(layer, 'data-cloud-transition'), attr(layer, 'data-cloud-transition-phase'), attr(layer, 'data-cloud-source')]).toEqual([

@@ -219,7 +219,8 @@ export class CloudLayer {
         phase('start');
         root.style.opacity = '0';
         root.hidden = false;
-        void root.getBoundingClientRect();
+        // Style only, no layout: enough for the opacity transition to start from 0.
+        void getComputedStyle(root).opacity;
         phase('running');
         root.style.removeProperty('opacity');
       } else {

@@ -25,7 +25,8 @@ export abstract class PrecipitationLayer {
     this.crossfade = new Crossfade(crossfadeMs, {
       setPhase: (phase) => writeAttribute(root, `data-${prefix}-transition-phase`, phase),
       setOpacity: (opacity) => writeStyle(root, `--${prefix}-crossfade-opacity`, opacity),
-      flush: () => void root.getBoundingClientRect(),
+      // Style only, no layout: enough for the opacity transition to start from 0.
+      flush: () => void getComputedStyle(root).opacity,
     });
   }
 

@@ -1,0 +1,254 @@
+// The "Afköst" section of the developer panel: chooses the rendering quality
+// profile (automatically or by hand), the only sender of the quality event, and a
+// performance and camera readout refreshed every 500 ms.
+import { writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { getQualityProfile, qualityProfileChangeEvent, qualityProfileOrder, qualityProfiles, type QualityProfileChangeDetail, type QualityProfileId } from '../scene/quality-profiles';
+import { hudRefreshMs, noValue, setCellText } from './hud-section';
+
+export const qualityHistoryLimit = 120;
+const warmingUp = 'Mælingar hitna upp…';
+
+const cells: ReadonlyArray<readonly [label: string, id: string, initial: string]> = [
+  ['FPS núna', 'quality-hud-fps', noValue],
+  ['Frame time', 'quality-hud-frame-time', noValue],
+  ['Meðaltal', 'quality-hud-average', noValue],
+  ['Lágmark / hámark', 'quality-hud-range', noValue],
+  ['Markmið', 'quality-hud-target', '45'],
+  ['Artwork motion', 'quality-hud-motion', noValue],
+  ['Viewport', 'quality-hud-viewport', noValue],
+  ['Sena', 'quality-hud-scene', noValue],
+  ['Camera', 'quality-hud-camera', noValue],
+  ['Staða X / Y', 'quality-hud-camera-position', noValue],
+  ['Zoom', 'quality-hud-camera-zoom', noValue],
+  ['Drift phase', 'quality-hud-camera-phase', noValue],
+  ['Cycle', 'quality-hud-camera-cycle', noValue],
+  ['Amplitude X / Y', 'quality-hud-camera-amplitude', noValue],
+  ['Legacy override', 'quality-hud-camera-override', noValue],
+];
+
+const profileOptionText = (id: QualityProfileId): string => `${qualityProfiles[id].label} · ${qualityProfiles[id].targetFramesPerSecond} FPS`;
+
+function numberOf(element: Element | null, name: string): number {
+  const value = Number(element?.getAttribute(name) ?? '');
+  return Number.isFinite(value) ? value : 0;
+}
+
+export interface QualityControllerOptions {
+  document?: Document;
+}
+
+export class QualityController {
+  private readonly doc: Document;
+  private readonly disposables = new Disposables();
+  private section: HTMLElement | null = null;
+  private select: HTMLSelectElement | null = null;
+  private autoOption: HTMLOptionElement | null = null;
+  private activeLabel: HTMLElement | null = null;
+  private reason: HTMLElement | null = null;
+  private readonly values = new Map<string, HTMLElement>();
+  private history: number[] = [];
+  private selectionValue = 'auto';
+  private profile: QualityProfileId = 'balanced';
+
+  // Looks nothing up: the boot builds it with developer tools off too.
+  constructor(options: QualityControllerOptions = {}) {
+    this.doc = options.document ?? document;
+  }
+
+  get selection(): string {
+    return this.selectionValue;
+  }
+
+  get profileId(): QualityProfileId {
+    return this.profile;
+  }
+
+  /** Frame-rate samples, oldest first. */
+  get samples(): readonly number[] {
+    return this.history;
+  }
+
+  start(): void {
+    if (this.section) return;
+    const doc = this.doc;
+    const controls = doc.querySelector('.developer-controls');
+    if (!doc.getElementById('developer-panel') || !controls) return;
+    this.section = this.build();
+    this.select!.value = 'auto';
+    this.disposables.listen(this.select!, 'change', () => this.applySelection(this.select!.value));
+    controls.before(this.section);
+    this.applySelection('auto');
+    this.refreshHud();
+    this.disposables.interval(() => this.refreshHud(), hudRefreshMs);
+  }
+
+  stop(): void {
+    this.disposables.dispose();
+    this.history = [];
+    this.section?.remove();
+    this.section = null;
+    this.select = null;
+    this.autoOption = null;
+    this.activeLabel = null;
+    this.reason = null;
+    this.values.clear();
+  }
+
+  applySelection(selection: string): void {
+    const chosen = getQualityProfile(selection);
+    this.selectionValue = chosen ? chosen.id : 'auto';
+    this.applyProfile(this.selectionValue, chosen ? chosen.id : this.resolveAutomaticProfile());
+  }
+
+  resolveAutomaticProfile(): QualityProfileId {
+    return this.doc.getElementById('scene')?.getAttribute('data-graphics-profile') === 'legacy' ? 'low' : 'balanced';
+  }
+
+  applyProfile(selection: string, profileId: QualityProfileId): void {
+    this.profile = profileId;
+    const profile = qualityProfiles[profileId];
+    if (this.activeLabel) setCellText(this.activeLabel, selection === 'auto' ? `Auto · ${profile.label}` : profile.label);
+    if (this.autoOption) setCellText(this.autoOption, `Auto (${profile.label} núna)`);
+    const scene = this.doc.getElementById('scene');
+    if (scene) {
+      writeAttribute(scene, 'data-quality-selection', selection);
+      writeAttribute(scene, 'data-quality-profile', profileId);
+      writeAttribute(scene, 'data-quality-target-fps', String(profile.targetFramesPerSecond));
+      writeAttribute(scene, 'data-quality-cloud-masses', String(profile.maximumCloudMasses));
+      writeAttribute(scene, 'data-quality-volume-layers', String(profile.skyVolumeLayers));
+    }
+    const panel = this.doc.getElementById('developer-panel');
+    if (panel) {
+      writeAttribute(panel, 'data-quality-selection', selection);
+      writeAttribute(panel, 'data-quality-profile', profileId);
+    }
+    const view = this.doc.defaultView ?? window;
+    view.dispatchEvent(new CustomEvent<QualityProfileChangeDetail>(qualityProfileChangeEvent, { detail: { selection, profileId } }));
+  }
+
+  refreshHud(): void {
+    if (!this.section) return;
+    const doc = this.doc;
+    if (this.selectionValue === 'auto') {
+      const resolved = this.resolveAutomaticProfile();
+      if (resolved !== this.profile) {
+        this.history = [];
+        this.applyProfile('auto', resolved);
+      }
+    }
+    const panel = doc.getElementById('developer-panel');
+    const scene = doc.getElementById('scene');
+    const master = doc.querySelector('#scene > .master-scene');
+    const fps = numberOf(panel, 'data-diagnostics-fps');
+    const frameTime = numberOf(panel, 'data-diagnostics-frame-time');
+    if (fps > 0) {
+      this.history.push(fps);
+      if (this.history.length > qualityHistoryLimit) this.history.shift();
+    }
+    const count = this.history.length;
+    const average = count === 0 ? 0 : this.history.reduce((sum, value) => sum + value, 0) / count;
+    const minimum = count === 0 ? 0 : Math.min(...this.history);
+    const maximum = count === 0 ? 0 : Math.max(...this.history);
+    const profile = qualityProfiles[this.profile];
+    const read = (element: Element | null, name: string): string => element?.getAttribute(name) ?? noValue;
+    const motion = read(master, 'data-motion-profile');
+    const measured = master?.getAttribute('data-measured-motion-fps') ?? '';
+    const camera = (name: string) => read(scene, `data-camera-${name}`);
+
+    const texts: Record<string, string> = {
+      'quality-hud-fps': fps > 0 ? String(fps) : noValue,
+      'quality-hud-frame-time': fps > 0 ? `${formatAttributeNumber(frameTime, 1)} ms` : noValue,
+      'quality-hud-average': average > 0 ? `${formatAttributeNumber(average, 1)} FPS` : noValue,
+      'quality-hud-range': minimum > 0 ? `${minimum} / ${maximum}` : noValue,
+      'quality-hud-target': String(profile.targetFramesPerSecond),
+      'quality-hud-motion': measured ? `${motion} · ${measured} FPS` : motion,
+      'quality-hud-viewport': read(master, 'data-viewport-profile'),
+      'quality-hud-scene': read(master, 'data-artwork-scene'),
+      'quality-hud-camera': `${camera('state')} · ${camera('motion')}`,
+      'quality-hud-camera-position': `${camera('position-x')}% / ${camera('position-y')}%`,
+      'quality-hud-camera-zoom': camera('zoom'),
+      'quality-hud-camera-phase': camera('phase'),
+      'quality-hud-camera-cycle': `${camera('cycle-seconds')} s`,
+      'quality-hud-camera-amplitude': `${camera('amplitude-x')}% / ${camera('amplitude-y')}%`,
+      'quality-hud-camera-override': camera('legacy-override'),
+    };
+    for (const [id, text] of Object.entries(texts)) {
+      const element = this.values.get(id);
+      if (element) setCellText(element, text);
+    }
+    if (this.reason) setCellText(this.reason, this.reasonLine(fps, frameTime, motion, scene));
+    if (panel) {
+      writeAttribute(panel, 'data-quality-hud-ready', 'true');
+      writeAttribute(panel, 'data-quality-hud-profile', this.profile);
+      writeAttribute(panel, 'data-quality-hud-average-fps', formatAttributeNumber(average, 1));
+      writeAttribute(panel, 'data-quality-hud-minimum-fps', String(minimum));
+      writeAttribute(panel, 'data-quality-hud-maximum-fps', String(maximum));
+    }
+  }
+
+  private reasonLine(fps: number, frameTime: number, motion: string, scene: HTMLElement | null): string {
+    const frame = formatAttributeNumber(frameTime, 1);
+    const profile = qualityProfiles[this.profile];
+    if (!(fps > 0)) return warmingUp;
+    if (this.selectionValue === 'auto' && scene?.getAttribute('data-graphics-profile') === 'legacy') {
+      return `Auto valdi Low vegna legacy graphics. Núverandi mæling er ${fps} FPS (${frame} ms á ramma).`;
+    }
+    if (motion === 'static') return `Artwork motion er óvirkt. Núverandi mæling er ${fps} FPS (${frame} ms á ramma).`;
+    if (fps < profile.targetFramesPerSecond - 8) return `FPS er undir ${profile.targetFramesPerSecond}. Næsta skref er að einangra CSS og compositor-kostnað.`;
+    return `${profile.label} heldur ${fps} FPS. HUD safnar afkasta- og camera-mælingum.`;
+  }
+
+  private build(): HTMLElement {
+    const doc = this.doc;
+    const section = doc.createElement('section');
+    section.className = 'developer-quality-section';
+    section.setAttribute('aria-labelledby', 'developer-quality-heading');
+
+    const heading = doc.createElement('div');
+    heading.className = 'developer-quality-heading';
+    const title = doc.createElement('span');
+    title.id = 'developer-quality-heading';
+    title.textContent = 'Afköst';
+    const active = doc.createElement('strong');
+    active.id = 'developer-quality-active';
+    active.textContent = 'Balanced';
+    heading.append(title, active);
+
+    const select = doc.createElement('select');
+    select.id = 'developer-quality-profile';
+    select.setAttribute('aria-label', 'Velja gæðastig rendering-vélar');
+    const autoOption = new Option('Auto (Balanced núna)', 'auto');
+    select.append(autoOption, ...qualityProfileOrder.map((id) => new Option(profileOptionText(id), id)));
+
+    const hud = doc.createElement('div');
+    hud.className = 'quality-performance-hud';
+    hud.setAttribute('aria-label', 'Performance and Camera Telemetry HUD');
+    const grid = doc.createElement('div');
+    grid.className = 'quality-hud-grid';
+    for (const [labelText, id, initial] of cells) {
+      const box = doc.createElement('div');
+      const label = doc.createElement('span');
+      label.textContent = labelText;
+      const value = doc.createElement('strong');
+      value.id = id;
+      value.textContent = initial;
+      this.values.set(id, value);
+      box.append(label, value);
+      grid.append(box);
+    }
+    const reason = doc.createElement('p');
+    reason.id = 'quality-hud-reason';
+    reason.className = 'quality-hud-reason';
+    reason.textContent = warmingUp;
+    hud.append(grid, reason);
+    section.append(heading, select, hud);
+
+    this.select = select;
+    this.autoOption = autoOption;
+    this.activeLabel = active;
+    this.reason = reason;
+    return section;
+  }
+}
