@@ -1,19 +1,12 @@
 // The nine live layer sections of the developer panel's Weather tab, as one table
 // over the `HudSection` family. Texts are the developer tools' fixed literals.
+import { parallaxLayers } from '../scene/parallax-controller';
 import { HudSection, type HudCell, type HudSectionOptions, type HudSectionSpec } from './hud-section';
 
 const legacyOverride = (id: string, attribute: string): HudCell => ({ label: 'Legacy override', id, read: attribute });
 const first = (selector: string) => (doc: Document) => doc.querySelector(selector);
 const sceneAttribute = (name: string) => (context: { scene: HTMLElement | null }) => context.scene?.getAttribute(name) ?? null;
 const masterProperty = (name: string) => (context: { master: HTMLElement | null }) => context.master?.style.getPropertyValue(name).trim() || '0%';
-
-const parallaxLayers: ReadonlyArray<readonly [id: string, label: string]> = [
-  ['sky', 'Sky'],
-  ['mountains', 'Mountains'],
-  ['atmosphere', 'Atmosphere'],
-  ['foreground', 'Foreground'],
-  ['ui', 'UI'],
-];
 
 export const parallaxHudSpec: HudSectionSpec = {
   key: 'parallax',
@@ -22,7 +15,7 @@ export const parallaxHudSpec: HudSectionSpec = {
   layer: first('.master-scene'),
   state: { label: 'State', id: 'parallax-hud-state', read: 'data-parallax-state' },
   cells: [
-    ...parallaxLayers.map(([id, label]): HudCell => ({
+    ...parallaxLayers.map(({ id, label }): HudCell => ({
       label,
       id: `parallax-hud-${id}`,
       read: (context) => {
