@@ -19,8 +19,15 @@ export const twentyFramesPerSecond = `
 export const steadySixtyFramesPerSecond = `
   (() => {
     const native = window.requestAnimationFrame.bind(window);
-    const origin = performance.now();
-    let frames = 0;
-    window.requestAnimationFrame = (callback) => native(() => { frames += 1; callback(origin + frames * (1000 / 60)); });
+    let stamp = performance.now();
+    let lastFrame = null;
+    // Every callback of one real frame shares its stamp, however many components ask.
+    window.requestAnimationFrame = (callback) => native((frame) => {
+      if (frame !== lastFrame) {
+        lastFrame = frame;
+        stamp += 1000 / 60;
+      }
+      callback(stamp);
+    });
   })();
 `;
