@@ -116,6 +116,13 @@ describe('developer HUD sections', () => {
     await choose(page, '#fog-preview-level', 'dense');
     await page.check('#aurora-visual-preview');
     await choose(page, '#lighting-phase-preview', 'night');
+    // The sections read the layers' own answers at their next poll.
+    const shows = (id: string, value: string) =>
+      page.waitForFunction(([cell, text]) => document.getElementById(cell)?.textContent === text, [id, value] as const, { timeout: 3_000 });
+    await shows('fog-hud-level', 'dense');
+    await shows('aurora-visual-hud-phase', 'preview-night');
+    await shows('aurora-visual-hud-preview', 'active');
+    await shows('lighting-hud-phase', 'night');
     expect(await sceneAttributes(page, previewAttributes)).toEqual({
       'data-rain-preview-rate': '5',
       'data-snow-preview': 'heavy',
