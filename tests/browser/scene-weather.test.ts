@@ -27,7 +27,10 @@ const layerStateLog = `
       for (const record of records) {
         window.__layerLog.push({ name: record.attributeName, value: record.target.getAttribute(record.attributeName), at: performance.now() });
       }
-    }).observe(document.documentElement, { attributes: true, subtree: true, attributeFilter: ['data-rain-state', 'data-snow-state', 'data-cloud-transition'] });
+    }).observe(document.documentElement, { attributes: true, subtree: true, attributeFilter: ['data-rain-state', 'data-snow-state', 'data-snow-transition', 'data-cloud-transition'] });
+    document.getElementById('scene').addEventListener('frerin:scene-weather-change', () => {
+      window.__layerLog.push({ name: 'publication', value: null, at: performance.now() });
+    });
   }, { capture: true });
 `;
 
@@ -112,15 +115,20 @@ describe('weather layers in simulation', () => {
     const before = (await layerLog(page)).length;
     await simulate(page, [['temperature', '-4']]);
     await page.waitForSelector('#scene .snow-layer[data-snow-state="visible"]');
-    expect(await snow(page, ['data-snow-intensity', 'data-snow-flake-count', 'data-snow-transition'])).toEqual({
-      'data-snow-intensity': 'heavy',
-      'data-snow-flake-count': '760',
-      'data-snow-transition': 'crossfade-in',
-    });
+    expect(await snow(page, ['data-snow-intensity', 'data-snow-flake-count'])).toEqual({ 'data-snow-intensity': 'heavy', 'data-snow-flake-count': '760' });
+    // The hero card may republish right after (every runtime render does), which makes the next plan instant.
+    const snowTransitions = (await layerLog(page)).slice(before).filter((entry) => entry.name === 'data-snow-transition');
+    expect(snowTransitions[0]?.value).toBe('crossfade-in');
     await page.waitForSelector('#scene .rain-layer[data-rain-state="off"]');
-    const switchLog = (await layerLog(page)).slice(before).filter((entry) => entry.name === 'data-rain-state');
+    const afterSwitch = (await layerLog(page)).slice(before);
+    const switchLog = afterSwitch.filter((entry) => entry.name === 'data-rain-state');
     expect(switchLog.map((entry) => entry.value)).toEqual(['transitioning', 'off']);
-    expect(switchLog[1]!.at - switchLog[0]!.at).toBeGreaterThanOrEqual(650);
+    const [fading, off] = switchLog as [LayerLogEntry, LayerLogEntry];
+    // The fade ends after 700 ms, or at once when the hero card publishes again first (a resize of the
+    // card under the new texts does): the next plan is instant.
+    const republished = afterSwitch.find((entry) => entry.name === 'publication' && entry.at > fading.at + 1 && entry.at <= off.at);
+    if (republished) expect(off.at - republished.at).toBeLessThan(100);
+    else expect(off.at - fading.at).toBeGreaterThanOrEqual(650);
     expect(await page.$$eval('#scene .snow-flake:not([hidden])', (flakes) => flakes.length)).toBe(760);
     await closePanel(page);
     await page.waitForTimeout(800);
