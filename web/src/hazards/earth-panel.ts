@@ -1,9 +1,9 @@
 // The earthquake card: the last 24 hours' count, the largest magnitude, an
 // activity level and the five newest events. Regions and messages are set as text.
 import '../../styles/hazard-cards.css';
-import { serviceAddresses } from '../foundation/build-settings';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
+import { buildHazardCardFrame, imoWebLink, make } from './hazard-card-frame';
 import { formatHazardClock } from './hazard-clock';
 import { earthquakeLevelKeys, earthquakeTimeoutMessage, type EarthquakeSnapshot } from './imo-earthquake-provider';
 
@@ -13,13 +13,6 @@ const providerName = 'Veðurstofa Íslands';
 export interface HazardPanelOptions {
   document?: Document;
   language?: LanguageService;
-}
-
-function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, i18n?: string): HTMLElementTagNameMap[K] {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (i18n) node.setAttribute('data-i18n', i18n);
-  return node;
 }
 
 export class EarthPanel {
@@ -41,19 +34,11 @@ export class EarthPanel {
     const doc = (this.doc = options.document ?? document);
     this.language = options.language ?? languageService;
 
-    this.root = make(doc, 'section', 'earth-panel');
-    this.root.id = 'earth-panel';
-    this.root.hidden = true;
-
-    const header = make(doc, 'header', 'earth-header');
-    const heading = make(doc, 'div');
-    heading.append(make(doc, 'h2', undefined, 'earth.title'), make(doc, 'p', 'earth-subtitle', 'earth.subtitle'));
-    const provider = make(doc, 'div', 'earth-provider');
-    this.primary = make(doc, 'p', 'earth-provider-primary');
-    this.detail = make(doc, 'p', 'earth-provider-detail');
-    this.updated = make(doc, 'time', 'earth-provider-updated');
-    provider.append(this.primary, this.detail, this.updated);
-    header.append(heading, provider);
+    const frame = buildHazardCardFrame(doc, 'earth');
+    this.root = frame.root;
+    this.primary = frame.primary;
+    this.detail = frame.detail;
+    this.updated = frame.updated;
 
     const metrics = make(doc, 'div', 'earthquake-metrics');
     const countMetric = make(doc, 'div', 'earthquake-metric');
@@ -72,12 +57,9 @@ export class EarthPanel {
     this.recent = make(doc, 'ul', 'earthquake-recent');
     this.recent.hidden = true;
 
-    const link = make(doc, 'a', 'earthquake-link', 'earth.link');
-    link.href = `${serviceAddresses.imoWeb}${earthquakeWebPath}`;
-    link.target = '_blank';
-    link.rel = 'noopener noreferrer';
+    const link = imoWebLink(doc, 'earthquake-link', 'earth.link', earthquakeWebPath);
 
-    this.root.append(header, metrics, summary, this.recent, link);
+    this.root.append(metrics, summary, this.recent, link);
     this.language.applyTranslations(this.root);
     doc.querySelector('.scene-content')?.append(this.root);
     // For the page's whole life, like the card.

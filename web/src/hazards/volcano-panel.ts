@@ -3,9 +3,9 @@
 // and messages are set as text.
 import '../../styles/hazard-cards.css';
 import '../../styles/volcano.css';
-import { serviceAddresses } from '../foundation/build-settings';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import type { HazardPanelOptions } from './earth-panel';
+import { buildHazardCardFrame, imoWebLink, make } from './hazard-card-frame';
 import { formatHazardClock } from './hazard-clock';
 import {
   volcanoActivityKeys,
@@ -19,13 +19,6 @@ import {
 export const volcanoWebPath = '/skjalftar-og-eldgos/eldgos/';
 export const volcanoListedCount = 4;
 const providerName = 'Veðurstofa Íslands';
-
-function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, i18n?: string): HTMLElementTagNameMap[K] {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (i18n) node.setAttribute('data-i18n', i18n);
-  return node;
-}
 
 export class VolcanoPanel {
   readonly root: HTMLElement;
@@ -45,19 +38,11 @@ export class VolcanoPanel {
     const doc = (this.doc = options.document ?? document);
     this.language = options.language ?? languageService;
 
-    this.root = make(doc, 'section', 'volcano-panel');
-    this.root.id = 'volcano-panel';
-    this.root.hidden = true;
-
-    const header = make(doc, 'header', 'volcano-header');
-    const heading = make(doc, 'div');
-    heading.append(make(doc, 'h2', undefined, 'volcano.title'), make(doc, 'p', 'volcano-subtitle', 'volcano.subtitle'));
-    const provider = make(doc, 'div', 'volcano-provider');
-    this.primary = make(doc, 'p', 'volcano-provider-primary');
-    this.detail = make(doc, 'p', 'volcano-provider-detail');
-    this.updated = make(doc, 'time', 'volcano-provider-updated');
-    provider.append(this.primary, this.detail, this.updated);
-    header.append(heading, provider);
+    const frame = buildHazardCardFrame(doc, 'volcano');
+    this.root = frame.root;
+    this.primary = frame.primary;
+    this.detail = frame.detail;
+    this.updated = frame.updated;
 
     const metrics = make(doc, 'div', 'volcano-metrics');
     const levelMetric = make(doc, 'div', 'volcano-metric');
@@ -72,12 +57,9 @@ export class VolcanoPanel {
     this.active = make(doc, 'ul', 'volcano-active');
     this.active.hidden = true;
 
-    const link = make(doc, 'a', 'volcano-link', 'volcano.link');
-    link.href = `${serviceAddresses.imoWeb}${volcanoWebPath}`;
-    link.target = '_blank';
-    link.rel = 'noopener noreferrer';
+    const link = imoWebLink(doc, 'volcano-link', 'volcano.link', volcanoWebPath);
 
-    this.root.append(header, metrics, this.summary, this.active, link);
+    this.root.append(metrics, this.summary, this.active, link);
     this.language.applyTranslations(this.root);
     doc.querySelector('.scene-content')?.append(this.root);
     (doc.defaultView ?? window).addEventListener(languageChangeEvent, () => this.handleLanguageChange());
