@@ -1,8 +1,13 @@
 import { defineConfig } from 'vitest/config';
+import { resolveBuildSettings } from './build-settings.config.ts';
 
 // Desktop tests drive the real program (its test build, see native/tests/app) under
 // Xvfb through WebKitWebDriver; one driver session at a time, so files run one by one.
 export default defineConfig({
+  // Page modules that tests also run in node read their build settings from here.
+  define: {
+    __FRERIN_BUILD_SETTINGS__: JSON.stringify(resolveBuildSettings({ ...process.env, FRERIN_BUILD_PROFILE: 'tester' })),
+  },
   test: {
     include: ['tests/desktop/**/*.test.ts'],
     environment: 'node',

@@ -6,15 +6,31 @@ import { createServer } from 'vite';
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
-export async function withSourceModules(paths, run) {
-  const server = await createServer({
+function moduleServer(define = {}) {
+  return createServer({
     configFile: false,
     root: repoRoot,
     logLevel: 'error',
     appType: 'custom',
+    define,
     server: { middlewareMode: true, hmr: false, ws: false },
     optimizeDeps: { noDiscovery: true, include: [] },
   });
+}
+
+/** The page's build settings as a build defines them (service addresses at their defaults). */
+async function buildSettingsDefine() {
+  const server = await moduleServer();
+  try {
+    const { resolveBuildSettings } = await server.ssrLoadModule('/build-settings.config.ts');
+    return { __FRERIN_BUILD_SETTINGS__: JSON.stringify(resolveBuildSettings({ ...process.env, FRERIN_BUILD_PROFILE: 'tester' })) };
+  } finally {
+    await server.close();
+  }
+}
+
+export async function withSourceModules(paths, run) {
+  const server = await moduleServer(await buildSettingsDefine());
   try {
     const modules = [];
     for (const path of paths) modules.push(await server.ssrLoadModule(path));

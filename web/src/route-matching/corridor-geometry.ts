@@ -1,0 +1,120 @@
+// Routines on `GeoPoint` lists shared by the corridor and the measurement: one
+// great-circle distance (the journey model's), interpolation, slicing and boxes.
+import type { GeoPoint } from '../journey/journey-types';
+import { cumulativeDistancesMeters, haversineDistanceMeters } from '../journey/route-geometry';
+import type { Bounds, ValidationResult } from './stage-types';
+
+export { cumulativeDistancesMeters, haversineDistanceMeters };
+
+export const METERS_PER_DEGREE_LATITUDE = 111320;
+
+export function validateCorridorGeometry(points: readonly GeoPoint[]): ValidationResult {
+  if (!Array.isArray(points) || points.length < 2) {
+    return { valid: false, error: { code: 'insufficient-points', message: `Route geometry requires at least 2 points, received ${Array.isArray(points) ? points.length : 0}.` } };
+  }
+  for (let index = 0; index < points.length; index += 1) {
+    const point = points[index];
+    const latitude = point?.latitude as number;
+    const longitude = point?.longitude as number;
+    if (typeof latitude !== 'number' || typeof longitude !== 'number' || !Number.isFinite(latitude) || !Number.isFinite(longitude)) {
+      return { valid: false, error: { code: 'invalid-coordinate', message: `Point ${index} has a non-finite coordinate.`, pointIndex: index } };
+    }
+    if (latitude < -90 || latitude > 90) {
+      return {
+        valid: false,
+        error: { code: 'invalid-coordinate', message: `Point ${index} latitude ${latitude} is outside the valid -90..90 range.`, pointIndex: index },
+      };
+    }
+    if (longitude < -180 || longitude > 180) {
+      return {
+        valid: false,
+        error: { code: 'invalid-coordinate', message: `Point ${index} longitude ${longitude} is outside the valid -180..180 range.`, pointIndex: index },
+      };
+    }
+  }
+  // A sum of distances is positive exactly when one of them is, so the first will do.
+  let positive = false;
+  for (let index = 1; index < points.length && !positive; index += 1) {
+    positive = haversineDistanceMeters(points[index - 1] as GeoPoint, points[index] as GeoPoint) > 0;
+  }
+  if (!positive) {
+    return { valid: false, error: { code: 'zero-length-route', message: 'Route has zero effective length (every point coincides).' } };
+  }
+  return { valid: true };
+}
+
+/** The point at a distance along the line (clamped into its length). */
+export function pointAtDistance(points: readonly GeoPoint[], cumulative: readonly number[], distance: number): GeoPoint {
+  const last = points[points.length - 1] as GeoPoint;
+  const total = cumulative[cumulative.length - 1] ?? 0;
+  const at = Math.min(Math.max(distance, 0), total);
+  // Binary search for the first pair whose cumulative lengths enclose the distance.
+  let low = 0;
+  let high = points.length - 2;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((cumulative[middle + 1] as number) >= at) high = middle;
+    else low = middle + 1;
+  }
+  for (let index = low; index + 1 < points.length; index += 1) {
+    const start = cumulative[index] as number;
+    const end = cumulative[index + 1] as number;
+    if (at >= start && at <= end) {
+      const a = points[index] as GeoPoint;
+      const b = points[index + 1] as GeoPoint;
+      const span = end - start;
+      if (span === 0) return { latitude: a.latitude, longitude: a.longitude };
+      const fraction = (at - start) / span;
+      return { longitude: a.longitude + (b.longitude - a.longitude) * fraction, latitude: a.latitude + (b.latitude - a.latitude) * fraction };
+    }
+  }
+  return { latitude: last.latitude, longitude: last.longitude };
+}
+
+/** The line between two distances: the point at start, the points strictly inside, the point at end. */
+export function sliceRouteGeometry(points: readonly GeoPoint[], cumulative: readonly number[], start: number, end: number): GeoPoint[] {
+  const slice: GeoPoint[] = [pointAtDistance(points, cumulative, start)];
+  // The first point strictly after start, found by binary search.
+  let low = 0;
+  let high = points.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((cumulative[middle] as number) > start) high = middle;
+    else low = middle + 1;
+  }
+  for (let index = low; index < points.length; index += 1) {
+    const along = cumulative[index] as number;
+    if (!(along < end)) break;
+    const point = points[index] as GeoPoint;
+    slice.push({ latitude: point.latitude, longitude: point.longitude });
+  }
+  slice.push(pointAtDistance(points, cumulative, end));
+  return slice;
+}
+
+export function boundingBoxOf(points: readonly GeoPoint[]): Bounds {
+  let minLongitude = Number.POSITIVE_INFINITY;
+  let minLatitude = Number.POSITIVE_INFINITY;
+  let maxLongitude = Number.NEGATIVE_INFINITY;
+  let maxLatitude = Number.NEGATIVE_INFINITY;
+  for (const point of points) {
+    if (point.longitude < minLongitude) minLongitude = point.longitude;
+    if (point.longitude > maxLongitude) maxLongitude = point.longitude;
+    if (point.latitude < minLatitude) minLatitude = point.latitude;
+    if (point.latitude > maxLatitude) maxLatitude = point.latitude;
+  }
+  return { minLongitude, minLatitude, maxLongitude, maxLatitude };
+}
+
+export function expandBoundingBox(bounds: Bounds, meters: number): Bounds {
+  const meanLatitude = (((bounds.minLatitude + bounds.maxLatitude) / 2) * Math.PI) / 180;
+  const latitudeMargin = meters / METERS_PER_DEGREE_LATITUDE;
+  const metersPerDegreeLongitude = METERS_PER_DEGREE_LATITUDE * Math.cos(meanLatitude);
+  const longitudeMargin = metersPerDegreeLongitude > 0 ? meters / metersPerDegreeLongitude : meters / METERS_PER_DEGREE_LATITUDE;
+  return {
+    minLongitude: bounds.minLongitude - longitudeMargin,
+    minLatitude: bounds.minLatitude - latitudeMargin,
+    maxLongitude: bounds.maxLongitude + longitudeMargin,
+    maxLatitude: bounds.maxLatitude + latitudeMargin,
+  };
+}

@@ -1,0 +1,226 @@
+import { describe, expect, it } from 'vitest';
+import { memoryRoadNetwork } from '../test-support/road-network-fixture';
+import type { GeoPoint } from '../journey/journey-types';
+import { CandidateCorridorBuilder, chunkRouteCorridor, type CandidateCorridorResult, type CorridorConfig } from './candidate-corridor';
+import {
+  CandidateGeometryMeasurer,
+  computeContinuity,
+  percentile,
+  resamplePolyline,
+  validateMeasurementConfig,
+  type MeasurementConfig,
+  type NearestFinder,
+} from './geometry-measurement';
+import { nearestPointPlain, PlainNearestSearch, planarPolyline, PolylineIndex } from './nearest-point';
+import { ArcGisRoadSegmentSource, type LonLatPoint, type RoadNetworkSegment } from './road-network-source';
+
+const MEASUREMENT: MeasurementConfig = {
+  sampleIntervalMeters: 25,
+  coverageDistanceMeters: 20,
+  continuityGapToleranceMeters: 40,
+  measurementWindowPaddingMeters: 300,
+  orientationTolerance: 0.1,
+};
+const CORRIDOR: CorridorConfig = { chunkLengthMeters: 20000, chunkOverlapMeters: 4000, corridorMarginMeters: 300 };
+const METERS_PER_DEGREE_EAST = (6371000 * Math.cos((64 * Math.PI) / 180) * Math.PI) / 180;
+
+/** Points along 64° N from `fromMeters` to `toMeters` east of 20° W, one every `step` metres. */
+function alongParallel(fromMeters: number, toMeters: number, step = 100): LonLatPoint[] {
+  const points: LonLatPoint[] = [];
+  const count = Math.round(Math.abs(toMeters - fromMeters) / step);
+  for (let index = 0; index <= count; index += 1) {
+    const meters = fromMeters + ((toMeters - fromMeters) * index) / count;
+    points.push({ latitude: 64, longitude: -20 + meters / METERS_PER_DEGREE_EAST });
+  }
+  return points;
+}
+
+const route: GeoPoint[] = alongParallel(0, 60000, 50);
+
+function corridorWith(candidates: Array<[RoadNetworkSegment, number[]]>): CandidateCorridorResult {
+  const { routeDistanceMeters, chunks } = chunkRouteCorridor(route, CORRIDOR);
+  return {
+    status: 'complete',
+    routeDistanceMeters,
+    chunks,
+    candidates: candidates.map(([sourceSegment, discoveredInChunks]) => ({ sourceSegment, discoveredInChunks })),
+    diagnostics: {} as CandidateCorridorResult['diagnostics'],
+  };
+}
+
+const line = (sourceId: string, coordinates: LonLatPoint[]): RoadNetworkSegment => ({ sourceId, nrvegur: '1', nrkafli: '01', geometry: { type: 'LineString', coordinates } });
+const measureOne = (segment: RoadNetworkSegment, chunks: number[]) => {
+  const result = new CandidateGeometryMeasurer(MEASUREMENT).measure(route, corridorWith([[segment, chunks]]));
+  return result.candidateOutcomes[0]?.measurements ?? [];
+};
+
+describe('geometry measurement along 64° N', () => {
+  it('finds a candidate that coincides with its window perfect in every way', () => {
+    const [measurement] = measureOne(line('objectid:1', alongParallel(0, 20300, 50)), [0]);
+    expect(measurement?.routeToCandidateDistance.maxMeters).toBeLessThan(0.01);
+    expect(measurement?.candidateToRouteDistance.maxMeters).toBeLessThan(0.01);
+    expect(measurement?.coverage.routeCoverageRatio).toBeCloseTo(1, 9);
+    expect(measurement?.coverage.candidateCoverageRatio).toBeCloseTo(1, 9);
+    expect(measurement?.continuity).toMatchObject({ coveredRunCount: 1, longestCoveredRunRatio: expect.closeTo(1, 9) });
+    expect(measurement?.orientation).toEqual({ sameDirectionRatio: 1, reverseDirectionRatio: 0, orientation: 'same' });
+    expect(measurement?.heading.meanDegrees).toBeLessThan(0.01);
+  });
+
+  it('reads the same line drawn the other way as reverse with headings still agreeing', () => {
+    const [measurement] = measureOne(line('objectid:2', alongParallel(20300, 0, 50)), [0]);
+    expect(measurement?.orientation).toEqual({ sameDirectionRatio: 0, reverseDirectionRatio: 1, orientation: 'reverse' });
+    expect(measurement?.heading.p95Degrees).toBeLessThan(0.01);
+  });
+
+  it('narrows a 100 m candidate mid-window to its extent and keeps its coverage of the window small', () => {
+    const [measurement] = measureOne(line('objectid:3', alongParallel(26000, 26100, 50)), [1]);
+    expect(measurement?.routeWindowLengthMeters).toBeCloseTo(150, 0);
+    expect(measurement?.routeWindowStartMeters).toBeCloseTo(25975, -1);
+    expect(measurement?.coverage.routeCoverageRatio).toBeLessThan(0.01);
+    expect(measurement?.routeToCandidateDistance.sampleCount).toBeGreaterThanOrEqual(6);
+    expect(measurement?.routeToCandidateDistance.sampleCount).toBeLessThanOrEqual(7);
+  });
+
+  it('measures a candidate found in chunks [0, 1] and [3] in two windows, ordered by start', () => {
+    const measurements = measureOne(line('objectid:4', alongParallel(0, 60000, 200)), [3, 0, 1].sort());
+    expect(measurements.map((m) => [Math.round(m.routeWindowStartMeters), Math.round(m.routeWindowEndMeters)])).toEqual([
+      [0, 36300],
+      [47700, 60000],
+    ]);
+  });
+
+  it('gives orientation "ambiguous" with both ratios 0 when no two route samples meet the same component', () => {
+    const crossing = line('objectid:5', [{ latitude: 63.999, longitude: -19.9 }, { latitude: 64.001, longitude: -19.9 }]);
+    const [measurement] = measureOne(crossing, [0]);
+    expect(measurement?.orientation.orientation).toBe('ambiguous');
+    const dots: RoadNetworkSegment = {
+      sourceId: 'objectid:6',
+      nrvegur: '1',
+      nrkafli: '01',
+      geometry: { type: 'MultiLineString', coordinates: [alongParallel(0, 10, 10), alongParallel(25, 35, 10)] },
+    };
+    const [short] = new CandidateGeometryMeasurer(MEASUREMENT).measure(alongParallel(0, 25, 25), {
+      ...corridorWith([[dots, [0]]]),
+      chunks: chunkRouteCorridor(alongParallel(0, 25, 25), CORRIDOR).chunks,
+    }).candidateOutcomes[0]?.measurements ?? [];
+    expect(short?.orientation).toEqual({ sameDirectionRatio: 0, reverseDirectionRatio: 0, orientation: 'ambiguous' });
+  });
+
+  it('fails a candidate with a broken component and keeps the stage going', () => {
+    const broken = line('objectid:7', [{ latitude: 64, longitude: -20 }, { latitude: 64, longitude: -20 }]);
+    const result = new CandidateGeometryMeasurer(MEASUREMENT).measure(route, corridorWith([[broken, [0]], [line('objectid:8', alongParallel(0, 900)), [0]]]));
+    expect(result.status).toBe('partial');
+    expect(result.candidateOutcomes[0]).toEqual({
+      sourceId: 'objectid:7',
+      status: 'failed',
+      measurements: [],
+      issues: [
+        {
+          code: 'candidate-geometry-zero-length-route',
+          severity: 'error',
+          message: 'Candidate objectid:7 component 0 has invalid geometry: Route has zero effective length (every point coincides).',
+          sourceId: 'objectid:7',
+        },
+      ],
+    });
+    expect(result.diagnostics).toMatchObject({ candidateCount: 2, failedCandidateCount: 1, measurementWindowCount: 1, successfulMeasurementCount: 1 });
+  });
+
+  it.each([
+    [{ status: 'failed' as const }, 'failed', 'upstream-corridor-failed'],
+    [{ status: 'partial' as const, candidates: [] }, 'partial', 'no-candidates'],
+  ])('answers an upstream corridor %o', (change, status, code) => {
+    const result = new CandidateGeometryMeasurer(MEASUREMENT).measure(route, { ...corridorWith([]), ...change });
+    expect(result.status).toBe(status);
+    expect(result.diagnostics.issues.map((issue) => issue.code)).toEqual([code]);
+  });
+
+  it.each([
+    ['sampleIntervalMeters', 0, 'invalid-sample-interval', 'sampleIntervalMeters must be finite and > 0, received 0.'],
+    ['orientationTolerance', 1.5, 'invalid-orientation-tolerance', 'orientationTolerance must be finite and within 0..1, received 1.5.'],
+    ['coverageDistanceMeters', Number.NaN, 'invalid-coverage-distance', 'coverageDistanceMeters must be finite and >= 0, received NaN.'],
+  ])('rejects %s %s', (key, value, code, message) => {
+    expect(validateMeasurementConfig({ ...MEASUREMENT, [key]: value })).toEqual({ valid: false, error: { code, message } });
+  });
+});
+
+describe('measurement pieces', () => {
+  it('resamples a 60 m line at 0, 25, 50 and 60 m', () => {
+    const resampled = resamplePolyline(planarPolyline(Float64Array.from([0, 60]), Float64Array.from([0, 0])), 25);
+    expect([...resampled.along]).toEqual([0, 25, 50, 60]);
+    expect([...resampled.xs]).toEqual([0, 25, 50, 60]);
+  });
+
+  it.each([
+    ['one uncovered 25 m interval', [true, true, false, true, true], 1],
+    ['two uncovered intervals (50 m)', [true, true, false, false, true], 2],
+    ['a gap at the end', [true, false], 1],
+    ['nothing covered', [false, false], 0],
+  ])('joins runs across %s', (_name, covered, runs) => {
+    const result = computeContinuity(covered, covered.map(() => 25), covered.length * 25, 40);
+    expect(result.coveredRunCount).toBe(runs);
+  });
+
+  it.each([
+    [[], 95, 0],
+    [[7], 95, 7],
+    [[0, 10, 20, 30, 40], 50, 20],
+    [[0, 10], 95, 9.5],
+  ])('takes percentile of %o at %s', (values, p, expected) => {
+    expect(percentile(values, p)).toBeCloseTo(expected, 12);
+  });
+});
+
+describe('the indexed nearest-point search', () => {
+  it('answers exactly what the plain scan answers, ties included', () => {
+    let state = 12345;
+    const random = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
+    for (let trial = 0; trial < 40; trial += 1) {
+      const lines = Array.from({ length: 1 + (trial % 3) }, () => {
+        const count = 2 + Math.floor(random() * 80);
+        const xs = new Float64Array(count);
+        const ys = new Float64Array(count);
+        for (let index = 0; index < count; index += 1) {
+          // Integer grid coordinates give many exact ties; some vertices repeat.
+          xs[index] = Math.round(random() * 40) * 25;
+          ys[index] = index % 7 === 3 ? (ys[index - 1] as number) : Math.round(random() * 40) * 25;
+          if (index % 7 === 3) xs[index] = xs[index - 1] as number;
+        }
+        return planarPolyline(xs, ys);
+      });
+      if (trial % 5 === 0) lines.push(lines[0]!); // a repeated component ties with its original
+      const index = new PolylineIndex(lines);
+      for (let query = 0; query < 60; query += 1) {
+        const px = Math.round(random() * 48) * 25 - 100;
+        const py = Math.round(random() * 48) * 25 - 100;
+        expect(index.nearest(px, py)).toEqual(nearestPointPlain(lines, px, py));
+      }
+    }
+  });
+
+  it('gives the same measurements as the plain scan on seeded networks', async () => {
+    const plain: NearestFinder = (lines) => new PlainNearestSearch(lines);
+    for (const seed of [1, 2]) {
+      const { network, transport } = memoryRoadNetwork(seed, 25);
+      const corridor = await new CandidateCorridorBuilder({ source: new ArcGisRoadSegmentSource(transport), config: CORRIDOR }).computeCorridor(network.route.points);
+      expect(corridor.candidates.length).toBeGreaterThan(100);
+      const subset = { ...corridor, candidates: corridor.candidates.filter((_, position) => position % 3 === 0) };
+      const indexed = new CandidateGeometryMeasurer(MEASUREMENT).measure(network.route.points, subset);
+      const scanned = new CandidateGeometryMeasurer(MEASUREMENT, plain).measure(network.route.points, subset);
+      expect(indexed).toEqual(scanned);
+    }
+  });
+});
+
+describe('measurement on a long seeded network', () => {
+  it('never reads a coverage or run ratio above 1, so a fully covered candidate stays scorable', async () => {
+    const { network, transport } = memoryRoadNetwork(1, 400);
+    const corridor = await new CandidateCorridorBuilder({ source: new ArcGisRoadSegmentSource(transport), config: CORRIDOR }).computeCorridor(network.route.points);
+    const main = { ...corridor, candidates: corridor.candidates.filter((candidate) => candidate.sourceSegment.nrvegur.length <= 2) };
+    const windows = new CandidateGeometryMeasurer(MEASUREMENT).measure(network.route.points, main).candidateOutcomes.flatMap((outcome) => outcome.measurements);
+    expect(windows.length).toBeGreaterThan(200);
+    const ratios = windows.flatMap((m) => [m.coverage.routeCoverageRatio, m.coverage.candidateCoverageRatio, m.continuity.longestCoveredRunRatio]);
+    expect(Math.max(...ratios)).toBeLessThanOrEqual(1);
+    expect(ratios.filter((ratio) => ratio === 1).length).toBeGreaterThan(0);
+  });
+});

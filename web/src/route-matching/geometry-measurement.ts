@@ -1,0 +1,568 @@
+// Plain geometric evidence for every corridor candidate against the stretch of
+// route it was found near: distances both ways, coverage, continuity,
+// orientation and heading agreement. Each (candidate, window) pair is measured
+// in its own flat plane in metres.
+import type { GeoPoint } from '../journey/journey-types';
+import { EARTH_RADIUS_METERS } from '../journey/route-geometry';
+import type { CandidateCorridorResult, CorridorCandidate, CorridorChunk } from './candidate-corridor';
+import { cumulativeDistancesMeters, sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
+import { PolylineIndex, planarPolyline, type NearestSearch, type PlanarPolyline } from './nearest-point';
+import type { LonLatPoint } from './road-network-source';
+import type { StageIssue, StageStatus, ValidationResult } from './stage-types';
+
+export interface MeasurementConfig {
+  sampleIntervalMeters: number;
+  coverageDistanceMeters: number;
+  continuityGapToleranceMeters: number;
+  measurementWindowPaddingMeters: number;
+  orientationTolerance: number;
+}
+
+export interface DistanceSummary {
+  sampleCount: number;
+  meanMeters: number;
+  p50Meters: number;
+  p95Meters: number;
+  maxMeters: number;
+}
+
+export interface HeadingSummary {
+  sampleCount: number;
+  meanDegrees: number;
+  p95Degrees: number;
+}
+
+export interface CoverageEvidence {
+  routeCoveredMeters: number;
+  candidateCoveredMeters: number;
+  routeCoverageRatio: number;
+  candidateCoverageRatio: number;
+}
+
+export interface ContinuityEvidence {
+  coveredRunCount: number;
+  longestCoveredRunMeters: number;
+  longestCoveredRunRatio: number;
+}
+
+export type Orientation = 'same' | 'reverse' | 'ambiguous';
+
+export interface OrientationEvidence {
+  sameDirectionRatio: number;
+  reverseDirectionRatio: number;
+  orientation: Orientation;
+}
+
+export interface WindowMeasurement {
+  sourceId: string;
+  routeWindowStartMeters: number;
+  routeWindowEndMeters: number;
+  candidateLengthMeters: number;
+  routeWindowLengthMeters: number;
+  routeToCandidateDistance: DistanceSummary;
+  candidateToRouteDistance: DistanceSummary;
+  coverage: CoverageEvidence;
+  continuity: ContinuityEvidence;
+  orientation: OrientationEvidence;
+  heading: HeadingSummary;
+}
+
+export interface CandidateMeasurementOutcome {
+  sourceId: string;
+  status: 'complete' | 'failed';
+  measurements: WindowMeasurement[];
+  issues: StageIssue[];
+}
+
+export interface MeasurementDiagnostics {
+  candidateCount: number;
+  completeCandidateCount: number;
+  failedCandidateCount: number;
+  measurementWindowCount: number;
+  successfulMeasurementCount: number;
+  failedMeasurementCount: number;
+  upstreamCorridorStatus: StageStatus;
+  issues: StageIssue[];
+  /** Point–segment distance tests made, for the benchmarks. */
+  pointSegmentTests?: number;
+}
+
+export interface CandidateMeasurementResult {
+  status: StageStatus;
+  candidateOutcomes: CandidateMeasurementOutcome[];
+  diagnostics: MeasurementDiagnostics;
+}
+
+export interface MeasurementWindow {
+  startMeters: number;
+  endMeters: number;
+}
+
+function isFiniteNumber(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+export function validateMeasurementConfig(config: MeasurementConfig): ValidationResult {
+  const rules: Array<[keyof MeasurementConfig, string, (value: number) => boolean, string]> = [
+    ['sampleIntervalMeters', 'invalid-sample-interval', (v) => v > 0, 'must be finite and > 0'],
+    ['coverageDistanceMeters', 'invalid-coverage-distance', (v) => v >= 0, 'must be finite and >= 0'],
+    ['continuityGapToleranceMeters', 'invalid-continuity-gap-tolerance', (v) => v >= 0, 'must be finite and >= 0'],
+    ['measurementWindowPaddingMeters', 'invalid-measurement-window-padding', (v) => v >= 0, 'must be finite and >= 0'],
+    ['orientationTolerance', 'invalid-orientation-tolerance', (v) => v >= 0 && v <= 1, 'must be finite and within 0..1'],
+  ];
+  for (const [key, code, rule, text] of rules) {
+    const value = config[key];
+    if (!isFiniteNumber(value) || !rule(value)) return { valid: false, error: { code, message: `${key} ${text}, received ${String(value)}.` } };
+  }
+  return { valid: true };
+}
+
+/** Value at p percent of sorted values, interpolating between neighbours. */
+export function percentile(sorted: ArrayLike<number>, p: number): number {
+  const count = sorted.length;
+  if (count === 0) return 0;
+  if (count === 1) return sorted[0] as number;
+  const position = (p / 100) * (count - 1);
+  const lower = Math.floor(position);
+  const upper = Math.min(count - 1, lower + 1);
+  const fraction = position - lower;
+  return (sorted[lower] as number) + ((sorted[upper] as number) - (sorted[lower] as number)) * fraction;
+}
+
+function summarizeDistances(values: Float64Array): DistanceSummary {
+  const count = values.length;
+  if (count === 0) return { sampleCount: 0, meanMeters: 0, p50Meters: 0, p95Meters: 0, maxMeters: 0 };
+  const sorted = Float64Array.from(values).sort();
+  let sum = 0;
+  for (let index = 0; index < count; index += 1) sum += values[index] as number;
+  return { sampleCount: count, meanMeters: sum / count, p50Meters: percentile(sorted, 50), p95Meters: percentile(sorted, 95), maxMeters: sorted[count - 1] as number };
+}
+
+export interface Resampled {
+  xs: Float64Array;
+  ys: Float64Array;
+  /** Distance of each sample along the polyline. */
+  along: Float64Array;
+  lengthMeters: number;
+}
+
+/** Samples at 0, interval, 2·interval … below the length, then the end point. */
+export function resamplePolyline(line: PlanarPolyline, interval: number): Resampled {
+  const total = line.along[line.along.length - 1] ?? 0;
+  const capacity = Math.ceil(total / interval) + 2;
+  const xs = new Float64Array(capacity);
+  const ys = new Float64Array(capacity);
+  const along = new Float64Array(capacity);
+  let count = 0;
+  let segment = 0;
+  const last = line.along.length - 1;
+  for (let step = 0; step * interval < total; step += 1) {
+    const distance = step * interval;
+    while (segment + 2 < line.along.length && (line.along[segment + 1] as number) < distance) segment += 1;
+    const start = line.along[segment] as number;
+    const next = Math.min(segment + 1, last);
+    const span = (line.along[next] as number) - start;
+    const fraction = span > 0 ? Math.min(1, Math.max(0, (distance - start) / span)) : 0;
+    const ax = line.xs[segment] as number;
+    const ay = line.ys[segment] as number;
+    xs[count] = ax + ((line.xs[next] as number) - ax) * fraction;
+    ys[count] = ay + ((line.ys[next] as number) - ay) * fraction;
+    along[count] = distance;
+    count += 1;
+  }
+  if (count === 0 || Math.abs(total - (along[count - 1] as number)) > 1e-6) {
+    xs[count] = line.xs[last] as number;
+    ys[count] = line.ys[last] as number;
+    along[count] = total;
+    count += 1;
+  }
+  return { xs: xs.subarray(0, count), ys: ys.subarray(0, count), along: along.subarray(0, count), lengthMeters: total };
+}
+
+/** Bearing of a planar step, clockwise from north in 0…360, or null for a step of zero length. */
+function bearingDegrees(dx: number, dy: number): number | null {
+  if (dx === 0 && dy === 0) return null;
+  const degrees = (Math.atan2(dx, dy) * 180) / Math.PI;
+  return ((degrees % 360) + 360) % 360;
+}
+
+export function computeContinuity(coveredIntervals: ArrayLike<boolean | number>, intervalLengths: ArrayLike<number>, sliceLength: number, gapTolerance: number): ContinuityEvidence {
+  const runs: Array<{ covered: boolean; length: number }> = [];
+  for (let index = 0; index < coveredIntervals.length; index += 1) {
+    const covered = Boolean(coveredIntervals[index]);
+    const length = intervalLengths[index] as number;
+    const last = runs[runs.length - 1];
+    if (last && last.covered === covered) last.length += length;
+    else runs.push({ covered, length });
+  }
+  let count = 0;
+  let longest = 0;
+  for (let index = 0; index < runs.length; index += 1) {
+    const run = runs[index] as { covered: boolean; length: number };
+    if (!run.covered) continue;
+    let length = run.length;
+    while (index + 2 < runs.length && (runs[index + 1]?.length as number) <= gapTolerance && runs[index + 2]?.covered) {
+      length += (runs[index + 1]?.length as number) + (runs[index + 2]?.length as number);
+      index += 2;
+    }
+    count += 1;
+    if (length > longest) longest = length;
+  }
+  return { coveredRunCount: count, longestCoveredRunMeters: longest, longestCoveredRunRatio: sliceLength > 0 ? Math.min(1, longest / sliceLength) : 0 };
+}
+
+/** Windows from runs of consecutive discovery chunks, padded and clamped to the route. */
+export function measurementWindowsFromChunks(
+  discoveredInChunks: readonly number[],
+  chunksByIndex: ReadonlyMap<number, CorridorChunk>,
+  padding: number,
+  routeTotal: number,
+): MeasurementWindow[] {
+  const windows: MeasurementWindow[] = [];
+  let run: number[] = [];
+  const flush = (): void => {
+    if (run.length === 0) return;
+    const chunks = run.map((index) => chunksByIndex.get(index)).filter((chunk): chunk is CorridorChunk => chunk !== undefined);
+    if (chunks.length > 0) {
+      const start = Math.min(...chunks.map((chunk) => chunk.routeStartMeters));
+      const end = Math.max(...chunks.map((chunk) => chunk.routeEndMeters));
+      windows.push({ startMeters: Math.max(0, start - padding), endMeters: Math.min(routeTotal, end + padding) });
+    }
+    run = [];
+  };
+  for (const index of discoveredInChunks) {
+    if (run.length > 0 && index !== (run[run.length - 1] as number) + 1) flush();
+    run.push(index);
+  }
+  flush();
+  return windows;
+}
+
+function componentsOf(candidate: CorridorCandidate): LonLatPoint[][] {
+  const geometry = candidate.sourceSegment.geometry;
+  return geometry.type === 'LineString' ? [geometry.coordinates] : geometry.coordinates;
+}
+
+interface Plane {
+  originLongitude: number;
+  originLatitude: number;
+  xScale: number;
+}
+
+function planeFor(slice: readonly GeoPoint[], components: readonly (readonly LonLatPoint[])[]): Plane {
+  let minLongitude = Number.POSITIVE_INFINITY;
+  let maxLongitude = Number.NEGATIVE_INFINITY;
+  let minLatitude = Number.POSITIVE_INFINITY;
+  let maxLatitude = Number.NEGATIVE_INFINITY;
+  const widen = (point: { longitude: number; latitude: number }): void => {
+    if (point.longitude < minLongitude) minLongitude = point.longitude;
+    if (point.longitude > maxLongitude) maxLongitude = point.longitude;
+    if (point.latitude < minLatitude) minLatitude = point.latitude;
+    if (point.latitude > maxLatitude) maxLatitude = point.latitude;
+  };
+  slice.forEach(widen);
+  for (const component of components) component.forEach(widen);
+  const originLongitude = (minLongitude + maxLongitude) / 2;
+  const originLatitude = (minLatitude + maxLatitude) / 2;
+  return { originLongitude, originLatitude, xScale: Math.cos((originLatitude * Math.PI) / 180) * EARTH_RADIUS_METERS };
+}
+
+function project(points: readonly { longitude: number; latitude: number }[], plane: Plane): PlanarPolyline {
+  const xs = new Float64Array(points.length);
+  const ys = new Float64Array(points.length);
+  for (let index = 0; index < points.length; index += 1) {
+    const point = points[index] as { longitude: number; latitude: number };
+    xs[index] = (((point.longitude - plane.originLongitude) * Math.PI) / 180) * plane.xScale;
+    ys[index] = (((point.latitude - plane.originLatitude) * Math.PI) / 180) * EARTH_RADIUS_METERS;
+  }
+  return planarPolyline(xs, ys);
+}
+
+/** Nearest-point search used by the measurer; the index by default, the plain scan for checks. */
+export type NearestFinder = (lines: readonly PlanarPolyline[]) => NearestSearch;
+
+export const indexedNearest: NearestFinder = (lines) => new PolylineIndex(lines);
+
+export function measureWindow(
+  sourceId: string,
+  slice: readonly GeoPoint[],
+  components: readonly (readonly LonLatPoint[])[],
+  window: MeasurementWindow,
+  config: MeasurementConfig,
+  finder: NearestFinder = indexedNearest,
+): WindowMeasurement {
+  const interval = config.sampleIntervalMeters;
+  const plane = planeFor(slice, components);
+  const route = project(slice, plane);
+  const lines = components.map((component) => project(component, plane));
+  const routeSamples = resamplePolyline(route, interval);
+  const candidateSamples = lines.map((line) => resamplePolyline(line, interval));
+  let candidateLength = 0;
+  for (const line of lines) candidateLength += line.along[line.along.length - 1] ?? 0;
+
+  // Candidate samples against the route slice itself.
+  const toRoute = finder([route]);
+  const candidateDistances: Float64Array[] = [];
+  const extents: Array<[number, number]> = [];
+  for (const samples of candidateSamples) {
+    const distances = new Float64Array(samples.xs.length);
+    let low = Number.POSITIVE_INFINITY;
+    let high = Number.NEGATIVE_INFINITY;
+    for (let index = 0; index < samples.xs.length; index += 1) {
+      toRoute.query(samples.xs[index] as number, samples.ys[index] as number);
+      distances[index] = toRoute.distance;
+      if (toRoute.position < low) low = toRoute.position;
+      if (toRoute.position > high) high = toRoute.position;
+    }
+    candidateDistances.push(distances);
+    if (samples.xs.length > 0) extents.push([low - interval, high + interval]);
+  }
+
+  // Route samples against the candidate components.
+  const toCandidate = finder(lines);
+  const routeCount = routeSamples.xs.length;
+  const routeDistances = new Float64Array(routeCount);
+  const nearestComponent = new Int32Array(routeCount);
+  const nearestSegment = new Int32Array(routeCount);
+  const nearestPosition = new Float64Array(routeCount);
+  for (let index = 0; index < routeCount; index += 1) {
+    toCandidate.query(routeSamples.xs[index] as number, routeSamples.ys[index] as number);
+    routeDistances[index] = toCandidate.distance;
+    nearestComponent[index] = toCandidate.component;
+    nearestSegment[index] = toCandidate.segment;
+    nearestPosition[index] = toCandidate.position;
+  }
+
+  const inExtent = new Float64Array(routeCount);
+  let inExtentCount = 0;
+  for (let index = 0; index < routeCount; index += 1) {
+    const along = routeSamples.along[index] as number;
+    for (const [low, high] of extents) {
+      if (along >= low && along <= high) {
+        inExtent[inExtentCount] = routeDistances[index] as number;
+        inExtentCount += 1;
+        break;
+      }
+    }
+  }
+  const routeToCandidate = summarizeDistances(inExtentCount > 0 ? inExtent.subarray(0, inExtentCount) : routeDistances);
+  let allCandidate = new Float64Array(candidateDistances.reduce((sum, list) => sum + list.length, 0));
+  let offset = 0;
+  for (const list of candidateDistances) {
+    allCandidate.set(list, offset);
+    offset += list.length;
+  }
+  const candidateToRoute = summarizeDistances(allCandidate);
+  allCandidate = new Float64Array(0);
+
+  // Coverage and continuity over the intervals between consecutive samples.
+  const covered = new Uint8Array(Math.max(0, routeCount - 1));
+  const lengths = new Float64Array(Math.max(0, routeCount - 1));
+  let routeCovered = 0;
+  for (let index = 0; index + 1 < routeCount; index += 1) {
+    const length = (routeSamples.along[index + 1] as number) - (routeSamples.along[index] as number);
+    const isCovered = (routeDistances[index] as number) <= config.coverageDistanceMeters;
+    covered[index] = isCovered ? 1 : 0;
+    lengths[index] = length;
+    if (isCovered) routeCovered += length;
+  }
+  let candidateCovered = 0;
+  candidateSamples.forEach((samples, component) => {
+    const distances = candidateDistances[component] as Float64Array;
+    for (let index = 0; index + 1 < samples.xs.length; index += 1) {
+      if ((distances[index] as number) <= config.coverageDistanceMeters) candidateCovered += (samples.along[index + 1] as number) - (samples.along[index] as number);
+    }
+  });
+  const coverage: CoverageEvidence = {
+    routeCoveredMeters: routeCovered,
+    candidateCoveredMeters: candidateCovered,
+    // Sums of sample intervals can pass the length by an ulp; a ratio above 1 would make the window unscorable.
+    routeCoverageRatio: routeSamples.lengthMeters > 0 ? Math.min(1, routeCovered / routeSamples.lengthMeters) : 0,
+    candidateCoverageRatio: candidateLength > 0 ? Math.min(1, candidateCovered / candidateLength) : 0,
+  };
+  const continuity = computeContinuity(covered, lengths, route.along[route.along.length - 1] ?? 0, config.continuityGapToleranceMeters);
+
+  // The stretch of the window the candidate explains.
+  let start = window.startMeters;
+  let end = window.endMeters;
+  if (extents.length > 0) {
+    const smallest = Math.min(...extents.map(([low]) => low));
+    const largest = Math.max(...extents.map(([, high]) => high));
+    const narrowedStart = Math.max(window.startMeters, window.startMeters + smallest);
+    const narrowedEnd = Math.min(window.endMeters, window.startMeters + largest);
+    if (Number.isFinite(narrowedStart) && Number.isFinite(narrowedEnd) && narrowedEnd > narrowedStart) {
+      start = narrowedStart;
+      end = narrowedEnd;
+    }
+  }
+
+  // Orientation along pairs of route samples that meet the same component.
+  let pairs = 0;
+  let same = 0;
+  let reverse = 0;
+  for (let index = 0; index + 1 < routeCount; index += 1) {
+    if (nearestComponent[index] !== nearestComponent[index + 1]) continue;
+    pairs += 1;
+    const delta = (nearestPosition[index + 1] as number) - (nearestPosition[index] as number);
+    if (delta > 0) same += 1;
+    else if (delta < 0) reverse += 1;
+  }
+  const sameRatio = pairs > 0 ? same / pairs : 0;
+  const reverseRatio = pairs > 0 ? reverse / pairs : 0;
+  const orientation: Orientation =
+    sameRatio - reverseRatio > config.orientationTolerance ? 'same' : reverseRatio - sameRatio > config.orientationTolerance ? 'reverse' : 'ambiguous';
+
+  // Heading agreement over every pair of route samples.
+  const deltas = new Float64Array(Math.max(0, routeCount - 1));
+  let deltaCount = 0;
+  for (let index = 0; index + 1 < routeCount; index += 1) {
+    const routeBearing = bearingDegrees(
+      (routeSamples.xs[index + 1] as number) - (routeSamples.xs[index] as number),
+      (routeSamples.ys[index + 1] as number) - (routeSamples.ys[index] as number),
+    );
+    const line = lines[nearestComponent[index] as number] as PlanarPolyline;
+    const segment = nearestSegment[index] as number;
+    const candidateBearing =
+      line.xs.length < 2
+        ? null
+        : bearingDegrees((line.xs[segment + 1] as number) - (line.xs[segment] as number), (line.ys[segment + 1] as number) - (line.ys[segment] as number));
+    if (routeBearing === null || candidateBearing === null) continue;
+    const turned = orientation === 'reverse' ? (candidateBearing + 180) % 360 : candidateBearing;
+    const difference = Math.abs(routeBearing - turned);
+    deltas[deltaCount] = Math.min(difference, 360 - difference);
+    deltaCount += 1;
+  }
+  let deltaSum = 0;
+  for (let index = 0; index < deltaCount; index += 1) deltaSum += deltas[index] as number;
+  const heading: HeadingSummary =
+    deltaCount === 0
+      ? { sampleCount: 0, meanDegrees: 0, p95Degrees: 0 }
+      : { sampleCount: deltaCount, meanDegrees: deltaSum / deltaCount, p95Degrees: percentile(deltas.subarray(0, deltaCount).sort(), 95) };
+
+  return {
+    sourceId,
+    routeWindowStartMeters: start,
+    routeWindowEndMeters: end,
+    candidateLengthMeters: candidateLength,
+    routeWindowLengthMeters: end - start,
+    routeToCandidateDistance: routeToCandidate,
+    candidateToRouteDistance: candidateToRoute,
+    coverage,
+    continuity,
+    orientation: { sameDirectionRatio: sameRatio, reverseDirectionRatio: reverseRatio, orientation },
+    heading,
+  };
+}
+
+function toGeoPoints(component: readonly LonLatPoint[]): GeoPoint[] {
+  return component.map((point) => ({ latitude: point.latitude, longitude: point.longitude }));
+}
+
+export class CandidateGeometryMeasurer {
+  constructor(
+    private readonly config: MeasurementConfig,
+    private readonly finder: NearestFinder = indexedNearest,
+  ) {}
+
+  measure(points: readonly GeoPoint[], corridor: CandidateCorridorResult): CandidateMeasurementResult {
+    const fail = (issue: StageIssue): CandidateMeasurementResult => ({
+      status: 'failed',
+      candidateOutcomes: [],
+      diagnostics: this.diagnostics([], 0, 0, corridor.status, [issue]),
+    });
+    const check = validateMeasurementConfig(this.config);
+    if (!check.valid) return fail({ code: check.error.code, severity: 'error', message: check.error.message });
+    if (corridor.status === 'failed') {
+      return fail({ code: 'upstream-corridor-failed', severity: 'error', message: "WP3 candidate corridor result status is 'failed'; no candidates can be measured." });
+    }
+    if (corridor.candidates.length === 0) {
+      return {
+        status: corridor.status === 'partial' ? 'partial' : 'complete',
+        candidateOutcomes: [],
+        diagnostics: this.diagnostics([], 0, 0, corridor.status, [
+          { code: 'no-candidates', severity: 'info', message: 'WP3 candidate corridor result contains zero candidates; nothing to measure (successful-empty).' },
+        ]),
+      };
+    }
+    const cumulative = cumulativeDistancesMeters(points);
+    const total = cumulative[cumulative.length - 1] ?? 0;
+    const chunksByIndex = new Map(corridor.chunks.map((chunk) => [chunk.index, chunk]));
+    let attempted = 0;
+    let measured = 0;
+    const outcomes = corridor.candidates.map((candidate) => {
+      const outcome = this.measureCandidate(candidate, points, cumulative, total, chunksByIndex);
+      attempted += outcome.attempted;
+      measured += outcome.result.measurements.length;
+      return outcome.result;
+    });
+    const failedCount = outcomes.filter((outcome) => outcome.status === 'failed').length;
+    const status: StageStatus = failedCount === outcomes.length ? 'failed' : failedCount > 0 || corridor.status === 'partial' ? 'partial' : 'complete';
+    return {
+      status,
+      candidateOutcomes: outcomes,
+      diagnostics: this.diagnostics(outcomes, attempted, measured, corridor.status, outcomes.flatMap((outcome) => outcome.issues)),
+    };
+  }
+
+  private diagnostics(
+    outcomes: CandidateMeasurementOutcome[],
+    attempted: number,
+    measured: number,
+    upstream: StageStatus,
+    issues: StageIssue[],
+  ): MeasurementDiagnostics {
+    const complete = outcomes.filter((outcome) => outcome.status === 'complete').length;
+    return {
+      candidateCount: outcomes.length,
+      completeCandidateCount: complete,
+      failedCandidateCount: outcomes.length - complete,
+      measurementWindowCount: attempted,
+      successfulMeasurementCount: measured,
+      failedMeasurementCount: attempted - measured,
+      upstreamCorridorStatus: upstream,
+      issues,
+    };
+  }
+
+  measureCandidate(
+    candidate: CorridorCandidate,
+    points: readonly GeoPoint[],
+    cumulative: readonly number[],
+    total: number,
+    chunksByIndex: ReadonlyMap<number, CorridorChunk>,
+  ): { result: CandidateMeasurementOutcome; attempted: number } {
+    const sourceId = candidate.sourceSegment.sourceId;
+    const components = componentsOf(candidate);
+    const issues: StageIssue[] = [];
+    for (let index = 0; index < components.length; index += 1) {
+      const check = validateCorridorGeometry(toGeoPoints(components[index] as LonLatPoint[]));
+      if (!check.valid) {
+        issues.push({
+          code: `candidate-geometry-${check.error.code}`,
+          severity: 'error',
+          message: `Candidate ${sourceId} component ${index} has invalid geometry: ${check.error.message}`,
+          sourceId,
+        });
+        return { result: { sourceId, status: 'failed', measurements: [], issues }, attempted: 0 };
+      }
+    }
+    const windows = measurementWindowsFromChunks(candidate.discoveredInChunks, chunksByIndex, this.config.measurementWindowPaddingMeters, total);
+    const measurements: WindowMeasurement[] = [];
+    for (const window of windows) {
+      const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters);
+      const check = validateCorridorGeometry(slice);
+      if (!check.valid) {
+        issues.push({
+          code: `route-window-${check.error.code}`,
+          severity: 'error',
+          message: `Candidate ${sourceId} route window [${window.startMeters}, ${window.endMeters}] has invalid geometry: ${check.error.message}`,
+          sourceId,
+        });
+        continue;
+      }
+      measurements.push(measureWindow(sourceId, slice, components, window, this.config, this.finder));
+    }
+    measurements.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters);
+    return { result: { sourceId, status: measurements.length > 0 ? 'complete' : 'failed', measurements, issues }, attempted: windows.length };
+  }
+}

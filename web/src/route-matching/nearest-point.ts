@@ -1,0 +1,242 @@
+// Nearest point on planar polylines. `PolylineIndex` answers exactly what a
+// plain scan over every segment answers (the first strictly nearer segment
+// wins), but skips blocks of segments whose box is farther than the best found.
+
+export interface PlanarPolyline {
+  xs: Float64Array;
+  ys: Float64Array;
+  /** Planar length along the polyline at each vertex. */
+  along: Float64Array;
+}
+
+export interface NearestPoint {
+  distance: number;
+  component: number;
+  segment: number;
+  /** Position along the component's polyline. */
+  position: number;
+}
+
+const BLOCK_SIZE = 16;
+// Boxes are compared with a margin far above rounding, so no tie is ever skipped.
+const BOUND_MARGIN_METERS = 1e-6;
+
+export function planarPolyline(xs: Float64Array, ys: Float64Array): PlanarPolyline {
+  const along = new Float64Array(xs.length);
+  for (let index = 1; index < xs.length; index += 1) {
+    const dx = (xs[index] as number) - (xs[index - 1] as number);
+    const dy = (ys[index] as number) - (ys[index - 1] as number);
+    along[index] = (along[index - 1] as number) + Math.sqrt(dx * dx + dy * dy);
+  }
+  return { xs, ys, along };
+}
+
+interface SegmentHit {
+  distance: number;
+  fraction: number;
+}
+
+let segmentTests = 0;
+
+/** Point–segment distance tests since the last reset (for the benchmarks). */
+export function pointSegmentTestCount(reset = false): number {
+  const count = segmentTests;
+  if (reset) segmentTests = 0;
+  return count;
+}
+
+function segmentDistance(line: PlanarPolyline, segment: number, px: number, py: number, hit: SegmentHit): void {
+  segmentTests += 1;
+  const ax = line.xs[segment] as number;
+  const ay = line.ys[segment] as number;
+  const dx = (line.xs[segment + 1] as number) - ax;
+  const dy = (line.ys[segment + 1] as number) - ay;
+  const lengthSquared = dx * dx + dy * dy;
+  if (lengthSquared === 0) {
+    const ex = px - ax;
+    const ey = py - ay;
+    hit.distance = Math.sqrt(ex * ex + ey * ey);
+    hit.fraction = 0;
+    return;
+  }
+  let t = ((px - ax) * dx + (py - ay) * dy) / lengthSquared;
+  if (t < 0) t = 0;
+  else if (t > 1) t = 1;
+  const ex = px - (ax + t * dx);
+  const ey = py - (ay + t * dy);
+  hit.distance = Math.sqrt(ex * ex + ey * ey);
+  hit.fraction = t;
+}
+
+function onePoint(line: PlanarPolyline, component: number, px: number, py: number): NearestPoint {
+  const ex = px - (line.xs[0] as number);
+  const ey = py - (line.ys[0] as number);
+  return { distance: Math.sqrt(ex * ex + ey * ey), component, segment: 0, position: 0 };
+}
+
+function positionOf(line: PlanarPolyline, segment: number, fraction: number): number {
+  const start = line.along[segment] as number;
+  return start + fraction * ((line.along[segment + 1] as number) - start);
+}
+
+/** The plain scan: every segment of every component, in order; a later one wins only when strictly nearer. */
+export function nearestPointPlain(lines: readonly PlanarPolyline[], px: number, py: number): NearestPoint {
+  if (lines.length === 0) throw new Error('pointToMultiPolylineMeasurement: at least one polyline component is required.');
+  let best: NearestPoint | null = null;
+  const hit: SegmentHit = { distance: 0, fraction: 0 };
+  lines.forEach((line, component) => {
+    if (line.xs.length < 2) {
+      const single = onePoint(line, component, px, py);
+      if (best === null || single.distance < best.distance) best = single;
+      return;
+    }
+    for (let segment = 0; segment + 1 < line.xs.length; segment += 1) {
+      segmentDistance(line, segment, px, py, hit);
+      if (best === null || hit.distance < best.distance) {
+        best = { distance: hit.distance, component, segment, position: positionOf(line, segment, hit.fraction) };
+      }
+    }
+  });
+  return best as unknown as NearestPoint;
+}
+
+interface Block {
+  component: number;
+  first: number;
+  last: number;
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+/** A nearest-point search over fixed polylines, answering into its fields. */
+export interface NearestSearch {
+  distance: number;
+  component: number;
+  segment: number;
+  position: number;
+  query(px: number, py: number): void;
+}
+
+/** The plain scan behind the same interface, for checking the index. */
+export class PlainNearestSearch implements NearestSearch {
+  distance = 0;
+  component = 0;
+  segment = 0;
+  position = 0;
+
+  constructor(readonly lines: readonly PlanarPolyline[]) {
+    if (lines.length === 0) throw new Error('pointToMultiPolylineMeasurement: at least one polyline component is required.');
+  }
+
+  query(px: number, py: number): void {
+    const nearest = nearestPointPlain(this.lines, px, py);
+    this.distance = nearest.distance;
+    this.component = nearest.component;
+    this.segment = nearest.segment;
+    this.position = nearest.position;
+  }
+}
+
+export class PolylineIndex implements NearestSearch {
+  private readonly blocks: Block[] = [];
+  private readonly hit: SegmentHit = { distance: 0, fraction: 0 };
+  private readonly bounds: Float64Array;
+
+  constructor(readonly lines: readonly PlanarPolyline[]) {
+    if (lines.length === 0) throw new Error('pointToMultiPolylineMeasurement: at least one polyline component is required.');
+    lines.forEach((line, component) => {
+      const segmentCount = Math.max(1, line.xs.length - 1);
+      for (let first = 0; first < segmentCount; first += BLOCK_SIZE) {
+        const last = Math.min(segmentCount - 1, first + BLOCK_SIZE - 1);
+        let minX = Number.POSITIVE_INFINITY;
+        let minY = Number.POSITIVE_INFINITY;
+        let maxX = Number.NEGATIVE_INFINITY;
+        let maxY = Number.NEGATIVE_INFINITY;
+        for (let vertex = first; vertex <= Math.min(last + 1, line.xs.length - 1); vertex += 1) {
+          const x = line.xs[vertex] as number;
+          const y = line.ys[vertex] as number;
+          if (x < minX) minX = x;
+          if (x > maxX) maxX = x;
+          if (y < minY) minY = y;
+          if (y > maxY) maxY = y;
+        }
+        this.blocks.push({ component, first, last, minX, minY, maxX, maxY });
+      }
+    });
+    this.bounds = new Float64Array(this.blocks.length);
+  }
+
+  // The last answer, kept in fields so a query allocates nothing.
+  distance = 0;
+  component = 0;
+  segment = 0;
+  position = 0;
+  private fraction = 0;
+
+  nearest(px: number, py: number): NearestPoint {
+    this.query(px, py);
+    return { distance: this.distance, component: this.component, segment: this.segment, position: this.position };
+  }
+
+  /** Answers into `distance`, `component`, `segment` and `position`. */
+  query(px: number, py: number): void {
+    const blocks = this.blocks;
+    const bounds = this.bounds;
+    let startBlock = 0;
+    for (let index = 0; index < blocks.length; index += 1) {
+      const block = blocks[index] as Block;
+      const dx = block.minX > px ? block.minX - px : px > block.maxX ? px - block.maxX : 0;
+      const dy = block.minY > py ? block.minY - py : py > block.maxY ? py - block.maxY : 0;
+      const bound = Math.sqrt(dx * dx + dy * dy);
+      bounds[index] = bound;
+      if (bound < (bounds[startBlock] as number)) startBlock = index;
+    }
+    this.distance = Number.POSITIVE_INFINITY;
+    this.component = -1;
+    this.segment = -1;
+    this.fraction = 0;
+    // The most promising block first gives a tight bound; then every block that could hold
+    // a point as near, in order, keeping the earliest segment among equal distances.
+    this.visit(startBlock, px, py);
+    for (let index = 0; index < blocks.length; index += 1) {
+      if (index === startBlock || (bounds[index] as number) > this.distance + BOUND_MARGIN_METERS) continue;
+      this.visit(index, px, py);
+    }
+    const line = this.lines[this.component] as PlanarPolyline;
+    this.position = line.xs.length < 2 ? 0 : positionOf(line, this.segment, this.fraction);
+  }
+
+  private visit(index: number, px: number, py: number): void {
+    const block = this.blocks[index] as Block;
+    const component = block.component;
+    const line = this.lines[component] as PlanarPolyline;
+    if (line.xs.length < 2) {
+      const single = onePoint(line, component, px, py);
+      if (single.distance < this.distance || (single.distance === this.distance && this.isEarlier(component, 0))) {
+        this.distance = single.distance;
+        this.component = component;
+        this.segment = 0;
+        this.fraction = 0;
+      }
+      return;
+    }
+    const hit = this.hit;
+    for (let segment = block.first; segment <= block.last; segment += 1) {
+      segmentDistance(line, segment, px, py, hit);
+      const distance = hit.distance;
+      if (distance < this.distance || (distance === this.distance && this.isEarlier(component, segment))) {
+        this.distance = distance;
+        this.component = component;
+        this.segment = segment;
+        this.fraction = hit.fraction;
+      }
+    }
+  }
+
+  private isEarlier(component: number, segment: number): boolean {
+    return component < this.component || (component === this.component && segment < this.segment);
+  }
+}
+
