@@ -2,13 +2,19 @@
 // the same-origin proxy path to the fixture road network: the pages a box gets,
 // a service error on a later page, and a corridor whose every chunk fails.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadNetworkTransport, type RoadSegmentQueryResult } from '../../web/src/route-matching/road-network-source';
-import type { CandidateCorridorResult } from '../../web/src/route-matching/candidate-corridor';
-// @ts-expect-error plain ES module without types
+import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadGeometryTransport, type RoadNetworkTransport, type RoadSegmentQueryResult } from '../../web/src/route-matching/road-network-source';
+import type { CandidateCorridorBuilder, CandidateCorridorResult } from '../../web/src/route-matching/candidate-corridor';
 import { answerQuery, DEFAULT_NETWORK, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';
 import { fixture, fixtureOrigin, openApp, type OpenedApp } from './harness';
+
+/** What the bundle puts on the page's global object. */
+export interface RouteMatchingBundle {
+  ArcGisRoadSegmentSource: typeof ArcGisRoadSegmentSource;
+  RoadGeometryTransport: typeof RoadGeometryTransport;
+  CandidateCorridorBuilder: typeof CandidateCorridorBuilder;
+}
 
 const BOX = { minLongitude: -21.8, minLatitude: 64.05, maxLongitude: -21.6, maxLatitude: 64.12 };
 const PAGE_SIZE = 40;
@@ -39,7 +45,7 @@ async function openWithBundle(): Promise<OpenedApp> {
 function sourceInPage(opened: OpenedApp, bounds: typeof BOX, pageSize: number): Promise<RoadSegmentQueryResult> {
   return opened.page.evaluate(
     ([box, size]) => {
-      const { ArcGisRoadSegmentSource, RoadGeometryTransport } = (globalThis as any).__frerinRouteMatching;
+      const { ArcGisRoadSegmentSource, RoadGeometryTransport } = (globalThis as unknown as { __frerinRouteMatching: RouteMatchingBundle }).__frerinRouteMatching;
       return new ArcGisRoadSegmentSource(new RoadGeometryTransport(), size).getRoadSegments(box);
     },
     [bounds, pageSize] as const,
@@ -93,7 +99,8 @@ describe('candidate corridor through the proxy path', () => {
     for (const failure of failures) await fixture.script({ path: ROAD_NETWORK_PATH, times: 1, ...failure });
     app = await openWithBundle();
     const result: CandidateCorridorResult = await app.page.evaluate(async (points) => {
-      const { ArcGisRoadSegmentSource, RoadGeometryTransport, CandidateCorridorBuilder } = (globalThis as any).__frerinRouteMatching;
+      const { ArcGisRoadSegmentSource, RoadGeometryTransport, CandidateCorridorBuilder } = (globalThis as unknown as { __frerinRouteMatching: RouteMatchingBundle })
+        .__frerinRouteMatching;
       const builder = new CandidateCorridorBuilder({
         source: new ArcGisRoadSegmentSource(new RoadGeometryTransport()),
         config: { chunkLengthMeters: 20000, chunkOverlapMeters: 4000, corridorMarginMeters: 300 },

@@ -3,7 +3,6 @@
 // pages it gets are the fixture road network's own answers to the same queries.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadSegmentQueryResult } from '../../web/src/route-matching/road-network-source';
-// @ts-expect-error plain ES module without types
 import { answerQuery, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';

@@ -197,6 +197,7 @@ describe('corridor queries and merge', () => {
   });
 
   it('fails with one issue per chunk and the real route length when every query throws', async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the relay command rejects with its message text
     const source = { getRoadSegments: () => Promise.reject('Road administration request failed: timed out') };
     const result = await new CandidateCorridorBuilder({ source, config: CONFIG }).computeCorridor(meridianRoute(36001));
     expect(result.status).toBe('failed');

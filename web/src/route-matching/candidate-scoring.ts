@@ -209,7 +209,7 @@ export function evidenceIssues(measurement: WindowMeasurement): StageIssue[] {
       `Orientation evidence for candidate ${sourceId} has an invalid reverseDirectionRatio (${String(orientation?.reverseDirectionRatio)}).`,
     );
   }
-  if (!['same', 'reverse', 'ambiguous'].includes(orientation?.orientation as string)) {
+  if (!['same', 'reverse', 'ambiguous'].includes(orientation?.orientation)) {
     add('orientation-invalid-enum', `Orientation evidence for candidate ${sourceId} has an invalid orientation enum value (${String(orientation?.orientation)}).`);
   }
   const heading = measurement.heading;

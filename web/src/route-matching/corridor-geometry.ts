@@ -9,8 +9,9 @@ export { cumulativeDistancesMeters, haversineDistanceMeters };
 export const METERS_PER_DEGREE_LATITUDE = 111320;
 
 export function validateCorridorGeometry(points: readonly GeoPoint[]): ValidationResult {
-  if (!Array.isArray(points) || points.length < 2) {
-    return { valid: false, error: { code: 'insufficient-points', message: `Route geometry requires at least 2 points, received ${Array.isArray(points) ? points.length : 0}.` } };
+  const count = Array.isArray(points) ? points.length : 0;
+  if (count < 2) {
+    return { valid: false, error: { code: 'insufficient-points', message: `Route geometry requires at least 2 points, received ${count}.` } };
   }
   for (let index = 0; index < points.length; index += 1) {
     const point = points[index];

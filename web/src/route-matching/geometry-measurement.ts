@@ -346,14 +346,13 @@ export function measureWindow(
     }
   }
   const routeToCandidate = summarizeDistances(inExtentCount > 0 ? inExtent.subarray(0, inExtentCount) : routeDistances);
-  let allCandidate = new Float64Array(candidateDistances.reduce((sum, list) => sum + list.length, 0));
+  const allCandidate = new Float64Array(candidateDistances.reduce((sum, list) => sum + list.length, 0));
   let offset = 0;
   for (const list of candidateDistances) {
     allCandidate.set(list, offset);
     offset += list.length;
   }
   const candidateToRoute = summarizeDistances(allCandidate);
-  allCandidate = new Float64Array(0);
 
   // Coverage and continuity over the intervals between consecutive samples.
   const covered = new Uint8Array(Math.max(0, routeCount - 1));

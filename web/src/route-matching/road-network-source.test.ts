@@ -253,6 +253,7 @@ describe('road geometry transport', () => {
   });
 
   it('carries a rejected relay command verbatim into the page issue', async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the relay command rejects with its message text
     inShell(() => Promise.reject('Road administration request failed: connection refused'));
     const result = await new ArcGisRoadSegmentSource(new RoadGeometryTransport()).getRoadSegments(BOX);
     expect(result.issues).toEqual([

@@ -1,9 +1,9 @@
 // The seeded fixture road network answered from memory, for route-matching tests.
-import { createNetworkIndex, generateRoadNetwork, type GeneratedNetwork } from '../../../tools/fixture-services/road-network/generator.mjs';
+import { createNetworkIndex, generateRoadNetwork } from '../../../tools/fixture-services/road-network/generator.mjs';
 import type { RoadNetworkTransport } from '../route-matching/road-network-source';
 
 export interface MemoryNetwork {
-  network: GeneratedNetwork;
+  network: ReturnType<typeof generateRoadNetwork>;
   transport: RoadNetworkTransport & { queries: URLSearchParams[] };
 }
 
