@@ -167,7 +167,13 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
   });
   const address = server.address();
   const origin = `http://${host}:${address.port}`;
-  return { server, origin, close: () => new Promise((resolve) => server.close(resolve)) };
+  // Scripted hangs never answer: drop every connection so closing never waits on one.
+  const close = () =>
+    new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    });
+  return { server, origin, close };
 }
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {

@@ -37,8 +37,13 @@ async function proxy(request, response, target) {
   Object.assign(headers, proxyExtraHeaders(request.url ?? '/'));
   const method = request.method ?? 'GET';
   const body = method === 'GET' || method === 'HEAD' ? undefined : await readRequestBody(request);
+  // A page that gives up (an abort, a closed tab) ends the service request too.
+  const upstream = new AbortController();
+  response.on('close', () => {
+    if (!response.writableFinished) upstream.abort();
+  });
   try {
-    const answer = await fetch(target, { method, headers, body, redirect: 'follow' });
+    const answer = await fetch(target, { method, headers, body, redirect: 'follow', signal: upstream.signal });
     const bytes = Buffer.from(await answer.arrayBuffer());
     const outgoing = { 'cache-control': 'no-store' };
     const type = answer.headers.get('content-type');
@@ -46,6 +51,7 @@ async function proxy(request, response, target) {
     response.writeHead(answer.status, outgoing);
     response.end(bytes);
   } catch (error) {
+    if (upstream.signal.aborted) return;
     response.writeHead(502, { 'content-type': 'text/plain; charset=utf-8' });
     response.end(`Proxy request to ${new URL(target).origin} failed: ${error.cause?.message ?? error.message}`);
   }
