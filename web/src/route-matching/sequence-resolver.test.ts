@@ -1,0 +1,205 @@
+import { describe, expect, it } from 'vitest';
+import type { CandidateScoringResult, ScoreClassification } from './candidate-scoring';
+import { compareSequenceStates, measureTransition, SequenceResolver, unionIntervals, validateSequenceResolverConfig, type SearchState, type SequenceResolverConfig } from './sequence-resolver';
+
+export const RESOLVER: SequenceResolverConfig = {
+  transition: {
+    gapCurve: { fullScoreAtOrBelow: 0, zeroScoreAtOrAbove: 1000 },
+    overlapCurve: { fullScoreAtOrBelow: 0, zeroScoreAtOrAbove: 500 },
+    backtrackCurve: { fullScoreAtOrBelow: 0, zeroScoreAtOrAbove: 500 },
+  },
+  transitionWeights: { gap: 1, overlap: 1, backtrack: 2 },
+  quality: { candidateQuality: 1, transitionQuality: 1, routeCoverage: 1 },
+  search: { statesPerNode: 16, alternativeSequenceCount: 3, floatingPointTieTolerance: 1e-9 },
+};
+
+type Row = [sourceId: string, start: number, end: number, score: number, classification?: ScoreClassification];
+
+/** A scoring result with one candidate per source id, its windows in the given order. */
+function scoring(rows: Row[], status: CandidateScoringResult['status'] = 'complete'): CandidateScoringResult {
+  const bySource = new Map<string, Row[]>();
+  for (const row of rows) bySource.set(row[0], [...(bySource.get(row[0]) ?? []), row]);
+  return {
+    status,
+    candidateOutcomes: [...bySource].map(([sourceId, windows]) => ({
+      sourceId,
+      status: 'complete',
+      issues: [],
+      windows: windows.map(([, start, end, score, classification = 'strong']) => ({
+        sourceId,
+        routeWindowStartMeters: start,
+        routeWindowEndMeters: end,
+        status: 'scored' as const,
+        issues: [],
+        score: {
+          sourceId,
+          routeWindowStartMeters: start,
+          routeWindowEndMeters: end,
+          totalScore: score,
+          classification,
+          components: { distance: score, coverage: score, continuity: score, orientation: score, heading: score },
+        },
+      })),
+    })),
+    diagnostics: {} as CandidateScoringResult['diagnostics'],
+  };
+}
+
+/** Identities: "s1:1/05" style ids name their road and section; anything else has none. */
+const lookup = (sourceId: string) => {
+  const match = /:(\w+)\/(\w+)$/.exec(sourceId);
+  return match ? { roadNumber: match[1] as string, roadSection: match[2] as string } : { roadNumber: null, roadSection: null };
+};
+
+const resolve = (rows: Row[], distance = 10000, status: CandidateScoringResult['status'] = 'complete', config = RESOLVER) =>
+  new SequenceResolver(config).resolve({ routeDistanceMeters: distance, scoring: scoring(rows, status), domainIdentityLookup: lookup });
+
+describe('transitions', () => {
+  it.each([
+    ['an overlap of 200 m', 5000, [[0, 5000]] as Array<[number, number]>, 4800, 12000, { overlapMeters: 200, transitionScore: 0.9 }],
+    ['a backtrack of 3 km', 12000, [[0, 12000]] as Array<[number, number]>, 3000, 9000, { backtrackMeters: 3000, transitionScore: 0.5 }],
+    ['a gap of 250 m', 5000, [[0, 5000]] as Array<[number, number]>, 5250, 6000, { gapMeters: 250, transitionScore: 0.9375 }],
+  ])('scores %s', (_name, frontier, covered, start, end, expected) => {
+    expect(measureTransition(RESOLVER, frontier, covered, start, end)).toMatchObject(expected);
+  });
+
+  it('merges touching intervals and drops empty ones', () => {
+    expect(unionIntervals([[5, 9], [0, 2], [2, 4], [7, 7], [3, 1]])).toEqual([[0, 4], [5, 9]]);
+  });
+});
+
+describe('sequence resolver', () => {
+  it('scores a single node over the whole route 0.967 with no second path', () => {
+    const result = resolve([['s1:1/05', 0, 10000, 0.9]]);
+    expect(result.status).toBe('complete');
+    expect(result.bestSequence?.totalScore).toBeCloseTo(2.9 / 3, 12);
+    expect(result.bestSequence?.transitions.map((t) => [t.fromNodeId, t.toNodeId, t.transitionScore])).toEqual([
+      ['START', 's1:1/05::0.000::10000.000', 1],
+      ['s1:1/05::0.000::10000.000', 'END', 1],
+    ]);
+    expect(result.scoreEvidence).toEqual({ bestScore: result.bestSequence?.totalScore, secondBestScore: null, scoreMargin: null });
+    expect(result.alternatives).toEqual([]);
+    expect(result.resolvedRoadSections).toEqual([{ roadNumber: '1', roadSection: '05', routeStartMeters: 0, routeEndMeters: 10000, sourceSegmentIds: ['s1:1/05'] }]);
+  });
+
+  it('pays both the START gap and the END gap', () => {
+    const sequence = resolve([['s1:1/05', 300, 9800, 1]]).bestSequence;
+    expect(sequence?.transitions.map((t) => [t.gapMeters, t.transitionScore])).toEqual([
+      [300, expect.closeTo(0.925, 12)],
+      [200, expect.closeTo(0.95, 12)],
+    ]);
+    expect(sequence?.totalGapMeters).toBe(500);
+  });
+
+  it('chains sections in route order, counting chains with the same runs once', () => {
+    const result = resolve([
+      ['a:1/05', 0, 5000, 0.9],
+      ['b:1/05', 0, 5000, 0.85],
+      ['c:1/06', 5000, 10000, 0.9],
+      ['d:60/01', 5000, 10000, 0.4],
+    ]);
+    expect(result.resolvedRoadSections.map((run) => [run.roadNumber, run.roadSection, run.routeStartMeters, run.routeEndMeters])).toEqual([
+      ['1', '05', 0, 5000],
+      ['1', '06', 5000, 10000],
+    ]);
+    // b→c has the same runs as a→c, so it is no alternative; every alternative's runs differ.
+    const runsOf = (sequence: NonNullable<typeof result.bestSequence>) =>
+      sequence.nodes
+        .map((node) => `${node.roadNumber}/${node.roadSection}`)
+        .filter((run, index, all) => run !== all[index - 1])
+        .join('>>');
+    const keys = [runsOf(result.bestSequence!), ...result.alternatives.map((alternative) => runsOf(alternative.sequence))];
+    expect(keys[0]).toBe('1/05>>1/06');
+    expect(new Set(keys).size).toBe(keys.length);
+    expect(result.alternatives).toHaveLength(3);
+    expect(result.scoreEvidence.secondBestScore).toBe(result.alternatives[0]!.sequence.totalScore);
+    expect(result.scoreEvidence.scoreMargin).toBeCloseTo(result.alternatives[0]!.scoreDeltaFromBest, 15);
+    expect(result.alternatives[0]!.rank).toBe(2);
+  });
+
+  it('deduplicates windows equal to three decimals and orders nodes by start, end and source id as text', () => {
+    const result = resolve([
+      ['s1:1/05', 0, 10000.0001, 0.9],
+      ['s1:1/05', 0, 10000.0002, 0.8],
+    ], 10001);
+    expect(result.diagnostics).toMatchObject({ deduplicatedNodeCount: 1, duplicateNodeCount: 1 });
+    expect(result.bestSequence?.nodes[0]?.localScore).toBe(0.9);
+  });
+
+  it('reports unresolved coverage and "partial" for windows without identity, and "partial" after partial scoring', () => {
+    const unresolved = resolve([['plain', 0, 10000, 0.9]]);
+    expect(unresolved.status).toBe('partial');
+    expect(unresolved.diagnostics).toMatchObject({ unresolvedDomainCoverageMeters: 10000, resolvedDomainCoverageMeters: 0 });
+    expect(unresolved.diagnostics.issues.map((issue) => issue.code)).toEqual(['unresolved-domain-coverage']);
+    expect(unresolved.resolvedRoadSections).toEqual([]);
+    expect(resolve([['s1:1/05', 0, 10000, 0.9]], 10000, 'partial').status).toBe('partial');
+  });
+
+  it.each([
+    ['complete', 'complete', 'no-sequence'],
+    ['partial', 'failed', 'no-usable-scored-nodes'],
+  ] as const)('answers scoring "%s" without windows with "%s"', (upstream, status, code) => {
+    const result = resolve([], 10000, upstream);
+    expect(result).toMatchObject({ status, bestSequence: null, resolvedRoadSections: [], alternatives: [], scoreEvidence: { bestScore: null, secondBestScore: null, scoreMargin: null } });
+    expect(result.diagnostics.issues.map((issue) => issue.code)).toEqual([code]);
+  });
+
+  it.each([
+    ['start 5 and end 4', [['x', 5, 4, 0.5]] as Row[], 'invalid-node-window', 'Scored window for sourceId "x" has an invalid start/end (must satisfy 0 <= start <= end <= routeDistanceMeters).'],
+    ['an end past the route', [['x', 0, 10001, 0.5]] as Row[], 'invalid-node-window', 'Scored window for sourceId "x" has an invalid start/end (must satisfy 0 <= start <= end <= routeDistanceMeters).'],
+    ['a score of 1.5', [['x', 0, 5, 1.5]] as Row[], 'invalid-node-score', 'Scored window for sourceId "x" has an invalid totalScore (must be finite in 0..1).'],
+    ['a band "great"', [['x', 0, 5, 0.5, 'great' as never]] as Row[], 'invalid-node-classification', 'Scored window for sourceId "x" has an invalid classification "great".'],
+  ])('fails a window with %s', (_name, rows, code, message) => {
+    const result = resolve(rows);
+    expect(result.status).toBe('failed');
+    expect(result.diagnostics.issues).toMatchObject([{ code, severity: 'error', message, sourceId: 'x' }]);
+    expect(result.diagnostics).toMatchObject({ inputCandidateCount: 1, inputScoredWindowCount: 1, deduplicatedNodeCount: 0 });
+  });
+
+  it('fails an identity lookup that answers something other than text or null', () => {
+    const result = new SequenceResolver(RESOLVER).resolve({
+      routeDistanceMeters: 100,
+      scoring: scoring([['x', 0, 50, 0.5]]),
+      domainIdentityLookup: () => ({ roadNumber: 1 as unknown as string, roadSection: null }),
+    });
+    expect(result.diagnostics.issues.map((issue) => issue.code)).toEqual(['invalid-domain-identity']);
+  });
+
+  it('fails on a non-positive route distance, reporting the candidate count only', () => {
+    const result = resolve([['x', 0, 5, 0.5]], 0);
+    expect(result.diagnostics.issues.map((issue) => issue.message)).toEqual(['routeDistanceMeters must be finite and greater than zero.']);
+    expect(result.diagnostics).toMatchObject({ inputCandidateCount: 1, inputScoredWindowCount: 0 });
+  });
+
+  it.each([
+    [{ transitionWeights: { gap: -1, overlap: 1, backtrack: 2 } }, 'invalid-transition-weight'],
+    [{ transitionWeights: { gap: 0, overlap: 0, backtrack: 0 } }, 'transition-weight-zero-total'],
+    [{ quality: { candidateQuality: Number.NaN, transitionQuality: 1, routeCoverage: 1 } }, 'invalid-quality-weight'],
+    [{ quality: { candidateQuality: 0, transitionQuality: 0, routeCoverage: 0 } }, 'quality-weight-zero-total'],
+    [{ transition: { ...RESOLVER.transition, gapCurve: { fullScoreAtOrBelow: 5, zeroScoreAtOrAbove: 5 } } }, 'invalid-transition-curve'],
+    [{ search: { ...RESOLVER.search, statesPerNode: 0 } }, 'invalid-states-per-node'],
+    [{ search: { ...RESOLVER.search, alternativeSequenceCount: 1.5 } }, 'invalid-alternative-sequence-count'],
+    [{ search: { ...RESOLVER.search, floatingPointTieTolerance: -1 } }, 'invalid-tie-tolerance'],
+  ])('rejects the configuration %o', (change, code) => {
+    const check = validateSequenceResolverConfig({ ...RESOLVER, ...change });
+    expect(check.valid ? null : check.error.code).toBe(code);
+  });
+});
+
+describe('state order', () => {
+  const state = (score: number, gap: number, key: string): SearchState =>
+    ({ partialObjectiveScore: score, gapMeters: gap, backtrackMeters: 0, overlapMeters: 0, nodeIndices: key.split(','), key }) as unknown as SearchState;
+  const order = compareSequenceStates(1e-9);
+
+  it('treats scores 5e-10 apart as equal, so less gap wins', () => {
+    expect([state(0.8000000005, 10, '0'), state(0.8, 0, '1')].sort(order).map((s) => s.key)).toEqual(['1', '0']);
+    expect([state(0.800000002, 10, '0'), state(0.8, 0, '1')].sort(order).map((s) => s.key)).toEqual(['0', '1']);
+  });
+
+  it('sorts near-equal chains, each within the tolerance of the next but not of each other, the same way every run', () => {
+    const states = [state(0.8, 3, '2'), state(0.8000000007, 2, '1'), state(0.8000000014, 1, '0'), state(0.8000000007, 0, '3')];
+    const first = [...states].sort(order).map((s) => s.key);
+    for (let run = 0; run < 5; run += 1) expect([...states].sort(order).map((s) => s.key)).toEqual(first);
+    expect(first).toHaveLength(4);
+  });
+});
