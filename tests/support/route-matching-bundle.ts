@@ -8,7 +8,17 @@ import { resolveBuildSettings } from '../../build-settings.config';
 
 const entry = `import { ArcGisRoadSegmentSource, RoadGeometryTransport } from '../../web/src/route-matching/road-network-source';
 import { CandidateCorridorBuilder } from '../../web/src/route-matching/candidate-corridor';
-(globalThis as Record<string, unknown>).__frerinRouteMatching = { ArcGisRoadSegmentSource, RoadGeometryTransport, CandidateCorridorBuilder };
+import { CachedRoadSectionAttributionResolver, LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution-resolver';
+import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../web/src/route-matching/route-verdicts';
+(globalThis as Record<string, unknown>).__frerinRouteMatching = {
+  ArcGisRoadSegmentSource,
+  RoadGeometryTransport,
+  CandidateCorridorBuilder,
+  CachedRoadSectionAttributionResolver,
+  LiveRoadSectionAttributionResolver,
+  LiveRouteQualityProvider,
+  LiveVegagerdinRouteValidationProvider,
+};
 `;
 
 let cached: Promise<string> | null = null;

@@ -203,3 +203,36 @@ describe('state order', () => {
     expect(first).toHaveLength(4);
   });
 });
+
+describe('pruned search against the plain beam search', () => {
+  /** Seeded windows along a route: runs of sections with rivals, repeats, overlaps and near ties. */
+  function seededRows(seed: number, count: number, distance: number): Row[] {
+    let state = seed;
+    const random = () => ((state = (state * 48271) % 2147483647) / 2147483647);
+    const rows: Row[] = [];
+    for (let index = 0; index < count; index += 1) {
+      const start = Math.floor(random() * distance * 0.95);
+      const end = Math.min(distance, start + 200 + Math.floor(random() * distance * 0.1));
+      const score = random() < 0.2 ? 0.75 + Math.floor(random() * 3) * 4e-10 : Math.round(random() * 1000) / 1000;
+      const road = random() < 0.15 ? `plain-${index}` : `s${index}:${1 + Math.floor(random() * 3)}/${Math.floor(random() * 6)}`;
+      rows.push([road, start, end, score]);
+    }
+    return rows;
+  }
+
+  it.each([
+    [1, 60],
+    [2, 150],
+    [3, 300],
+  ])('gives seed %s with %s nodes the identical best chain, scores, alternatives and counts', (seed, count) => {
+    const rows = seededRows(seed, count, 50000);
+    const input = { routeDistanceMeters: 50000, scoring: scoring(rows), domainIdentityLookup: lookup };
+    const resolver = new SequenceResolver(RESOLVER);
+    const pruned = resolver.resolve(input);
+    const plain = new SequenceResolver(RESOLVER, { prune: false }).resolve(input);
+    const { extensionCount: prunedExtensions, ...prunedDiagnostics } = pruned.diagnostics;
+    const { extensionCount: plainExtensions, ...plainDiagnostics } = plain.diagnostics;
+    expect({ ...pruned, diagnostics: prunedDiagnostics }).toEqual({ ...plain, diagnostics: plainDiagnostics });
+    expect(prunedExtensions).toBeLessThan(plainExtensions as number);
+  });
+});

@@ -223,7 +223,11 @@ function quality(config: SequenceResolverConfig, candidate: number, transition: 
 }
 
 export interface SearchState {
-  nodeIndices: number[];
+  /** The chain before the last node (null for a chain of one). */
+  parent: SearchState | null;
+  lastIndex: number;
+  lastTransition: TransitionMeasure;
+  depth: number;
   /** The node indices joined by ",", the last tie key; built once. */
   key: string;
   frontierMeters: number;
@@ -235,8 +239,20 @@ export interface SearchState {
   nodeScoreSum: number;
   transitionScoreSum: number;
   transitionCount: number;
-  transitions: TransitionMeasure[];
   partialObjectiveScore: number;
+}
+
+/** The node indices of a chain, first to last. */
+export function chainIndices(state: SearchState): number[] {
+  const indices: number[] = [];
+  for (let at: SearchState | null = state; at; at = at.parent) indices.push(at.lastIndex);
+  return indices.reverse();
+}
+
+function chainTransitions(state: SearchState): TransitionMeasure[] {
+  const steps: TransitionMeasure[] = [];
+  for (let at: SearchState | null = state; at; at = at.parent) steps.push(at.lastTransition);
+  return steps.reverse();
 }
 
 export function compareSequenceStates(tolerance: number): (a: SearchState, b: SearchState) => number {
@@ -247,7 +263,7 @@ export function compareSequenceStates(tolerance: number): (a: SearchState, b: Se
       a.gapMeters - b.gapMeters ||
       a.backtrackMeters - b.backtrackMeters ||
       a.overlapMeters - b.overlapMeters ||
-      a.nodeIndices.length - b.nodeIndices.length ||
+      a.depth - b.depth ||
       compareText(a.key, b.key)
     );
   };
@@ -273,7 +289,7 @@ function compareSequences(tolerance: number): (a: FinishedChain, b: FinishedChai
       a.state.gapMeters + a.end.gapMeters - (b.state.gapMeters + b.end.gapMeters) ||
       a.state.backtrackMeters + a.end.backtrackMeters - (b.state.backtrackMeters + b.end.backtrackMeters) ||
       a.state.overlapMeters + a.end.overlapMeters - (b.state.overlapMeters + b.end.overlapMeters) ||
-      a.state.nodeIndices.length - b.state.nodeIndices.length ||
+      a.state.depth - b.state.depth ||
       compareText(a.key, b.key)
     );
   };
@@ -285,12 +301,15 @@ function extend(config: SequenceResolverConfig, routeDistance: number, state: Se
   const step = measureTransition(config, frontier, covered, node.routeWindowStartMeters, node.routeWindowEndMeters);
   const nextCovered = addToUnion(covered, node.routeWindowStartMeters, node.routeWindowEndMeters);
   const coveredLength = unionLength(nextCovered);
-  const nodeIndices = state ? [...state.nodeIndices, index] : [index];
+  const depth = (state?.depth ?? 0) + 1;
   const nodeScoreSum = (state?.nodeScoreSum ?? 0) + node.totalScore;
   const transitionScoreSum = (state?.transitionScoreSum ?? 0) + step.transitionScore;
   const transitionCount = (state?.transitionCount ?? 0) + 1;
   return {
-    nodeIndices,
+    parent: state,
+    lastIndex: index,
+    lastTransition: step,
+    depth,
     key: state ? `${state.key},${index}` : String(index),
     frontierMeters: Math.max(frontier, node.routeWindowEndMeters),
     covered: nextCovered,
@@ -301,8 +320,7 @@ function extend(config: SequenceResolverConfig, routeDistance: number, state: Se
     nodeScoreSum,
     transitionScoreSum,
     transitionCount,
-    transitions: state ? [...state.transitions, step] : [step],
-    partialObjectiveScore: quality(config, nodeScoreSum / nodeIndices.length, transitionScoreSum / transitionCount, Math.min(1, coveredLength / routeDistance)),
+    partialObjectiveScore: quality(config, nodeScoreSum / depth, transitionScoreSum / transitionCount, Math.min(1, coveredLength / routeDistance)),
   };
 }
 
@@ -312,19 +330,83 @@ export interface SearchOutcome {
   extensionCount: number;
 }
 
-/** The beam search: every node extends every kept state of every earlier node. */
-export function searchSequences(config: SequenceResolverConfig, routeDistance: number, nodes: readonly SequenceNode[]): SearchOutcome {
+/** An upper bound of the score of `state` extended by `node`, without building the extension. */
+function extensionBound(config: SequenceResolverConfig, routeDistance: number, state: SearchState, node: SequenceNode): number {
+  const count = state.depth + 1;
+  const candidate = (state.nodeScoreSum + node.totalScore) / count;
+  const transition = (state.transitionScoreSum + 1) / (state.transitionCount + 1);
+  const coverage = Math.min(1, (state.coveredLength + Math.max(0, node.routeWindowEndMeters - node.routeWindowStartMeters)) / routeDistance);
+  return quality(config, candidate, transition, coverage);
+}
+
+// Far above rounding: a bound is only trusted when it is clearly below the kept scores.
+const BOUND_MARGIN = 1e-12;
+
+/**
+ * The beam search: every node extends every kept state of every earlier node.
+ * With `prune` (the default) an extension whose score bound falls clearly below
+ * the beam's last kept score is never built: it could not have been kept. The
+ * kept states, their order and the counts are those of the plain search.
+ */
+export function searchSequences(config: SequenceResolverConfig, routeDistance: number, nodes: readonly SequenceNode[], prune = true): SearchOutcome {
   const kept: SearchState[] = [];
   const order = compareSequenceStates(config.search.floatingPointTieTolerance);
+  const beam = config.search.statesPerNode;
+  const tolerance = config.search.floatingPointTieTolerance;
   let pruned = 0;
   let extensions = 0;
   nodes.forEach((node, index) => {
     const candidates: SearchState[] = [extend(config, routeDistance, null, node, index)];
-    for (const state of kept) candidates.push(extend(config, routeDistance, state, node, index));
-    extensions += kept.length;
+    const candidateCount = kept.length + 1;
+    if (!prune || kept.length < beam) {
+      for (const state of kept) candidates.push(extend(config, routeDistance, state, node, index));
+      extensions += kept.length;
+    } else {
+      const count = kept.length;
+      const bounds = new Float64Array(count);
+      for (let position = 0; position < count; position += 1) bounds[position] = extensionBound(config, routeDistance, kept[position] as SearchState, node);
+      // Build the most promising first: they set the beam's last kept score.
+      const top: number[] = [];
+      for (let position = 0; position < count; position += 1) {
+        const bound = bounds[position] as number;
+        if (top.length < beam) {
+          top.push(position);
+        } else {
+          let weakest = 0;
+          for (let slot = 1; slot < top.length; slot += 1) if ((bounds[top[slot] as number] as number) < (bounds[top[weakest] as number] as number)) weakest = slot;
+          if (bound > (bounds[top[weakest] as number] as number)) top[weakest] = position;
+        }
+      }
+      const builtAt = new Map<number, SearchState>();
+      const best: number[] = [candidates[0]!.partialObjectiveScore];
+      const admit = (score: number) => {
+        best.push(score);
+        best.sort((a, b) => b - a);
+        if (best.length > beam) best.length = beam;
+      };
+      for (const position of top) {
+        const state = extend(config, routeDistance, kept[position] as SearchState, node, index);
+        builtAt.set(position, state);
+        admit(state.partialObjectiveScore);
+      }
+      for (let position = 0; position < count; position += 1) {
+        if (builtAt.has(position)) continue;
+        const threshold = best.length >= beam ? (best[beam - 1] as number) : Number.NEGATIVE_INFINITY;
+        if ((bounds[position] as number) < threshold - tolerance - BOUND_MARGIN) continue;
+        const state = extend(config, routeDistance, kept[position] as SearchState, node, index);
+        builtAt.set(position, state);
+        admit(state.partialObjectiveScore);
+      }
+      // Extensions join in the order of the kept list, as in the plain search.
+      for (let position = 0; position < count; position += 1) {
+        const state = builtAt.get(position);
+        if (state) candidates.push(state);
+      }
+      extensions += builtAt.size;
+    }
     candidates.sort(order);
-    const keep = candidates.slice(0, config.search.statesPerNode);
-    pruned += candidates.length - keep.length;
+    const keep = candidates.slice(0, beam);
+    pruned += candidateCount - keep.length;
     kept.push(...keep);
   });
   return { kept, prunedStateCount: pruned, extensionCount: extensions };
@@ -353,7 +435,11 @@ export function groupRoadSections(nodes: readonly ResolvedSequenceNode[]): Resol
 const CLASSIFICATIONS: readonly string[] = ['strong', 'possible', 'weak', 'rejected'];
 
 export class SequenceResolver {
-  constructor(private readonly config: SequenceResolverConfig) {}
+  /** `prune: false` runs the plain search (for checks and benchmarks). */
+  constructor(
+    private readonly config: SequenceResolverConfig,
+    private readonly options: { prune?: boolean } = {},
+  ) {}
 
   resolve(input: SequenceResolverInput): SequenceResolverResult {
     const { routeDistanceMeters: distance, scoring } = input;
@@ -435,7 +521,7 @@ export class SequenceResolver {
       return failed({ code: 'no-usable-scored-nodes', severity: 'error', message: 'No usable scored WP5 windows were available to resolve a sequence.' });
     }
 
-    const search = searchSequences(this.config, distance, nodes);
+    const search = searchSequences(this.config, distance, nodes, this.options.prune ?? true);
     const tolerance = this.config.search.floatingPointTieTolerance;
     const finished = search.kept.map((state) => this.finish(state, nodes, distance));
     finished.sort(compareSequences(tolerance));
@@ -463,7 +549,7 @@ export class SequenceResolver {
     }));
 
     const windowsOf = (filter: (node: SequenceNode) => boolean): Interval[] =>
-      best.state.nodeIndices.map((index) => nodes[index] as SequenceNode).filter(filter).map((node) => [node.routeWindowStartMeters, node.routeWindowEndMeters] as const);
+      chainIndices(best.state).map((index) => nodes[index] as SequenceNode).filter(filter).map((node) => [node.routeWindowStartMeters, node.routeWindowEndMeters] as const);
     const sourceCoverage = unionLength(unionIntervals(windowsOf(() => true)));
     const resolvedCoverage = unionLength(unionIntervals(windowsOf((node) => node.roadNumber !== null && node.roadSection !== null)));
     const unresolved = Math.max(0, sourceCoverage - resolvedCoverage);
@@ -486,7 +572,7 @@ export class SequenceResolver {
         duplicateNodeCount: duplicates,
         searchStateCount: search.kept.length,
         prunedStateCount: search.prunedStateCount,
-        bestPathNodeCount: best.state.nodeIndices.length,
+        bestPathNodeCount: best.state.depth,
         sourceDistinctPathCount: finished.length,
         alternativeCount: alternatives.length,
         sourcePathCoverageMeters: sourceCoverage,
@@ -505,7 +591,7 @@ export class SequenceResolver {
 
   private finish(state: SearchState, nodes: readonly SequenceNode[], distance: number): FinishedChain {
     const end = measureTransition(this.config, state.frontierMeters, state.covered, distance, distance);
-    const candidateQuality = state.nodeScoreSum / state.nodeIndices.length;
+    const candidateQuality = state.nodeScoreSum / state.depth;
     const transitionQuality = (state.transitionScoreSum + end.transitionScore) / (state.transitionCount + 1);
     const routeCoverage = Math.min(1, state.coveredLength / distance);
     return {
@@ -515,14 +601,14 @@ export class SequenceResolver {
       transitionQuality,
       routeCoverage,
       totalScore: quality(this.config, candidateQuality, transitionQuality, routeCoverage),
-      key: state.nodeIndices.map((index) => (nodes[index] as SequenceNode).nodeId).join('|'),
+      key: chainIndices(state).map((index) => (nodes[index] as SequenceNode).nodeId).join('|'),
     };
   }
 
   private toSequence(chain: FinishedChain, nodes: readonly SequenceNode[]): ResolvedSequence {
-    const chainNodes = chain.state.nodeIndices.map((index) => nodes[index] as SequenceNode);
+    const chainNodes = chainIndices(chain.state).map((index) => nodes[index] as SequenceNode);
     const ids = ['START', ...chainNodes.map((node) => node.nodeId), 'END'];
-    const steps = [...chain.state.transitions, chain.end];
+    const steps = [...chainTransitions(chain.state), chain.end];
     return {
       nodes: chainNodes.map((node) => ({
         nodeId: node.nodeId,
