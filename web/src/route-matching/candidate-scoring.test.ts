@@ -6,6 +6,7 @@ import {
   scoreFromCurve,
   validateCandidateScoringConfig,
   weightedAverage,
+  weightedAverage3,
   type CandidateScoringConfig,
 } from './candidate-scoring';
 import type { CandidateMeasurementResult, WindowMeasurement } from './geometry-measurement';
@@ -192,5 +193,18 @@ describe('stage', () => {
     const check = validateCandidateScoringConfig({ ...CONFIG, ...change });
     expect(check.valid ? null : check.error.code).toBe(code);
     expect(new CandidateScorer({ ...CONFIG, ...change }).score(measured([[measurement()]])).diagnostics.issues.map((issue) => issue.code)).toEqual([code]);
+  });
+});
+
+describe('three-value weighted average', () => {
+  it('gives exactly what the list form gives', () => {
+    let state = 99;
+    const random = () => ((state = (state * 48271) % 2147483647) / 2147483647);
+    for (let trial = 0; trial < 5000; trial += 1) {
+      const v = [random(), random(), random()] as const;
+      const w = [random() * 3, Math.floor(random() * 3), random()] as const;
+      expect(weightedAverage3(...v, ...w)).toBe(weightedAverage([...v], [...w]));
+    }
+    expect(weightedAverage3(1, 1, 1, 0, 0, 0)).toBe(0);
   });
 });

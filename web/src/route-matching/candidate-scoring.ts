@@ -106,6 +106,13 @@ export function weightedAverage(values: readonly number[], weights: readonly num
   return weightSum <= 0 ? 0 : unit(sum / weightSum);
 }
 
+/** `weightedAverage` of three values without building lists (same arithmetic, same result). */
+export function weightedAverage3(v0: number, v1: number, v2: number, w0: number, w1: number, w2: number): number {
+  const weightSum = w0 + w1 + w2;
+  const sum = v0 * w0 + v1 * w1 + v2 * w2;
+  return weightSum <= 0 ? 0 : unit(sum / weightSum);
+}
+
 export function classifyScore(total: number, thresholds: ClassificationThresholds): ScoreClassification {
   if (total >= thresholds.strongAtOrAbove) return 'strong';
   if (total >= thresholds.possibleAtOrAbove) return 'possible';

@@ -2,7 +2,7 @@
 // it: a bounded beam search over windows in route order, rating each chain by
 // its windows' scores, the steps between them and the route it covers.
 import type { CandidateScoringResult, ScoreClassification, ScoreCurve } from './candidate-scoring';
-import { scoreFromCurve, weightedAverage } from './candidate-scoring';
+import { scoreFromCurve, weightedAverage3 } from './candidate-scoring';
 import { compareText, type StageIssue, type StageStatus, type ValidationResult } from './stage-types';
 
 export interface SequenceTransitionConfig {
@@ -210,16 +210,20 @@ export function measureTransition(config: SequenceResolverConfig, frontier: numb
   else if (start >= frontier) gap = start - frontier;
   else overlap = intersectionLength(covered, start, end);
   const w = config.transitionWeights;
-  const transitionScore = weightedAverage(
-    [scoreFromCurve(gap, config.transition.gapCurve), scoreFromCurve(overlap, config.transition.overlapCurve), scoreFromCurve(backtrack, config.transition.backtrackCurve)],
-    [w.gap, w.overlap, w.backtrack],
+  const transitionScore = weightedAverage3(
+    scoreFromCurve(gap, config.transition.gapCurve),
+    scoreFromCurve(overlap, config.transition.overlapCurve),
+    scoreFromCurve(backtrack, config.transition.backtrackCurve),
+    w.gap,
+    w.overlap,
+    w.backtrack,
   );
   return { gapMeters: gap, overlapMeters: overlap, backtrackMeters: backtrack, transitionScore };
 }
 
 function quality(config: SequenceResolverConfig, candidate: number, transition: number, coverage: number): number {
   const q = config.quality;
-  return weightedAverage([candidate, transition, coverage], [q.candidateQuality, q.transitionQuality, q.routeCoverage]);
+  return weightedAverage3(candidate, transition, coverage, q.candidateQuality, q.transitionQuality, q.routeCoverage);
 }
 
 export interface SearchState {
@@ -367,14 +371,21 @@ export function searchSequences(config: SequenceResolverConfig, routeDistance: n
       for (let position = 0; position < count; position += 1) bounds[position] = extensionBound(config, routeDistance, kept[position] as SearchState, node);
       // Build the most promising first: they set the beam's last kept score.
       const top: number[] = [];
+      let weakest = -1;
+      let weakestBound = Number.NEGATIVE_INFINITY;
+      const findWeakest = () => {
+        weakest = 0;
+        for (let slot = 1; slot < top.length; slot += 1) if ((bounds[top[slot] as number] as number) < (bounds[top[weakest] as number] as number)) weakest = slot;
+        weakestBound = bounds[top[weakest] as number] as number;
+      };
       for (let position = 0; position < count; position += 1) {
         const bound = bounds[position] as number;
         if (top.length < beam) {
           top.push(position);
-        } else {
-          let weakest = 0;
-          for (let slot = 1; slot < top.length; slot += 1) if ((bounds[top[slot] as number] as number) < (bounds[top[weakest] as number] as number)) weakest = slot;
-          if (bound > (bounds[top[weakest] as number] as number)) top[weakest] = position;
+          if (top.length === beam) findWeakest();
+        } else if (bound > weakestBound) {
+          top[weakest] = position;
+          findWeakest();
         }
       }
       const builtAt = new Map<number, SearchState>();

@@ -1,0 +1,195 @@
+#!/usr/bin/env node
+// The whole match of seeded routes over the dense fixture road network, with a
+// zero-latency in-memory transport: ms per route-km per stage (fetch and parse
+// beside the matching work from the corridor merge to the partition), the
+// longest synchronous block, the resolver's nodes, states and extensions, the
+// per-km cost at 400 km ÷ at 50 km, the resolver alone on seeded node lists
+// (pruned against plain), and an accuracy table against the true sections.
+//
+//   node tools/bench/route-attribution.mjs [--seeds 1,2] [--repeat 1]
+import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
+import { withSourceModules } from './lib/load-source.mjs';
+
+const option = (name, fallback) => {
+  const index = process.argv.indexOf(`--${name}`);
+  return index >= 0 ? process.argv[index + 1] : fallback;
+};
+const seeds = option('seeds', '1,2').split(',').map(Number);
+const LENGTHS = [50, 100, 200, 400];
+const PUBLISHED_MS_PER_KM = [2, 4]; // the best published hidden-Markov matchers
+const GOAL_MS_PER_KM = 0.3;
+
+function memoryTransport(index) {
+  const bodies = new Map();
+  return {
+    async getJson(parameters) {
+      const key = parameters.toString();
+      let body = bodies.get(key);
+      if (body === undefined) {
+        const [minLongitude, minLatitude, maxLongitude, maxLatitude] = parameters.get('geometry').split(',').map(Number);
+        body = JSON.stringify(index.query({ minLongitude, minLatitude, maxLongitude, maxLatitude }, Number(parameters.get('resultOffset')), Number(parameters.get('resultRecordCount'))));
+        bodies.set(key, body);
+      }
+      return { status: 200, body };
+    },
+  };
+}
+
+/** Share of the route per outcome against the truth, and how far the predicted boundaries sit from the true ones. */
+function accuracy(truth, attributions, total) {
+  const at = (list, meters) => list.find((item) => item.routeStartMeters <= meters && item.routeEndMeters > meters) ?? list[list.length - 1];
+  const boundaries = truth.slice(1).map((stretch) => stretch.routeStartMeters);
+  const nearBoundary = (meters) => boundaries.some((boundary) => Math.abs(boundary - meters) <= 300);
+  const tally = { right: 0, wrong: 0, unresolved: 0, unresolvedAtBoundary: 0, unmatchedOnRoad: 0, matchedOffRoad: 0, unmatchedOffRoad: 0 };
+  const step = 10;
+  for (let meters = step / 2; meters < total; meters += step) {
+    const want = at(truth, meters);
+    const got = at(attributions, meters);
+    if (want.roadNumber === null) {
+      if (got.classification === 'matched') tally.matchedOffRoad += step;
+      else tally.unmatchedOffRoad += step;
+    } else if (got.classification === 'matched') {
+      if (got.roadNumber === want.roadNumber && got.roadSection === want.roadSection) tally.right += step;
+      else tally.wrong += step;
+    } else if (got.classification === 'unresolved') {
+      tally.unresolved += step;
+      if (nearBoundary(meters)) tally.unresolvedAtBoundary += step;
+    } else tally.unmatchedOnRoad += step;
+  }
+  const predicted = attributions.slice(1).map((item) => item.routeStartMeters);
+  const offsets = boundaries.map((boundary) => Math.min(...predicted.map((value) => Math.abs(value - boundary)), Number.POSITIVE_INFINITY)).sort((a, b) => a - b);
+  const pick = (p) => (offsets.length === 0 ? 0 : offsets[Math.min(offsets.length - 1, Math.floor((p / 100) * (offsets.length - 1)))]);
+  return { ...tally, p50: pick(50), p95: pick(95) };
+}
+
+await withSourceModules(
+  [
+    '/web/src/route-matching/road-network-source.ts',
+    '/web/src/route-matching/candidate-corridor.ts',
+    '/web/src/route-matching/geometry-measurement.ts',
+    '/web/src/route-matching/candidate-scoring.ts',
+    '/web/src/route-matching/sequence-resolver.ts',
+    '/web/src/route-matching/partition-normalizer.ts',
+    '/web/src/route-matching/attribution-resolver.ts',
+    '/web/src/route-matching/attribution-config.ts',
+  ],
+  async (sourceModule, corridorModule, measurementModule, scoringModule, resolverModule, normalizerModule, attributionModule, configModule) => {
+    const config = configModule.defaultLiveAttributionConfig;
+    console.info = () => undefined; // the stages' diagnostics are not part of the measurement
+
+    const match = async (seed, km) => {
+      const network = generateRoadNetwork({ seed, lengthKm: km });
+      const transport = memoryTransport(createNetworkIndex(network));
+      const points = network.route.points;
+      const run = async () => {
+        const source = new sourceModule.ArcGisRoadSegmentSource(transport);
+        let fetchMs = 0;
+        const timed = {
+          async getRoadSegments(bounds, signal) {
+            const started = performance.now();
+            const result = await source.getRoadSegments(bounds, signal);
+            fetchMs += performance.now() - started;
+            return result;
+          },
+        };
+        const t0 = performance.now();
+        const corridor = await new corridorModule.CandidateCorridorBuilder({ source: timed, config: config.corridor, concurrency: 1 }).computeCorridor(points);
+        const t1 = performance.now();
+        const measurement = new measurementModule.CandidateGeometryMeasurer(config.measurement).measure(points, corridor);
+        const t2 = performance.now();
+        const scoring = new scoringModule.CandidateScorer(config.scoring).score(measurement);
+        const t3 = performance.now();
+        const sequence = new resolverModule.SequenceResolver(config.sequenceResolver).resolve({
+          routeDistanceMeters: corridor.routeDistanceMeters,
+          scoring,
+          domainIdentityLookup: attributionModule.buildDomainIdentityLookup(corridor.candidates),
+        });
+        const t4 = performance.now();
+        const partition = new normalizerModule.RoutePartitionNormalizer(config.normalization).normalize({ routeDistanceMeters: corridor.routeDistanceMeters, sequenceResolverResult: sequence });
+        const t5 = performance.now();
+        return {
+          times: { fetch: fetchMs, merge: t1 - t0 - fetchMs, measure: t2 - t1, score: t3 - t2, resolve: t4 - t3, normalize: t5 - t4, syncBlock: t5 - t1 },
+          corridor,
+          sequence,
+          partition,
+        };
+      };
+      await run(); // warm-up: fills the page bodies
+      return { network, ...(await run()) };
+    };
+
+    await match(1, 50); // engine warm-up, not shown
+    console.log('Route matching, whole match: ms per route-km, zero-latency in-memory transport');
+    console.log('  seed   km   fetch+parse   merge  measure   score  resolve  normalize   matching   longest sync ms   nodes  kept  pruned  extensions');
+    const perSeed = new Map();
+    const accuracyRows = [];
+    for (const seed of seeds) {
+      for (const km of LENGTHS) {
+        const { network, times, sequence, partition } = await match(seed, km);
+        const perKm = (ms) => ms / km;
+        const matching = times.merge + times.measure + times.score + times.resolve + times.normalize;
+        const d = sequence.diagnostics;
+        console.log(
+          `  ${String(seed).padStart(4)} ${String(km).padStart(4)}   ${perKm(times.fetch).toFixed(4).padStart(11)} ${perKm(times.merge).toFixed(4).padStart(7)} ${perKm(times.measure).toFixed(4).padStart(8)} ${perKm(times.score).toFixed(4).padStart(7)} ${perKm(times.resolve).toFixed(4).padStart(8)} ${perKm(times.normalize).toFixed(4).padStart(10)}   ${perKm(matching).toFixed(4).padStart(8)}   ${times.syncBlock.toFixed(0).padStart(15)}   ${String(d.deduplicatedNodeCount).padStart(5)} ${String(d.searchStateCount).padStart(5)} ${String(d.prunedStateCount).padStart(7)} ${String(d.extensionCount).padStart(11)}`,
+        );
+        const rows = perSeed.get(seed) ?? [];
+        rows.push({ km, matching: perKm(matching) });
+        perSeed.set(seed, rows);
+        const attributions = attributionModule.partitionToAttributions(partition);
+        accuracyRows.push({ seed, km, total: partition.routeDistanceMeters, ...accuracy(network.truth, attributions, partition.routeDistanceMeters) });
+      }
+    }
+    for (const [seed, rows] of perSeed) {
+      const first = rows[0];
+      const last = rows[rows.length - 1];
+      console.log(
+        `  seed ${seed}: matching per-km cost at 400 km ÷ at 50 km ${(last.matching / first.matching).toFixed(2)} (flat is 1); at 400 km ${last.matching.toFixed(3)} ms/km = ` +
+          `${(last.matching / PUBLISHED_MS_PER_KM[1]).toFixed(2)}–${(last.matching / PUBLISHED_MS_PER_KM[0]).toFixed(2)} × the published 2–4 ms/km; goal ≤ ${GOAL_MS_PER_KM} ms/km`,
+      );
+    }
+
+    console.log('\nSequence resolver alone on seeded node lists (pruned; plain where it finishes in reasonable time)');
+    console.log('  nodes   pruned ms   extensions     plain ms   plain extensions   same answer');
+    const scoringFor = (count) => {
+      let state = count;
+      const random = () => ((state = (state * 48271) % 2147483647) / 2147483647);
+      const distance = count * 150;
+      const outcomes = [];
+      for (let index = 0; index < count; index += 1) {
+        const start = Math.floor((index / count) * distance * 0.97 + (random() - 0.5) * 2000);
+        const begin = Math.max(0, start);
+        const end = Math.min(distance, begin + 500 + Math.floor(random() * 4000));
+        const sourceId = `objectid:${index}`;
+        const score = Math.round(random() * 1000) / 1000;
+        const window = { sourceId, routeWindowStartMeters: begin, routeWindowEndMeters: end, totalScore: score, classification: 'possible', components: {} };
+        outcomes.push({ sourceId, status: 'complete', issues: [], windows: [{ sourceId, routeWindowStartMeters: begin, routeWindowEndMeters: end, status: 'scored', issues: [], score: window }] });
+      }
+      const lookup = (id) => ({ roadNumber: String(1 + (Number(id.split(':')[1]) % 3)), roadSection: String(Math.floor(Number(id.split(':')[1]) / 7)) });
+      return { routeDistanceMeters: distance, scoring: { status: 'complete', candidateOutcomes: outcomes, diagnostics: {} }, domainIdentityLookup: lookup };
+    };
+    for (const count of [100, 300, 1000, 3000]) {
+      const input = scoringFor(count);
+      let started = performance.now();
+      const pruned = new resolverModule.SequenceResolver(config.sequenceResolver).resolve(input);
+      const prunedMs = performance.now() - started;
+      let plainText = '           —                  —             —';
+      if (count <= 300) {
+        started = performance.now();
+        const plain = new resolverModule.SequenceResolver(config.sequenceResolver, { prune: false }).resolve(input);
+        const plainMs = performance.now() - started;
+        const same = JSON.stringify({ ...plain, diagnostics: { ...plain.diagnostics, extensionCount: 0 } }) === JSON.stringify({ ...pruned, diagnostics: { ...pruned.diagnostics, extensionCount: 0 } });
+        plainText = `${plainMs.toFixed(1).padStart(12)} ${String(plain.diagnostics.extensionCount).padStart(18)} ${String(same).padStart(13)}`;
+      }
+      console.log(`  ${String(count).padStart(5)} ${prunedMs.toFixed(1).padStart(11)} ${String(pruned.diagnostics.extensionCount).padStart(12)} ${plainText}`);
+    }
+
+    console.log('\nAccuracy against the true sections (share of route length; boundary offsets in m)');
+    console.log('  seed   km   true section   wrong section   unresolved (at boundaries)   unmatched on a road   matched off-road   boundary p50   p95');
+    for (const row of accuracyRows) {
+      const share = (meters) => `${((meters / row.total) * 100).toFixed(2)}%`;
+      console.log(
+        `  ${String(row.seed).padStart(4)} ${String(row.km).padStart(4)}   ${share(row.right).padStart(12)}   ${share(row.wrong).padStart(13)}   ${share(row.unresolved).padStart(10)} (${share(row.unresolvedAtBoundary).padStart(6)})      ${share(row.unmatchedOnRoad).padStart(18)}   ${share(row.matchedOffRoad).padStart(16)}   ${row.p50.toFixed(0).padStart(12)}   ${row.p95.toFixed(0).padStart(3)}`,
+      );
+    }
+  },
+);
