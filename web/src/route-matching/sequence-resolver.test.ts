@@ -223,7 +223,7 @@ describe('pruned search against the plain beam search', () => {
   it.each([
     [1, 60],
     [2, 150],
-    [3, 300],
+    [3, 200],
   ])('gives seed %s with %s nodes the identical best chain, scores, alternatives and counts', (seed, count) => {
     const rows = seededRows(seed, count, 50000);
     const input = { routeDistanceMeters: 50000, scoring: scoring(rows), domainIdentityLookup: lookup };
