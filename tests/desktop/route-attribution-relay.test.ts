@@ -1,0 +1,62 @@
+// A journey route's road-section attributions in the desktop window: the source
+// reaches the fixture road network through the relay command, and the answer is
+// the same as the same run in node against the service's own pages.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { JourneyRoute } from '../../web/src/journey/journey-types';
+import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../web/src/route-matching/attribution-resolver';
+import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/road-network-source';
+import { answerQuery, DEFAULT_NETWORK, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
+import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
+import { routeMatchingBundle } from '../support/route-matching-bundle';
+import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
+
+const network = generateRoadNetwork(DEFAULT_NETWORK);
+const route: JourneyRoute = {
+  id: 'journey-route:reykjavik->borgarnes',
+  origin: { id: 'reykjavik', name: 'Reykjavík', ...network.route.points[0]! },
+  destination: { id: 'borgarnes', name: 'Borgarnes', ...network.route.points.at(-1)! },
+  geometry: { points: network.route.points },
+  totalDistanceMeters: Math.round((network.route.routeDistanceMeters ?? 0) * 1.02),
+  estimatedDurationSeconds: 3000,
+};
+
+let app: DesktopSession | null = null;
+
+beforeAll(async () => {
+  if (desktop().skip === '') app = await openDesktopApp();
+});
+
+afterAll(async () => {
+  await app?.close();
+  app = null;
+});
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+describe.skipIf(desktop().skip !== '')('road-section attribution through the relay command', () => {
+  it("gives the node run's attributions", async () => {
+    await app!.execute(`${await routeMatchingBundle(desktop().fixtureOrigin)}; return true;`);
+    const inWindow = await app!.executeAsync<RoadSectionAttributionResult | { rejected: string }>(
+      `const [journey, done] = arguments;
+       const { CachedRoadSectionAttributionResolver } = globalThis.__frerinRouteMatching;
+       new CachedRoadSectionAttributionResolver().resolve(journey).then(done, (error) => done({ rejected: String(error) }));`,
+      route,
+    );
+    if ('rejected' in inWindow) throw new Error(`attribution rejected: ${inWindow.rejected}`);
+    const inNode = await new LiveRoadSectionAttributionResolver({
+      geometrySource: new ArcGisRoadSegmentSource({
+        async getJson(parameters) {
+          const answer = answerQuery(parameters) as { status: number; body: string };
+          return { status: answer.status, body: answer.body };
+        },
+      }),
+    }).resolve(route);
+    expect(inWindow.status).toBe('complete');
+    expect(inWindow).toEqual(inNode);
+    const requests = (await fixture.requests()).filter((request) => request.path === ROAD_NETWORK_PATH);
+    expect(requests).toHaveLength(4);
+    expect(requests[0]!.headers.origin).toBeUndefined();
+  });
+});
