@@ -8,7 +8,7 @@
 //
 //   node tools/bench/route-attribution.mjs [--seeds 1,2] [--repeat 1]
 import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
-import { withSourceModules } from './lib/load-source.mjs';
+import { memoryRoadNetworkTransport, withSourceModules } from './lib/load-source.mjs';
 
 const option = (name, fallback) => {
   const index = process.argv.indexOf(`--${name}`);
@@ -18,22 +18,6 @@ const seeds = option('seeds', '1,2').split(',').map(Number);
 const LENGTHS = [50, 100, 200, 400];
 const PUBLISHED_MS_PER_KM = [2, 4]; // the best published hidden-Markov matchers
 const GOAL_MS_PER_KM = 0.3;
-
-function memoryTransport(index) {
-  const bodies = new Map();
-  return {
-    async getJson(parameters) {
-      const key = parameters.toString();
-      let body = bodies.get(key);
-      if (body === undefined) {
-        const [minLongitude, minLatitude, maxLongitude, maxLatitude] = parameters.get('geometry').split(',').map(Number);
-        body = JSON.stringify(index.query({ minLongitude, minLatitude, maxLongitude, maxLatitude }, Number(parameters.get('resultOffset')), Number(parameters.get('resultRecordCount'))));
-        bodies.set(key, body);
-      }
-      return { status: 200, body };
-    },
-  };
-}
 
 /** Share of the route per outcome against the truth, and how far the predicted boundaries sit from the true ones. */
 function accuracy(truth, attributions, total) {
@@ -79,7 +63,7 @@ await withSourceModules(
 
     const match = async (seed, km) => {
       const network = generateRoadNetwork({ seed, lengthKm: km });
-      const transport = memoryTransport(createNetworkIndex(network));
+      const transport = memoryRoadNetworkTransport(createNetworkIndex(network));
       const points = network.route.points;
       const run = async () => {
         const source = new sourceModule.ArcGisRoadSegmentSource(transport);

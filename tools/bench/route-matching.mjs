@@ -8,7 +8,7 @@
 //
 //   node tools/bench/route-matching.mjs [--repeat 3] [--seed 1]
 import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
-import { withSourceModules } from './lib/load-source.mjs';
+import { memoryRoadNetworkTransport, withSourceModules } from './lib/load-source.mjs';
 
 const option = (name, fallback) => {
   const index = process.argv.indexOf(`--${name}`);
@@ -29,26 +29,6 @@ const SCORING = {
   classificationThresholds: { strongAtOrAbove: 0.8, possibleAtOrAbove: 0.6, weakAtOrAbove: 0.4 },
 };
 
-/** Page bodies answered from memory; built on first use, so a warm-up pass fills it. */
-function memoryTransport(index) {
-  const bodies = new Map();
-  const transport = {
-    pages: 0,
-    async getJson(parameters) {
-      transport.pages += 1;
-      const key = parameters.toString();
-      let body = bodies.get(key);
-      if (body === undefined) {
-        const [minLongitude, minLatitude, maxLongitude, maxLatitude] = parameters.get('geometry').split(',').map(Number);
-        body = JSON.stringify(index.query({ minLongitude, minLatitude, maxLongitude, maxLatitude }, Number(parameters.get('resultOffset')), Number(parameters.get('resultRecordCount'))));
-        bodies.set(key, body);
-      }
-      return { status: 200, body };
-    },
-  };
-  return transport;
-}
-
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 await withSourceModules(
@@ -62,7 +42,7 @@ await withSourceModules(
   async (sourceModule, corridorModule, measurementModule, scoringModule, nearestModule) => {
     const run = async (km, runs) => {
       const network = generateRoadNetwork({ seed, lengthKm: km });
-      const transport = memoryTransport(createNetworkIndex(network));
+      const transport = memoryRoadNetworkTransport(createNetworkIndex(network));
       const points = network.route.points;
       const times = { fetch: [], merge: [], measure: [], score: [] };
       let counts;

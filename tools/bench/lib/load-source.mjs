@@ -40,16 +40,29 @@ export async function withSourceModules(paths, run) {
   }
 }
 
-/** Mulberry32: a small seeded generator, so every run measures the same data. */
-export function seededRandom(seed) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+export { seededRandom } from '../../fixture-services/road-network/generator.mjs';
+
+/**
+ * The fixture road network answered from memory with no latency: every page body is
+ * built once, on first use, so a warm-up pass takes the fixture's own cost out.
+ */
+export function memoryRoadNetworkTransport(index) {
+  const bodies = new Map();
+  const transport = {
+    pages: 0,
+    async getJson(parameters) {
+      transport.pages += 1;
+      const key = parameters.toString();
+      let body = bodies.get(key);
+      if (body === undefined) {
+        const [minLongitude, minLatitude, maxLongitude, maxLatitude] = parameters.get('geometry').split(',').map(Number);
+        body = JSON.stringify(index.query({ minLongitude, minLatitude, maxLongitude, maxLatitude }, Number(parameters.get('resultOffset')), Number(parameters.get('resultRecordCount'))));
+        bodies.set(key, body);
+      }
+      return { status: 200, body };
+    },
   };
+  return transport;
 }
 
 /** Median wall time in milliseconds of `repeat` runs of `work` (after one warm-up run). */

@@ -31,17 +31,17 @@ export function cumulativeDistancesMeters(points: readonly GeoPoint[]): number[]
   return distances;
 }
 
-function geometryFault(points: readonly GeoPoint[], cumulative: () => readonly number[]): SingleFaultResult {
-  if (points.length < 2) {
-    return {
-      valid: false,
-      error: { code: 'insufficient-points', message: `Route geometry requires at least 2 points, received ${points.length}.` },
-    };
+/** The first fault in the point list itself (too few points, a bad coordinate), or null. */
+export function pointListFault(points: readonly GeoPoint[]): SingleFaultResult | null {
+  const count = Array.isArray(points) ? points.length : 0;
+  if (count < 2) {
+    return { valid: false, error: { code: 'insufficient-points', message: `Route geometry requires at least 2 points, received ${count}.` } };
   }
-  for (let index = 0; index < points.length; index += 1) {
-    const point = points[index] as GeoPoint;
-    const { latitude, longitude } = point ?? ({} as GeoPoint);
-    if (!Number.isFinite(latitude) || !Number.isFinite(longitude)) {
+  for (let index = 0; index < count; index += 1) {
+    const point = points[index];
+    const latitude = point?.latitude as number;
+    const longitude = point?.longitude as number;
+    if (typeof latitude !== 'number' || typeof longitude !== 'number' || !Number.isFinite(latitude) || !Number.isFinite(longitude)) {
       return { valid: false, error: { code: 'invalid-coordinate', message: `Point ${index} has a non-finite coordinate.`, pointIndex: index } };
     }
     if (latitude < -90 || latitude > 90) {
@@ -57,6 +57,12 @@ function geometryFault(points: readonly GeoPoint[], cumulative: () => readonly n
       };
     }
   }
+  return null;
+}
+
+function geometryFault(points: readonly GeoPoint[], cumulative: () => readonly number[]): SingleFaultResult {
+  const fault = pointListFault(points);
+  if (fault) return fault;
   const distances = cumulative();
   if (!((distances[distances.length - 1] as number) > 0)) {
     return { valid: false, error: { code: 'zero-length-route', message: 'Route geometry has zero effective length (every point coincides).' } };

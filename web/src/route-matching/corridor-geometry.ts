@@ -1,7 +1,7 @@
 // Routines on `GeoPoint` lists shared by the corridor and the measurement: one
 // great-circle distance (the journey model's), interpolation, slicing and boxes.
 import type { GeoPoint } from '../journey/journey-types';
-import { cumulativeDistancesMeters, haversineDistanceMeters } from '../journey/route-geometry';
+import { cumulativeDistancesMeters, haversineDistanceMeters, pointListFault } from '../journey/route-geometry';
 import type { Bounds, ValidationResult } from './stage-types';
 
 export { cumulativeDistancesMeters, haversineDistanceMeters };
@@ -9,30 +9,8 @@ export { cumulativeDistancesMeters, haversineDistanceMeters };
 export const METERS_PER_DEGREE_LATITUDE = 111320;
 
 export function validateCorridorGeometry(points: readonly GeoPoint[]): ValidationResult {
-  const count = Array.isArray(points) ? points.length : 0;
-  if (count < 2) {
-    return { valid: false, error: { code: 'insufficient-points', message: `Route geometry requires at least 2 points, received ${count}.` } };
-  }
-  for (let index = 0; index < points.length; index += 1) {
-    const point = points[index];
-    const latitude = point?.latitude as number;
-    const longitude = point?.longitude as number;
-    if (typeof latitude !== 'number' || typeof longitude !== 'number' || !Number.isFinite(latitude) || !Number.isFinite(longitude)) {
-      return { valid: false, error: { code: 'invalid-coordinate', message: `Point ${index} has a non-finite coordinate.`, pointIndex: index } };
-    }
-    if (latitude < -90 || latitude > 90) {
-      return {
-        valid: false,
-        error: { code: 'invalid-coordinate', message: `Point ${index} latitude ${latitude} is outside the valid -90..90 range.`, pointIndex: index },
-      };
-    }
-    if (longitude < -180 || longitude > 180) {
-      return {
-        valid: false,
-        error: { code: 'invalid-coordinate', message: `Point ${index} longitude ${longitude} is outside the valid -180..180 range.`, pointIndex: index },
-      };
-    }
-  }
+  const fault = pointListFault(points);
+  if (fault) return fault;
   // A sum of distances is positive exactly when one of them is, so the first will do.
   let positive = false;
   for (let index = 1; index < points.length && !positive; index += 1) {

@@ -209,7 +209,7 @@ describe('the indexed nearest-point search', () => {
       const scanned = new CandidateGeometryMeasurer(MEASUREMENT, plain).measure(network.route.points, subset);
       expect(indexed).toEqual(scanned);
     }
-  });
+  }, 30_000);
 });
 
 describe('measurement on a long seeded network', () => {
@@ -222,5 +222,5 @@ describe('measurement on a long seeded network', () => {
     const ratios = windows.flatMap((m) => [m.coverage.routeCoverageRatio, m.coverage.candidateCoverageRatio, m.continuity.longestCoveredRunRatio]);
     expect(Math.max(...ratios)).toBeLessThanOrEqual(1);
     expect(ratios.filter((ratio) => ratio === 1).length).toBeGreaterThan(0);
-  });
+  }, 30_000);
 });

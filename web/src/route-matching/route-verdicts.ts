@@ -1,6 +1,7 @@
-// Two verdicts on a journey route from its road-section attributions: whether
-// it leaves its main road for a long detour (route quality), and whether a
-// material part runs on roads unsuitable for an ordinary car (road class).
+// The two verdicts on a journey route built on its road-section attributions:
+// whether it leaves its main road for a long detour (route quality), and whether
+// a material part runs on roads unsuitable for a passenger car (road class). The
+// journey panel shows them beside the assessment, which they do not enter.
 import type { JourneyRoute } from '../journey/journey-types';
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from './attribution-resolver';
 import type { CorridorCandidate } from './candidate-corridor';
@@ -21,8 +22,10 @@ export interface RouteQualityReason {
   detourMeters?: number;
 }
 
+export type RouteQualityStatus = 'ok' | 'suspicious' | 'unknown';
+
 export interface RouteQualityVerdict {
-  status: 'ok' | 'suspicious' | 'unknown';
+  status: RouteQualityStatus;
   reasons: RouteQualityReason[];
 }
 
@@ -49,7 +52,9 @@ export interface ClassificationEnrichment {
 
 export type EnrichedAttribution = RoadSectionAttribution & { classificationEnrichment: ClassificationEnrichment };
 
-export interface ValidationReason {
+export type VegagerdinValidationStatus = 'pass' | 'fail' | 'unknown';
+
+export interface VegagerdinValidationReason {
   code: string;
   message: string;
   vegflokkurValues?: Array<string | null>;
@@ -57,13 +62,13 @@ export interface ValidationReason {
 }
 
 export interface VegagerdinRouteValidation {
-  status: 'pass' | 'fail' | 'unknown';
+  status: VegagerdinValidationStatus;
   attributedCoverageRatio: number;
   unsuitableDistanceMeters: number;
   unsuitableRatio: number;
   ferryUsed: boolean;
   ferryDistanceMeters: number;
-  reasons: ValidationReason[];
+  reasons: VegagerdinValidationReason[];
 }
 
 /** Whole metres, half up. */
@@ -199,7 +204,7 @@ export function assessVegagerdinRouteValidation(
   const unsuitableRatio = unsuitable / routeDistance;
   const insufficient = coverage < config.minAttributedCoverageRatio;
   const material = !insufficient && unsuitableRatio >= config.materialUnsuitableRatio && unsuitable >= config.materialUnsuitableDistanceMeters;
-  const reasons: ValidationReason[] = [];
+  const reasons: VegagerdinValidationReason[] = [];
   if (insufficient) {
     reasons.push({
       code: 'insufficient-attributed-coverage',

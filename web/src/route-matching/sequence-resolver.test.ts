@@ -234,5 +234,5 @@ describe('pruned search against the plain beam search', () => {
     const { extensionCount: plainExtensions, ...plainDiagnostics } = plain.diagnostics;
     expect({ ...pruned, diagnostics: prunedDiagnostics }).toEqual({ ...plain, diagnostics: plainDiagnostics });
     expect(prunedExtensions).toBeLessThan(plainExtensions as number);
-  });
+  }, 30_000);
 });

@@ -209,8 +209,12 @@ export function measureTransition(config: SequenceResolverConfig, frontier: numb
   if (end <= frontier) backtrack = frontier - end;
   else if (start >= frontier) gap = start - frontier;
   else overlap = intersectionLength(covered, start, end);
+  return { gapMeters: gap, overlapMeters: overlap, backtrackMeters: backtrack, transitionScore: transitionScoreOf(config, gap, overlap, backtrack) };
+}
+
+function transitionScoreOf(config: SequenceResolverConfig, gap: number, overlap: number, backtrack: number): number {
   const w = config.transitionWeights;
-  const transitionScore = weightedAverage3(
+  return weightedAverage3(
     scoreFromCurve(gap, config.transition.gapCurve),
     scoreFromCurve(overlap, config.transition.overlapCurve),
     scoreFromCurve(backtrack, config.transition.backtrackCurve),
@@ -218,7 +222,6 @@ export function measureTransition(config: SequenceResolverConfig, frontier: numb
     w.overlap,
     w.backtrack,
   );
-  return { gapMeters: gap, overlapMeters: overlap, backtrackMeters: backtrack, transitionScore };
 }
 
 function quality(config: SequenceResolverConfig, candidate: number, transition: number, coverage: number): number {
@@ -244,6 +247,8 @@ export interface SearchState {
   transitionScoreSum: number;
   transitionCount: number;
   partialObjectiveScore: number;
+  /** The last node this state was extended by in a pruned pass (bookkeeping only). */
+  builtForNode?: number;
 }
 
 /** The node indices of a chain, first to last. */
@@ -334,12 +339,20 @@ export interface SearchOutcome {
   extensionCount: number;
 }
 
-/** An upper bound of the score of `state` extended by `node`, without building the extension. */
+/**
+ * An upper bound of the score of `state` extended by `node`, without building the
+ * extension: the step is exact when it is a gap or a backtrack (it needs only the
+ * frontier) and taken as perfect for an overlap; coverage takes the window's full length.
+ */
 function extensionBound(config: SequenceResolverConfig, routeDistance: number, state: SearchState, node: SequenceNode): number {
   const count = state.depth + 1;
   const candidate = (state.nodeScoreSum + node.totalScore) / count;
-  const transition = (state.transitionScoreSum + 1) / (state.transitionCount + 1);
-  const coverage = Math.min(1, (state.coveredLength + Math.max(0, node.routeWindowEndMeters - node.routeWindowStartMeters)) / routeDistance);
+  const start = node.routeWindowStartMeters;
+  const end = node.routeWindowEndMeters;
+  const frontier = state.frontierMeters;
+  const step = end <= frontier ? transitionScoreOf(config, 0, 0, frontier - end) : start >= frontier ? transitionScoreOf(config, start - frontier, 0, 0) : 1;
+  const transition = (state.transitionScoreSum + step) / (state.transitionCount + 1);
+  const coverage = Math.min(1, (state.coveredLength + Math.max(0, end - start)) / routeDistance);
   return quality(config, candidate, transition, coverage);
 }
 
@@ -378,7 +391,8 @@ export function searchSequences(config: SequenceResolverConfig, routeDistance: n
         for (let slot = 1; slot < top.length; slot += 1) if ((bounds[top[slot] as number] as number) < (bounds[top[weakest] as number] as number)) weakest = slot;
         weakestBound = bounds[top[weakest] as number] as number;
       };
-      for (let position = 0; position < count; position += 1) {
+      // Newest first: later states cover more, so their bounds tend to be the highest.
+      for (let position = count - 1; position >= 0; position -= 1) {
         const bound = bounds[position] as number;
         if (top.length < beam) {
           top.push(position);
@@ -388,32 +402,28 @@ export function searchSequences(config: SequenceResolverConfig, routeDistance: n
           findWeakest();
         }
       }
-      const builtAt = new Map<number, SearchState>();
+      const built: Array<{ position: number; state: SearchState }> = [];
       const best: number[] = [candidates[0]!.partialObjectiveScore];
-      const admit = (score: number) => {
-        best.push(score);
+      const admit = (position: number) => {
+        const parent = kept[position] as SearchState;
+        parent.builtForNode = index;
+        const state = extend(config, routeDistance, parent, node, index);
+        built.push({ position, state });
+        best.push(state.partialObjectiveScore);
         best.sort((a, b) => b - a);
         if (best.length > beam) best.length = beam;
       };
-      for (const position of top) {
-        const state = extend(config, routeDistance, kept[position] as SearchState, node, index);
-        builtAt.set(position, state);
-        admit(state.partialObjectiveScore);
-      }
+      for (const position of top) admit(position);
       for (let position = 0; position < count; position += 1) {
-        if (builtAt.has(position)) continue;
+        if ((kept[position] as SearchState).builtForNode === index) continue;
         const threshold = best.length >= beam ? (best[beam - 1] as number) : Number.NEGATIVE_INFINITY;
         if ((bounds[position] as number) < threshold - tolerance - BOUND_MARGIN) continue;
-        const state = extend(config, routeDistance, kept[position] as SearchState, node, index);
-        builtAt.set(position, state);
-        admit(state.partialObjectiveScore);
+        admit(position);
       }
       // Extensions join in the order of the kept list, as in the plain search.
-      for (let position = 0; position < count; position += 1) {
-        const state = builtAt.get(position);
-        if (state) candidates.push(state);
-      }
-      extensions += builtAt.size;
+      built.sort((a, b) => a.position - b.position);
+      for (const entry of built) candidates.push(entry.state);
+      extensions += built.length;
     }
     candidates.sort(order);
     const keep = candidates.slice(0, beam);
@@ -540,10 +550,22 @@ export class SequenceResolver {
     const bestSequence = this.toSequence(best, nodes);
     const resolvedRoadSections = groupRoadSections(bestSequence.nodes);
 
-    const pathKey = (chain: FinishedChain) =>
-      groupRoadSections(this.toSequence(chain, nodes).nodes)
-        .map((run) => `${run.roadNumber}|${run.roadSection}`)
-        .join('>>');
+    // The chain's road-section runs, as `groupRoadSections` forms them, written out.
+    const pathKey = (chain: FinishedChain) => {
+      const runs: string[] = [];
+      let current: string | null = null;
+      for (const index of chainIndices(chain.state)) {
+        const node = nodes[index] as SequenceNode;
+        if (node.roadNumber === null || node.roadSection === null) {
+          current = null;
+          continue;
+        }
+        const run = `${node.roadNumber}|${node.roadSection}`;
+        if (run !== current) runs.push(run);
+        current = run;
+      }
+      return runs.join('>>');
+    };
     const distinct: FinishedChain[] = [];
     const keys = new Set<string>();
     for (const chain of finished) {
