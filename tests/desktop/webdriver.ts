@@ -94,8 +94,14 @@ export class DesktopSession {
     };
   }
 
-  async screenshot(name: string): Promise<string> {
-    const png = await this.call<string>('GET', '/screenshot');
+  /** The viewport, or with `selector` that one element (the driver's viewport shot ignores scrolling). */
+  async screenshot(name: string, selector?: string): Promise<string> {
+    let endpoint = '/screenshot';
+    if (selector !== undefined) {
+      const found = await this.call<Record<string, string>>('POST', '/element', { using: 'css selector', value: selector });
+      endpoint = `/element/${found[elementKey]}/screenshot`;
+    }
+    const png = await this.call<string>('GET', endpoint);
     mkdirSync(artifactsDir, { recursive: true });
     const path = resolve(artifactsDir, `${name}.png`);
     writeFileSync(path, Buffer.from(png, 'base64'));

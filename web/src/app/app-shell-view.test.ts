@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultSceneState } from '../scene/scene-state';
 import { skyPhaseFor } from '../scene/sky-phases';
-import { applySkyPhaseStep, clockText, heroView, humidityText, nextSkyPhaseStep, roundHalfUp, skyPhaseCycle, statusPlace, weatherAttributes } from './app-shell-view';
+import { applySkyPhaseStep, clockText, heroView, humidityText, nextSkyPhaseStep, skyPhaseCycle, statusPlace, weatherAttributes } from './app-shell-view';
+import { roundHalfUp } from '../foundation/number-format';
 import { translations } from '../foundation/language-service';
 
 const icelandic = (key: string): string => (translations.is as Record<string, string>)[key] ?? key;

@@ -3,7 +3,7 @@
 import { skyPresetFor, type SkyPhase } from '../scene/sky-phases';
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
-import { formatAttributeNumber, formatDisplayNumber } from '../foundation/number-format';
+import { formatAttributeNumber, formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
 import type { SunTimes } from '../scene/sun-times';
 import { formatIcelandClock } from '../weather/iceland-time';
 
@@ -89,13 +89,6 @@ export function weatherAttributes(weather: NormalizedWeather): Record<string, st
     'data-weather-temperature': formatAttributeNumber(weather.temperatureCelsius, 2),
     'data-weather-wind-direction': formatAttributeNumber(weather.windDirectionDegrees, 1),
   };
-}
-
-/** Whole number, halves upward; binary noise (x.4999…) is cut first so a half stays a half. */
-export function roundHalfUp(value: number): number {
-  if (!Number.isFinite(value)) return 0;
-  const rounded = Math.round(Number(value.toPrecision(12)));
-  return rounded === 0 ? 0 : rounded;
 }
 
 export interface HeroTextSources {

@@ -76,6 +76,7 @@ describe('page boot plan', () => {
     expect(stops.slice(0, 11)).toEqual([
       'volcanoController',
       'earthquakeController',
+      'auroraController',
       'roadWeatherController',
       'forecastController',
       'journeyPanel',
@@ -89,7 +90,7 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'earthquakeController', 'volcanoController', 'developerHud']);
+    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'auroraController', 'earthquakeController', 'volcanoController']);
+    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'auroraController', 'earthquakeController', 'volcanoController', 'developerHud']);
   });
 });

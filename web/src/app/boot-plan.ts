@@ -1,6 +1,7 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
+import { AuroraController } from '../hazards/aurora-controller';
 import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
@@ -30,6 +31,7 @@ import { ForecastController } from '../weather/forecast-controller';
 export interface PageComponents {
   appShell: AppShell;
   atmosphereLayer: AtmosphereLayer;
+  auroraController: AuroraController;
   auroraVisualLayer: AuroraVisualLayer;
   cameraController: CameraController;
   dashboard: Dashboard;
@@ -68,6 +70,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   return {
     appShell: new AppShell({ developerTools: flags.developerTools }),
     atmosphereLayer: new AtmosphereLayer(),
+    auroraController: new AuroraController(),
     auroraVisualLayer: new AuroraVisualLayer(),
     cameraController,
     dashboard: new Dashboard(),
@@ -116,6 +119,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.dashboard.start(),
     () => components.forecastController.start(),
     () => components.roadWeatherController.start(),
+    () => components.auroraController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
@@ -127,6 +131,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
   return [
     components.volcanoController,
     components.earthquakeController,
+    components.auroraController,
     components.roadWeatherController,
     components.forecastController,
     components.journeyPanel,

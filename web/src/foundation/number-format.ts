@@ -24,3 +24,10 @@ export function formatWholeNumber(value: number): string {
   const rounded = Math.round(value);
   return Object.is(rounded, -0) ? '0' : String(rounded);
 }
+
+/** Whole number, halves upward; binary noise (x.4999…) is cut first so a half stays a half. */
+export function roundHalfUp(value: number): number {
+  if (!Number.isFinite(value)) return 0;
+  const rounded = Math.round(Number(value.toPrecision(12)));
+  return rounded === 0 ? 0 : rounded;
+}

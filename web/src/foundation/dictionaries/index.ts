@@ -1,6 +1,7 @@
 // Every dictionary family, one module each; a new family is one import and one
 // entry in `dictionaryFamilies`.
 import { appShell } from './app-shell';
+import { aurora } from './aurora';
 import { common } from './common';
 import { dashboard } from './dashboard';
 import { earth } from './earth';
@@ -20,6 +21,7 @@ export const dictionaryFamilies = {
   dashboard,
   forecast,
   vegagerdin,
+  aurora,
   earth,
   volcano,
   journey,

@@ -1,0 +1,205 @@
+// The aurora outlook's pure side: the readers of the NOAA K-index products and the
+// Open-Meteo answer, darkness, the score and the best viewing window. No DOM here.
+import { roundHalfUp } from '../foundation/number-format';
+import { parseIcelandTime } from '../weather/iceland-time';
+
+export type AuroraOutlook = 'weak' | 'fair' | 'good' | 'excellent';
+
+export interface AuroraQuery {
+  latitude: number;
+  longitude: number;
+  locationId?: string;
+  locationName?: string;
+}
+
+export interface KpForecastEntry {
+  time: Date;
+  kp: number;
+}
+
+export interface AuroraTimelinePoint {
+  time: Date;
+  kpIndex: number;
+  /** Percent 0..100. */
+  cloudCover: number;
+  /** 0 or 1 from live data, a fraction in the fixed snapshot. */
+  darkness: number;
+  score: number;
+}
+
+export interface AuroraSnapshot {
+  providerId: string;
+  generatedAt: Date;
+  kpIndex: number;
+  score: number;
+  outlook: AuroraOutlook;
+  /** "00:00–03:00": two 24-hour clock times joined by an en dash. */
+  bestWindow: string;
+  cloudCover: number;
+  darkness: number;
+  timeline: AuroraTimelinePoint[];
+}
+
+export interface AuroraScoreInput {
+  kpIndex: number;
+  cloudCover: number;
+  darkness: number;
+}
+
+/**
+ * A K value as a number: numbers stay, texts are read with a decimal point.
+ * Blank texts and null are no value: a missing reading must never count as K 0.
+ */
+export function readKpValue(value: unknown): number | null {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
+  if (typeof value !== 'string') return null;
+  const text = value.trim();
+  if (text === '' || !/^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(text)) return null;
+  const number = Number(text);
+  return Number.isFinite(number) ? number : null;
+}
+
+function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** The most recent usable planetary K index, from the object list or the older table form. */
+export function parseKpIndex(value: unknown): number {
+  if (!Array.isArray(value) || value.length === 0) throw new Error('NOAA KP response is empty.');
+  if (isPlainObject(value[0])) {
+    for (let index = value.length - 1; index >= 0; index -= 1) {
+      const row: unknown = value[index];
+      if (!isPlainObject(row)) continue;
+      const kp = readKpValue(row.Kp ?? row.kp);
+      if (kp !== null) return kp;
+    }
+    throw new Error('NOAA KP response contains no numeric value.');
+  }
+  if (value.length < 2) throw new Error('NOAA KP response is empty.');
+  const header: unknown = value[0];
+  if (!Array.isArray(header)) throw new Error('NOAA KP header is invalid.');
+  const column = header.findIndex((cell) => typeof cell === 'string' && cell.toLowerCase() === 'kp');
+  if (column < 0) throw new Error('NOAA KP column is missing.');
+  for (let index = value.length - 1; index >= 1; index -= 1) {
+    const row: unknown = value[index];
+    if (!Array.isArray(row)) continue;
+    const kp = readKpValue(row[column]);
+    if (kp !== null) return kp;
+  }
+  throw new Error('NOAA KP response contains no numeric value.');
+}
+
+/** The forecast's usable entries in the answer's order; tags without zone are UTC. */
+export function parseKpForecast(value: unknown): KpForecastEntry[] {
+  if (!Array.isArray(value)) throw new Error('NOAA KP forecast response is invalid.');
+  const entries: KpForecastEntry[] = [];
+  for (const element of value as unknown[]) {
+    if (!isPlainObject(element) || typeof element.time_tag !== 'string') continue;
+    const time = parseIcelandTime(element.time_tag, 0);
+    const kp = readKpValue(element.kp);
+    if (time === null || kp === null) continue;
+    entries.push({ time, kp });
+  }
+  if (entries.length === 0) throw new Error('NOAA KP forecast contains no usable values.');
+  return entries;
+}
+
+/** The parts of the forecast service's answer that the outlook reads. */
+export interface AuroraWeatherAnswer {
+  utc_offset_seconds?: unknown;
+  current?: { time?: unknown; cloud_cover?: unknown; is_day?: unknown } | null;
+  hourly?: { time?: unknown; cloud_cover?: unknown; is_day?: unknown } | null;
+  daily?: { sunrise?: unknown; sunset?: unknown } | null;
+}
+
+function record(value: unknown): Record<string, unknown> {
+  return isPlainObject(value) ? value : {};
+}
+
+function list(value: unknown): unknown[] {
+  return Array.isArray(value) ? value : [];
+}
+
+/** The place's offset east of UTC; its times come without zone. */
+export function placeOffsetSeconds(answer: unknown): number {
+  const offset = record(answer).utc_offset_seconds;
+  return typeof offset === 'number' && Number.isFinite(offset) ? offset : 0;
+}
+
+/** A place time of the forecast service (local, without zone) as an instant; null when unreadable. */
+export function readPlaceTime(value: unknown, offsetSeconds: number): Date | null {
+  return typeof value === 'string' ? parseIcelandTime(value, offsetSeconds) : null;
+}
+
+/** The answer's `current.time`, else `now`. */
+export function referenceTime(answer: unknown, now: Date): Date {
+  return readPlaceTime(record(record(answer).current).time, placeOffsetSeconds(answer)) ?? now;
+}
+
+/** 1 dark, 0 daylight, 0.5 when neither `is_day` nor both sun times are known. */
+export function darknessFromWeather(answer: unknown, now: Date = new Date()): number {
+  const current = record(record(answer).current);
+  if (current.is_day === 0) return 1;
+  if (current.is_day === 1) return 0;
+  const offset = placeOffsetSeconds(answer);
+  const reference = referenceTime(answer, now).getTime();
+  const daily = record(record(answer).daily);
+  const sunrise = readPlaceTime(list(daily.sunrise)[0], offset);
+  const sunset = readPlaceTime(list(daily.sunset)[0], offset);
+  if (sunrise === null || sunset === null) return 0.5;
+  return reference < sunrise.getTime() || reference > sunset.getTime() ? 1 : 0;
+}
+
+/** The K of the entry nearest in time; of equally near ones the first listed wins. */
+export function nearestKpForecast(time: Date, entries: readonly KpForecastEntry[], fallback: number): number {
+  let best: KpForecastEntry | null = null;
+  let bestDistance = Infinity;
+  for (const entry of entries) {
+    const distance = Math.abs(entry.time.getTime() - time.getTime());
+    if (distance < bestDistance) {
+      best = entry;
+      bestDistance = distance;
+    }
+  }
+  return best === null ? fallback : best.kp;
+}
+
+const windowClock = new Intl.DateTimeFormat('is-IS', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
+
+export const emptyAuroraWindow = '22:00–01:00';
+
+/** Four points (three hours) around the best score, pulled back near the end; always the Icelandic clock. */
+export function bestAuroraWindow(timeline: readonly AuroraTimelinePoint[]): string {
+  const n = timeline.length;
+  if (n === 0) return emptyAuroraWindow;
+  let best = 0;
+  for (let index = 1; index < n; index += 1) {
+    if (timeline[index]!.score > timeline[best]!.score) best = index;
+  }
+  const start = Math.max(0, Math.min(best - 1, n - 3));
+  const end = Math.min(n - 1, start + 3);
+  return `${windowClock.format(timeline[start]!.time)}–${windowClock.format(timeline[end]!.time)}`;
+}
+
+function clamp(value: number, low: number, high: number): number {
+  if (Number.isNaN(value)) return low;
+  return Math.min(high, Math.max(low, value));
+}
+
+export function outlookForScore(score: number): AuroraOutlook {
+  if (score >= 80) return 'excellent';
+  if (score >= 60) return 'good';
+  if (score >= 40) return 'fair';
+  return 'weak';
+}
+
+/** Geomagnetic activity, clear sky and darkness weighted 45/30/25 into 0..100. */
+export class AuroraScoreCalculator {
+  calculate(input: AuroraScoreInput): { score: number; outlook: AuroraOutlook } {
+    const kFactor = clamp(input.kpIndex / 6, 0, 1);
+    const clearSky = 1 - clamp(input.cloudCover / 100, 0, 1);
+    const dark = clamp(input.darkness, 0, 1);
+    const score = clamp(roundHalfUp(100 * (0.45 * kFactor + 0.3 * clearSky + 0.25 * dark)), 0, 100);
+    return { score, outlook: outlookForScore(score) };
+  }
+}

@@ -1,0 +1,200 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import shellContract from '../foundation/shell-contract.json';
+import { DeterministicAuroraProvider, LiveAuroraProvider, type AuroraJsonSource } from './aurora-providers';
+import { AuroraTransport, type AuroraResource } from './aurora-transport';
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+const clock = (date: Date) => new Intl.DateTimeFormat('is-IS', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(date);
+
+interface Pending {
+  resource: AuroraResource;
+  query: [string, string][] | undefined;
+  resolve(value: unknown): void;
+  reject(error: unknown): void;
+}
+
+/** Answers only when told, so a test sees what is in flight. */
+class StubTransport implements AuroraJsonSource {
+  pending: Pending[] = [];
+  getJson(resource: AuroraResource, query?: [string, string][]): Promise<unknown> {
+    return new Promise((resolve, reject) => this.pending.push({ resource, query, resolve, reject }));
+  }
+  answer(resource: AuroraResource, value: unknown): void {
+    this.pending.find((call) => call.resource === resource)!.resolve(value);
+  }
+}
+
+const reykjavik = { latitude: 64.1466, longitude: -21.9426, locationId: 'reykjavik', locationName: 'Reykjavík' };
+const kpIndex = [{ time_tag: '2026-02-15T18:00:00', Kp: 3.33 }, { time_tag: '2026-02-15T21:00:00', Kp: null }];
+const kpForecast = [
+  { time_tag: '2026-02-15T21:00:00', kp: 2, observed: 'estimated', noaa_scale: null },
+  { time_tag: '2026-02-16T00:00:00', kp: 5, observed: 'predicted', noaa_scale: 'G1' },
+  { time_tag: '2026-02-16T03:00:00', kp: 6, observed: 'predicted', noaa_scale: 'G2' },
+];
+
+function hours(first: string, count: number): string[] {
+  const start = Date.parse(`${first}:00Z`);
+  return Array.from({ length: count }, (_, index) => new Date(start + index * 3_600_000).toISOString().slice(0, 16));
+}
+
+function weather(overrides: Record<string, unknown> = {}) {
+  const time = hours('2026-02-15T20:00', 12);
+  return {
+    utc_offset_seconds: 0,
+    current: { time: '2026-02-15T22:15', cloud_cover: 20, is_day: 0 },
+    hourly: { time, cloud_cover: time.map((_, index) => (index === 4 ? null : 10 * index)), is_day: time.map(() => 0) },
+    daily: { sunrise: ['2026-02-15T09:12'], sunset: ['2026-02-15T17:42'] },
+    ...overrides,
+  };
+}
+
+async function snapshotFor(answer: unknown, now = new Date('2026-02-15T22:20:00Z')) {
+  const transport = new StubTransport();
+  const provider = new LiveAuroraProvider(transport, () => now);
+  const result = provider.getAurora(reykjavik);
+  transport.answer('kp', kpIndex);
+  transport.answer('kp-forecast', kpForecast);
+  transport.answer('weather', answer);
+  return result;
+}
+
+describe('LiveAuroraProvider', () => {
+  it('asks for all three resources at once, the weather with its query', async () => {
+    const transport = new StubTransport();
+    const result = new LiveAuroraProvider(transport).getAurora(reykjavik);
+    expect(transport.pending.map((call) => [call.resource, call.query?.map(([name]) => name)])).toEqual([
+      ['kp', undefined],
+      ['kp-forecast', undefined],
+      ['weather', ['latitude', 'longitude', 'current', 'hourly', 'daily', 'timezone', 'forecast_days']],
+    ]);
+    transport.answer('weather', weather());
+    transport.answer('kp-forecast', kpForecast);
+    transport.answer('kp', kpIndex);
+    await expect(result).resolves.toMatchObject({ providerId: 'aurora-live' });
+  });
+
+  it('builds the snapshot from the hour at or after the answer time, eight points', async () => {
+    const snapshot = await snapshotFor(weather());
+    expect(snapshot.generatedAt.toISOString()).toBe('2026-02-15T22:15:00.000Z');
+    // The newest usable index row: the last one is null.
+    expect(snapshot.kpIndex).toBe(3.33);
+    expect([snapshot.cloudCover, snapshot.darkness]).toEqual([20, 1]);
+    // 0.45·3.33/6 + 0.3·0.8 + 0.25 = 0.73975
+    expect([snapshot.score, snapshot.outlook]).toEqual([74, 'good']);
+    expect(snapshot.timeline.map((point) => [point.time.toISOString().slice(11, 16), point.kpIndex, point.cloudCover, point.darkness, point.score])).toEqual([
+      ['23:00', 5, 30, 1, 84],
+      ['00:00', 5, 20, 1, 87],
+      ['01:00', 5, 50, 1, 78],
+      ['02:00', 6, 60, 1, 82],
+      ['03:00', 6, 70, 1, 79],
+      ['04:00', 6, 80, 1, 76],
+      ['05:00', 6, 90, 1, 73],
+      ['06:00', 6, 100, 1, 70],
+    ]);
+    // Best at 00:00: the window runs from the first point to the fourth, on the device clock.
+    expect(snapshot.bestWindow).toBe(`${clock(snapshot.timeline[0]!.time)}–${clock(snapshot.timeline[3]!.time)}`);
+  });
+
+  it('starts at the first hour when every hour ends before the answer time', async () => {
+    const early = weather({ current: { time: '2026-02-17T12:00', cloud_cover: 20, is_day: 0 } });
+    const snapshot = await snapshotFor(early);
+    expect(snapshot.timeline).toHaveLength(8);
+    expect(snapshot.timeline[0]!.time.toISOString()).toBe('2026-02-15T20:00:00.000Z');
+  });
+
+  it('pairs each hour with the K period of its instant at the place offset, whatever the device zone', async () => {
+    // 02:00 at UTC+1 is 01:00 UTC, nearest the 00:00 entry; read as UTC it would meet 03:00.
+    const east = weather({
+      utc_offset_seconds: 3600,
+      current: { time: '2026-02-16T02:00', cloud_cover: 0, is_day: 0 },
+      hourly: { time: ['2026-02-16T02:00', '2026-02-16T05:00'], cloud_cover: [0, 0], is_day: [0, 1] },
+    });
+    const snapshot = await snapshotFor(east);
+    expect(snapshot.generatedAt.toISOString()).toBe('2026-02-16T01:00:00.000Z');
+    expect(snapshot.timeline.map((point) => [point.time.toISOString(), point.kpIndex, point.darkness])).toEqual([
+      ['2026-02-16T01:00:00.000Z', 5, 1],
+      ['2026-02-16T04:00:00.000Z', 6, 0],
+    ]);
+  });
+
+  it('falls back to defaults where the weather answer is silent', async () => {
+    const now = new Date('2026-02-15T23:00:00Z');
+    const snapshot = await snapshotFor({}, now);
+    expect(snapshot).toMatchObject({ generatedAt: now, cloudCover: 100, darkness: 0.5, timeline: [], bestWindow: '22:00–01:00' });
+    // 0.45·3.33/6 + 0 + 0.25·0.5
+    expect(snapshot.score).toBe(37);
+  });
+
+  it('fails without a place', async () => {
+    await expect(new LiveAuroraProvider(new StubTransport()).getAurora()).rejects.toThrow('Aurora location context is required.');
+  });
+
+  it('fails with the first failure, wrapped by the transport; later failures are handled', async () => {
+    vi.stubGlobal('window', globalThis);
+    vi.stubGlobal(shellContract.shellFlag, true);
+    let release!: () => void;
+    const later = new Promise<void>((resolve) => (release = resolve));
+    vi.stubGlobal(shellContract.bridgeObject, {
+      invoke: async (_name: string, args: { resource: string }) => {
+        if (args.resource === 'kp-forecast') return { status: 503, content_type: 'text/html', body: '<h1>503</h1>' };
+        await later;
+        if (args.resource === 'kp') throw 'Aurora request failed: reset';
+        return { status: 200, content_type: 'application/json', body: '{}' };
+      },
+    });
+    const unhandled = vi.fn();
+    process.on('unhandledRejection', unhandled);
+    try {
+      await expect(new LiveAuroraProvider(new AuroraTransport()).getAurora(reykjavik)).rejects.toThrow('Aurora kp-forecast: HTTP 503.');
+      release();
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      expect(unhandled).not.toHaveBeenCalled();
+    } finally {
+      process.off('unhandledRejection', unhandled);
+    }
+  });
+
+  it.each([
+    ['an unreadable index', { kp: [] }, 'NOAA KP response is empty.'],
+    ['an unreadable forecast', { forecast: {} }, 'NOAA KP forecast response is invalid.'],
+  ])('fails on %s with the reader message', async (_name, broken, message) => {
+    const transport = new StubTransport();
+    const result = new LiveAuroraProvider(transport).getAurora(reykjavik);
+    transport.answer('kp', 'kp' in broken ? broken.kp : kpIndex);
+    transport.answer('kp-forecast', 'forecast' in broken ? broken.forecast : kpForecast);
+    transport.answer('weather', weather());
+    await expect(result).rejects.toThrow(message);
+  });
+});
+
+describe('DeterministicAuroraProvider', () => {
+  it('gives the fixed August night, new objects every time', async () => {
+    const provider = new DeterministicAuroraProvider();
+    const snapshot = await provider.getAurora();
+    expect(provider.id).toBe('aurora-deterministic');
+    expect({ ...snapshot, timeline: undefined }).toEqual({
+      providerId: 'aurora-deterministic',
+      generatedAt: new Date('2026-08-02T22:00:00Z'),
+      kpIndex: 3.6,
+      score: 78,
+      outlook: 'good',
+      bestWindow: '00:00–03:00',
+      cloudCover: 18,
+      darkness: 0.92,
+      timeline: undefined,
+    });
+    expect(snapshot.timeline.map((point) => [point.time.toISOString(), point.score, point.kpIndex, point.cloudCover, point.darkness])).toEqual([
+      ['2026-08-02T22:00:00.000Z', 54, 2.7, 28, 0.92],
+      ['2026-08-02T23:00:00.000Z', 66, 3.1, 22, 0.93],
+      ['2026-08-03T00:00:00.000Z', 78, 3.6, 18, 0.94],
+      ['2026-08-03T01:00:00.000Z', 84, 4, 14, 0.95],
+      ['2026-08-03T02:00:00.000Z', 73, 3.4, 21, 0.96],
+      ['2026-08-03T03:00:00.000Z', 61, 2.9, 32, 0.97],
+    ]);
+    snapshot.timeline.pop();
+    expect((await provider.getAurora()).timeline).toHaveLength(6);
+  });
+});
