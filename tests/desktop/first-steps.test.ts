@@ -118,9 +118,13 @@ describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () =
       expect(request.headers.origin).toBeUndefined();
       expect(request.headers.accept).toBe('application/xml,text/xml');
     }
-    // Open-Meteo the page asks itself, from the application's origin.
-    // The hero's current conditions (the forecast card asks the same path for hours and days).
-    const openMeteo = requests.find((request) => request.path === '/v1/forecast' && new URLSearchParams(request.query).has('current'));
+    // Open-Meteo the page asks itself, from the application's origin: the hero's current
+    // conditions (the forecast card asks the same path for hours and days, and the aurora
+    // card's cloud and daylight request goes through the relay).
+    const openMeteo = requests.find((request) => {
+      const query = new URLSearchParams(request.query);
+      return request.path === '/v1/forecast' && query.has('current') && query.get('current') !== 'cloud_cover,is_day';
+    });
     expect(new URLSearchParams(openMeteo?.query).get('latitude')).toBe('65.6885');
     expect(openMeteo?.headers.origin).toBe('frerin://localhost');
     await app.screenshot('first-steps-akureyri');
