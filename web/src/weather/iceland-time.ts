@@ -2,6 +2,8 @@
 // year. They are read as UTC (or at the service's stated offset), never in the
 // device's own zone, or a device elsewhere would pick the wrong forecast hour.
 
+import { formatClock } from '../foundation/clock-format';
+
 const zonelessTime = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3})\d*)?)?$/;
 const zonedTime = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:\d{2})$/i;
 
@@ -35,7 +37,7 @@ export function parseIcelandTime(text: string, utcOffsetSeconds = 0): Date | nul
 
 /** "HH:MM" on a 24-hour clock in Iceland time, in the page language's locale. */
 export function formatIcelandClock(date: Date, language: string): string {
-  return new Intl.DateTimeFormat(language === 'is' ? 'is-IS' : 'en-GB', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: 'UTC' }).format(date);
+  return formatClock(date, language, 'UTC');
 }
 
 /** The Iceland (UTC) calendar date of an instant, "YYYY-MM-DD". */
