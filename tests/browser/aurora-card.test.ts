@@ -3,7 +3,6 @@
 // the same K values at the same instants whatever the device's zone.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { BrowserContext } from 'playwright-core';
-// @ts-expect-error plain ES module without types
 import { kIndex } from '../../tools/fixture-services/payloads/noaa-swpc.mjs';
 import { fixture, getBrowser, openApp, screenshot, type OpenedApp, type RecordedRequest } from './harness';
 
@@ -165,7 +164,7 @@ describe('aurora card in a browser page', () => {
       await ownContext.close();
       ownContext = null;
     }
-    const pairs = seen.map((points) => points.map((point) => [point.datetime, point.details!.split(' · ')[0]]));
+    const pairs = seen.map((points) => points.map((point) => [point.datetime, point.details.split(' · ')[0]]));
     expect(pairs[0]).toEqual([
       ['2026-02-15T21:00:00.000Z', 'KP 3,3'],
       ['2026-02-15T22:00:00.000Z', 'KP 3,3'],

@@ -141,6 +141,7 @@ describe('LiveAuroraProvider', () => {
       invoke: async (_name: string, args: { resource: string }) => {
         if (args.resource === 'kp-forecast') return { status: 503, content_type: 'text/html', body: '<h1>503</h1>' };
         await later;
+        // eslint-disable-next-line @typescript-eslint/only-throw-error -- the host rejects with plain text
         if (args.resource === 'kp') throw 'Aurora request failed: reset';
         return { status: 200, content_type: 'application/json', body: '{}' };
       },

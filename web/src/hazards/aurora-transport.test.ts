@@ -111,6 +111,7 @@ describe('aurora transport failures', () => {
   });
 
   it('wraps a rejected relay string and a network failure alike', async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the host rejects with plain text
     inShell(() => Promise.reject('Aurora request failed: connection refused'));
     expect(((await failureOf(new AuroraTransport().getJson('kp'))) as Error).message).toBe('Aurora kp: Aurora request failed: connection refused');
     vi.unstubAllGlobals();

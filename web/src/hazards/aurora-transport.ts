@@ -80,7 +80,7 @@ export class AuroraTransport {
     } catch (failure) {
       if (isAbortError(failure)) throw failure;
       // A rejected relay command is a plain message text, not an error object.
-      throw new Error(`Aurora ${resource}: ${describeFailure(failure)}`);
+      throw new Error(`Aurora ${resource}: ${describeFailure(failure)}`, { cause: failure });
     }
   }
 }
