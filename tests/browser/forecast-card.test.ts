@@ -89,7 +89,10 @@ describe('forecast card', () => {
     const requests = await fixture.requests();
     const station = requests.find((request) => request.path === '/' && request.query.endsWith(`ids=${akureyri.stationId}`));
     expect(station?.query).toBe(`op_w=xml&type=forec&lang=is&view=xml&ids=${akureyri.stationId}`);
-    const days = requests.filter((request) => request.path === '/v1/forecast' && new URLSearchParams(request.query).has('daily'));
+    // The aurora card's cloud and daylight request asks for days too (sunrise, sunset).
+    const days = requests.filter(
+      (request) => request.path === '/v1/forecast' && new URLSearchParams(request.query).has('daily') && new URLSearchParams(request.query).get('current') !== 'cloud_cover,is_day',
+    );
     expect(days.map((request) => new URLSearchParams(request.query).get('latitude'))).toEqual(['65.6885']);
     expect(uncaught(app)).toEqual([]);
 
