@@ -107,9 +107,13 @@ describe('hero card with live weather', () => {
     const requests = await fixture.requests();
     const station = requests.find((request) => request.path === '/');
     expect(station?.query).toMatch(/^op_w=xml&type=forec&lang=is&view=xml&ids=\d+$/);
-    // The hero's current-weather request; the forecast card asks /v1/forecast too, and its
-    // start request for Reykjavík can arrive after the reset on a busy machine.
-    const openMeteo = requests.find((request) => request.path === '/v1/forecast' && new URLSearchParams(request.query).has('current'));
+    // The hero's current-weather request; the forecast card asks /v1/forecast too, and so
+    // does the aurora card (its cloud and daylight); their start requests for Reykjavík
+    // can arrive after the reset on a busy machine.
+    const openMeteo = requests.find((request) => {
+      const query = new URLSearchParams(request.query);
+      return request.path === '/v1/forecast' && query.has('current') && query.get('current') !== 'cloud_cover,is_day';
+    });
     expect(new URLSearchParams(openMeteo?.query).get('latitude')).toBe('65.6885');
     expect(uncaught(app)).toEqual([]);
     await screenshot(app.page, 'hero-live-akureyri');
