@@ -59,7 +59,10 @@ describe.skipIf(desktop().skip !== '')('forecast card and dashboard in the deskt
     expect(station.length).toBeGreaterThan(0);
     // The relay command's own request: no page origin on it.
     expect(station.every((request) => request.headers.origin === undefined)).toBe(true);
-    const days = requests.filter((request) => request.path === '/v1/forecast' && new URLSearchParams(request.query).has('daily'));
+    // The aurora card's cloud and daylight request (relayed) asks for days too.
+    const days = requests.filter(
+      (request) => request.path === '/v1/forecast' && new URLSearchParams(request.query).has('daily') && new URLSearchParams(request.query).get('current') !== 'cloud_cover,is_day',
+    );
     expect(days.map((request) => new URLSearchParams(request.query).get('latitude'))).toEqual(['64.1466']);
     await app.execute(`document.getElementById('forecast-panel').scrollIntoView();`);
     await app.screenshot('forecast-desktop');
