@@ -178,4 +178,21 @@ describe('aurora card in a browser page', () => {
     expect(pairs[1]).toEqual(pairs[0]);
     expect(seen[1]!.map((point) => point.score)).toEqual(seen[0]!.map((point) => point.score));
   });
+
+  it.each([
+    ['the live score', false],
+    ['the fixed snapshot’s 78', true],
+  ])('at night the aurora ribbons follow %s', async (_name, noaaDown) => {
+    if (noaaDown) await fixture.script({ path: kpPath, status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
+    app = await openApp({ timezoneId: 'Atlantic/Reykjavik', fixedTime: '2026-12-16T23:00:00Z' });
+    await waitForAurora(app);
+    const shown = await card(app);
+    if (noaaDown) expect(shown.score).toBe('78');
+    const ribbons = await app.page.$eval('#scene > .master-scene > .aurora-visual-layer', (layer) => ({
+      liveScore: layer.getAttribute('data-aurora-visual-live-score'),
+      state: layer.getAttribute('data-aurora-visual-state'),
+      phase: layer.getAttribute('data-aurora-visual-phase'),
+    }));
+    expect(ribbons).toEqual({ liveScore: `${shown.score}.0`, state: Number(shown.score) >= 3 ? 'visible' : 'hidden', phase: 'night' });
+  });
 });
