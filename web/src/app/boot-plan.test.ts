@@ -73,7 +73,7 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 11)).toEqual([
+    expect(stops.slice(0, 12)).toEqual([
       'volcanoController',
       'earthquakeController',
       'auroraController',
