@@ -73,9 +73,10 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 12)).toEqual([
+    expect(stops.slice(0, 13)).toEqual([
       'volcanoController',
       'earthquakeController',
+      'weatherAlertController',
       'auroraController',
       'roadWeatherController',
       'forecastController',
@@ -90,7 +91,7 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'auroraController', 'earthquakeController', 'volcanoController']);
-    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'auroraController', 'earthquakeController', 'volcanoController', 'developerHud']);
+    expect(runCore(false).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'auroraController', 'weatherAlertController', 'earthquakeController', 'volcanoController']);
+    expect(runCore(true).deferred).toEqual(['dashboard', 'forecastController', 'roadWeatherController', 'auroraController', 'weatherAlertController', 'earthquakeController', 'volcanoController', 'developerHud']);
   });
 });

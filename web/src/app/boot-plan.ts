@@ -2,6 +2,7 @@
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
 import { AuroraController } from '../hazards/aurora-controller';
+import { WeatherAlertController } from '../hazards/weather-alert-controller';
 import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
@@ -49,6 +50,7 @@ export interface PageComponents {
   skyPhaseLightingLayer: SkyPhaseLightingLayer;
   unitSelector: UnitSelector;
   volcanoController: VolcanoController;
+  weatherAlertController: WeatherAlertController;
   weatherPreviewReset: WeatherPreviewReset;
 }
 
@@ -89,6 +91,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     sceneWeatherOrchestrator: new SceneWeatherOrchestrator(),
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
     volcanoController: new VolcanoController(),
+    weatherAlertController: new WeatherAlertController(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
   };
 }
@@ -120,6 +123,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.forecastController.start(),
     () => components.roadWeatherController.start(),
     () => components.auroraController.start(),
+    () => components.weatherAlertController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
@@ -131,6 +135,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
   return [
     components.volcanoController,
     components.earthquakeController,
+    components.weatherAlertController,
     components.auroraController,
     components.roadWeatherController,
     components.forecastController,

@@ -9,6 +9,7 @@ import { forecast } from './forecast';
 import { journey } from './journey';
 import type { DictionaryFamily, TextTable } from './types';
 import { units } from './units';
+import { weatherAlerts } from './weather-alerts';
 import { vegagerdin } from './vegagerdin';
 import { volcano } from './volcano';
 
@@ -22,6 +23,7 @@ export const dictionaryFamilies = {
   forecast,
   vegagerdin,
   aurora,
+  weatherAlerts,
   earth,
   volcano,
   journey,
