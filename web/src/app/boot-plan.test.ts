@@ -83,9 +83,10 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 24)).toEqual([
+    expect(stops.slice(0, 25)).toEqual([
       'volcanoController',
       'earthquakeController',
+      'weatherAlertController',
       'airQualityController',
       'auroraController',
       'roadWeatherController',
@@ -112,7 +113,7 @@ describe('page boot plan', () => {
   });
 
   it('defers the developer tools only when they are on', () => {
-    const data = ['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'auroraController', 'airQualityController', 'earthquakeController', 'volcanoController'];
+    const data = ['dashboard', 'forecastController', 'nationalSummaryController', 'roadWeatherController', 'auroraController', 'airQualityController', 'weatherAlertController', 'earthquakeController', 'volcanoController'];
     expect(runCore(false).deferred).toEqual(data);
     expect(runCore(true).deferred).toEqual([
       ...data,

@@ -5,6 +5,8 @@ import { RouteAssessmentEngine, RouteRoadConditionEngine, RouteSegmentRoadStatus
 import { RouteConditionsController } from '../roads/route-conditions-controller';
 import { reykjavikAkureyriRoute } from '../roads/route-definition';
 import { RoutePanel } from '../roads/route-panel';
+import { AuroraController } from '../hazards/aurora-controller';
+import { WeatherAlertController } from '../hazards/weather-alert-controller';
 import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
@@ -21,7 +23,6 @@ import {
   SnowHudSection,
 } from '../devtools/layer-hud-sections';
 import { QualityController } from '../devtools/quality-controller';
-import { AuroraController } from '../hazards/aurora-controller';
 import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
@@ -91,6 +92,7 @@ export interface PageComponents {
   snowLayer: SnowLayer;
   unitSelector: UnitSelector;
   volcanoController: VolcanoController;
+  weatherAlertController: WeatherAlertController;
   weatherPreviewReset: WeatherPreviewReset;
 }
 
@@ -160,6 +162,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     skyPhaseLightingLayer: new SkyPhaseLightingLayer(),
     snowLayer: new SnowLayer(),
     volcanoController: new VolcanoController(),
+    weatherAlertController: new WeatherAlertController(),
     weatherPreviewReset: new WeatherPreviewReset(scene),
   };
 }
@@ -218,6 +221,7 @@ function deferred({ components, flags }: Context): ReadonlyArray<() => void> {
     () => components.roadWeatherController.start(),
     () => components.auroraController.start(),
     () => components.airQualityController.start(),
+    () => components.weatherAlertController.start(),
     () => components.earthquakeController.start(),
     () => components.volcanoController.start(),
   ];
@@ -229,6 +233,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
   return [
     components.volcanoController,
     components.earthquakeController,
+    components.weatherAlertController,
     components.airQualityController,
     components.auroraController,
     components.roadWeatherController,

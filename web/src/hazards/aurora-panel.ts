@@ -2,6 +2,7 @@
 // `AuroraSnapshot`. Every outside value goes in as text.
 import '../../styles/aurora.css';
 import { formatClock, clockLocale, type ClockLocale } from '../foundation/clock-format';
+import { buildElement as element } from '../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
 import { describeProviderStatus } from '../foundation/provider-status';
@@ -19,13 +20,6 @@ export type AuroraPanelStatus = 'loading' | 'ready' | 'error';
 export interface AuroraPanelOptions {
   document?: Document;
   language?: LanguageService;
-}
-
-function element<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, attributes: Record<string, string> = {}): HTMLElementTagNameMap[K] {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
-  return node;
 }
 
 function withText<T extends HTMLElement>(node: T, text: string): T {

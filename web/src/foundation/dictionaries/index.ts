@@ -11,6 +11,7 @@ import { journey } from './journey';
 import { nationalSummary } from './national-summary';
 import type { DictionaryFamily, TextTable } from './types';
 import { units } from './units';
+import { weatherAlerts } from './weather-alerts';
 import { vegagerdin } from './vegagerdin';
 import { volcano } from './volcano';
 
@@ -25,6 +26,7 @@ export const dictionaryFamilies = {
   nationalSummary,
   vegagerdin,
   aurora,
+  weatherAlerts,
   earth,
   volcano,
   journey,

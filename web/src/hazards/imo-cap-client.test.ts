@@ -1,0 +1,106 @@
+import { describe, expect, it, vi } from 'vitest';
+import { serviceAddresses } from '../foundation/build-settings';
+import { capAreaNames, capCategories, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate } from './imo-cap-client';
+
+function answering(status: number, body: string | null, headers: Record<string, string> = { 'content-type': 'application/json' }) {
+  const text = vi.fn(async () => body ?? '');
+  const response = { status, text, headers: new Headers(headers) } as unknown as Response;
+  const fetchImpl = vi.fn(async (_input: string, _init?: RequestInit) => response);
+  return { fetchImpl, text };
+}
+
+async function failureOf(promise: Promise<unknown>): Promise<string> {
+  return promise.then(
+    () => 'resolved',
+    (error: unknown) => (error instanceof Error ? error.message : String(error)),
+  );
+}
+
+describe('fetchImoCapAlerts', () => {
+  it('asks the IMO API itself, with both headers and no signal', async () => {
+    const { fetchImpl } = answering(200, '[]');
+    await fetchImoCapAlerts(fetchImpl);
+    expect(fetchImpl).toHaveBeenCalledTimes(1);
+    const [url, init] = fetchImpl.mock.calls[0]!;
+    expect(url).toBe(`${serviceAddresses.imoApi}/cap/capbroker/active/detailed/all`);
+    expect(init).toEqual({ method: 'GET', headers: { Accept: 'application/json', 'x-vi-api-version': '2026-04-14' } });
+  });
+
+  it('reads 204 as none active without reading the body', async () => {
+    const { fetchImpl, text } = answering(204, null);
+    await expect(fetchImoCapAlerts(fetchImpl)).resolves.toEqual([]);
+    expect(text).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['500', 500, '{"alerts":[]}', 'IMO CAP request failed (500).'],
+    ['an empty body', 200, '', 'IMO CAP response body is empty (HTTP 200).'],
+    ['white space only', 200, ' \n\t', 'IMO CAP response body is empty (HTTP 200).'],
+    ['broken JSON', 200, '{', /^IMO CAP response is not valid JSON: .+/],
+    ['an object', 200, '{}', 'IMO CAP response is invalid: expected an array.'],
+    ['a list in which nothing carries a category', 200, '[{"identifier":"x"},{"severity":"Severe"}]', 'IMO CAP response is invalid: no element carries a category.'],
+  ])('fails on %s', async (_name, status, body, message) => {
+    const { fetchImpl } = answering(status, body);
+    const failure = await failureOf(fetchImoCapAlerts(fetchImpl));
+    if (typeof message === 'string') expect(failure).toBe(message);
+    else expect(failure).toMatch(message);
+  });
+
+  it.each([
+    ['an empty list', '[]', 0],
+    ['a list of only non-weather alerts', '[{"category":["Geo"]}]', 1],
+    ['a list with one element carrying a category among others', '[5,{"category":"Met"},null]', 3],
+  ])('passes %s on in its order, unchecked', async (_name, body, length) => {
+    const { fetchImpl } = answering(200, body, {});
+    await expect(fetchImoCapAlerts(fetchImpl)).resolves.toHaveLength(length);
+  });
+
+  it('rejects with the fetch function’s own network failure', async () => {
+    const failure = new TypeError('Failed to fetch');
+    await expect(fetchImoCapAlerts(() => Promise.reject(failure))).rejects.toBe(failure);
+  });
+});
+
+describe('parseOptionalDate', () => {
+  it.each([
+    ['a "-00:00" offset', '2026-02-15T12:00:00-00:00', '2026-02-15T12:00:00.000Z'],
+    ['a "+00:00" offset', '2026-02-15T12:00:00+00:00', '2026-02-15T12:00:00.000Z'],
+    ['an offset of its own', '2026-02-15T12:00:00-01:00', '2026-02-15T13:00:00.000Z'],
+    ['a missing value', undefined, null],
+    ['an empty text', '', null],
+    ['a text that is no date', 'á morgun', null],
+    ['a number', 1700000000000, null],
+  ])('%s', (_name, text, iso) => {
+    expect(parseOptionalDate(text)?.toISOString() ?? null).toBe(iso);
+  });
+});
+
+describe('readers', () => {
+  it.each([
+    ['areas in key order, trimmed, empty and repeated names dropped', { geocode_is: { region: [' Suðurland ', 'Faxaflói', ''], forecast: ['Faxaflói', 'Miðhálendið'] } }, ['Suðurland', 'Faxaflói', 'Miðhálendið']],
+    ['a lone text as one name, never letter by letter', { geocode_is: { region: 'Suðurland' } }, ['Suðurland']],
+    ['names that are no texts are left out', { geocode_is: { region: [5, null, 'Austfirðir', { name: 'x' }] } }, ['Austfirðir']],
+    ['no geocode', {}, []],
+    ['geocode that is no object or list', { geocode_is: 7 }, []],
+    ['an element that is no object', 'Suðurland', []],
+    ['null', null, []],
+  ])('capAreaNames: %s', (_name, alert, names) => {
+    expect(capAreaNames(alert)).toEqual(names);
+  });
+
+  it.each([
+    ['"met" in any letter case', { category: ['Geo', 'MET'] }, true],
+    ['a lone "Met" text', { category: 'Met' }, true],
+    ['only other categories', { category: ['Safety', 'Geo'] }, false],
+    ['a text that merely contains met', { category: 'Meteor' }, false],
+    ['no category', {}, false],
+    ['an element that is no object', 5, false],
+  ])('isMeteorologicalAlert: %s', (_name, alert, expected) => {
+    expect(isMeteorologicalAlert(alert)).toBe(expected);
+  });
+
+  it('reads a lone category text as one category', () => {
+    expect(capCategories({ category: 'Met' })).toEqual(['Met']);
+    expect(capCategories({ category: ['Met', 'Met', 'Geo'] })).toEqual(['Met', 'Geo']);
+  });
+});
