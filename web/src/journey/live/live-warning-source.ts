@@ -1,0 +1,60 @@
+// Live official warnings: the national list of active CAP alerts, the
+// meteorological ones only; correlation places them by area name.
+import type { OfficialWarningRecord, OfficialWarningRecordSource } from '../condition-types';
+import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
+
+export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
+
+/** The fields of one CAP alert this source reads. */
+export interface CapAlertFields {
+  identifier?: string | null;
+  headline_is?: string | null;
+  event_is?: string | null;
+  description_is?: string | null;
+  severity?: string | null;
+  sent?: string | null;
+  onset?: string | null;
+  expires?: string | null;
+}
+
+/** The CAP client and its readers, shared with the weather-alert card. */
+export interface CapAlertClient<Alert extends CapAlertFields = CapAlertFields> {
+  fetchImoCapAlerts(fetchImpl?: FetchFunction): Promise<Alert[]>;
+  isMeteorologicalAlert(alert: Alert): boolean;
+  capAreaNames(alert: Alert): string[];
+  parseOptionalDate(text: string | null | undefined): Date | null;
+}
+
+const nonEmpty = (text: string | null | undefined): string | null => (typeof text === 'string' && text !== '' ? text : null);
+
+export function toOfficialWarningRecord<Alert extends CapAlertFields>(client: CapAlertClient<Alert>, alert: Alert, index: number): OfficialWarningRecord {
+  return {
+    sourceId: alert.identifier ?? `imo-cap-${index}`,
+    title: nonEmpty(alert.headline_is) ?? nonEmpty(alert.event_is) ?? 'Veðurviðvörun',
+    description: alert.description_is ?? null,
+    category: alert.event_is ?? null,
+    officialSeverity: alert.severity ?? 'unknown',
+    issuedAt: client.parseOptionalDate(alert.sent),
+    validFrom: client.parseOptionalDate(alert.onset),
+    validTo: client.parseOptionalDate(alert.expires),
+    areaNames: client.capAreaNames(alert),
+    location: null,
+    source: 'Veðurstofa Íslands',
+  };
+}
+
+export class ImoCapOfficialWarningSource<Alert extends CapAlertFields = CapAlertFields> implements OfficialWarningRecordSource {
+  private readonly fetchFunction: FetchFunction;
+
+  constructor(
+    private readonly client: CapAlertClient<Alert>,
+    fetchFunction?: FetchFunction,
+  ) {
+    this.fetchFunction = fetchFunction ?? ((input, init) => fetch(input, init));
+  }
+
+  async getOfficialWarningRecords(_route: JourneyRoute, _checkpoints: JourneyCheckpoint[]): Promise<OfficialWarningRecord[]> {
+    const alerts = await this.client.fetchImoCapAlerts(this.fetchFunction);
+    return alerts.filter((alert) => this.client.isMeteorologicalAlert(alert)).map((alert, index) => toOfficialWarningRecord(this.client, alert, index));
+  }
+}
