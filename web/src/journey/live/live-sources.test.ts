@@ -197,7 +197,7 @@ const capClient = (alerts: TestAlert[] | Error): CapAlertClient<TestAlert> => ({
   isMeteorologicalAlert: (alert) => (alert.category ?? []).some((category) => category.toLowerCase() === 'met'),
   capAreaNames: (alert) => alert.areas ?? [],
   parseOptionalDate: (text) => {
-    if (!text) return null;
+    if (typeof text !== 'string' || text === '') return null;
     const date = new Date(text);
     return Number.isNaN(date.getTime()) ? null : date;
   },

@@ -5,16 +5,16 @@ import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 
 export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
 
-/** The fields of one CAP alert this source reads. */
+/** The fields of one CAP alert this source reads; outside input, any may be of another type. */
 export interface CapAlertFields {
-  identifier?: string | null;
-  headline_is?: string | null;
-  event_is?: string | null;
-  description_is?: string | null;
-  severity?: string | null;
-  sent?: string | null;
-  onset?: string | null;
-  expires?: string | null;
+  identifier?: unknown;
+  headline_is?: unknown;
+  event_is?: unknown;
+  description_is?: unknown;
+  severity?: unknown;
+  sent?: unknown;
+  onset?: unknown;
+  expires?: unknown;
 }
 
 /** The CAP client and its readers, shared with the weather-alert card. */
@@ -22,18 +22,19 @@ export interface CapAlertClient<Alert extends CapAlertFields = CapAlertFields> {
   fetchImoCapAlerts(fetchImpl?: FetchFunction): Promise<Alert[]>;
   isMeteorologicalAlert(alert: Alert): boolean;
   capAreaNames(alert: Alert): string[];
-  parseOptionalDate(text: string | null | undefined): Date | null;
+  parseOptionalDate(text: unknown): Date | null;
 }
 
-const nonEmpty = (text: string | null | undefined): string | null => (typeof text === 'string' && text !== '' ? text : null);
+const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+const nonEmpty = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
 
 export function toOfficialWarningRecord<Alert extends CapAlertFields>(client: CapAlertClient<Alert>, alert: Alert, index: number): OfficialWarningRecord {
   return {
-    sourceId: alert.identifier ?? `imo-cap-${index}`,
+    sourceId: textOrNull(alert.identifier) ?? `imo-cap-${index}`,
     title: nonEmpty(alert.headline_is) ?? nonEmpty(alert.event_is) ?? 'Veðurviðvörun',
-    description: alert.description_is ?? null,
-    category: alert.event_is ?? null,
-    officialSeverity: alert.severity ?? 'unknown',
+    description: textOrNull(alert.description_is),
+    category: textOrNull(alert.event_is),
+    officialSeverity: textOrNull(alert.severity) ?? 'unknown',
     issuedAt: client.parseOptionalDate(alert.sent),
     validFrom: client.parseOptionalDate(alert.onset),
     validTo: client.parseOptionalDate(alert.expires),
