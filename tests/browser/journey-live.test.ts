@@ -50,6 +50,10 @@ describe('live journeys', () => {
     expect(routed[0]!.body).toBe('{"locations":[{"lat":64.1466,"lon":-21.9426},{"lat":63.9331,"lon":-20.9971}],"costing":"auto"}');
     await page.locator(panel).scrollIntoViewIfNeeded();
     await screenshot(page, 'journey-live-reykjavik-selfoss');
+    const kinds = ['road-conditions', 'critical-events', 'weather'];
+    const availability = await page.$eval(panel, (node, names) => names.map((name) => node.querySelector(`[data-journey-${name}-availability]`)?.getAttribute(`data-journey-${name}-availability`)), kinds);
+    expect(availability).toEqual(['available', 'available', 'available']);
+    expect(await page.$$eval('[data-journey-future-slot="weather"]', (slots) => slots.filter((slot) => /°C/.test(slot.textContent ?? '')).length)).toBeGreaterThan(2);
     expect(uncaught(app!)).toEqual([]);
   });
 
@@ -75,6 +79,22 @@ describe('live journeys', () => {
     await page.waitForSelector(`${panel}[data-journey-state="${state}"]`);
     expect(await page.textContent('[data-journey-message]')).toBe(message);
     expect(await page.locator('[data-journey-result]').isHidden()).toBe(true);
+  });
+
+  it('with the station forecast and Open-Meteo down, no checkpoint gets invented weather and the journey is not green', async () => {
+    await fixture.script({ method: 'GET', path: '/', status: 503, body: 'Service Unavailable' });
+    await fixture.script({ method: 'GET', path: '/v1/forecast', status: 503, body: 'Service Unavailable' });
+    const page = await openLive();
+    await submitReykjavikSelfoss(page);
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    const availability = await page.$eval('[data-journey-weather-availability]', (node) => node.getAttribute('data-journey-weather-availability'));
+    expect(availability).toBe('partial');
+    expect(await page.getAttribute('[data-journey-assessment-level]', 'data-journey-assessment-level')).not.toBe('green');
+    const weatherSlots = await page.$$eval('[data-journey-future-slot="weather"]', (slots) => slots.map((slot) => slot.textContent ?? ''));
+    expect(weatherSlots.length).toBeGreaterThan(2);
+    for (const slot of weatherSlots) expect(slot).not.toMatch(/°C/);
+    await page.locator(panel).scrollIntoViewIfNeeded();
+    await screenshot(page, 'journey-live-weather-down');
   });
 
   it('a hung routing request ends with Cancel', async () => {
