@@ -2,8 +2,7 @@
 // meteorological ones only; correlation places them by area name.
 import type { OfficialWarningRecord, OfficialWarningRecordSource } from '../condition-types';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
-
-export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
+import type { FetchFunction } from './valhalla-routing-provider';
 
 /** The fields of one CAP alert this source reads; outside input, any may be of another type. */
 export interface CapAlertFields {
