@@ -56,7 +56,7 @@ describe('journey planner', () => {
     app = await openApp({ waitForBoot: 'none' });
     const { page } = app;
     await page.waitForSelector(`${panel}:not([hidden])`, { timeout: 10_000 });
-    expect(await page.getAttribute(panel, 'data-journey-mode')).toBe('demo');
+    expect(await page.getAttribute(panel, 'data-journey-mode')).toBe('live');
     await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
     expect(await page.$eval(panel, (element) => [element.parentElement?.className, element.getAttribute('data-dashboard-module')])).toEqual(['dashboard-modules', 'journey']);
     expect(await page.$eval(panel, (element) => getComputedStyle(element).position)).toBe('relative');

@@ -1,6 +1,7 @@
-// The journey planner in the program's window (a tester build, 800×600): shown at
-// once, a demo journey planned by keyboard through WebDriver, and the traffic
-// link handed to the system's browser while the window stays on the page.
+// The journey planner in the program's window (a tester build, 800×600, so live):
+// shown at once, a live journey planned by keyboard through WebDriver against the
+// fixture routing service, and the traffic link handed to the system's browser
+// while the window stays on the page.
 import { readFileSync } from 'node:fs';
 import { afterEach, describe, expect, it } from 'vitest';
 import { desktop, openDesktopApp, type DesktopSession } from './webdriver';
@@ -17,13 +18,13 @@ const keys = { tab: '\uE004', enter: '\uE007' };
 const text = (session: DesktopSession, selector: string) => session.execute<string | null>('return document.querySelector(arguments[0])?.textContent ?? null;', selector);
 
 describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', () => {
-  it('shows at once, plans the demo journey by keyboard, and opens the traffic site in the system browser', async () => {
+  it('shows at once, plans a live journey by keyboard, and opens the traffic site in the system browser', async () => {
     app = await openDesktopApp();
     const shown = await app.execute<{ hidden: boolean; state: string | null; mode: string | null; width: number; windowWidth: number }>(`
       const panel = document.querySelector('#journey-panel');
       const box = panel.getBoundingClientRect();
       return { hidden: panel.hidden, state: panel.getAttribute('data-journey-state'), mode: panel.getAttribute('data-journey-mode'), width: box.right, windowWidth: window.innerWidth };`);
-    expect(shown).toMatchObject({ hidden: false, state: 'idle', mode: 'demo' });
+    expect(shown).toMatchObject({ hidden: false, state: 'idle', mode: 'live' });
     expect(shown.windowWidth).toBeLessThanOrEqual(900);
     expect(shown.width).toBeLessThanOrEqual(shown.windowWidth);
 
@@ -31,26 +32,22 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     await origin.type('reyk');
     await app.waitFor(`return !document.querySelector('[data-journey-suggestions="origin"]').hidden;`);
     await origin.type(keys.tab);
-    expect(await app.execute('return document.activeElement.getAttribute("data-journey-suggestion");')).toBe('reykjavik');
+    // The catalogue ranks the Reykjavík forecast station before the town itself.
+    expect(await app.execute('return document.activeElement.getAttribute("data-journey-suggestion");')).toBe('imo-1490');
     await (await app.find('[data-journey-suggestions="origin"] [data-journey-suggestion="reykjavik"]')).type(keys.enter);
     expect(await app.execute('return [document.activeElement.id, document.activeElement.value];')).toEqual(['journey-origin-input', 'Reykjavík']);
 
     const destination = await app.find('#journey-destination-input');
-    await destination.type('akur');
+    await destination.type('selfo');
     await app.waitFor(`return !document.querySelector('[data-journey-suggestions="destination"]').hidden;`);
-    await (await app.find('[data-journey-suggestions="destination"] [data-journey-suggestion="akureyri"]')).type(' ');
+    await (await app.find('[data-journey-suggestions="destination"] [data-journey-suggestion="selfoss"]')).type(' ');
     await destination.type(keys.enter);
-    await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`);
+    await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`, 60_000);
 
-    expect(await text(app, '[data-journey-heading]')).toBe('Reykjavík → Akureyri');
-    expect([await text(app, '[data-journey-total-distance]'), await text(app, '[data-journey-duration]')]).toEqual(['386 km', '5 klst. 30 mín.']);
-    expect(await text(app, '[data-journey-assessment-title]')).toBe('🔴 Rautt — Vegur lokaður við Blönduós');
-    expect(await app.execute('return [...document.querySelectorAll("[data-journey-segment-assessment]")].map((badge) => badge.getAttribute("data-journey-segment-assessment-level"));')).toEqual([
-      'yellow',
-      'yellow',
-      'red',
-      'red',
-    ]);
+    expect(await text(app, '[data-journey-heading]')).toBe('Reykjavík → Selfoss');
+    expect(await text(app, '[data-journey-total-distance]')).toBe('52,7 km');
+    const checkpoints = await app.execute<string[]>('return [...document.querySelectorAll("[data-journey-checkpoint]")].map((node) => node.getAttribute("data-journey-checkpoint"));');
+    expect(checkpoints).toContain('live-road-landmark-hellisheidi');
     await app.execute('document.querySelector("#journey-panel [data-journey-heading]").scrollIntoView();');
     await app.screenshot('journey-window');
 
@@ -63,6 +60,6 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     while (!readFileSync(opened, 'utf8').includes(link) && Date.now() < deadline) await new Promise((wait) => setTimeout(wait, 50));
     expect(readFileSync(opened, 'utf8').split('\n')).toContain(link);
     expect(await app.execute('return location.href;')).toBe(pageAddress);
-    expect(await text(app, '[data-journey-heading]')).toBe('Reykjavík → Akureyri');
+    expect(await text(app, '[data-journey-heading]')).toBe('Reykjavík → Selfoss');
   });
 });

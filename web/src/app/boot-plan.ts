@@ -11,6 +11,7 @@ import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
 import { chooseJourneyProviders, resolveJourneyMode } from '../journey/journey-providers';
+import { createLiveJourneyProviders } from '../journey/live/live-journey-providers';
 import {
   AtmosphereHudSection,
   AuroraVisualHudSection,
@@ -111,8 +112,10 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   routeWeather.setActiveProvider('open-meteo');
   const journeyPanel = new JourneyPanel();
   const demoJourneyProviders = createDemoJourneyProviders();
-  // The live providers come later: until then every build runs the demo set as "demo".
-  const journey = chooseJourneyProviders(resolveJourneyMode(new URLSearchParams(window.location.search), flags.testerBuild), demoJourneyProviders, null);
+  // The live set is built only in live mode; a tester build always runs live.
+  const journeyMode = resolveJourneyMode(new URLSearchParams(window.location.search), flags.testerBuild);
+  const liveJourneyProviders = journeyMode === 'live' ? createLiveJourneyProviders() : null;
+  const journey = chooseJourneyProviders(journeyMode, demoJourneyProviders, liveJourneyProviders);
   const journeyController = new JourneyController({ view: journeyPanel, mode: journey.mode, ...journey.providers });
   journeyPanel.bindDelegate(journeyController);
   return {

@@ -1,0 +1,246 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { RoadStatusRecord } from '../../roads/road-status-record';
+import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../route-matching/attribution-resolver';
+import type { RoadSectionAttribution } from '../../route-matching/road-section-attribution';
+import type { CurrentWeatherResult, WeatherQuery } from '../../weather/weather-types';
+import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
+import { createLiveJourneyProviders } from './live-journey-providers';
+import {
+  ATTRIBUTION_FAILED_MESSAGE,
+  AttributedRoadStatusSource,
+  LiveRoadConditionProvider,
+  NO_MATCHED_SECTION_MESSAGE,
+  NO_ROAD_STATUS_RECORD_MESSAGE,
+  type RoadStatusLookup,
+} from './live-road-conditions';
+import { ImoCapOfficialWarningSource, type CapAlertClient, type CapAlertFields } from './live-warning-source';
+import { LiveWeatherRecordSource, NO_CHECKPOINT_WEATHER_MESSAGE } from './live-weather-source';
+
+const route: JourneyRoute = {
+  id: 'journey-route:reykjavik->selfoss',
+  origin: { id: 'reykjavik', name: 'Reykjavík', latitude: 64.1466, longitude: -21.9426 },
+  destination: { id: 'selfoss', name: 'Selfoss', latitude: 63.9331, longitude: -20.9971 },
+  geometry: { points: [{ latitude: 64.1466, longitude: -21.9426 }, { latitude: 63.9331, longitude: -20.9971 }] },
+  totalDistanceMeters: 3000,
+  estimatedDurationSeconds: 3000,
+};
+
+const matched = (roadNumber: string, roadSection: string, start: number, end: number): RoadSectionAttribution => ({
+  routeStartMeters: start,
+  routeEndMeters: end,
+  roadNumber,
+  roadSection,
+  classification: 'matched',
+  sourceSegmentIds: [],
+});
+const unmatched = (start: number, end: number): RoadSectionAttribution => ({ routeStartMeters: start, routeEndMeters: end, roadNumber: null, roadSection: null, classification: 'unmatched', sourceSegmentIds: [] });
+
+const statusRecord = (roadNumber: string, roadSection: string, surfaceCode = 'GREIDFAERT', additionalConditionCode: string | null = null): RoadStatusRecord => ({
+  segmentId: `${roadNumber}-${roadSection}`,
+  roadNumber,
+  roadSection,
+  shortName: roadSection,
+  fullName: `${roadNumber} ${roadSection}`,
+  recordedAt: new Date(),
+  exportedAt: new Date(),
+  surfaceCode,
+  conditionText: surfaceCode,
+  conditionTextEn: null,
+  additionalConditionCode,
+  roadworkCode: null,
+  roadworkText: null,
+  axleRestrictionCode: null,
+  axleRestrictionText: null,
+  winterServiceRule: null,
+  level: 'ok' as RoadStatusRecord['level'],
+});
+
+function statusLookup(answer: (roadNumber: string, roadSection: string) => RoadStatusRecord[] | Error): RoadStatusLookup & { asked: string[] } {
+  const asked: string[] = [];
+  return {
+    asked,
+    getForStation: (station) => {
+      asked.push(`${station.roadNumber}/${station.roadSection}`);
+      const value = answer(station.roadNumber ?? '', station.roadSection ?? '');
+      return value instanceof Error ? Promise.reject(value) : Promise.resolve(value);
+    },
+  };
+}
+
+function fixedResolver(result: RoadSectionAttributionResult): RoadSectionAttributionResolver & { runs: number } {
+  const resolver = {
+    runs: 0,
+    resolve: () => {
+      resolver.runs += 1;
+      return Promise.resolve(result);
+    },
+  };
+  return resolver;
+}
+
+afterEach(() => vi.restoreAllMocks());
+
+describe('live road conditions', () => {
+  it('asks for each matched section once, in first-seen order, and confirms them', async () => {
+    const lookup = statusLookup((road, section) => [statusRecord(road, section)]);
+    const attributions = [matched('1', 'f2', 0, 1000), unmatched(1000, 1200), matched('1', 'f3', 1200, 2000), matched('1', 'f2', 2000, 3000)];
+    const records = await new AttributedRoadStatusSource(attributions, lookup).getRoadConditionRecords(route);
+    expect(lookup.asked).toEqual(['1/f2', '1/f3']);
+    expect(records.map((record) => [record.sourceId, record.location])).toEqual([
+      ['1-f2', null],
+      ['1-f3', null],
+    ]);
+  });
+
+  it('each road call looks up again: twice per matched section', async () => {
+    const lookup = statusLookup((road, section) => [statusRecord(road, section, 'LOKAD')]);
+    const resolver = new CachedRoadSectionAttributionResolver(fixedResolver({ status: 'complete', attributions: [matched('1', 'f2', 0, 1500), matched('1', 'f3', 1500, 3000)] }));
+    const provider = new LiveRoadConditionProvider(resolver, lookup);
+    const conditions = await provider.getRoadConditions(route);
+    const events = await provider.getCriticalEvents(route);
+    expect(lookup.asked).toEqual(['1/f2', '1/f3', '1/f2', '1/f3']);
+    expect(conditions.map((condition) => [condition.confidence, condition.routeStartMeters, condition.routeEndMeters])).toEqual([
+      ['confirmed', 0, 1500],
+      ['confirmed', 1500, 3000],
+    ]);
+    expect(events.map((event) => event.type)).toEqual(['road-closed', 'road-closed']);
+  });
+
+  it.each<[string, RoadSectionAttributionResult, (road: string, section: string) => RoadStatusRecord[] | Error, string]>([
+    ['a failed attribution', { status: 'failed', attributions: [] }, () => [], ATTRIBUTION_FAILED_MESSAGE],
+    ['no matched section at all', { status: 'partial', attributions: [unmatched(0, 3000)] }, () => [], NO_MATCHED_SECTION_MESSAGE],
+    ['sections with no road-status record', { status: 'complete', attributions: [matched('1', 'f2', 0, 3000)] }, () => [], NO_ROAD_STATUS_RECORD_MESSAGE],
+    [
+      'one failing road-status request',
+      { status: 'complete', attributions: [matched('1', 'f2', 0, 1500), matched('1', 'f3', 1500, 3000)] },
+      (_road, section) => (section === 'f3' ? new Error('Vegagerdin road status request failed with HTTP 503.') : [statusRecord('1', section)]),
+      'Vegagerdin road status request failed with HTTP 503.',
+    ],
+  ])('%s rejects both road calls with its message', async (_name, result, answer, message) => {
+    const provider = new LiveRoadConditionProvider(fixedResolver(result), statusLookup(answer));
+    await expect(provider.getRoadConditions(route)).rejects.toThrow(message);
+    await expect(provider.getCriticalEvents(route)).rejects.toThrow(message);
+  });
+});
+
+const checkpoints: JourneyCheckpoint[] = [
+  { id: 'origin', name: 'Reykjavík', latitude: 64.1466, longitude: -21.9426 },
+  { id: 'live-road-landmark-hellisheidi', name: 'Hellisheiði', latitude: 64.018296, longitude: -21.342636 },
+  { id: 'destination', name: 'Selfoss', latitude: 63.9331, longitude: -20.9971 },
+] as unknown as JourneyCheckpoint[];
+
+function weatherResult(providerId: string, query: WeatherQuery, condition = 'snow'): CurrentWeatherResult {
+  return {
+    providerId,
+    usedFallback: providerId !== 'imo-auto',
+    weather: {} as CurrentWeatherResult['weather'],
+    snapshot: {
+      providerId,
+      observedAt: new Date('2026-02-15T12:00:00Z'),
+      location: { id: 'station', name: 'Station', latitude: (query.latitude ?? 0) + 0.01, longitude: query.longitude ?? 0 },
+      condition,
+      temperatureCelsius: -2,
+      dewPointCelsius: -4,
+      humidity: 80,
+      cloudCover: 90,
+      precipitationIntensity: 0.4,
+      windSpeedMetersPerSecond: 12,
+      windDirectionDegrees: 90,
+      visibilityMeters: 2000,
+    } as CurrentWeatherResult['snapshot'],
+  };
+}
+
+describe('live checkpoint weather', () => {
+  it('asks at every checkpoint at once and keeps checkpoint order, a failure giving nothing', async () => {
+    const queries: WeatherQuery[] = [];
+    const engine = {
+      fetchCurrentWeather: (query: WeatherQuery) => {
+        queries.push(query);
+        if (query.locationId === 'live-road-landmark-hellisheidi') return Promise.reject(new Error('All weather providers failed.'));
+        return Promise.resolve(weatherResult('imo-auto', query));
+      },
+    };
+    const records = await new LiveWeatherRecordSource(engine).getWeatherRecords(route, checkpoints);
+    expect(queries.map((query) => [query.locationId, query.name])).toEqual(checkpoints.map((checkpoint) => [checkpoint.id, checkpoint.name]));
+    expect(records.map((record) => record.checkpointId)).toEqual(['origin', 'destination']);
+    expect(records[0]).toMatchObject({ source: 'imo-auto', weatherDescription: 'Snjókoma', windSpeedMs: 12, precipitationMm: 0.4, timeBasis: 'observed', windGustMs: null, sourceId: null });
+  });
+
+  it.each([
+    ['every provider failing', () => Promise.reject(new Error('All weather providers failed.'))],
+    ['only the fixed snapshot answering', (query: WeatherQuery) => Promise.resolve(weatherResult('mock', query))],
+  ])('%s rejects: no invented weather', async (_name, fetchCurrentWeather) => {
+    await expect(new LiveWeatherRecordSource({ fetchCurrentWeather }).getWeatherRecords(route, checkpoints)).rejects.toThrow(NO_CHECKPOINT_WEATHER_MESSAGE);
+  });
+
+  it('the fixed snapshot at one checkpoint gives that checkpoint no record; an unknown condition no word', async () => {
+    const engine = {
+      fetchCurrentWeather: (query: WeatherQuery) =>
+        Promise.resolve(query.locationId === 'origin' ? weatherResult('mock', query) : weatherResult('open-meteo', query, 'hail')),
+    };
+    const records = await new LiveWeatherRecordSource(engine).getWeatherRecords(route, checkpoints);
+    expect(records.map((record) => [record.checkpointId, record.source, record.weatherDescription])).toEqual([
+      ['live-road-landmark-hellisheidi', 'open-meteo', null],
+      ['destination', 'open-meteo', null],
+    ]);
+  });
+});
+
+interface TestAlert extends CapAlertFields {
+  category?: string[];
+  areas?: string[];
+}
+
+const capClient = (alerts: TestAlert[] | Error): CapAlertClient<TestAlert> => ({
+  fetchImoCapAlerts: () => (alerts instanceof Error ? Promise.reject(alerts) : Promise.resolve(alerts)),
+  isMeteorologicalAlert: (alert) => (alert.category ?? []).some((category) => category.toLowerCase() === 'met'),
+  capAreaNames: (alert) => alert.areas ?? [],
+  parseOptionalDate: (text) => {
+    if (typeof text !== 'string' || text === '') return null;
+    const date = new Date(text);
+    return Number.isNaN(date.getTime()) ? null : date;
+  },
+});
+
+describe('live official warnings', () => {
+  it('keeps the "met" alerts only and numbers the kept ones for missing ids', async () => {
+    const source = new ImoCapOfficialWarningSource(
+      capClient([
+        { identifier: 'a1', category: ['Met'], headline_is: 'Gul viðvörun', event_is: 'Vindur', severity: 'Moderate', sent: '2026-02-15T10:00:00', areas: ['Selfoss'] },
+        { category: ['Geo'], headline_is: 'Jarðskjálftar' },
+        { identifier: null, category: ['met'], headline_is: '', event_is: '', onset: 'not a date' },
+      ]),
+    );
+    const records = await source.getOfficialWarningRecords(route, checkpoints);
+    expect(records.map((record) => [record.sourceId, record.title, record.category, record.officialSeverity, record.areaNames])).toEqual([
+      ['a1', 'Gul viðvörun', 'Vindur', 'Moderate', ['Selfoss']],
+      ['imo-cap-1', 'Veðurviðvörun', '', 'unknown', []],
+    ]);
+    expect(records[0]).toMatchObject({ source: 'Veðurstofa Íslands', location: null, description: null });
+    expect(records[1]!.validFrom).toBeNull();
+  });
+
+  it('passes the client\'s failure on', async () => {
+    const source = new ImoCapOfficialWarningSource(capClient(new Error('IMO CAP alerts request failed with HTTP 503.')));
+    await expect(source.getOfficialWarningRecords(route, checkpoints)).rejects.toThrow('IMO CAP alerts request failed with HTTP 503.');
+  });
+});
+
+describe('createLiveJourneyProviders', () => {
+  it('one route id, four consumers, one attribution run', async () => {
+    vi.spyOn(console, 'info').mockImplementation(() => undefined);
+    const inner = fixedResolver({ status: 'complete', attributions: [matched('1', 'f2', 0, 3000)], candidates: [] });
+    const set = createLiveJourneyProviders({
+      attributionResolver: new CachedRoadSectionAttributionResolver(inner),
+      statusProvider: statusLookup((road, section) => [statusRecord(road, section)]),
+    });
+    await set.roadConditionProvider!.getRoadConditions(route);
+    await set.criticalEventProvider!.getCriticalEvents(route);
+    await set.routeQualityProvider!.getRouteQuality(route);
+    await set.vegagerdinRouteValidationProvider!.getVegagerdinValidation(route);
+    expect(inner.runs).toBe(1);
+    expect(set.roadConditionProvider).toBe(set.criticalEventProvider);
+    expect(set.checkpointCandidates).toHaveLength(126);
+  });
+});

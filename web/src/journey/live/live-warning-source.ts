@@ -1,0 +1,60 @@
+// Live official warnings: the national list of active CAP alerts, the
+// meteorological ones only; correlation places them by area name.
+import type { OfficialWarningRecord, OfficialWarningRecordSource } from '../condition-types';
+import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
+import type { FetchFunction } from './valhalla-routing-provider';
+
+/** The fields of one CAP alert this source reads; outside input, any may be of another type. */
+export interface CapAlertFields {
+  identifier?: unknown;
+  headline_is?: unknown;
+  event_is?: unknown;
+  description_is?: unknown;
+  severity?: unknown;
+  sent?: unknown;
+  onset?: unknown;
+  expires?: unknown;
+}
+
+/** The CAP client and its readers, shared with the weather-alert card. */
+export interface CapAlertClient<Alert extends CapAlertFields = CapAlertFields> {
+  fetchImoCapAlerts(fetchImpl?: FetchFunction): Promise<Alert[]>;
+  isMeteorologicalAlert(alert: Alert): boolean;
+  capAreaNames(alert: Alert): string[];
+  parseOptionalDate(text: unknown): Date | null;
+}
+
+const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+const nonEmpty = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
+
+export function toOfficialWarningRecord<Alert extends CapAlertFields>(client: CapAlertClient<Alert>, alert: Alert, index: number): OfficialWarningRecord {
+  return {
+    sourceId: textOrNull(alert.identifier) ?? `imo-cap-${index}`,
+    title: nonEmpty(alert.headline_is) ?? nonEmpty(alert.event_is) ?? 'Veðurviðvörun',
+    description: textOrNull(alert.description_is),
+    category: textOrNull(alert.event_is),
+    officialSeverity: textOrNull(alert.severity) ?? 'unknown',
+    issuedAt: client.parseOptionalDate(alert.sent),
+    validFrom: client.parseOptionalDate(alert.onset),
+    validTo: client.parseOptionalDate(alert.expires),
+    areaNames: client.capAreaNames(alert),
+    location: null,
+    source: 'Veðurstofa Íslands',
+  };
+}
+
+export class ImoCapOfficialWarningSource<Alert extends CapAlertFields = CapAlertFields> implements OfficialWarningRecordSource {
+  private readonly fetchFunction: FetchFunction;
+
+  constructor(
+    private readonly client: CapAlertClient<Alert>,
+    fetchFunction?: FetchFunction,
+  ) {
+    this.fetchFunction = fetchFunction ?? ((input, init) => fetch(input, init));
+  }
+
+  async getOfficialWarningRecords(_route: JourneyRoute, _checkpoints: JourneyCheckpoint[]): Promise<OfficialWarningRecord[]> {
+    const alerts = await this.client.fetchImoCapAlerts(this.fetchFunction);
+    return alerts.filter((alert) => this.client.isMeteorologicalAlert(alert)).map((alert, index) => toOfficialWarningRecord(this.client, alert, index));
+  }
+}

@@ -1,0 +1,96 @@
+// Live routing: the place sequence sent to the routing service, its answer read
+// into a routed line. Every failure comes back as a result, never a rejection.
+import { serviceAddresses } from '../../foundation/build-settings';
+import { isNativeShell } from '../../foundation/shell-bridge';
+import type { GeoPoint, JourneyPlace } from '../journey-types';
+import type { RoutingFailure, RoutingProvider, RoutingResult } from '../journey-start';
+import { decodePolyline6 } from './polyline6';
+
+export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
+
+/** The routing service the live set always uses: straight from the page, also inside the shell. */
+export const liveRoutingBaseUrl: string = serviceAddresses.valhalla;
+
+export const valhallaProxyPath = '/api/valhalla';
+
+export function defaultValhallaBaseUrl(): string {
+  return typeof window !== 'undefined' && !isNativeShell() ? valhallaProxyPath : liveRoutingBaseUrl;
+}
+
+const GEOMETRY_FAILURE = 'Live Valhalla route response contained no usable geometry.';
+
+function failure(reason: RoutingFailure['reason'], message: string): RoutingResult {
+  return { status: 'failure', failure: { reason, message } };
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function isAbortError(error: unknown): boolean {
+  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
+}
+
+export function valhallaRequestBody(origin: JourneyPlace, destination: JourneyPlace, via: readonly JourneyPlace[] = []): string {
+  return JSON.stringify({
+    locations: [origin, ...via, destination].map((place) => ({ lat: place.latitude, lon: place.longitude })),
+    costing: 'auto',
+  });
+}
+
+export function readValhallaRoute(payload: unknown): RoutingResult {
+  if (!isRecord(payload)) return failure('route-not-found', 'Live Valhalla reported no route.');
+  const error = payload['error'];
+  if (error || !isRecord(payload['trip'])) {
+    return failure('route-not-found', typeof error === 'string' && error !== '' ? error : 'Live Valhalla reported no route.');
+  }
+  const trip = payload['trip'];
+  const summary = trip['summary'];
+  const legs = trip['legs'];
+  if (!isRecord(summary) || typeof summary['length'] !== 'number' || typeof summary['time'] !== 'number' || !Array.isArray(legs) || legs.length === 0) {
+    return failure('route-not-found', 'Live Valhalla route response contained no usable distance/duration/legs.');
+  }
+  const points: GeoPoint[] = [];
+  for (const leg of legs) {
+    const shape = isRecord(leg) ? leg['shape'] : undefined;
+    if (typeof shape !== 'string' || shape === '') return failure('route-not-found', GEOMETRY_FAILURE);
+    for (const [latitude, longitude] of decodePolyline6(shape)) points.push({ latitude, longitude });
+  }
+  if (points.length < 2) return failure('route-not-found', GEOMETRY_FAILURE);
+  // Kilometres to metres without the binary rounding of 386.2 × 1000.
+  const totalDistanceMeters = Number((summary['length'] * 1000).toFixed(6));
+  return { status: 'success', result: { points, totalDistanceMeters, estimatedDurationSeconds: summary['time'] } };
+}
+
+export class ValhallaRoutingProvider implements RoutingProvider {
+  private readonly fetchFunction: FetchFunction;
+  readonly baseUrl: string;
+
+  constructor(fetchFunction?: FetchFunction, baseUrl?: string) {
+    this.fetchFunction = fetchFunction ?? ((input, init) => fetch(input, init));
+    this.baseUrl = baseUrl ?? defaultValhallaBaseUrl();
+  }
+
+  async route(origin: JourneyPlace, destination: JourneyPlace, signal?: AbortSignal, via: JourneyPlace[] = []): Promise<RoutingResult> {
+    let response: Response;
+    try {
+      const init: RequestInit = { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: valhallaRequestBody(origin, destination, via) };
+      if (signal) init.signal = signal;
+      response = await this.fetchFunction(`${this.baseUrl}/route`, init);
+    } catch (error) {
+      if (isAbortError(error)) return failure('aborted', 'Live Valhalla route request was aborted.');
+      return failure('provider-failure', error instanceof Error ? error.message : String(error));
+    }
+    if (response.status < 200 || response.status > 299) {
+      return failure('provider-failure', `Live Valhalla routing request failed with HTTP ${response.status}.`);
+    }
+    let payload: unknown;
+    try {
+      payload = JSON.parse(await response.text());
+    } catch (error) {
+      if (isAbortError(error)) return failure('aborted', 'Live Valhalla route request was aborted.');
+      return failure('provider-failure', 'Live Valhalla routing response was not valid JSON.');
+    }
+    return readValhallaRoute(payload);
+  }
+}
