@@ -48,7 +48,8 @@ describe('page shell', () => {
     ['no-preference', 900],
     ['reduce', 0],
   ] as const)('fades the hero card to night (%s motion: %i ms)', async (reducedMotion, expectedMs) => {
-    app = await openApp({ reducedMotion, waitForBoot: 'none' });
+    // No weather provider and a finished boot: nothing else writes the sky phase while the fade is sampled.
+    app = await openApp({ reducedMotion, query: 'provider=off' });
     const transition = await app.page.$eval('.hero-card', (card) => {
       const style = getComputedStyle(card);
       return { properties: style.transitionProperty, durations: style.transitionDuration };
