@@ -1,11 +1,16 @@
 // Wind, precipitation and the road station's distance in the chosen units, through
-// the real boot: the hero card, the forecast card and the road weather card write SI
-// texts, and the presenters rewrite them after every render, unit and language change.
+// the real boot: the hero card and the forecast, national summary and road weather cards
+// write their texts, and the presenters rewrite them after every render, unit and
+// language change. The page's clock stands at midday of the day before, so the national
+// summary's stations have half a day of rows whatever the time the suite runs.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { loadRoutes } from '../../tools/fixture-services/server.mjs';
 import { fixture, getBrowser, openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
+
+const midday = `${new Date(Date.now() - 86_400_000).toISOString().slice(0, 10)}T12:00:00Z`;
 
 beforeEach(async () => {
   await fixture.reset();
@@ -21,6 +26,7 @@ async function loaded(page: Page): Promise<void> {
   await page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 20_000 });
   await page.waitForSelector('#forecast-panel[data-status="ready"]', { state: 'attached', timeout: 20_000 });
   await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { state: 'attached', timeout: 20_000 });
+  await page.waitForSelector('#national-summary-panel[data-status="ready"]', { state: 'attached', timeout: 20_000 });
 }
 
 const chooseUnit = (page: Page, attribute: string, unit: string) => page.click(`.unit-selector button[${attribute}="${unit}"]`);
@@ -36,6 +42,9 @@ function view(page: Page) {
       dayLabels: [...document.querySelectorAll('.forecast-day-card')].map((card) => card.getAttribute('aria-label') ?? ''),
       roadTiles: texts('#vegagerdin-panel .vegagerdin-metric-value'),
       selection: document.querySelector('#vegagerdin-panel .vegagerdin-selection')?.textContent ?? null,
+      windiest: document.querySelector('#national-summary-panel [data-metric="windiest"] .national-summary-value')?.textContent ?? null,
+      wettest: document.querySelector('#national-summary-panel [data-metric="wettest"] .national-summary-value')?.textContent ?? null,
+      gustLine: document.querySelector('#national-summary-panel [data-metric="windiest"] .national-summary-location > span')?.textContent ?? null,
     };
   });
 }
@@ -48,12 +57,13 @@ describe('unit presenters', () => {
   it('rewrite wind, distance and precipitation in the chosen units, through language changes and a reload', async () => {
     const context = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 900 }, locale: 'is-IS' });
     try {
-      app = await openApp({ context });
+      app = await openApp({ context, fixedTime: midday });
       await loaded(app.page);
       const start = await view(app.page);
       expect(start.hero).toMatch(/^\d+,\d m\/s$/);
       expect(start.hourDetails).toHaveLength(12);
       expect(start.roadTiles.slice(2)).toEqual(['6,2 m/s', '9,8 m/s', '—']);
+      expect([start.windiest, start.wettest, start.gustLine]).toEqual(['19,6 m/s', '0,6 mm', 'Hviða 24,9 m/s · ']);
 
       await chooseUnit(app.page, 'data-wind-speed-unit', 'kilometers-per-hour');
       let shown = await view(app.page);
@@ -62,12 +72,15 @@ describe('unit presenters', () => {
       expect(shown.hourLabels.every((label) => /^\d\d:\d\d, -?\d+ gráður, vindur \d+,\d kílómetrar á klukkustund$/.test(label))).toBe(true);
       // 6.2 and 9.8 m/s.
       expect(shown.roadTiles.slice(2, 4)).toEqual(['22,3 km/h', '35,3 km/h']);
+      // 19.6 m/s; the gust line is the card's own, in the chosen unit.
+      expect([shown.windiest, shown.gustLine]).toEqual(['70,6 km/h', 'Hviða 89,6 km/h · ']);
 
       await app.page.click('.language-selector__button[data-language="en"]');
       shown = await view(app.page);
       expect(shown.hero).toMatch(/^\d+\.\d km\/h$/);
       expect(shown.hourLabels.every((label) => /, wind \d+\.\d kilometers per hour$/.test(label))).toBe(true);
       expect(shown.roadTiles.slice(2, 4)).toEqual(['22.3 km/h', '35.3 km/h']);
+      expect(shown.windiest).toBe('70.6 km/h');
 
       await chooseUnit(app.page, 'data-distance-unit', 'miles');
       expect((await view(app.page)).selection).toMatch(/^Automatic selection · 4\.\d mi$/);
@@ -79,17 +92,22 @@ describe('unit presenters', () => {
       shown = await view(app.page);
       expect(shown.dayPrecipitation.every((text) => /^💧 \d+,\d\d in( · \d+%)?$/.test(text))).toBe(true);
       expect(shown.dayLabels.every((label) => /, úrkoma \d+,\d\d tommur$/.test(label))).toBe(true);
+      // 0.6 mm: two decimals in inches, where one would show nothing.
+      expect([shown.windiest, shown.wettest]).toEqual(['70,6 km/h', '0,02 in']);
+      await app.page.locator('#national-summary-panel').scrollIntoViewIfNeeded();
+      await screenshot(app.page, 'unit-presenters-national-summary');
       await app.page.locator('#forecast-panel').scrollIntoViewIfNeeded();
       await screenshot(app.page, 'unit-presenters-kmh-mi-in');
       await app.close();
 
-      app = await openApp({ context });
+      app = await openApp({ context, fixedTime: midday });
       await loaded(app.page);
       shown = await view(app.page);
       expect(shown.hero).toMatch(/^\d+,\d km\/h$/);
       expect(shown.hourDetails[0]).toMatch(/ km\/h/);
       expect(shown.dayPrecipitation[0]).toMatch(/ in/);
       expect(shown.selection).toMatch(/^Sjálfvirkt val · 4,\d mi$/);
+      expect([shown.windiest, shown.wettest]).toEqual(['70,6 km/h', '0,02 in']);
       expect(uncaught(app)).toEqual([]);
     } finally {
       await app?.close();
@@ -98,14 +116,23 @@ describe('unit presenters', () => {
     }
   });
 
-  it('throw nothing when every service fails and every unit and the language change; the fallback hero wind follows', async () => {
-    await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
+  it('throw nothing when every service fails and every unit and the language change; the fallback hero wind follows, the cards keep their error texts', async () => {
     await fixture.script({ path: '/v1/forecast', fail: 'reset' });
-    await fixture.script({ path: '/quakes/events', status: 503, body: 'down' });
+    for (const route of (await loadRoutes()) as Array<{ path: unknown }>) {
+      if (typeof route.path === 'string') await fixture.script({ path: route.path, status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
+    }
     app = await openApp();
     await app.page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 20_000 });
-    await app.page.waitForSelector('#forecast-panel[data-status="error"]', { timeout: 20_000 });
-    const errorLine = await app.page.$eval('#forecast-panel .forecast-provider-primary', (node) => node.textContent);
+    // Each card in its error state: where its error text stands, and its prefix in each language.
+    const errorCards = [
+      { card: '#forecast-panel', line: '.forecast-provider-primary', is: 'Ekki tókst að sækja veðurspá', en: 'Could not fetch weather forecast' },
+      { card: '#national-summary-panel', line: '.national-summary-provider', is: 'Ekki tókst að sækja landsyfirlit', en: 'Could not fetch national summary' },
+      { card: '#vegagerdin-panel', line: '.vegagerdin-status', is: 'Ekki tókst að sækja Vegaveður', en: 'Could not fetch road weather' },
+    ];
+    const errorLines = () => Promise.all(errorCards.map(({ card, line }) => app!.page.$eval(`${card} ${line}`, (node) => node.textContent ?? '')));
+    for (const { card } of errorCards) await app.page.waitForSelector(`${card}[data-status="error"]`, { state: 'attached', timeout: 20_000 });
+    const icelandic = await errorLines();
+    expect(icelandic.map((text, index) => text.startsWith(`${errorCards[index]!.is}: `))).toEqual(errorCards.map(() => true));
     for (const [attribute, unit] of [
       ['data-wind-speed-unit', 'miles-per-hour'],
       ['data-distance-unit', 'miles'],
@@ -116,10 +143,11 @@ describe('unit presenters', () => {
     }
     // The fixed fallback weather's 4.2 m/s.
     expect(await app.page.$eval('#wind-value', (node) => node.textContent)).toBe('9,4 mph');
+    expect(await errorLines()).toEqual(icelandic);
     await app.page.click('.language-selector__button[data-language="en"]');
     expect(await app.page.$eval('#wind-value', (node) => node.textContent)).toBe('9.4 mph');
-    expect(await app.page.$eval('#forecast-panel .forecast-provider-primary', (node) => node.textContent)).toBe(errorLine?.replace('Ekki tókst að sækja veðurspá', 'Could not fetch weather forecast'));
-    expect(await app.page.$$eval('.forecast-hour-card', (cards) => cards.length)).toBe(0);
+    expect(await errorLines()).toEqual(icelandic.map((text, index) => text.replace(errorCards[index]!.is, errorCards[index]!.en)));
+    expect(await app.page.$$eval('.forecast-hour-card, .national-summary-value, .vegagerdin-metric-value', (nodes) => nodes.length)).toBe(0);
     expect(uncaught(app)).toEqual([]);
   });
 });
