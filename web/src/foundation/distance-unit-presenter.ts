@@ -1,47 +1,23 @@
 // Rewrites the road weather card's station line ("Sjálfvirkt val · 7,5 mi") in the
 // chosen distance unit. It writes at once: the road weather card is built before the
 // unit selector starts, so the card's own listeners of the same events run first.
-import { Disposables } from './disposables';
-import { languageChangeEvent, languageService, type LanguageService } from './language-service';
-import { decimalSeparator, type UnitPresenterOptions } from './unit-presenter-support';
+import { decimalSeparator, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import { roadWeatherDistanceSourceEvent, type RoadWeatherDistanceSource } from './unit-source-events';
-import { unitPreferences, unitsChangeEvent, type UnitsService } from './units-service';
 
 const rewrittenStatuses = new Set(['ready', 'partial']);
 
-export class DistanceUnitPresenter {
-  private readonly units: UnitsService;
-  private readonly language: LanguageService;
-  private readonly doc: Document;
-  private readonly disposables = new Disposables();
-  private started = false;
+export class DistanceUnitPresenter extends UnitPresenter {
   private source: RoadWeatherDistanceSource | null = null;
 
   constructor(options: UnitPresenterOptions = {}) {
-    this.units = options.units ?? unitPreferences;
-    this.language = options.language ?? languageService;
-    this.doc = options.document ?? document;
+    super(options, 'at-once');
   }
 
-  start(): void {
-    if (this.started) return;
-    this.started = true;
-    const view = this.doc.defaultView ?? window;
-    this.disposables.listen(view, unitsChangeEvent, () => this.rewrite());
-    this.disposables.listen(view, languageChangeEvent, () => this.rewrite());
-    this.disposables.listen(view, roadWeatherDistanceSourceEvent, (event) => {
-      this.source = event.detail ?? null;
-      this.rewrite();
-    });
+  protected listenToSources(): void {
+    this.keep(roadWeatherDistanceSourceEvent, (source) => (this.source = source));
   }
 
-  stop(): void {
-    if (!this.started) return;
-    this.started = false;
-    this.disposables.dispose();
-  }
-
-  private rewrite(): void {
+  protected rewrite(): void {
     const source = this.source;
     const panel = this.doc.getElementById('vegagerdin-panel');
     const line = panel?.querySelector('.vegagerdin-selection');

@@ -1,51 +1,21 @@
 // Rewrites the precipitation amounts that the forecast and national summary
 // cards write in mm, in the chosen precipitation unit.
-import { Disposables } from './disposables';
-import { languageChangeEvent, languageService, type LanguageService } from './language-service';
 import { formatWholeNumber } from './number-format';
-import { decimalSeparator, PendingRewrite, probabilitySuffix, spokenPrecipitationUnit, type UnitPresenterOptions } from './unit-presenter-support';
+import { decimalSeparator, probabilitySuffix, spokenPrecipitationUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import { forecastUnitSourceEvent, nationalSummaryUnitSourceEvent, type ForecastUnitSource, type NationalSummaryUnitSource } from './unit-source-events';
-import { formatFixedDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from './units-service';
+import { formatFixedDecimals } from './units-service';
 
-export class PrecipitationUnitPresenter {
-  private readonly units: UnitsService;
-  private readonly language: LanguageService;
-  private readonly doc: Document;
-  private readonly disposables = new Disposables();
-  private readonly pending = new PendingRewrite(() => this.rewrite());
-  private started = false;
+export class PrecipitationUnitPresenter extends UnitPresenter {
   private forecast: ForecastUnitSource | null = null;
   private summary: NationalSummaryUnitSource | null = null;
 
   constructor(options: UnitPresenterOptions = {}) {
-    this.units = options.units ?? unitPreferences;
-    this.language = options.language ?? languageService;
-    this.doc = options.document ?? document;
+    super(options, 'in-a-microtask');
   }
 
-  start(): void {
-    if (this.started) return;
-    this.started = true;
-    this.pending.activate();
-    const view = this.doc.defaultView ?? window;
-    const later = () => this.pending.request();
-    this.disposables.listen(view, unitsChangeEvent, later);
-    this.disposables.listen(view, languageChangeEvent, later);
-    this.disposables.listen(view, forecastUnitSourceEvent, (event) => {
-      this.forecast = event.detail ?? null;
-      later();
-    });
-    this.disposables.listen(view, nationalSummaryUnitSourceEvent, (event) => {
-      this.summary = event.detail ?? null;
-      later();
-    });
-  }
-
-  stop(): void {
-    if (!this.started) return;
-    this.started = false;
-    this.pending.cancel();
-    this.disposables.dispose();
+  protected listenToSources(): void {
+    this.keep(forecastUnitSourceEvent, (forecast) => (this.forecast = forecast));
+    this.keep(nationalSummaryUnitSourceEvent, (summary) => (this.summary = summary));
   }
 
   private decimals(): number {
@@ -56,7 +26,7 @@ export class PrecipitationUnitPresenter {
     return this.units.formatPrecipitationFromMillimeters(millimeters, this.decimals(), decimalSeparator(this.language));
   }
 
-  private rewrite(): void {
+  protected rewrite(): void {
     const doc = this.doc;
     if (this.forecast) {
       const t = (key: string) => this.language.t(key);

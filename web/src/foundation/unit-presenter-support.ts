@@ -1,8 +1,10 @@
-// What the three unit presenters share: one rewrite per task, queued as a
-// microtask so that it comes after every other listener of the triggering event,
-// and the spoken names of the units for the cards' labels.
-import type { LanguageService } from './language-service';
-import { formatFixedDecimals, type UnitsService } from './units-service';
+// What the three unit presenters share: their lifecycle and listeners, one rewrite
+// per task (queued as a microtask so that it comes after every other listener of the
+// triggering event), and the spoken names of the units for the cards' labels.
+import { Disposables } from './disposables';
+import { languageChangeEvent, languageService, type LanguageService } from './language-service';
+import type { forecastUnitSourceEvent, nationalSummaryUnitSourceEvent, roadWeatherDistanceSourceEvent, roadWeatherUnitSourceEvent } from './unit-source-events';
+import { formatFixedDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from './units-service';
 
 export interface UnitPresenterOptions {
   units?: UnitsService;
@@ -35,6 +37,73 @@ export class PendingRewrite {
   cancel(): void {
     this.active = false;
     this.pending = false;
+  }
+}
+
+type UnitSourceEventName =
+  | typeof forecastUnitSourceEvent
+  | typeof nationalSummaryUnitSourceEvent
+  | typeof roadWeatherUnitSourceEvent
+  | typeof roadWeatherDistanceSourceEvent;
+
+/**
+ * A presenter's start/stop and listeners: the unit and language changes, then the
+ * sources it keeps. "in-a-microtask" defers every rewrite to one microtask per task;
+ * "at-once" rewrites inside the event, after the listeners registered before it.
+ */
+export abstract class UnitPresenter {
+  protected readonly units: UnitsService;
+  protected readonly language: LanguageService;
+  protected readonly doc: Document;
+  protected readonly disposables = new Disposables();
+  private readonly pending: PendingRewrite | null;
+  private started = false;
+
+  protected constructor(options: UnitPresenterOptions, writes: 'in-a-microtask' | 'at-once') {
+    this.units = options.units ?? unitPreferences;
+    this.language = options.language ?? languageService;
+    this.doc = options.document ?? document;
+    this.pending = writes === 'in-a-microtask' ? new PendingRewrite(() => this.rewrite()) : null;
+  }
+
+  start(): void {
+    if (this.started) return;
+    this.started = true;
+    this.pending?.activate();
+    const request = () => this.request();
+    this.disposables.listen(this.view, unitsChangeEvent, request);
+    this.disposables.listen(this.view, languageChangeEvent, request);
+    this.listenToSources();
+  }
+
+  stop(): void {
+    if (!this.started) return;
+    this.started = false;
+    this.pending?.cancel();
+    this.disposables.dispose();
+  }
+
+  /** Registers the listeners of the presenter's sources (called by `start`, after the unit and language ones). */
+  protected abstract listenToSources(): void;
+
+  /** Writes every target that has data. */
+  protected abstract rewrite(): void;
+
+  protected get view(): Window {
+    return this.doc.defaultView ?? window;
+  }
+
+  protected request(): void {
+    if (this.pending) this.pending.request();
+    else this.rewrite();
+  }
+
+  /** Keeps a source's latest detail (null for an event without one) and asks for a rewrite. */
+  protected keep<K extends UnitSourceEventName>(type: K, store: (detail: WindowEventMap[K]['detail'] | null) => void): void {
+    this.disposables.listen(this.view, type, (event: WindowEventMap[K]) => {
+      store(event.detail ?? null);
+      this.request();
+    });
   }
 }
 

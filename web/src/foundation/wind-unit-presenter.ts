@@ -1,9 +1,7 @@
 // Rewrites the wind speeds that the hero card and the forecast, national summary
 // and road weather cards write in m/s, in the chosen wind unit.
-import { Disposables } from './disposables';
-import { languageChangeEvent, languageService, type LanguageService } from './language-service';
 import { sceneWeatherChangeEvent } from './scene-events';
-import { decimalSeparator, PendingRewrite, probabilitySuffix, spokenWindUnit, type UnitPresenterOptions } from './unit-presenter-support';
+import { decimalSeparator, probabilitySuffix, spokenWindUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import {
   forecastUnitSourceEvent,
   nationalSummaryUnitSourceEvent,
@@ -12,68 +10,37 @@ import {
   type NationalSummaryUnitSource,
   type RoadWeatherUnitSource,
 } from './unit-source-events';
-import { formatFixedDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from './units-service';
+import { formatFixedDecimals } from './units-service';
 
-export class WindUnitPresenter {
-  private readonly units: UnitsService;
-  private readonly language: LanguageService;
-  private readonly doc: Document;
-  private readonly disposables = new Disposables();
-  private readonly pending = new PendingRewrite(() => this.rewrite());
-  private started = false;
+export class WindUnitPresenter extends UnitPresenter {
   private sceneWind: number | null = null;
   private forecast: ForecastUnitSource | null = null;
   private summary: NationalSummaryUnitSource | null = null;
   private road: RoadWeatherUnitSource | null = null;
 
   constructor(options: UnitPresenterOptions = {}) {
-    this.units = options.units ?? unitPreferences;
-    this.language = options.language ?? languageService;
-    this.doc = options.document ?? document;
+    super(options, 'in-a-microtask');
   }
 
-  start(): void {
-    if (this.started) return;
-    this.started = true;
-    this.pending.activate();
-    const view = this.doc.defaultView ?? window;
-    const later = () => this.pending.request();
-    this.disposables.listen(view, unitsChangeEvent, later);
-    this.disposables.listen(view, languageChangeEvent, later);
-    this.disposables.listen(view, forecastUnitSourceEvent, (event) => {
-      this.forecast = event.detail ?? null;
-      later();
-    });
-    this.disposables.listen(view, nationalSummaryUnitSourceEvent, (event) => {
-      this.summary = event.detail ?? null;
-      later();
-    });
-    this.disposables.listen(view, roadWeatherUnitSourceEvent, (event) => {
-      this.road = event.detail ?? null;
-      later();
-    });
+  protected listenToSources(): void {
+    this.keep(forecastUnitSourceEvent, (forecast) => (this.forecast = forecast));
+    this.keep(nationalSummaryUnitSourceEvent, (summary) => (this.summary = summary));
+    this.keep(roadWeatherUnitSourceEvent, (road) => (this.road = road));
     const scene = this.doc.getElementById('scene');
     if (scene) {
       this.disposables.listen(scene, sceneWeatherChangeEvent, (event) => {
         const speed = (event as CustomEvent<{ windSpeedMetersPerSecond?: unknown } | null>).detail?.windSpeedMetersPerSecond;
         if (typeof speed === 'number' && Number.isFinite(speed)) this.sceneWind = speed;
-        later();
+        this.request();
       });
     }
-  }
-
-  stop(): void {
-    if (!this.started) return;
-    this.started = false;
-    this.pending.cancel();
-    this.disposables.dispose();
   }
 
   private format(metersPerSecond: number): string {
     return this.units.formatWindSpeedFromMetersPerSecond(metersPerSecond, 1, decimalSeparator(this.language));
   }
 
-  private rewrite(): void {
+  protected rewrite(): void {
     const doc = this.doc;
     const hero = doc.getElementById('wind-value');
     if (hero && this.sceneWind !== null) hero.textContent = this.format(this.sceneWind);
