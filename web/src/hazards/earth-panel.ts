@@ -1,10 +1,10 @@
 // The earthquake card: the last 24 hours' count, the largest magnitude, an
 // activity level and the five newest events. Regions and messages are set as text.
 import '../../styles/hazard-cards.css';
+import { formatClock } from '../foundation/clock-format';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
 import { buildHazardCardFrame, imoWebLink, make } from './hazard-card-frame';
-import { formatHazardClock } from './hazard-clock';
 import { earthquakeLevelKeys, earthquakeTimeoutMessage, type EarthquakeSnapshot } from './imo-earthquake-provider';
 
 export const earthquakeWebPath = '/skjalftar-og-eldgos/jardskjalftar';
@@ -150,7 +150,7 @@ export class EarthPanel {
   }
 
   formatHour(date: Date): string {
-    return formatHazardClock(date, this.language.getLanguage());
+    return formatClock(date, this.language.getLanguage());
   }
 
   private handleLanguageChange(): void {

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { formatClock } from '../foundation/clock-format';
 import { LanguageService } from '../foundation/language-service';
 import { memoryStorage } from '../test-support/storage';
 import { EarthPanel } from './earth-panel';
 import { EarthquakeController } from './earthquake-controller';
-import { formatHazardClock } from './hazard-clock';
 import { ImoEarthquakeProvider, type EarthquakeSnapshot, type HazardJsonSource } from './imo-earthquake-provider';
 import { ImoVolcanoStatusProvider, type VolcanoRecord, type VolcanoStatusSnapshot } from './imo-volcano-status-provider';
 import { VolcanoController } from './volcano-controller';
@@ -62,13 +62,13 @@ describe('EarthPanel', () => {
       '3',
       'M3,4',
     ]);
-    expect(text(root, '.earth-provider-updated')).toBe(`Uppfært ${formatHazardClock(generatedAt, 'is')}`);
+    expect(text(root, '.earth-provider-updated')).toBe(`Uppfært ${formatClock(generatedAt, 'is')}`);
     expect([text(root, '.earthquake-level'), text(root, '.earthquake-region')]).toEqual(['Aukin virkni', 'Stærsti skjálftinn var við Kleifarvatn']);
     const rows = [...root.querySelectorAll('.earthquake-recent li')].map((row) => [...row.children].map((child) => child.textContent));
     // −0.04 rounds to zero and is written without a sign.
     expect(rows).toEqual([
-      ['M0,0', 'Óþekkt svæði', formatHazardClock(new Date('2026-08-02T11:50:00Z'), 'is')],
-      ['M3,4', 'Kleifarvatn', formatHazardClock(new Date('2026-08-02T10:06:34Z'), 'is')],
+      ['M0,0', 'Óþekkt svæði', formatClock(new Date('2026-08-02T11:50:00Z'), 'is')],
+      ['M3,4', 'Kleifarvatn', formatClock(new Date('2026-08-02T10:06:34Z'), 'is')],
     ]);
     expect(root.querySelector('.earthquake-recent time')?.getAttribute('datetime')).toBe('2026-08-02T11:50:00.000Z');
     language.setLanguage('en');

@@ -3,10 +3,10 @@
 // and messages are set as text.
 import '../../styles/hazard-cards.css';
 import '../../styles/volcano.css';
+import { formatClock } from '../foundation/clock-format';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import type { HazardPanelOptions } from './earth-panel';
 import { buildHazardCardFrame, imoWebLink, make } from './hazard-card-frame';
-import { formatHazardClock } from './hazard-clock';
 import {
   volcanoActivityKeys,
   volcanoLevelKeys,
@@ -125,7 +125,7 @@ export class VolcanoPanel {
   }
 
   formatHour(date: Date): string {
-    return formatHazardClock(date, this.language.getLanguage());
+    return formatClock(date, this.language.getLanguage());
   }
 
   private renderError(): void {
