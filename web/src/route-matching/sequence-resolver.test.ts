@@ -220,19 +220,53 @@ describe('pruned search against the plain beam search', () => {
     return rows;
   }
 
+  /**
+   * Windows laid along a route as the measurement gives them: a true section after
+   * another with small overlaps and the odd gap, rivals on parallel roads over the
+   * same stretch (some with exactly the same score, some 4e-10 apart), identical
+   * windows of other sources, and long windows spanning several sections.
+   */
+  function routeRows(seed: number, distance: number): Row[] {
+    let state = seed;
+    const random = () => ((state = (state * 48271) % 2147483647) / 2147483647);
+    const rows: Row[] = [];
+    let at = 0;
+    for (let index = 0; at < distance; index += 1) {
+      const start = Math.max(0, at - Math.floor(random() * 200));
+      const end = Math.min(distance, start + 300 + Math.floor(random() * 3000));
+      const score = random() < 0.25 ? 0.8 + Math.floor(random() * 3) * 4e-10 : 0.6 + Math.round(random() * 400) / 1000;
+      rows.push([`t${index}:1/${Math.floor(index / 4)}`, start, end, score]);
+      const rival = random();
+      if (rival < 0.3) rows.push([`r${index}:${2 + Math.floor(random() * 3)}/${index % 7}`, start, end, random() < 0.5 ? score : Math.max(0, score - 0.05)]);
+      else if (rival < 0.45) rows.push([`plain-${index}`, start, end, score]);
+      else if (rival < 0.55) rows.push([`l${index}:9/${index % 5}`, start, Math.min(distance, end + 4000 + Math.floor(random() * 8000)), 0.5 + Math.round(random() * 400) / 1000]);
+      at = end + (random() < 0.1 ? Math.floor(random() * 1500) : 0);
+    }
+    return rows;
+  }
+
+  const search = (overrides: Partial<SequenceResolverConfig['search']>) => ({ ...RESOLVER, search: { ...RESOLVER.search, ...overrides } });
   it.each([
-    [1, 60],
-    [2, 150],
-    [3, 200],
-  ])('gives seed %s with %s nodes the identical best chain, scores, alternatives and counts', (seed, count) => {
-    const rows = seededRows(seed, count, 50000);
-    const input = { routeDistanceMeters: 50000, scoring: scoring(rows), domainIdentityLookup: lookup };
-    const resolver = new SequenceResolver(RESOLVER);
-    const pruned = resolver.resolve(input);
-    const plain = new SequenceResolver(RESOLVER, { prune: false }).resolve(input);
+    ['scattered windows, seed 1', seededRows(1, 60, 50000), 50000, RESOLVER],
+    ['scattered windows, seed 2', seededRows(2, 150, 50000), 50000, RESOLVER],
+    ['scattered windows, seed 3', seededRows(3, 200, 50000), 50000, RESOLVER],
+    ['a 120 km route, seed 4', routeRows(4, 120000), 120000, RESOLVER],
+    ['a 200 km route, seed 5', routeRows(5, 200000), 200000, RESOLVER],
+    ['a route with a beam of 5 and no alternatives', routeRows(6, 80000), 80000, search({ statesPerNode: 5, alternativeSequenceCount: 0 })],
+    ['a route with a beam of 1', routeRows(7, 80000), 80000, search({ statesPerNode: 1 })],
+    ['a route with a wider tie tolerance', routeRows(8, 80000), 80000, search({ floatingPointTieTolerance: 1e-6 })],
+    ['a route with no tie tolerance', routeRows(9, 80000), 80000, search({ floatingPointTieTolerance: 0 })],
+    ['a route scored on coverage alone', routeRows(10, 60000), 60000, { ...RESOLVER, quality: { candidateQuality: 0, transitionQuality: 0, routeCoverage: 1 } }],
+    ['a route scored without coverage', routeRows(11, 60000), 60000, { ...RESOLVER, quality: { candidateQuality: 2, transitionQuality: 1, routeCoverage: 0 } }],
+    ['a route whose steps weigh most', routeRows(12, 60000), 60000, { ...RESOLVER, quality: { candidateQuality: 0, transitionQuality: 3, routeCoverage: 1 } }],
+  ])('gives %s the identical best chain, scores, alternatives and counts', (_name, rows, distance, config) => {
+    const input = { routeDistanceMeters: distance, scoring: scoring(rows), domainIdentityLookup: lookup };
+    const pruned = new SequenceResolver(config).resolve(input);
+    const plain = new SequenceResolver(config, { prune: false }).resolve(input);
     const { extensionCount: prunedExtensions, ...prunedDiagnostics } = pruned.diagnostics;
     const { extensionCount: plainExtensions, ...plainDiagnostics } = plain.diagnostics;
     expect({ ...pruned, diagnostics: prunedDiagnostics }).toEqual({ ...plain, diagnostics: plainDiagnostics });
+    expect(pruned.bestSequence).not.toBeNull();
     expect(prunedExtensions).toBeLessThan(plainExtensions as number);
-  }, 30_000);
+  }, 60_000);
 });

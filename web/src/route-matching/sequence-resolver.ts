@@ -247,8 +247,6 @@ export interface SearchState {
   transitionScoreSum: number;
   transitionCount: number;
   partialObjectiveScore: number;
-  /** The last node this state was extended by in a pruned pass (bookkeeping only). */
-  builtForNode?: number;
 }
 
 /** The node indices of a chain, first to last. */
@@ -285,8 +283,8 @@ interface FinishedChain {
   transitionQuality: number;
   routeCoverage: number;
   totalScore: number;
-  /** The node ids joined by "|". */
-  key: string;
+  /** The node ids joined by "|": long, and only needed on a full tie, so built on first use. */
+  readonly key: string;
 }
 
 function compareSequences(tolerance: number): (a: FinishedChain, b: FinishedChain) => number {
@@ -339,86 +337,273 @@ export interface SearchOutcome {
   extensionCount: number;
 }
 
+/** The step score from a frontier to a window, for a gap or a backtrack; 1 for an overlap (its best). */
+function stepBound(config: SequenceResolverConfig, frontier: number, start: number, end: number): number {
+  if (end <= frontier) return transitionScoreOf(config, 0, 0, frontier - end);
+  if (start >= frontier) return transitionScoreOf(config, start - frontier, 0, 0);
+  return 1;
+}
+
+/**
+ * Covered length after adding a window: never more than the window's length on top,
+ * and never past the larger of the frontier and the window's end (the union lies in
+ * [0, frontier] before it).
+ */
+const coveredBound = (coveredLength: number, frontier: number, start: number, end: number) => Math.min(Math.max(frontier, end), coveredLength + Math.max(0, end - start));
+
 /**
  * An upper bound of the score of `state` extended by `node`, without building the
  * extension: the step is exact when it is a gap or a backtrack (it needs only the
- * frontier) and taken as perfect for an overlap; coverage takes the window's full length.
+ * frontier) and taken as perfect for an overlap.
  */
 function extensionBound(config: SequenceResolverConfig, routeDistance: number, state: SearchState, node: SequenceNode): number {
   const count = state.depth + 1;
   const candidate = (state.nodeScoreSum + node.totalScore) / count;
   const start = node.routeWindowStartMeters;
   const end = node.routeWindowEndMeters;
-  const frontier = state.frontierMeters;
-  const step = end <= frontier ? transitionScoreOf(config, 0, 0, frontier - end) : start >= frontier ? transitionScoreOf(config, start - frontier, 0, 0) : 1;
-  const transition = (state.transitionScoreSum + step) / (state.transitionCount + 1);
-  const coverage = Math.min(1, (state.coveredLength + Math.max(0, end - start)) / routeDistance);
+  const transition = (state.transitionScoreSum + stepBound(config, state.frontierMeters, start, end)) / (state.transitionCount + 1);
+  const coverage = Math.min(1, coveredBound(state.coveredLength, state.frontierMeters, start, end) / routeDistance);
   return quality(config, candidate, transition, coverage);
 }
 
 // Far above rounding: a bound is only trusted when it is clearly below the kept scores.
 const BOUND_MARGIN = 1e-12;
 
+// Children per group of the state index.
+const FAN_OUT = 8;
+
+/**
+ * The kept states in groups of FAN_OUT, groups of groups and so on, each group with
+ * what bounds any extension of its states whatever the node: the largest of
+ * (wc·N + wt·T) ÷ (d + 1) (a node and step scoring 0) and of the same plus
+ * (wc + wt) ÷ (d + 1) (both perfect), the largest covered length, and the range of
+ * frontiers. The states are only appended, so a group's figures are set once, when
+ * it fills.
+ */
+class StateIndex {
+  /** Per level (0: the states themselves), the groups' figures. */
+  private readonly low: number[][] = [[]];
+  private readonly high: number[][] = [[]];
+  private readonly covered: number[][] = [[]];
+  private readonly frontierLow: number[][] = [[]];
+  private readonly frontierHigh: number[][] = [[]];
+
+  constructor(private readonly config: SequenceResolverConfig) {}
+
+  get size(): number {
+    return (this.low[0] as number[]).length;
+  }
+
+  add(state: SearchState): void {
+    const q = this.config.quality;
+    const divisor = state.depth + 1;
+    const sum = q.candidateQuality * state.nodeScoreSum + q.transitionQuality * state.transitionScoreSum;
+    this.push(0, sum / divisor, (sum + q.candidateQuality + q.transitionQuality) / divisor, state.coveredLength, state.frontierMeters, state.frontierMeters);
+    // Close every group this state fills.
+    for (let level = 0, count = this.size; count % FAN_OUT === 0; level += 1, count /= FAN_OUT) {
+      const from = count - FAN_OUT;
+      const low = this.low[level] as number[];
+      const high = this.high[level] as number[];
+      const covered = this.covered[level] as number[];
+      const frontierLow = this.frontierLow[level] as number[];
+      const frontierHigh = this.frontierHigh[level] as number[];
+      let a = Number.NEGATIVE_INFINITY;
+      let b = Number.NEGATIVE_INFINITY;
+      let c = Number.NEGATIVE_INFINITY;
+      let f0 = Number.POSITIVE_INFINITY;
+      let f1 = Number.NEGATIVE_INFINITY;
+      for (let child = from; child < count; child += 1) {
+        a = Math.max(a, low[child] as number);
+        b = Math.max(b, high[child] as number);
+        c = Math.max(c, covered[child] as number);
+        f0 = Math.min(f0, frontierLow[child] as number);
+        f1 = Math.max(f1, frontierHigh[child] as number);
+      }
+      if (this.low.length === level + 1) {
+        this.low.push([]);
+        this.high.push([]);
+        this.covered.push([]);
+        this.frontierLow.push([]);
+        this.frontierHigh.push([]);
+      }
+      this.push(level + 1, a, b, c, f0, f1);
+    }
+  }
+
+  private push(level: number, low: number, high: number, covered: number, frontierLow: number, frontierHigh: number): void {
+    (this.low[level] as number[]).push(low);
+    (this.high[level] as number[]).push(high);
+    (this.covered[level] as number[]).push(covered);
+    (this.frontierLow[level] as number[]).push(frontierLow);
+    (this.frontierHigh[level] as number[]).push(frontierHigh);
+  }
+
+  /** The complete groups that together hold every state, largest first: [level, group] pairs. */
+  roots(): Array<[number, number]> {
+    const roots: Array<[number, number]> = [];
+    let position = 0;
+    const size = this.size;
+    while (position < size) {
+      let level = this.low.length - 1;
+      let width = FAN_OUT ** level;
+      while (level > 0 && (position % width !== 0 || position / width >= (this.low[level] as number[]).length)) {
+        level -= 1;
+        width /= FAN_OUT;
+      }
+      roots.push([level, position / width]);
+      position += width;
+    }
+    return roots;
+  }
+
+  childCount(level: number, group: number): number {
+    return Math.min(FAN_OUT, (this.low[level - 1] as number[]).length - group * FAN_OUT);
+  }
+
+  /** An upper bound of every extension by `node` of the group's states (a level above 0). */
+  groupBound(level: number, group: number, routeDistance: number, node: SequenceNode): number {
+    const q = this.config.quality;
+    const start = node.routeWindowStartMeters;
+    const end = node.routeWindowEndMeters;
+    const low = (this.low[level] as number[])[group] as number;
+    const high = (this.high[level] as number[])[group] as number;
+    const frontierLow = (this.frontierLow[level] as number[])[group] as number;
+    const frontierHigh = (this.frontierHigh[level] as number[])[group] as number;
+    // The best step over the group's frontiers: the curves fall away from the window.
+    const step = frontierHigh <= start ? stepBound(this.config, frontierHigh, start, end) : frontierLow >= end ? stepBound(this.config, frontierLow, start, end) : 1;
+    // Over the states, the largest of low + (X ÷ perfect) × (high − low) for the node's
+    // X = wc·score + wt·step lies under the chord of its two ends (it is convex in X).
+    const perfect = q.candidateQuality + q.transitionQuality;
+    const share = perfect > 0 ? (q.candidateQuality * node.totalScore + q.transitionQuality * step) / perfect : 0;
+    const candidateAndTransition = low + share * (high - low);
+    const coverage = Math.min(1, coveredBound((this.covered[level] as number[])[group] as number, frontierHigh, start, end) / routeDistance);
+    return (candidateAndTransition + q.routeCoverage * coverage) / (q.candidateQuality + q.transitionQuality + q.routeCoverage);
+  }
+}
+
+/** A max-heap of (bound, level, index) entries. */
+class BoundHeap {
+  private readonly bounds: number[] = [];
+  private readonly levels: number[] = [];
+  private readonly indices: number[] = [];
+
+  get size(): number {
+    return this.bounds.length;
+  }
+
+  topBound(): number {
+    return this.bounds[0] as number;
+  }
+
+  push(bound: number, level: number, index: number): void {
+    let at = this.bounds.length;
+    this.bounds.push(bound);
+    this.levels.push(level);
+    this.indices.push(index);
+    while (at > 0) {
+      const parent = (at - 1) >> 1;
+      if (!((this.bounds[parent] as number) < bound)) break;
+      this.move(parent, at);
+      at = parent;
+    }
+    this.set(at, bound, level, index);
+  }
+
+  /** Removes the top entry and answers its level and index. */
+  pop(): [number, number] {
+    const top: [number, number] = [this.levels[0] as number, this.indices[0] as number];
+    const bound = this.bounds.pop() as number;
+    const level = this.levels.pop() as number;
+    const index = this.indices.pop() as number;
+    const size = this.bounds.length;
+    if (size > 0) {
+      let at = 0;
+      for (;;) {
+        let child = 2 * at + 1;
+        if (child >= size) break;
+        if (child + 1 < size && (this.bounds[child + 1] as number) > (this.bounds[child] as number)) child += 1;
+        if (!((this.bounds[child] as number) > bound)) break;
+        this.move(child, at);
+        at = child;
+      }
+      this.set(at, bound, level, index);
+    }
+    return top;
+  }
+
+  clear(): void {
+    this.bounds.length = 0;
+    this.levels.length = 0;
+    this.indices.length = 0;
+  }
+
+  private move(from: number, to: number): void {
+    this.bounds[to] = this.bounds[from] as number;
+    this.levels[to] = this.levels[from] as number;
+    this.indices[to] = this.indices[from] as number;
+  }
+
+  private set(at: number, bound: number, level: number, index: number): void {
+    this.bounds[at] = bound;
+    this.levels[at] = level;
+    this.indices[at] = index;
+  }
+}
+
 /**
  * The beam search: every node extends every kept state of every earlier node.
  * With `prune` (the default) an extension whose score bound falls clearly below
  * the beam's last kept score is never built: it could not have been kept. The
- * kept states, their order and the counts are those of the plain search.
+ * bounds are taken best first over an index of the kept states, so whole groups
+ * of states fall away at once. The kept states, their order and the counts are
+ * those of the plain search.
  */
 export function searchSequences(config: SequenceResolverConfig, routeDistance: number, nodes: readonly SequenceNode[], prune = true): SearchOutcome {
   const kept: SearchState[] = [];
   const order = compareSequenceStates(config.search.floatingPointTieTolerance);
   const beam = config.search.statesPerNode;
   const tolerance = config.search.floatingPointTieTolerance;
+  const index = new StateIndex(config);
+  const heap = new BoundHeap();
   let pruned = 0;
   let extensions = 0;
-  nodes.forEach((node, index) => {
-    const candidates: SearchState[] = [extend(config, routeDistance, null, node, index)];
+  nodes.forEach((node, nodeIndex) => {
+    const candidates: SearchState[] = [extend(config, routeDistance, null, node, nodeIndex)];
     const candidateCount = kept.length + 1;
-    if (!prune || kept.length < beam) {
-      for (const state of kept) candidates.push(extend(config, routeDistance, state, node, index));
+    if (!prune) {
+      for (const state of kept) candidates.push(extend(config, routeDistance, state, node, nodeIndex));
       extensions += kept.length;
     } else {
-      const count = kept.length;
-      const bounds = new Float64Array(count);
-      for (let position = 0; position < count; position += 1) bounds[position] = extensionBound(config, routeDistance, kept[position] as SearchState, node);
-      // Build the most promising first: they set the beam's last kept score.
-      const top: number[] = [];
-      let weakest = -1;
-      let weakestBound = Number.NEGATIVE_INFINITY;
-      const findWeakest = () => {
-        weakest = 0;
-        for (let slot = 1; slot < top.length; slot += 1) if ((bounds[top[slot] as number] as number) < (bounds[top[weakest] as number] as number)) weakest = slot;
-        weakestBound = bounds[top[weakest] as number] as number;
-      };
-      // Newest first: later states cover more, so their bounds tend to be the highest.
-      for (let position = count - 1; position >= 0; position -= 1) {
-        const bound = bounds[position] as number;
-        if (top.length < beam) {
-          top.push(position);
-          if (top.length === beam) findWeakest();
-        } else if (bound > weakestBound) {
-          top[weakest] = position;
-          findWeakest();
-        }
-      }
-      const built: Array<{ position: number; state: SearchState }> = [];
+      // The beam's scores so far, best first, at most `beam` of them.
       const best: number[] = [candidates[0]!.partialObjectiveScore];
-      const admit = (position: number) => {
-        const parent = kept[position] as SearchState;
-        parent.builtForNode = index;
-        const state = extend(config, routeDistance, parent, node, index);
-        built.push({ position, state });
-        best.push(state.partialObjectiveScore);
-        best.sort((a, b) => b - a);
-        if (best.length > beam) best.length = beam;
-      };
-      for (const position of top) admit(position);
-      for (let position = 0; position < count; position += 1) {
-        if ((kept[position] as SearchState).builtForNode === index) continue;
+      const built: Array<{ position: number; state: SearchState }> = [];
+      heap.clear();
+      for (const [level, group] of index.roots()) {
+        heap.push(level === 0 ? extensionBound(config, routeDistance, kept[group] as SearchState, node) : index.groupBound(level, group, routeDistance, node), level, group);
+      }
+      while (heap.size > 0) {
         const threshold = best.length >= beam ? (best[beam - 1] as number) : Number.NEGATIVE_INFINITY;
-        if ((bounds[position] as number) < threshold - tolerance - BOUND_MARGIN) continue;
-        admit(position);
+        if (heap.topBound() < threshold - tolerance - BOUND_MARGIN) break;
+        const [level, group] = heap.pop();
+        if (level === 0) {
+          const state = extend(config, routeDistance, kept[group] as SearchState, node, nodeIndex);
+          built.push({ position: group, state });
+          const score = state.partialObjectiveScore;
+          if (best.length < beam || score > (best[best.length - 1] as number)) {
+            let at = best.length < beam ? best.length : beam - 1;
+            while (at > 0 && (best[at - 1] as number) < score) {
+              best[at] = best[at - 1] as number;
+              at -= 1;
+            }
+            best[at] = score;
+          }
+          continue;
+        }
+        const first = group * FAN_OUT;
+        const count = index.childCount(level, group);
+        for (let child = first; child < first + count; child += 1) {
+          heap.push(level === 1 ? extensionBound(config, routeDistance, kept[child] as SearchState, node) : index.groupBound(level - 1, child, routeDistance, node), level - 1, child);
+        }
       }
       // Extensions join in the order of the kept list, as in the plain search.
       built.sort((a, b) => a.position - b.position);
@@ -428,7 +613,10 @@ export function searchSequences(config: SequenceResolverConfig, routeDistance: n
     candidates.sort(order);
     const keep = candidates.slice(0, beam);
     pruned += candidateCount - keep.length;
-    kept.push(...keep);
+    for (const state of keep) {
+      kept.push(state);
+      if (prune) index.add(state);
+    }
   });
   return { kept, prunedStateCount: pruned, extensionCount: extensions };
 }
@@ -568,7 +756,10 @@ export class SequenceResolver {
     };
     const distinct: FinishedChain[] = [];
     const keys = new Set<string>();
+    // The best, the runner-up and the alternatives are all that is read.
+    const wanted = 1 + Math.max(1, this.config.search.alternativeSequenceCount);
     for (const chain of finished) {
+      if (distinct.length >= wanted) break;
       const key = pathKey(chain);
       if (keys.has(key)) continue;
       keys.add(key);
@@ -634,7 +825,11 @@ export class SequenceResolver {
       transitionQuality,
       routeCoverage,
       totalScore: quality(this.config, candidateQuality, transitionQuality, routeCoverage),
-      key: chainIndices(state).map((index) => (nodes[index] as SequenceNode).nodeId).join('|'),
+      get key() {
+        const key = chainIndices(state).map((index) => (nodes[index] as SequenceNode).nodeId).join('|');
+        Object.defineProperty(this, 'key', { value: key });
+        return key;
+      },
     };
   }
 
