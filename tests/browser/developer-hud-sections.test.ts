@@ -41,6 +41,7 @@ describe('developer HUD sections', () => {
     expect(order).toEqual([
       'developer-mode-selector',
       'developer-location-section',
+      'developer-vegagerdin-title',
       'developer-quality-heading',
       'developer-parallax-heading',
       'developer-atmosphere-heading',

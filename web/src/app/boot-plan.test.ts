@@ -83,7 +83,7 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 25)).toEqual([
+    expect(stops.slice(0, 26)).toEqual([
       'volcanoController',
       'earthquakeController',
       'weatherAlertController',
@@ -107,6 +107,7 @@ describe('page boot plan', () => {
       'atmosphereHudSection',
       'parallaxHudSection',
       'qualityController',
+      'roadStationDeveloperSection',
       'developerHud',
       'dashboard',
     ]);
@@ -118,6 +119,7 @@ describe('page boot plan', () => {
     expect(runCore(true).deferred).toEqual([
       ...data,
       'developerHud',
+      'roadStationDeveloperSection',
       'qualityController',
       'parallaxHudSection',
       'atmosphereHudSection',

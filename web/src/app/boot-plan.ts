@@ -24,6 +24,7 @@ import {
   SnowHudSection,
 } from '../devtools/layer-hud-sections';
 import { QualityController } from '../devtools/quality-controller';
+import { RoadStationDeveloperSection } from '../devtools/road-station-developer-section';
 import { RoadWeatherController } from '../roads/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
@@ -84,6 +85,7 @@ export interface PageComponents {
   masterScene: MasterScene;
   nationalSummaryController: NationalSummaryController;
   roadWeatherController: RoadWeatherController;
+  roadStationDeveloperSection: RoadStationDeveloperSection;
   parallaxController: ParallaxController;
   rainLayer: RainLayer;
   routeConditionsController: RouteConditionsController;
@@ -147,6 +149,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     nationalSummaryController: new NationalSummaryController(),
     // Before the unit selector: the card's language and unit listeners come first.
     roadWeatherController: new RoadWeatherController(),
+    roadStationDeveloperSection: new RoadStationDeveloperSection(),
     // The selector starts the presenters after its own listeners and stops them in reverse.
     unitSelector: new UnitSelector({ presenters: [new WindUnitPresenter(), new DistanceUnitPresenter(), new PrecipitationUnitPresenter()] }),
     masterScene: new MasterScene(),
@@ -199,10 +202,11 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components }) => components.parallaxController.start(),
 ];
 
-/** The developer tabs, then the quality controller and the layer sections, each inserted before the sliders. */
+/** The developer tabs, the road station chooser, then the quality controller and the layer sections, each inserted before the sliders. */
 function developerStarts(components: PageComponents): Array<() => void> {
   return [
     () => components.developerHud.start(),
+    () => components.roadStationDeveloperSection.start(),
     () => components.qualityController.start(),
     () => components.parallaxHudSection.start(),
     () => components.atmosphereHudSection.start(),
@@ -257,6 +261,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.atmosphereHudSection,
     components.parallaxHudSection,
     components.qualityController,
+    components.roadStationDeveloperSection,
     components.developerHud,
     components.dashboard,
     components.parallaxController,

@@ -1,0 +1,422 @@
+// The Weather tab's road weather block: loads the road administration's station
+// catalogue on demand, switches between automatic and manual station selection,
+// and picks a station by name or number. It writes the same stored selection as
+// the road weather card and tells the card of every change with the selection event.
+import '../../styles/road-station-chooser.css';
+import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
+import { compareIcelandic } from '../foundation/icelandic-collation';
+import { formatDisplayNumber } from '../foundation/number-format';
+import { isAbortError } from '../foundation/request-tracker';
+import { describeFailure } from '../foundation/shell-bridge';
+import {
+  RoadStationSelectionService,
+  pageLocalStorage,
+  roadStationSelectionEvent,
+  type GeoPoint,
+  type RoadStationRefreshResult,
+  type RoadStationSelection,
+} from '../roads/road-station-selection';
+import type { RoadWeatherStation } from '../roads/road-weather-station';
+
+/** What the section needs of the selection service; tests hand in their own. */
+export type RoadStationChooserService = Pick<
+  RoadStationSelectionService,
+  'getSelection' | 'setAutomaticSelection' | 'setManualSelection' | 'setManualStation' | 'loadStations' | 'refresh'
+>;
+
+export interface RoadStationDeveloperSectionOptions {
+  service?: RoadStationChooserService;
+  document?: Document;
+}
+
+const texts = Object.freeze({
+  title: 'Vegaveður · Vegagerðin',
+  automatic: ' Sjálfvirkt',
+  manual: ' Handvirkt',
+  inputLabel: 'Leita að Vegagerðar veðurstöð',
+  placeholderEmpty: 'Hlaða stöðvum fyrst',
+  placeholderReady: 'Skrifaðu stöðvarheiti eða númer',
+  button: 'Hlaða / uppfæra Vegagerðarstöðvar',
+  notLoaded: 'Vegagerðar-gögn ekki hlaðin.',
+  noStation: 'Valin Vegagerðarstöð: —',
+  manualWithoutStations: 'Handvirkt val virkt. Hlaðið Vegagerðarstöðvum til að velja stöð.',
+  manualWithStations: 'Handvirkt val virkt. Veldu Vegagerðarstöð.',
+  noMatch: 'Engin stöð fannst.',
+  notExact: 'Veldu stöð úr tillögulistanum eða skrifaðu nákvæmt stöðvarheiti/númer.',
+  loading: 'Sæki Vegagerðarstöðvar…',
+  stationsLoaded: 'Vegagerðarstöðvar sóttar. Sæki live mælingu…',
+  withObservation: 'Vegagerðarstöð og live mæling sótt.',
+  withoutObservation: 'Stöð valin, en live mæling vantar.',
+  chooseStation: 'Stöðvar sóttar. Veldu Vegagerðarstöð.',
+  unresolved: 'Engin Vegagerðarstöð leyst úr valinu.',
+  errorPrefix: 'Vegagerðarvilla: ',
+  listKept: ' Stöðvalistinn er áfram tiltækur.',
+});
+
+const observedSceneAttributes = ['data-requested-latitude', 'data-requested-longitude'];
+const fallbackSelection: RoadStationSelection = Object.freeze({ mode: 'automatic', manualStationId: null });
+
+/** A station's label: its name, a blank and its id in round brackets. */
+export function roadStationLabel(station: RoadWeatherStation): string {
+  return `${station.name} (${station.id})`;
+}
+
+const fold = (text: string): string => text.toLocaleLowerCase('is');
+
+/** Every station whose name, id or label contains the query, in Icelandic case; all of them for an empty query. */
+export function matchRoadStations(stations: readonly RoadWeatherStation[], query: string): RoadWeatherStation[] {
+  const needle = fold(query.trim());
+  if (needle === '') return [...stations];
+  return stations.filter((station) => [station.name, station.id, roadStationLabel(station)].some((text) => fold(text).includes(needle)));
+}
+
+/** The station whose id, name or label is exactly the text, in Icelandic case. */
+export function findExactRoadStation(stations: readonly RoadWeatherStation[], text: string): RoadWeatherStation | null {
+  const needle = fold(text.trim());
+  if (needle === '') return null;
+  return stations.find((station) => [station.id, station.name, roadStationLabel(station)].some((candidate) => fold(candidate) === needle)) ?? null;
+}
+
+/** The station note after a refresh: source, station name and, when known, the distance. */
+export function describeResolvedStation(result: Pick<RoadStationRefreshResult, 'resolution'>): string {
+  const { station, source, distanceKm } = result.resolution;
+  const sourceText = source === 'manual' ? 'Handvirkt' : 'Sjálfvirkt';
+  const distance = distanceKm !== null && Number.isFinite(distanceKm) ? ` · ${formatDisplayNumber(distanceKm, 1, 'is')} km` : '';
+  return `Valin Vegagerðarstöð (${sourceText}): ${station?.name ?? '—'}${distance}`;
+}
+
+interface ChooserElements {
+  section: HTMLElement;
+  automatic: HTMLInputElement;
+  manual: HTMLInputElement;
+  input: HTMLInputElement;
+  suggestions: HTMLElement;
+  button: HTMLButtonElement;
+  status: HTMLElement;
+  stationNote: HTMLElement;
+}
+
+export class RoadStationDeveloperSection {
+  private readonly doc: Document;
+  private readonly service: RoadStationChooserService;
+  private readonly disposables = new Disposables();
+  private elements: ChooserElements | null = null;
+  private scene: HTMLElement | null = null;
+  private started = false;
+  private stations: RoadWeatherStation[] = [];
+  private resolvedStationId: string | null = null;
+  private inFlight: AbortController | null = null;
+
+  constructor(options: RoadStationDeveloperSectionOptions = {}) {
+    this.doc = options.document ?? document;
+    this.service = options.service ?? new RoadStationSelectionService(pageLocalStorage);
+  }
+
+  /** The section once started; null before. */
+  get element(): HTMLElement | null {
+    return this.elements?.section ?? null;
+  }
+
+  start(): void {
+    if (this.started) return;
+    const scene = this.doc.getElementById('scene');
+    const tab = this.doc.getElementById('developer-panel-weather');
+    if (!scene || !tab) return;
+    this.started = true;
+    this.scene = scene;
+    const elements = this.elements ?? this.build(tab);
+    this.elements = elements;
+    this.sync();
+
+    const d = this.disposables;
+    d.listen(elements.automatic, 'change', () => {
+      if (elements.automatic.checked) this.onAutomatic();
+    });
+    d.listen(elements.manual, 'change', () => {
+      if (elements.manual.checked) this.onManual();
+    });
+    d.listen(elements.input, 'input', () => this.showSuggestions());
+    d.listen(elements.input, 'focus', () => this.showSuggestions());
+    d.listen(elements.input, 'change', () => this.commitTyped());
+    d.listen(elements.input, 'keydown', (event) => this.onKey(event));
+    d.listen(elements.button, 'click', () => void this.refresh());
+    d.listen(this.doc, 'pointerdown', (event) => {
+      if (!(event.target instanceof Node) || !elements.section.contains(event.target)) this.hideSuggestions();
+    });
+    d.observe(
+      observeAttributes(scene, observedSceneAttributes, () => {
+        if (this.stations.length > 0 && this.readSelection().mode === 'automatic') void this.refresh();
+      }),
+    );
+  }
+
+  stop(): void {
+    if (!this.started) return;
+    this.started = false;
+    this.inFlight?.abort();
+    this.inFlight = null;
+    this.disposables.dispose();
+    if (this.elements) this.elements.button.disabled = false;
+    this.scene = null;
+  }
+
+  /** Loads the stations, then resolves the stored selection and reads its measurement. Resolves when done or dropped. */
+  async refresh(): Promise<void> {
+    const elements = this.elements;
+    if (!this.started || !elements) return;
+    this.inFlight?.abort();
+    const controller = new AbortController();
+    this.inFlight = controller;
+    const dropped = (): boolean => !this.started || controller.signal.aborted;
+    elements.button.disabled = true;
+    elements.status.textContent = texts.loading;
+    try {
+      const stations = await this.service.loadStations(controller.signal);
+      if (dropped()) return;
+      this.takeStations(stations);
+      this.sync();
+      // An open list follows the new stations; one closed by a choice stays closed.
+      if (this.doc.activeElement === elements.input && !elements.suggestions.hidden) this.showSuggestions();
+      elements.status.textContent = texts.stationsLoaded;
+
+      const result = await this.service.refresh(this.requestedOrigin(), controller.signal);
+      if (dropped()) return;
+      this.takeStations(result.stations);
+      this.resolvedStationId = result.resolution.station?.id ?? null;
+      this.sync();
+      elements.stationNote.textContent = describeResolvedStation(result);
+      elements.status.textContent = this.resultStatus(result);
+      const station = result.resolution.station;
+      writeAttribute(elements.section, 'data-resolution-source', result.resolution.source);
+      writeAttribute(elements.section, 'data-selected-station-id', station?.id ?? '');
+      writeAttribute(elements.section, 'data-selected-station-name', station?.name ?? '');
+    } catch (error) {
+      if (dropped() || isAbortError(error)) return;
+      elements.status.textContent = `${texts.errorPrefix}${describeFailure(error)}${this.stations.length > 0 ? texts.listKept : ''}`;
+      this.sync();
+    } finally {
+      // A refresh that was replaced leaves the button to the one that replaced it.
+      if (this.inFlight === controller) {
+        this.inFlight = null;
+        elements.button.disabled = false;
+      }
+    }
+  }
+
+  private resultStatus(result: RoadStationRefreshResult): string {
+    if (result.observation) return texts.withObservation;
+    if (result.resolution.station) return texts.withoutObservation;
+    return this.readSelection().mode === 'manual' ? texts.chooseStation : texts.unresolved;
+  }
+
+  private onAutomatic(): void {
+    this.store(() => this.service.setAutomaticSelection());
+    this.announce();
+    this.sync();
+    if (this.stations.length > 0) void this.refresh();
+  }
+
+  private onManual(): void {
+    const elements = this.elements!;
+    this.store(() => this.service.setManualSelection());
+    this.resolvedStationId = null;
+    this.announce();
+    this.sync();
+    if (this.stations.length === 0) {
+      elements.status.textContent = texts.manualWithoutStations;
+      return;
+    }
+    elements.status.textContent = texts.manualWithStations;
+    elements.input.focus();
+    this.showSuggestions();
+  }
+
+  private choose(station: RoadWeatherStation): void {
+    const elements = this.elements;
+    if (!elements || this.readSelection().mode !== 'manual') return;
+    this.store(() => this.service.setManualStation(station.id));
+    this.resolvedStationId = station.id;
+    elements.input.value = roadStationLabel(station);
+    this.hideSuggestions();
+    this.announce();
+    this.sync();
+    void this.refresh();
+  }
+
+  private commitTyped(): void {
+    const elements = this.elements;
+    if (!elements || this.readSelection().mode !== 'manual') return;
+    const station = findExactRoadStation(this.stations, elements.input.value);
+    if (station) this.choose(station);
+    else elements.status.textContent = texts.notExact;
+  }
+
+  private onKey(event: KeyboardEvent): void {
+    if (event.key === 'Escape') {
+      this.hideSuggestions();
+      return;
+    }
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    this.commitTyped();
+  }
+
+  /** A refused write puts the controls back on the stored selection and fails the caller before anything is announced. */
+  private store(write: () => RoadStationSelection): void {
+    try {
+      write();
+    } catch (error) {
+      this.sync();
+      throw error;
+    }
+  }
+
+  private announce(): void {
+    window.dispatchEvent(new Event(roadStationSelectionEvent));
+  }
+
+  private readSelection(): RoadStationSelection {
+    try {
+      return this.service.getSelection();
+    } catch (error) {
+      // A storage that cannot be read leaves the section on the default, not the rest of the panel unstarted.
+      console.warn('[Frerin] road station selection unreadable', describeFailure(error));
+      return fallbackSelection;
+    }
+  }
+
+  private takeStations(stations: readonly RoadWeatherStation[]): void {
+    this.stations = [...stations].sort((a, b) => compareIcelandic(a.name, b.name));
+  }
+
+  private sync(): void {
+    const elements = this.elements;
+    if (!elements) return;
+    const selection = this.readSelection();
+    const manual = selection.mode === 'manual';
+    elements.automatic.checked = !manual;
+    elements.manual.checked = manual;
+    const loaded = this.stations.length > 0;
+    elements.input.disabled = !(manual && loaded);
+    elements.input.placeholder = loaded ? texts.placeholderReady : texts.placeholderEmpty;
+    const shownId = manual ? selection.manualStationId : this.resolvedStationId;
+    const shown = shownId === null ? undefined : this.stations.find((station) => station.id === shownId);
+    if (shown) elements.input.value = roadStationLabel(shown);
+    else if (manual && shownId === null) elements.input.value = '';
+    if (!manual) this.hideSuggestions();
+    writeAttribute(elements.section, 'data-selection-mode', selection.mode);
+    writeAttribute(elements.section, 'data-manual-station-id', selection.manualStationId ?? '');
+    writeAttribute(elements.section, 'data-resolved-station-id', this.resolvedStationId ?? '');
+  }
+
+  private showSuggestions(): void {
+    const elements = this.elements;
+    if (!elements) return;
+    if (this.readSelection().mode !== 'manual' || elements.input.disabled) {
+      this.hideSuggestions();
+      return;
+    }
+    const doc = this.doc;
+    const candidates = matchRoadStations(this.stations, elements.input.value);
+    const items = candidates.map((station) => {
+      const option = doc.createElement('button');
+      option.type = 'button';
+      option.className = 'developer-vegagerdin-suggestion';
+      option.setAttribute('role', 'option');
+      option.setAttribute('data-station-id', station.id);
+      option.textContent = roadStationLabel(station);
+      // The input keeps the focus, so its change event does not fire first.
+      option.addEventListener('pointerdown', (event) => event.preventDefault());
+      option.addEventListener('click', () => this.choose(station));
+      return option;
+    });
+    if (items.length === 0) {
+      const empty = doc.createElement('div');
+      empty.className = 'developer-vegagerdin-suggestion-empty';
+      empty.textContent = texts.noMatch;
+      elements.suggestions.replaceChildren(empty);
+    } else {
+      elements.suggestions.replaceChildren(...items);
+    }
+    elements.suggestions.hidden = false;
+  }
+
+  private hideSuggestions(): void {
+    if (this.elements) this.elements.suggestions.hidden = true;
+  }
+
+  private requestedOrigin(): GeoPoint | null {
+    const scene = this.scene;
+    if (!scene) return null;
+    const read = (name: string): number => {
+      const value = scene.getAttribute(name);
+      return value === null || value.trim() === '' ? Number.NaN : Number(value);
+    };
+    const latitude = read('data-requested-latitude');
+    const longitude = read('data-requested-longitude');
+    return Number.isFinite(latitude) && Number.isFinite(longitude) ? { latitude, longitude } : null;
+  }
+
+  private build(tab: HTMLElement): ChooserElements {
+    const doc = this.doc;
+    const section = doc.createElement('section');
+    section.className = 'developer-location-section developer-vegagerdin-section';
+    section.setAttribute('aria-labelledby', 'developer-vegagerdin-title');
+
+    const title = doc.createElement('label');
+    title.id = 'developer-vegagerdin-title';
+    title.textContent = texts.title;
+
+    const modes = doc.createElement('div');
+    modes.className = 'developer-vegagerdin-modes';
+    const radio = (value: string, text: string): HTMLInputElement => {
+      const label = doc.createElement('label');
+      const input = doc.createElement('input');
+      input.type = 'radio';
+      input.name = 'developer-vegagerdin-mode';
+      input.value = value;
+      label.append(input, text);
+      modes.append(label);
+      return input;
+    };
+    const automatic = radio('automatic', texts.automatic);
+    const manual = radio('manual', texts.manual);
+
+    const picker = doc.createElement('div');
+    picker.className = 'developer-vegagerdin-picker';
+    const input = doc.createElement('input');
+    input.type = 'text';
+    input.id = 'developer-vegagerdin-station';
+    input.autocomplete = 'off';
+    input.setAttribute('aria-label', texts.inputLabel);
+    input.setAttribute('aria-autocomplete', 'list');
+    input.setAttribute('aria-controls', 'developer-vegagerdin-suggestions');
+    input.placeholder = texts.placeholderEmpty;
+    input.disabled = true;
+    const suggestions = doc.createElement('div');
+    suggestions.id = 'developer-vegagerdin-suggestions';
+    suggestions.className = 'developer-vegagerdin-suggestions';
+    suggestions.setAttribute('role', 'listbox');
+    suggestions.hidden = true;
+    picker.append(input, suggestions);
+
+    const button = doc.createElement('button');
+    button.type = 'button';
+    button.className = 'secondary-button';
+    button.textContent = texts.button;
+
+    const status = doc.createElement('p');
+    status.className = 'developer-panel-note';
+    status.textContent = texts.notLoaded;
+    const stationNote = doc.createElement('p');
+    stationNote.className = 'developer-panel-note';
+    stationNote.textContent = texts.noStation;
+
+    section.append(title, modes, picker, button, status, stationNote);
+    const placeSearch = tab.querySelector('.developer-location-section');
+    if (placeSearch) placeSearch.after(section);
+    else tab.prepend(section);
+    return { section, automatic, manual, input, suggestions, button, status, stationNote };
+  }
+}
