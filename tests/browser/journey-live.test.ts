@@ -97,6 +97,18 @@ describe('live journeys', () => {
     await screenshot(page, 'journey-live-weather-down');
   });
 
+  it('with an empty road network no road section is matched: both road kinds partial, not green', async () => {
+    const empty = { displayFieldName: 'NRVEGUR', geometryType: 'esriGeometryPolyline', spatialReference: { wkid: 4326, latestWkid: 4326 }, fields: [], features: [] };
+    await fixture.script({ method: 'GET', path: '/arcgis/rest/services/data/vegakerfi/MapServer/6/query', status: 200, headers: { 'content-type': 'text/plain;charset=utf-8' }, body: JSON.stringify(empty) });
+    const page = await openLive();
+    await submitReykjavikSelfoss(page);
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    const kinds = ['road-conditions', 'critical-events'];
+    const availability = await page.$eval(panel, (node, names) => names.map((name) => node.querySelector(`[data-journey-${name}-availability]`)?.getAttribute(`data-journey-${name}-availability`)), kinds);
+    expect(availability).toEqual(['partial', 'partial']);
+    expect(await page.getAttribute('[data-journey-assessment-level]', 'data-journey-assessment-level')).not.toBe('green');
+  });
+
   it('a hung routing request ends with Cancel', async () => {
     await fixture.script({ method: 'POST', path: '/route', fail: 'hang' });
     const page = await openLive();
