@@ -7,6 +7,7 @@ import { reykjavikAkureyriRoute } from '../roads/route-definition';
 import { RoutePanel } from '../roads/route-panel';
 import { AuroraController } from '../hazards/aurora-controller';
 import { WeatherAlertController } from '../hazards/weather-alert-controller';
+import { capAreaNames, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate } from '../hazards/imo-cap-client';
 import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
@@ -116,7 +117,9 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
   const demoJourneyProviders = createDemoJourneyProviders();
   // The live set is built only in live mode; a tester build always runs live.
   const journeyMode = resolveJourneyMode(new URLSearchParams(window.location.search), flags.testerBuild);
-  const liveJourneyProviders = journeyMode === 'live' ? createLiveJourneyProviders() : null;
+  const liveJourneyProviders = journeyMode === 'live'
+      ? createLiveJourneyProviders({ capClient: { fetchImoCapAlerts, isMeteorologicalAlert, capAreaNames, parseOptionalDate } })
+      : null;
   const journey = chooseJourneyProviders(journeyMode, demoJourneyProviders, liveJourneyProviders);
   const journeyController = new JourneyController({ view: journeyPanel, mode: journey.mode, ...journey.providers });
   journeyPanel.bindDelegate(journeyController);

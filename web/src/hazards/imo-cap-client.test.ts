@@ -23,7 +23,7 @@ describe('fetchImoCapAlerts', () => {
     expect(fetchImpl).toHaveBeenCalledTimes(1);
     const [url, init] = fetchImpl.mock.calls[0]!;
     expect(url).toBe(`${serviceAddresses.imoApi}/cap/capbroker/active/detailed/all`);
-    expect(init).toEqual({ method: 'GET', headers: { Accept: 'application/json', 'x-vi-api-version': '2026-04-14' } });
+    expect(init).toEqual({ method: 'GET', headers: { Accept: 'application/json', 'x-vi-api-version': '2026-04-14' }, cache: 'no-store' });
   });
 
   it('reads 204 as none active without reading the body', async () => {

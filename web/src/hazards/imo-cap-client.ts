@@ -41,6 +41,9 @@ export async function fetchImoCapAlerts(fetchImpl: FetchFunction = (input, init)
   const response = await fetchImpl(capAlertsUrl(), {
     method: 'GET',
     headers: { Accept: 'application/json', 'x-vi-api-version': capApiVersion },
+    // Past the HTTP cache: a browser holds a second request for a URL still in flight
+    // (for 20 s in Chromium), so one hung fetch would stall the next one.
+    cache: 'no-store',
   });
   if (response.status === 204) return [];
   if (response.status < 200 || response.status > 299) throw new Error(`IMO CAP request failed (${response.status}).`);
