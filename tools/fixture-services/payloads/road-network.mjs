@@ -1,10 +1,12 @@
 // Road administration's road-network layer (map service "vegakerfi", layer 6):
 // envelope queries answered in Esri JSON pages from a seeded network along a
 // 60 km route from Reykjavík (seed 3), honouring resultOffset and
-// resultRecordCount. Like the real service, a bad request still answers HTTP 200
+// resultRecordCount, and road 1 from Reykjavík to Selfoss in sections along the
+// routing fixture's waypoints. Like the real service, a bad request still answers HTTP 200
 // with {"error": {code, message, details}} and a generic message, and a page can
 // come back short or empty while exceededTransferLimit says more follow.
 import { createNetworkIndex, generateRoadNetwork } from '../road-network/generator.mjs';
+import { hellisheidiRoadFeatures, roadLayerBody } from '../road-network/hellisheidi-road.mjs';
 
 export const ROAD_NETWORK_PATH = '/arcgis/rest/services/data/vegakerfi/MapServer/6/query';
 export const DEFAULT_NETWORK = { seed: 3, lengthKm: 60 };
@@ -12,7 +14,10 @@ const MAX_RECORD_COUNT = 2000;
 
 let index;
 function networkIndex() {
-  index ??= createNetworkIndex(generateRoadNetwork(DEFAULT_NETWORK));
+  if (!index) {
+    const network = generateRoadNetwork(DEFAULT_NETWORK);
+    index = createNetworkIndex({ ...network, features: [...network.features, ...hellisheidiRoadFeatures()] });
+  }
   return index;
 }
 
@@ -36,17 +41,7 @@ export function answerQuery(searchParams, source = networkIndex()) {
   }
   const [minLongitude, minLatitude, maxLongitude, maxLatitude] = envelope;
   const page = source.query({ minLongitude, minLatitude, maxLongitude, maxLatitude }, offset, count);
-  const body = {
-    displayFieldName: 'NRVEGUR',
-    geometryType: 'esriGeometryPolyline',
-    spatialReference: { wkid: 4326, latestWkid: 4326 },
-    fields: [
-      { name: 'OBJECTID', type: 'esriFieldTypeOID', alias: 'OBJECTID' },
-      { name: 'NRVEGUR', type: 'esriFieldTypeString', alias: 'NRVEGUR' },
-      { name: 'NRKAFLI', type: 'esriFieldTypeString', alias: 'NRKAFLI' },
-    ],
-    features: page.features,
-  };
+  const body = roadLayerBody(page.features);
   if (page.exceededTransferLimit) body.exceededTransferLimit = true;
   // The real service labels its JSON as plain text.
   return { status: 200, headers: { 'content-type': 'text/plain;charset=utf-8' }, body: JSON.stringify(body) };

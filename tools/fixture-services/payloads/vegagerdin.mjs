@@ -5,6 +5,10 @@
 // failures come with HTTP 200, feed times carry no zone (Iceland time is UTC),
 // and the feed has no humidity. Times follow the request time.
 
+import { HELLISHEIDI_SECTIONS } from '../road-network/hellisheidi-road.mjs';
+
+export const ROAD_STATUS_PATH = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
+
 const json = (value) => ({ status: 200, headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify(value) });
 
 const pad = (value) => String(value).padStart(2, '0');
@@ -65,11 +69,13 @@ export const weatherStationsHash = '50cc89261be8bc788bdfdadf62bf075ec26b72d9e209
 
 export const feedBody = (now = new Date()) => ({ data: { WeatherStations: { results: feedResults(now) } } });
 
-// Road status rows: road 1 answers one "GREIDFAERT" row per section, except k3,
+// Road status rows: road 1 answers one "GREIDFAERT" row per section (those over
+// Hellisheiði under their own names), except k3,
 // which is closed; section 02 of road 40 is split into two rows (one closed),
 // and the only row of section 14 of road 41 is out of service (#8C8A88, a colour
 // the page does not know).
 const sectionNames = {
+  ...Object.fromEntries(HELLISHEIDI_SECTIONS.map(({ section, name }) => [section, name])),
   f2: 'Vesturlandsvegur: Reykjavík – Mosfellsbær',
   f6: 'Vesturlandsvegur: Kjalarnes',
   k3: 'Norðurlandsvegur: Miðfjörður – Blönduós',
@@ -138,7 +144,7 @@ export const routes = [
     handler: ({ url }) => (url.searchParams.get('f') === 'json' ? json(catalogueBody()) : arcgisError(400, 'Invalid or missing input parameters.')),
   },
   {
-    path: '/arcgis/rest/services/data/faerd/FeatureServer/15/query',
+    path: ROAD_STATUS_PATH,
     handler: ({ url }) => {
       const match = whereClause.exec(url.searchParams.get('where') ?? '');
       if (!match) return arcgisError(400, 'Unable to complete operation.', ["'where' parameter is invalid"]);
