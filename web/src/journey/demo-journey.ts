@@ -48,109 +48,121 @@ export const demoCheckpointCandidates: readonly JourneyCheckpointCandidate[] = O
 
 const minutes = (now: Date, count: number): Date => new Date(now.getTime() + count * 60_000);
 
+/** The demo's road records, stamped from `now`. */
+export function demoRoadConditionRecords(now: Date): RoadConditionRecord[] {
+  const record = (sourceId: string, surfaceCode: string, conditionText: string, recorded: number, observed: number, location: GeoPoint): RoadConditionRecord => ({
+    sourceId,
+    roadNumber: null,
+    roadSection: null,
+    surfaceCode,
+    conditionText,
+    additionalConditionCode: null,
+    recordedAt: minutes(now, recorded),
+    observedAt: minutes(now, observed),
+    location: { ...location },
+  });
+  return [
+    record('demo-halkublettir-borgarnes', 'HALKUBLETTIR', 'Hálkublettir', -15, -10, borgarnes),
+    record('demo-vegur-lokadur-blonduos', 'LOKAD', 'Vegur lokaður', -5, -2, blonduos),
+  ];
+}
+
 export class DemoRoadConditionSource implements RoadConditionRecordSource {
   constructor(private readonly now: () => Date = () => new Date()) {}
 
   getRoadConditionRecords(): Promise<RoadConditionRecord[]> {
-    const now = this.now();
-    const record = (sourceId: string, surfaceCode: string, conditionText: string, recorded: number, observed: number, location: GeoPoint): RoadConditionRecord => ({
-      sourceId,
-      roadNumber: null,
-      roadSection: null,
-      surfaceCode,
-      conditionText,
-      additionalConditionCode: null,
-      recordedAt: minutes(now, recorded),
-      observedAt: minutes(now, observed),
-      location: { ...location },
-    });
-    return Promise.resolve([
-      record('demo-halkublettir-borgarnes', 'HALKUBLETTIR', 'Hálkublettir', -15, -10, borgarnes),
-      record('demo-vegur-lokadur-blonduos', 'LOKAD', 'Vegur lokaður', -5, -2, blonduos),
-    ]);
+    return Promise.resolve(demoRoadConditionRecords(this.now()));
   }
+}
+
+/** The demo's weather records for `route`, stamped from `now`: three observed at the checkpoints, the destination's forecast for the arrival. */
+export function demoWeatherRecords(now: Date, route: JourneyRoute): WeatherRecord[] {
+  const base = { reportedLocation: null, windGustMs: null, source: 'fixture-journey-demo-weather' } as const;
+  const observed = (sourceId: string, checkpointId: string, at: GeoPoint, values: [number, number, number, number, number, string], minutesAgo: number): WeatherRecord => {
+    const [temperatureCelsius, windSpeedMs, windDirectionDegrees, precipitationMm, visibilityMeters, weatherDescription] = values;
+    const time = minutes(now, -minutesAgo);
+    return {
+      ...base,
+      sourceId,
+      checkpointId,
+      requestedLocation: { ...at },
+      timeBasis: 'observed',
+      validAt: time,
+      observedOrFetchedAt: time,
+      temperatureCelsius,
+      windSpeedMs,
+      windDirectionDegrees,
+      precipitationMm,
+      visibilityMeters,
+      weatherDescription,
+    };
+  };
+  return [
+    observed('demo-weather-borgarnes', 'demo-borgarnes', borgarnes, [0.5, 6, 230, 0.5, 7000, 'Rigning'], 15),
+    observed('demo-weather-bifrost', 'demo-bifrost', bifrost, [-1, 7.5, 240, 1, 5000, 'Slydda'], 12),
+    observed('demo-weather-blonduos', 'demo-blonduos', blonduos, [-3.5, 9, 250, 0, 6000, 'Snjókoma'], 8),
+    {
+      ...base,
+      sourceId: 'demo-weather-akureyri',
+      checkpointId: route.destination.id,
+      requestedLocation: point(akureyri),
+      timeBasis: 'forecast',
+      validAt: new Date(now.getTime() + route.estimatedDurationSeconds * 1000),
+      observedOrFetchedAt: now,
+      temperatureCelsius: -5,
+      windSpeedMs: 3,
+      windDirectionDegrees: 300,
+      precipitationMm: 0,
+      visibilityMeters: 10000,
+      weatherDescription: 'Léttskýjað',
+    },
+  ];
 }
 
 export class DemoWeatherSource implements WeatherRecordSource {
   constructor(private readonly now: () => Date = () => new Date()) {}
 
   getWeatherRecords(route: JourneyRoute, _checkpoints: JourneyCheckpoint[]): Promise<WeatherRecord[]> {
-    const now = this.now();
-    const base = { reportedLocation: null, windGustMs: null, source: 'fixture-journey-demo-weather' } as const;
-    const observed = (sourceId: string, checkpointId: string, at: GeoPoint, values: [number, number, number, number, number, string], minutesAgo: number): WeatherRecord => {
-      const [temperatureCelsius, windSpeedMs, windDirectionDegrees, precipitationMm, visibilityMeters, weatherDescription] = values;
-      const time = minutes(now, -minutesAgo);
-      return {
-        ...base,
-        sourceId,
-        checkpointId,
-        requestedLocation: { ...at },
-        timeBasis: 'observed',
-        validAt: time,
-        observedOrFetchedAt: time,
-        temperatureCelsius,
-        windSpeedMs,
-        windDirectionDegrees,
-        precipitationMm,
-        visibilityMeters,
-        weatherDescription,
-      };
-    };
-    return Promise.resolve([
-      observed('demo-weather-borgarnes', 'demo-borgarnes', borgarnes, [0.5, 6, 230, 0.5, 7000, 'Rigning'], 15),
-      observed('demo-weather-bifrost', 'demo-bifrost', bifrost, [-1, 7.5, 240, 1, 5000, 'Slydda'], 12),
-      observed('demo-weather-blonduos', 'demo-blonduos', blonduos, [-3.5, 9, 250, 0, 6000, 'Snjókoma'], 8),
-      {
-        ...base,
-        sourceId: 'demo-weather-akureyri',
-        checkpointId: route.destination.id,
-        requestedLocation: point(akureyri),
-        timeBasis: 'forecast',
-        validAt: new Date(now.getTime() + route.estimatedDurationSeconds * 1000),
-        observedOrFetchedAt: now,
-        temperatureCelsius: -5,
-        windSpeedMs: 3,
-        windDirectionDegrees: 300,
-        precipitationMm: 0,
-        visibilityMeters: 10000,
-        weatherDescription: 'Léttskýjað',
-      },
-    ]);
+    return Promise.resolve(demoWeatherRecords(this.now(), route));
   }
+}
+
+/** The demo's official warnings, stamped from `now`. */
+export function demoOfficialWarningRecords(now: Date): OfficialWarningRecord[] {
+  const base = { location: null, source: 'fixture-journey-demo-warning' } as const;
+  return [
+    {
+      ...base,
+      sourceId: 'demo-warning-bifrost-wind',
+      title: 'Appelsínugul viðvörun vegna hvassviðris',
+      description: 'Hvassviðri og skafrenningur á leiðinni um Bifröst.',
+      category: 'Vindur',
+      officialSeverity: 'Severe',
+      issuedAt: minutes(now, -20),
+      validFrom: minutes(now, -10),
+      validTo: minutes(now, 180),
+      areaNames: ['Bifröst'],
+    },
+    {
+      ...base,
+      sourceId: 'demo-warning-akureyri-snow',
+      title: 'Gul viðvörun vegna snjókomu',
+      description: 'Snjókoma væntanleg við Akureyri síðar í dag.',
+      category: 'Snjókoma',
+      officialSeverity: 'Moderate',
+      issuedAt: minutes(now, -5),
+      validFrom: minutes(now, 120),
+      validTo: minutes(now, 480),
+      areaNames: ['Akureyri'],
+    },
+  ];
 }
 
 export class DemoOfficialWarningSource implements OfficialWarningRecordSource {
   constructor(private readonly now: () => Date = () => new Date()) {}
 
   getOfficialWarningRecords(): Promise<OfficialWarningRecord[]> {
-    const now = this.now();
-    const base = { location: null, source: 'fixture-journey-demo-warning' } as const;
-    return Promise.resolve([
-      {
-        ...base,
-        sourceId: 'demo-warning-bifrost-wind',
-        title: 'Appelsínugul viðvörun vegna hvassviðris',
-        description: 'Hvassviðri og skafrenningur á leiðinni um Bifröst.',
-        category: 'Vindur',
-        officialSeverity: 'Severe',
-        issuedAt: minutes(now, -20),
-        validFrom: minutes(now, -10),
-        validTo: minutes(now, 180),
-        areaNames: ['Bifröst'],
-      },
-      {
-        ...base,
-        sourceId: 'demo-warning-akureyri-snow',
-        title: 'Gul viðvörun vegna snjókomu',
-        description: 'Snjókoma væntanleg við Akureyri síðar í dag.',
-        category: 'Snjókoma',
-        officialSeverity: 'Moderate',
-        issuedAt: minutes(now, -5),
-        validFrom: minutes(now, 120),
-        validTo: minutes(now, 480),
-        areaNames: ['Akureyri'],
-      },
-    ]);
+    return Promise.resolve(demoOfficialWarningRecords(this.now()));
   }
 }
 
