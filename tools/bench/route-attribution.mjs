@@ -2,7 +2,7 @@
 // The whole match of seeded routes over the dense fixture road network, with a
 // zero-latency in-memory transport: ms per route-km per stage (fetch and parse
 // beside the matching work from the corridor merge to the partition), the
-// longest synchronous block, the resolver's nodes, states and extensions, the
+// longest synchronous block of the live resolver (which runs in slices), the resolver's nodes, states and extensions, the
 // per-km cost at 400 km ÷ at 50 km, the resolver alone on seeded node lists
 // (pruned against plain), and an accuracy table against the true sections.
 //
@@ -92,29 +92,57 @@ await withSourceModules(
         const partition = new normalizerModule.RoutePartitionNormalizer(config.normalization).normalize({ routeDistanceMeters: corridor.routeDistanceMeters, sequenceResolverResult: sequence });
         const t5 = performance.now();
         return {
-          times: { fetch: fetchMs, merge: t1 - t0 - fetchMs, measure: t2 - t1, score: t3 - t2, resolve: t4 - t3, normalize: t5 - t4, syncBlock: t5 - t1 },
+          times: { fetch: fetchMs, merge: t1 - t0 - fetchMs, measure: t2 - t1, score: t3 - t2, resolve: t4 - t3, normalize: t5 - t4 },
           corridor,
           sequence,
           partition,
         };
       };
+      // The live resolver as the page runs it, in slices: the longest stretch between two
+      // turns of the event loop, watched by a message bounced on every turn.
+      const live = async () => {
+        let longest = 0;
+        let last = performance.now();
+        let watching = true;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          const now = performance.now();
+          longest = Math.max(longest, now - last);
+          last = now;
+          if (watching) channel.port2.postMessage(null);
+        };
+        channel.port2.postMessage(null);
+        // Each page answers on a later turn of the event loop, as a real response does.
+        const arriving = { getJson: (parameters) => new Promise((resolve) => setImmediate(resolve)).then(() => transport.getJson(parameters)) };
+        const geometrySource = new sourceModule.ArcGisRoadSegmentSource(arriving);
+        await new attributionModule.LiveRoadSectionAttributionResolver({ geometrySource, config }).resolve({
+          id: `bench-${seed}-${km}`,
+          geometry: { points },
+          totalDistanceMeters: network.route.routeDistanceMeters,
+        });
+        watching = false;
+        longest = Math.max(longest, performance.now() - last);
+        channel.port1.close();
+        return longest;
+      };
       await run(); // warm-up: fills the page bodies
-      return { network, ...(await run()) };
+      const measured = await run();
+      return { network, ...measured, longestBlock: await live() };
     };
 
     await match(1, 50); // engine warm-up, not shown
     console.log('Route matching, whole match: ms per route-km, zero-latency in-memory transport');
-    console.log('  seed   km   fetch+parse   merge  measure   score  resolve  normalize   matching   longest sync ms   nodes  kept  pruned  extensions');
+    console.log('  seed   km   fetch+parse   merge  measure   score  resolve  normalize   matching   longest block ms   nodes  kept  pruned  extensions');
     const perSeed = new Map();
     const accuracyRows = [];
     for (const seed of seeds) {
       for (const km of LENGTHS) {
-        const { network, times, sequence, partition } = await match(seed, km);
+        const { network, times, sequence, partition, longestBlock } = await match(seed, km);
         const perKm = (ms) => ms / km;
         const matching = times.merge + times.measure + times.score + times.resolve + times.normalize;
         const d = sequence.diagnostics;
         console.log(
-          `  ${String(seed).padStart(4)} ${String(km).padStart(4)}   ${perKm(times.fetch).toFixed(4).padStart(11)} ${perKm(times.merge).toFixed(4).padStart(7)} ${perKm(times.measure).toFixed(4).padStart(8)} ${perKm(times.score).toFixed(4).padStart(7)} ${perKm(times.resolve).toFixed(4).padStart(8)} ${perKm(times.normalize).toFixed(4).padStart(10)}   ${perKm(matching).toFixed(4).padStart(8)}   ${times.syncBlock.toFixed(0).padStart(15)}   ${String(d.deduplicatedNodeCount).padStart(5)} ${String(d.searchStateCount).padStart(5)} ${String(d.prunedStateCount).padStart(7)} ${String(d.extensionCount).padStart(11)}`,
+          `  ${String(seed).padStart(4)} ${String(km).padStart(4)}   ${perKm(times.fetch).toFixed(4).padStart(11)} ${perKm(times.merge).toFixed(4).padStart(7)} ${perKm(times.measure).toFixed(4).padStart(8)} ${perKm(times.score).toFixed(4).padStart(7)} ${perKm(times.resolve).toFixed(4).padStart(8)} ${perKm(times.normalize).toFixed(4).padStart(10)}   ${perKm(matching).toFixed(4).padStart(8)}   ${longestBlock.toFixed(0).padStart(15)}   ${String(d.deduplicatedNodeCount).padStart(5)} ${String(d.searchStateCount).padStart(5)} ${String(d.prunedStateCount).padStart(7)} ${String(d.extensionCount).padStart(11)}`,
         );
         const rows = perSeed.get(seed) ?? [];
         rows.push({ km, matching: perKm(matching) });

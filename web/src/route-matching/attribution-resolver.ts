@@ -1,6 +1,7 @@
 // The entry point of route matching: a journey route's road-section
 // attributions, from the corridor through the partition, with positions on the
 // route's own distance; and the one shared cache its consumers go through.
+import { yieldToEventLoop } from '../foundation/event-loop-slices';
 import type { GeoPoint, JourneyRoute } from '../journey/journey-types';
 import type { AttributionClassification, RoadSectionAttribution } from './road-section-attribution';
 import { defaultLiveAttributionConfig, type AttributionPipelineConfig } from './attribution-config';
@@ -260,15 +261,18 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
     if (corridor.status === 'failed') return failed;
     const distance = corridor.routeDistanceMeters;
 
-    const measurement = new CandidateGeometryMeasurer(this.config.measurement).measure(points, corridor);
+    // The matching runs in slices between turns of the event loop, so a long route never freezes the page.
+    const measurement = await new CandidateGeometryMeasurer(this.config.measurement).measureInSlices(points, corridor);
     const scoring = new CandidateScorer(this.config.scoring).score(measurement);
     logScoring(corridor, measurement, scoring, this.config);
-    const sequence = new SequenceResolver(this.config.sequenceResolver).resolve({
+    await yieldToEventLoop();
+    const sequence = await new SequenceResolver(this.config.sequenceResolver).resolveInSlices({
       routeDistanceMeters: distance,
       scoring,
       domainIdentityLookup: buildDomainIdentityLookup(corridor.candidates),
     });
     logSequence(sequence);
+    await yieldToEventLoop();
     const partition = new RoutePartitionNormalizer(this.config.normalization).normalize({ routeDistanceMeters: distance, sequenceResolverResult: sequence });
     logPartition(partition);
 

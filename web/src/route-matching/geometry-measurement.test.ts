@@ -208,6 +208,8 @@ describe('the indexed nearest-point search', () => {
       const indexed = new CandidateGeometryMeasurer(MEASUREMENT).measure(network.route.points, subset);
       const scanned = new CandidateGeometryMeasurer(MEASUREMENT, plain).measure(network.route.points, subset);
       expect(indexed).toEqual(scanned);
+      // In slices, with a turn of the event loop after every candidate, the answer is the same.
+      expect(await new CandidateGeometryMeasurer(MEASUREMENT).measureInSlices(network.route.points, subset, 0)).toEqual(indexed);
     }
   }, 30_000);
 });

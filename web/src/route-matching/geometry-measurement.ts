@@ -2,6 +2,7 @@
 // route it was found near: distances both ways, coverage, continuity,
 // orientation and heading agreement. Each (candidate, window) pair is measured
 // in its own flat plane in metres.
+import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
 import type { GeoPoint } from '../journey/journey-types';
 import { EARTH_RADIUS_METERS } from '../journey/route-geometry';
 import type { CandidateCorridorResult, CorridorCandidate, CorridorChunk } from './candidate-corridor';
@@ -464,6 +465,16 @@ export class CandidateGeometryMeasurer {
   ) {}
 
   measure(points: readonly GeoPoint[], corridor: CandidateCorridorResult): CandidateMeasurementResult {
+    return runToEnd(this.measureSteps(points, corridor));
+  }
+
+  /** The same measurement, giving the event loop a turn between candidates every `sliceMs`. */
+  measureInSlices(points: readonly GeoPoint[], corridor: CandidateCorridorResult, sliceMs?: number): Promise<CandidateMeasurementResult> {
+    return runInSlices(this.measureSteps(points, corridor), sliceMs);
+  }
+
+  /** The measurement, one step per candidate. */
+  *measureSteps(points: readonly GeoPoint[], corridor: CandidateCorridorResult): Generator<void, CandidateMeasurementResult> {
     const fail = (issue: StageIssue): CandidateMeasurementResult => ({
       status: 'failed',
       candidateOutcomes: [],
@@ -488,12 +499,14 @@ export class CandidateGeometryMeasurer {
     const chunksByIndex = new Map(corridor.chunks.map((chunk) => [chunk.index, chunk]));
     let attempted = 0;
     let measured = 0;
-    const outcomes = corridor.candidates.map((candidate) => {
+    const outcomes: CandidateMeasurementOutcome[] = [];
+    for (const candidate of corridor.candidates) {
       const outcome = this.measureCandidate(candidate, points, cumulative, total, chunksByIndex);
       attempted += outcome.attempted;
       measured += outcome.result.measurements.length;
-      return outcome.result;
-    });
+      outcomes.push(outcome.result);
+      yield;
+    }
     const failedCount = outcomes.filter((outcome) => outcome.status === 'failed').length;
     const status: StageStatus = failedCount === outcomes.length ? 'failed' : failedCount > 0 || corridor.status === 'partial' ? 'partial' : 'complete';
     return {

@@ -269,4 +269,9 @@ describe('pruned search against the plain beam search', () => {
     expect(pruned.bestSequence).not.toBeNull();
     expect(prunedExtensions).toBeLessThan(plainExtensions as number);
   }, 60_000);
+
+  it('gives the same answer in slices, with a turn of the event loop after every step', async () => {
+    const input = { routeDistanceMeters: 120000, scoring: scoring(routeRows(4, 120000)), domainIdentityLookup: lookup };
+    expect(await new SequenceResolver(RESOLVER).resolveInSlices(input, 0)).toEqual(new SequenceResolver(RESOLVER).resolve(input));
+  });
 });

@@ -1,6 +1,7 @@
 // Chooses the one chain of scored windows along the route that best explains
 // it: a bounded beam search over windows in route order, rating each chain by
 // its windows' scores, the steps between them and the route it covers.
+import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
 import type { CandidateScoringResult, ScoreClassification, ScoreCurve } from './candidate-scoring';
 import { scoreFromCurve, weightedAverage3 } from './candidate-scoring';
 import { compareText, type StageIssue, type StageStatus, type ValidationResult } from './stage-types';
@@ -153,7 +154,17 @@ function unionLength(merged: readonly Interval[]): number {
 
 /** Adds one interval to a merged union, giving what `unionIntervals` gives for all of them. */
 function addToUnion(merged: readonly Interval[], start: number, end: number): Array<[number, number]> {
-  if (!(end - start > 0)) return merged.map(([a, b]) => [a, b]);
+  // The intervals are never changed once made, so the new union shares the untouched ones.
+  if (!(end - start > 0)) return merged.slice() as Array<[number, number]>;
+  const last = merged[merged.length - 1];
+  if (!last) return [[start, end]];
+  if (start >= last[0]) {
+    // Past the start of the last interval, so clear of every earlier one: it joins the last or follows it.
+    const next = merged.slice(0, -1) as Array<[number, number]>;
+    if (start > last[1]) next.push(last as [number, number], [start, end]);
+    else next.push([last[0], Math.max(last[1], end)]);
+    return next;
+  }
   return unionIntervals([...merged, [start, end]]);
 }
 
@@ -559,6 +570,11 @@ class BoundHeap {
  * those of the plain search.
  */
 export function searchSequences(config: SequenceResolverConfig, routeDistance: number, nodes: readonly SequenceNode[], prune = true): SearchOutcome {
+  return runToEnd(searchSteps(config, routeDistance, nodes, prune));
+}
+
+/** The search, one step per node. */
+function* searchSteps(config: SequenceResolverConfig, routeDistance: number, nodes: readonly SequenceNode[], prune: boolean): Generator<void, SearchOutcome> {
   const kept: SearchState[] = [];
   const order = compareSequenceStates(config.search.floatingPointTieTolerance);
   const beam = config.search.statesPerNode;
@@ -567,7 +583,8 @@ export function searchSequences(config: SequenceResolverConfig, routeDistance: n
   const heap = new BoundHeap();
   let pruned = 0;
   let extensions = 0;
-  nodes.forEach((node, nodeIndex) => {
+  for (let nodeIndex = 0; nodeIndex < nodes.length; nodeIndex += 1) {
+    const node = nodes[nodeIndex] as SequenceNode;
     const candidates: SearchState[] = [extend(config, routeDistance, null, node, nodeIndex)];
     const candidateCount = kept.length + 1;
     if (!prune) {
@@ -617,7 +634,8 @@ export function searchSequences(config: SequenceResolverConfig, routeDistance: n
       kept.push(state);
       if (prune) index.add(state);
     }
-  });
+    yield;
+  }
   return { kept, prunedStateCount: pruned, extensionCount: extensions };
 }
 
@@ -651,6 +669,16 @@ export class SequenceResolver {
   ) {}
 
   resolve(input: SequenceResolverInput): SequenceResolverResult {
+    return runToEnd(this.resolveSteps(input));
+  }
+
+  /** The same answer, giving the event loop a turn between steps every `sliceMs`. */
+  resolveInSlices(input: SequenceResolverInput, sliceMs?: number): Promise<SequenceResolverResult> {
+    return runInSlices(this.resolveSteps(input), sliceMs);
+  }
+
+  /** The resolution, one step per node of the search and per thousand finished chains. */
+  *resolveSteps(input: SequenceResolverInput): Generator<void, SequenceResolverResult> {
     const { routeDistanceMeters: distance, scoring } = input;
     const upstream = scoring.status;
     const candidateCount = scoring.candidateOutcomes.length;
@@ -730,9 +758,13 @@ export class SequenceResolver {
       return failed({ code: 'no-usable-scored-nodes', severity: 'error', message: 'No usable scored WP5 windows were available to resolve a sequence.' });
     }
 
-    const search = searchSequences(this.config, distance, nodes, this.options.prune ?? true);
+    const search = yield* searchSteps(this.config, distance, nodes, this.options.prune ?? true);
     const tolerance = this.config.search.floatingPointTieTolerance;
-    const finished = search.kept.map((state) => this.finish(state, nodes, distance));
+    const finished: FinishedChain[] = [];
+    for (const state of search.kept) {
+      finished.push(this.finish(state, nodes, distance));
+      if (finished.length % 1000 === 0) yield;
+    }
     finished.sort(compareSequences(tolerance));
     const best = finished[0] as FinishedChain;
     const bestSequence = this.toSequence(best, nodes);
