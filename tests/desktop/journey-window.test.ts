@@ -1,10 +1,13 @@
 // The journey planner in the program's window (a tester build, 800×600, so live):
 // shown at once, a live journey planned by keyboard through WebDriver against the
 // fixture routing service, and the traffic link handed to the system's browser
-// while the window stays on the page.
+// while the window stays on the page; and the live sources' paths in the window:
+// road data through the relay, route and warnings from the page, and a hung road-status
+// request ended by the relay's time-out.
 import { readFileSync } from 'node:fs';
 import { afterEach, describe, expect, it } from 'vitest';
-import { desktop, openDesktopApp, type DesktopSession } from './webdriver';
+import { capPath, ROAD_NETWORK_PATH, ROAD_STATUS_PATH, scriptHellisheidiCap, scriptSection, sectionWhere } from '../support/hellisheidi-scenario';
+import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
 let app: DesktopSession | null = null;
 
@@ -61,5 +64,50 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     expect(readFileSync(opened, 'utf8').split('\n')).toContain(link);
     expect(await app.execute('return location.href;')).toBe(pageAddress);
     expect(await text(app, '[data-journey-heading]')).toBe('Reykjavík → Selfoss');
+  });
+
+  it('asks for road data through the relay and for route and warnings from the page; a hung road-status request ends at the relay time-out', async () => {
+    const relayTimeoutMs = 2500;
+    await fixture.reset();
+    await scriptHellisheidiCap(fixture);
+    await scriptSection(fixture, 'e9', { fail: 'hang' });
+    app = await openDesktopApp('', { relayTimeoutMs });
+    const session = app;
+    const choose = async (slot: string, typed: string, placeId: string): Promise<void> => {
+      await (await session.find(`#journey-${slot}-input`)).type(typed);
+      await session.waitFor(`return !document.querySelector('[data-journey-suggestions="${slot}"]').hidden;`);
+      await (await session.find(`[data-journey-suggestions="${slot}"] [data-journey-suggestion="${placeId}"]`)).click();
+    };
+    await choose('origin', 'reyk', 'reykjavik');
+    await choose('destination', 'selfo', 'selfoss');
+    const started = Date.now();
+    await (await app.find('[data-journey-submit]')).click();
+    await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`, 60_000);
+    const elapsed = Date.now() - started;
+
+    const availability = await app.execute<Record<string, string | null>>(`
+      const node = document.querySelector('[data-journey-result]');
+      return Object.fromEntries(['road-conditions', 'critical-events', 'weather', 'official-warnings'].map((kind) => [kind, node.getAttribute('data-journey-' + kind + '-availability')]));`);
+    expect(availability).toEqual({ 'road-conditions': 'partial', 'critical-events': 'partial', weather: 'available', 'official-warnings': 'available' });
+    // Each road kind waited for its own hung request until the relay gave up on it.
+    expect(elapsed).toBeGreaterThanOrEqual(2 * relayTimeoutMs);
+    // …the shortened one: the command's own is 12 s.
+    expect(elapsed).toBeLessThan(2 * 12_000);
+    expect(await app.execute('return document.querySelector("[data-journey-assessment-level]").getAttribute("data-journey-assessment-level");')).not.toBe('green');
+
+    const requests = await fixture.requests();
+    const on = (path: string) => requests.filter((request) => request.path === path);
+    const hung = on(ROAD_STATUS_PATH).filter((request) => new URLSearchParams(request.query).get('where') === sectionWhere('e9'));
+    expect(hung).toHaveLength(2);
+    for (const path of [ROAD_NETWORK_PATH, ROAD_STATUS_PATH]) {
+      expect(on(path).length, path).toBeGreaterThan(0);
+      expect(on(path).filter((request) => request.headers.origin !== undefined), path).toEqual([]);
+    }
+    for (const path of ['/route', capPath]) {
+      expect(on(path).length, path).toBeGreaterThan(0);
+      for (const request of on(path)) expect(request.headers.origin, path).toBeDefined();
+    }
+    await app.execute('document.querySelector("#journey-panel [data-journey-assessment-level]").scrollIntoView();');
+    await app.screenshot('journey-window-road-status-hung');
   });
 });

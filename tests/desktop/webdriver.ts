@@ -47,10 +47,10 @@ export interface Element {
 export class DesktopSession {
   private constructor(readonly id: string) {}
 
-  /** Starts the program under the driver; its window already shows the embedded page. */
-  static async start(): Promise<DesktopSession> {
+  /** Starts the program under the driver (with `args` after its own flag); its window already shows the embedded page. */
+  static async start(args: string[] = []): Promise<DesktopSession> {
     const created = await command<{ sessionId: string }>('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: desktop().program, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: desktop().program, args: ['--automation', ...args] } } },
     });
     const session = new DesktopSession(created.sessionId);
     await session.call('POST', '/timeouts', { script: 20_000 });
@@ -124,9 +124,12 @@ export class DesktopSession {
   }
 }
 
-/** Opens the program (the page with `query`, text without "?", when given) and waits until the page's boot has finished. */
-export async function openDesktopApp(query = ''): Promise<DesktopSession> {
-  const session = await DesktopSession.start();
+/**
+ * Opens the program (the page with `query`, text without "?", when given) and waits until
+ * the page's boot has finished. `relayTimeoutMs` ends every relay command at that time.
+ */
+export async function openDesktopApp(query = '', options: { relayTimeoutMs?: number } = {}): Promise<DesktopSession> {
+  const session = await DesktopSession.start(options.relayTimeoutMs === undefined ? [] : [`--relay-timeout-ms=${options.relayTimeoutMs}`]);
   try {
     if (query !== '') {
       const href = await session.execute<string>('return location.href;');

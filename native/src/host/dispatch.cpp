@@ -2,7 +2,52 @@
 
 #include <utility>
 
+#ifdef FRERIN_HOST_AUTOMATION
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#endif
+
 namespace frerin::host {
+namespace {
+
+#ifdef FRERIN_HOST_AUTOMATION
+// "--relay-timeout-ms=N" on the command line of a build the desktop tests drive: every
+// relay command then ends at N ms, so a test of a hung service need not wait for the real
+// time-out. Read from the process's command line, as the driver's own flag is.
+std::optional<long> timeout_from_command_line() {
+  constexpr std::string_view kFlag = "--relay-timeout-ms=";
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (std::size_t start = 0; start < line.size();) {
+    std::size_t end = line.find('\0', start);
+    if (end == std::string::npos) end = line.size();
+    const std::string_view argument(line.data() + start, end - start);
+    if (argument.substr(0, kFlag.size()) == kFlag) {
+      const std::string digits(argument.substr(kFlag.size()));
+      char* rest = nullptr;
+      const long value = std::strtol(digits.c_str(), &rest, 10);
+      if (!digits.empty() && *rest == '\0' && value > 0) return value;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+#endif
+
+const relay::Settings& relay_settings() {
+  static const relay::Settings settings = [] {
+    relay::Settings value = relay::default_settings();
+#ifdef FRERIN_HOST_AUTOMATION
+    value.timeout_override_ms = timeout_from_command_line();
+#endif
+    return value;
+  }();
+  return settings;
+}
+
+}  // namespace
 
 std::optional<relay::Command> match_command(std::string_view name) {
   switch (name.size()) {
@@ -36,7 +81,7 @@ bool dispatch_command(shell::Invocation&& invocation) {
       respond(shell::Rejection{std::get<relay::Failure>(result).message});
     }
   };
-  relay::spawn(*command, std::move(invocation.args), std::move(responder));
+  relay::spawn(*command, std::move(invocation.args), std::move(responder), relay_settings());
   return true;
 }
 
