@@ -473,6 +473,49 @@ class StateIndex {
 
   /** An upper bound of every extension by `node` of the group's states (a level above 0). */
   groupBound(level: number, group: number, routeDistance: number, node: SequenceNode): number {
+    return level === 1 ? this.memberBound(group, routeDistance, node) : this.figureBound(level, group, routeDistance, node);
+  }
+
+  /**
+   * For a group of states: each state's own bound, but with the best step of the group
+   * for all of them, so only two steps are scored (the curves fall away from the window,
+   * so the best step is at the frontier nearest below it or nearest above it).
+   */
+  private memberBound(group: number, routeDistance: number, node: SequenceNode): number {
+    const q = this.config.quality;
+    const start = node.routeWindowStartMeters;
+    const end = node.routeWindowEndMeters;
+    const low = this.low[0] as number[];
+    const high = this.high[0] as number[];
+    const covered = this.covered[0] as number[];
+    const frontiers = this.frontierLow[0] as number[];
+    const from = group * FAN_OUT;
+    const to = Math.min(from + FAN_OUT, low.length);
+    let below = Number.NEGATIVE_INFINITY;
+    let above = Number.POSITIVE_INFINITY;
+    let inside = false;
+    for (let member = from; member < to; member += 1) {
+      const frontier = frontiers[member] as number;
+      if (frontier <= start) below = Math.max(below, frontier);
+      else if (frontier >= end) above = Math.min(above, frontier);
+      else inside = true;
+    }
+    let step = inside ? 1 : Number.NEGATIVE_INFINITY;
+    if (!inside && below > Number.NEGATIVE_INFINITY) step = Math.max(step, stepBound(this.config, below, start, end));
+    if (!inside && above < Number.POSITIVE_INFINITY) step = Math.max(step, stepBound(this.config, above, start, end));
+    const perfect = q.candidateQuality + q.transitionQuality;
+    const share = perfect > 0 ? (q.candidateQuality * node.totalScore + q.transitionQuality * step) / perfect : 0;
+    let best = Number.NEGATIVE_INFINITY;
+    for (let member = from; member < to; member += 1) {
+      const a = low[member] as number;
+      const coverage = Math.min(1, coveredBound(covered[member] as number, frontiers[member] as number, start, end) / routeDistance);
+      best = Math.max(best, a + share * ((high[member] as number) - a) + q.routeCoverage * coverage);
+    }
+    return best / (q.candidateQuality + q.transitionQuality + q.routeCoverage);
+  }
+
+  /** For a group of groups: from the figures kept for the whole group. */
+  private figureBound(level: number, group: number, routeDistance: number, node: SequenceNode): number {
     const q = this.config.quality;
     const start = node.routeWindowStartMeters;
     const end = node.routeWindowEndMeters;
