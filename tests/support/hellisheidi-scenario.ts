@@ -4,12 +4,11 @@
 // list with a warning for a checkpoint, a regional one and a geological one.
 import { capAlert, capPath, capTime } from '../../tools/fixture-services/payloads/imo-cap.mjs';
 import { ROAD_STATUS_PATH, roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
-import { HELLISHEIDI_SECTIONS } from '../../tools/fixture-services/road-network/hellisheidi-road.mjs';
+import { ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
+import { evenRoadFeatures, HELLISHEIDI_SECTIONS, roadLayerBody } from '../../tools/fixture-services/road-network/hellisheidi-road.mjs';
 import type { FixtureClient, FixtureScript } from './fixture-client';
 
-export { ROAD_STATUS_PATH };
-export { ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
-export { capPath };
+export { capPath, ROAD_NETWORK_PATH, ROAD_STATUS_PATH };
 
 /** Road 1's sections along the route, in route order. */
 export const hellisheidiSections: readonly string[] = HELLISHEIDI_SECTIONS.map(({ section }) => section);
@@ -67,4 +66,20 @@ export const hellisheidiWarningTitles = { checkpoint: 'Gul viðvörun: Hvassvið
 
 export async function scriptHellisheidiCap(fixture: FixtureClient): Promise<void> {
   await fixture.script({ path: capPath, status: 200, headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify(hellisheidiCapAlerts()) });
+}
+
+/**
+ * Road 1 over the same line in `count` equal sections ("s01", "s02", …) in place of the
+ * whole network, each section's road status answered with its own row after `delayMs`.
+ * Returns the sections.
+ */
+export async function scriptEvenRoad(fixture: FixtureClient, count: number, delayMs: number): Promise<string[]> {
+  const features = evenRoadFeatures(count) as Array<{ attributes: { NRKAFLI: string } }>;
+  await fixture.script({ path: ROAD_NETWORK_PATH, status: 200, headers: { 'content-type': 'text/plain;charset=utf-8' }, body: JSON.stringify(roadLayerBody(features)) });
+  const sections = features.map((feature) => feature.attributes.NRKAFLI);
+  for (const section of sections) {
+    const body = JSON.stringify({ objectIdFieldName: 'OBJECTID', features: roadStatusRows('1', section) });
+    await scriptSection(fixture, section, { status: 200, headers: { 'content-type': 'application/json; charset=utf-8' }, body, delayMs });
+  }
+  return sections;
 }
