@@ -258,6 +258,8 @@ export interface SearchState {
   transitionScoreSum: number;
   transitionCount: number;
   partialObjectiveScore: number;
+  /** The node ids joined by "|", made on first use (see `nodeIdKey`). */
+  nodeIdKey?: string;
 }
 
 /** The node indices of a chain, first to last. */
@@ -265,6 +267,27 @@ export function chainIndices(state: SearchState): number[] {
   const indices: number[] = [];
   for (let at: SearchState | null = state; at; at = at.parent) indices.push(at.lastIndex);
   return indices.reverse();
+}
+
+/**
+ * The chain's node ids joined by "|". Each state keeps its own, made from its parent's,
+ * so chains sharing a start share the work (and the text).
+ */
+function nodeIdKey(state: SearchState, nodes: readonly SequenceNode[]): string {
+  const pending: SearchState[] = [];
+  let at: SearchState | null = state;
+  while (at && at.nodeIdKey === undefined) {
+    pending.push(at);
+    at = at.parent;
+  }
+  let key = at?.nodeIdKey;
+  for (let position = pending.length - 1; position >= 0; position -= 1) {
+    const next = pending[position] as SearchState;
+    const id = (nodes[next.lastIndex] as SequenceNode).nodeId;
+    key = key === undefined ? id : `${key}|${id}`;
+    next.nodeIdKey = key;
+  }
+  return key as string;
 }
 
 function chainTransitions(state: SearchState): TransitionMeasure[] {
@@ -287,15 +310,33 @@ export function compareSequenceStates(tolerance: number): (a: SearchState, b: Se
   };
 }
 
-interface FinishedChain {
-  state: SearchState;
-  end: TransitionMeasure;
-  candidateQuality: number;
-  transitionQuality: number;
-  routeCoverage: number;
-  totalScore: number;
-  /** The node ids joined by "|": long, and only needed on a full tie, so built on first use. */
-  readonly key: string;
+/** A kept state finished with the END step, with what the sort compares. */
+class FinishedChain {
+  constructor(
+    readonly state: SearchState,
+    readonly end: TransitionMeasure,
+    readonly candidateQuality: number,
+    readonly transitionQuality: number,
+    readonly routeCoverage: number,
+    readonly totalScore: number,
+    private readonly nodes: readonly SequenceNode[],
+  ) {
+    this.gapMeters = state.gapMeters + end.gapMeters;
+    this.backtrackMeters = state.backtrackMeters + end.backtrackMeters;
+    this.overlapMeters = state.overlapMeters + end.overlapMeters;
+    this.depth = state.depth;
+  }
+
+  /** The chain's totals with the END step, worked out once for the sort. */
+  readonly gapMeters: number;
+  readonly backtrackMeters: number;
+  readonly overlapMeters: number;
+  readonly depth: number;
+
+  /** The node ids joined by "|": long, and only needed on a full tie, so made on first use. */
+  get key(): string {
+    return nodeIdKey(this.state, this.nodes);
+  }
 }
 
 function compareSequences(tolerance: number): (a: FinishedChain, b: FinishedChain) => number {
@@ -304,10 +345,10 @@ function compareSequences(tolerance: number): (a: FinishedChain, b: FinishedChai
     if (Math.abs(difference) > tolerance) return difference > 0 ? 1 : -1;
     return (
       b.routeCoverage - a.routeCoverage ||
-      a.state.gapMeters + a.end.gapMeters - (b.state.gapMeters + b.end.gapMeters) ||
-      a.state.backtrackMeters + a.end.backtrackMeters - (b.state.backtrackMeters + b.end.backtrackMeters) ||
-      a.state.overlapMeters + a.end.overlapMeters - (b.state.overlapMeters + b.end.overlapMeters) ||
-      a.state.depth - b.state.depth ||
+      a.gapMeters - b.gapMeters ||
+      a.backtrackMeters - b.backtrackMeters ||
+      a.overlapMeters - b.overlapMeters ||
+      a.depth - b.depth ||
       compareText(a.key, b.key)
     );
   };
@@ -893,19 +934,7 @@ export class SequenceResolver {
     const candidateQuality = state.nodeScoreSum / state.depth;
     const transitionQuality = (state.transitionScoreSum + end.transitionScore) / (state.transitionCount + 1);
     const routeCoverage = Math.min(1, state.coveredLength / distance);
-    return {
-      state,
-      end,
-      candidateQuality,
-      transitionQuality,
-      routeCoverage,
-      totalScore: quality(this.config, candidateQuality, transitionQuality, routeCoverage),
-      get key() {
-        const key = chainIndices(state).map((index) => (nodes[index] as SequenceNode).nodeId).join('|');
-        Object.defineProperty(this, 'key', { value: key });
-        return key;
-      },
-    };
+    return new FinishedChain(state, end, candidateQuality, transitionQuality, routeCoverage, quality(this.config, candidateQuality, transitionQuality, routeCoverage), nodes);
   }
 
   private toSequence(chain: FinishedChain, nodes: readonly SequenceNode[]): ResolvedSequence {
@@ -925,9 +954,9 @@ export class SequenceResolver {
       totalScore: chain.totalScore,
       quality: { candidateQuality: chain.candidateQuality, transitionQuality: chain.transitionQuality, routeCoverage: chain.routeCoverage },
       routeCoverageRatio: chain.routeCoverage,
-      totalGapMeters: chain.state.gapMeters + chain.end.gapMeters,
-      totalOverlapMeters: chain.state.overlapMeters + chain.end.overlapMeters,
-      totalBacktrackMeters: chain.state.backtrackMeters + chain.end.backtrackMeters,
+      totalGapMeters: chain.gapMeters,
+      totalOverlapMeters: chain.overlapMeters,
+      totalBacktrackMeters: chain.backtrackMeters,
       transitions: steps.map((step, index) => ({ fromNodeId: ids[index] as string, toNodeId: ids[index + 1] as string, ...step })),
     };
   }
