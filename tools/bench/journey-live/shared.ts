@@ -2,6 +2,9 @@
 // submission and the summary of the figures.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
+import { expect } from 'vitest';
+import { ROAD_STATUS_PATH, scriptEvenRoad } from '../../../tests/support/hellisheidi-scenario';
+import type { FixtureClient } from '../../../tests/support/fixture-client';
 
 export const sectionCounts = [1, 40] as const;
 export const statusDelayMs = 200;
@@ -63,4 +66,40 @@ export function arrivalSpread(arrivals: string[]): number {
   const times = arrivals.map((at) => Date.parse(at)).sort((a, b) => a - b);
   const first = times.slice(0, Math.max(1, times.length / 2));
   return first.at(-1)! - first[0]!;
+}
+
+/** An opened program or page with Reykjavík → Selfoss chosen. */
+export interface BenchJourney {
+  submit(): Promise<{ state: string; ms: number }>;
+  close(): Promise<void>;
+}
+
+/** For 1 and 40 sections: a warm-up submission that caches the attribution, then the timed ones. */
+export async function timeRuns(fixture: FixtureClient, open: () => Promise<BenchJourney>): Promise<Run[]> {
+  const runs: Run[] = [];
+  for (const count of sectionCounts) {
+    await fixture.reset();
+    await scriptEvenRoad(fixture, count, statusDelayMs);
+    const journey = await open();
+    try {
+      expect((await journey.submit()).state).toBe('success');
+      const times: number[] = [];
+      let statusRequests = 0;
+      let spread = 0;
+      for (let n = 0; n < repeats; n += 1) {
+        const before = (await fixture.requests()).length;
+        const result = await journey.submit();
+        expect(result.state).toBe('success');
+        times.push(result.ms);
+        const status = (await fixture.requests()).slice(before).filter((request) => request.path === ROAD_STATUS_PATH);
+        statusRequests = status.length;
+        spread = Math.max(spread, arrivalSpread(status.map((request) => request.at)));
+      }
+      expect(statusRequests).toBe(2 * count);
+      runs.push({ sections: count, medianMs: median(times), runsMs: times.map(Math.round), statusRequests, arrivalSpreadMs: spread });
+    } finally {
+      await journey.close();
+    }
+  }
+  return runs;
 }
