@@ -1,18 +1,24 @@
 import { defineConfig } from 'vitest/config';
 import { resolveBuildSettings } from './build-settings.config.ts';
+import { browserPart, browserStackCount, timingFiles } from './tests/browser/stacks.ts';
 
-// Browser tests drive Debian's Chromium against the built page and the local
-// fixture services; the files share one fixture server, so they run one by one.
+// Browser tests drive Debian's Chromium against the built page and the local fixture
+// services. Files run in parallel, each worker on its own stack (see global-setup.ts);
+// the full run keeps the files that judge frame rates and elapsed times for a part of
+// their own, where no other Chromium competes with them for the processor.
+const part = browserPart();
+
 export default defineConfig({
   // Page modules that tests also run in node read their build settings from here.
   define: {
     __FRERIN_BUILD_SETTINGS__: JSON.stringify(resolveBuildSettings({ ...process.env, FRERIN_BUILD_PROFILE: 'tester' })),
   },
   test: {
-    include: ['tests/browser/**/*.test.ts'],
+    include: part === 'solo' ? timingFiles : ['tests/browser/**/*.test.ts'],
+    exclude: part === 'parallel' ? timingFiles : [],
     environment: 'node',
     globalSetup: ['tests/browser/global-setup.ts'],
-    fileParallelism: false,
+    maxWorkers: browserStackCount(),
     testTimeout: 60_000,
     hookTimeout: 60_000,
     reporters: ['default'],

@@ -85,7 +85,10 @@ vitestSuite('unit (America/New_York)', 'vitest.config.ts', { TZ: 'America/New_Yo
 if (existsSync('tools/scene-art/check.mjs')) plainCountSuite('scene art', 'node', ['tools/scene-art/check.mjs']);
 
 // 4. Page in Chromium
-vitestSuite('browser', 'vitest.browser.config.ts', { FRERIN_REBUILD_TEST_DIST: '1' });
+// Most files two at a time, each on its own services; then the frame-rate and timing
+// files alone.
+vitestSuite('browser', 'vitest.browser.config.ts', { FRERIN_REBUILD_TEST_DIST: '1', FRERIN_BROWSER_PART: 'parallel' });
+vitestSuite('browser (timing, alone)', 'vitest.browser.config.ts', { FRERIN_BROWSER_PART: 'solo' });
 vitestSuite('desktop', 'vitest.desktop.config.ts');
 
 // 5. Native: the plain build (every suite, window tests included), then the relay and host

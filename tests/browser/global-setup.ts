@@ -1,46 +1,57 @@
-// Starts the fixture services on their fixed port, builds the page against them
-// when needed and serves it; every browser test file shares this one stack.
+// Starts the fixture services, builds the page against them when needed and serves
+// it. Test files run in parallel, so each worker gets a stack of its own (fixture
+// services, tester page, production page): scripted answers never cross files.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { TestProject } from 'vitest/node';
 import { startFixtureServer } from '../../tools/fixture-services/server.mjs';
 import { startPageServer } from '../../tools/page-server/serve.mjs';
+import { browserStackCount } from './stacks';
 
+/** The first stack's fixture port; the others take free ports. */
 export const fixturePort = Number(process.env.FRERIN_FIXTURE_PORT ?? '47810');
 export const testDist = resolve(process.env.FRERIN_TEST_DIST ?? 'build/dist-test');
-/** The same page as a production build, for tests that must not depend on the tester build's ways. */
-export const productionTestDist = `${testDist}-production`;
+
+export interface BrowserStack {
+  fixtureOrigin: string;
+  pageOrigin: string;
+  productionPageOrigin: string;
+}
 
 declare module 'vitest' {
   export interface ProvidedContext {
-    fixtureOrigin: string;
-    pageOrigin: string;
-    productionPageOrigin: string;
+    browserStacks: BrowserStack[];
   }
 }
 
+function build(dist: string, profile: string, serviceBase: string): void {
+  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], {
+    stdio: 'inherit',
+    env: { ...process.env, FRERIN_SERVICE_BASE: serviceBase, FRERIN_DIST_DIR: dist, FRERIN_BUILD_PROFILE: profile },
+  });
+}
+
 export default async function setup(project: TestProject): Promise<() => Promise<void>> {
-  const fixture = await startFixtureServer({ port: fixturePort });
-  for (const [dist, profile] of [
-    [testDist, 'tester'],
-    [productionTestDist, 'production'],
-  ] as const) {
-    if (!existsSync(resolve(dist, 'index.html')) || process.env.FRERIN_REBUILD_TEST_DIST === '1') {
-      execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], {
-        stdio: 'inherit',
-        env: { ...process.env, FRERIN_SERVICE_BASE: fixture.origin, FRERIN_DIST_DIR: dist, FRERIN_BUILD_PROFILE: profile },
-      });
+  const closers: Array<() => Promise<void>> = [];
+  const stacks: BrowserStack[] = [];
+  for (let index = 0; index < browserStackCount(); index += 1) {
+    const fixture = await startFixtureServer({ port: index === 0 ? fixturePort : 0 });
+    closers.push(() => fixture.close());
+    // The first stack keeps the plain paths (the build-output test reads them); the page
+    // bakes its fixture origin, so a stack on a free port always builds afresh.
+    const dist = index === 0 ? testDist : `${testDist}-s${index}`;
+    const dists = { tester: dist, production: `${dist}-production` };
+    for (const [profile, path] of Object.entries(dists)) {
+      if (index > 0 || !existsSync(resolve(path, 'index.html')) || process.env.FRERIN_REBUILD_TEST_DIST === '1') build(path, profile, fixture.origin);
     }
+    const page = await startPageServer({ port: 0, dist: dists.tester, serviceBase: fixture.origin, env: {} });
+    const productionPage = await startPageServer({ port: 0, dist: dists.production, serviceBase: fixture.origin, env: {} });
+    closers.push(() => page.close(), () => productionPage.close());
+    stacks.push({ fixtureOrigin: fixture.origin, pageOrigin: page.origin, productionPageOrigin: productionPage.origin });
   }
-  const page = await startPageServer({ port: 0, dist: testDist, serviceBase: fixture.origin, env: {} });
-  const productionPage = await startPageServer({ port: 0, dist: productionTestDist, serviceBase: fixture.origin, env: {} });
-  project.provide('fixtureOrigin', fixture.origin);
-  project.provide('pageOrigin', page.origin);
-  project.provide('productionPageOrigin', productionPage.origin);
+  project.provide('browserStacks', stacks);
   return async () => {
-    await productionPage.close();
-    await page.close();
-    await fixture.close();
+    for (const close of closers.reverse()) await close();
   };
 }

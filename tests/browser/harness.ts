@@ -5,6 +5,8 @@ import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, inject } from 'vitest';
 import { createFixtureClient } from '../support/fixture-client';
+import type { BrowserStack } from './global-setup';
+import { stackIndex } from './stacks';
 
 export const artifactsDir = resolve('build/artifacts/browser');
 
@@ -26,16 +28,23 @@ afterAll(async () => {
   browser = null;
 });
 
+function stack(): BrowserStack {
+  const stacks = inject('browserStacks');
+  const own = stacks[stackIndex()];
+  if (!own) throw new Error(`No browser stack ${stackIndex()} among ${stacks.length}`);
+  return own;
+}
+
 export function fixtureOrigin(): string {
-  return inject('fixtureOrigin');
+  return stack().fixtureOrigin;
 }
 
 export function pageOrigin(): string {
-  return inject('pageOrigin');
+  return stack().pageOrigin;
 }
 
 export function productionPageOrigin(): string {
-  return inject('productionPageOrigin');
+  return stack().productionPageOrigin;
 }
 
 export type { FixtureScript, RecordedRequest } from '../support/fixture-client';
