@@ -3,7 +3,7 @@
 // at a time fit a two-core machine; FRERIN_BROWSER_WORKERS sets another count.
 // FRERIN_BROWSER_PART: "parallel" runs every file but the timing ones, "solo" only the
 // timing ones, one by one; unset runs them all.
-export const timingFiles = ['tests/browser/scene-master.test.ts', 'tests/browser/scene-pipeline.test.ts', 'tests/browser/boot.test.ts'];
+export const timingFiles = ['tests/browser/scene-master.test.ts', 'tests/browser/scene-pipeline.test.ts', 'tests/browser/boot.test.ts', 'tests/browser/page-shell.test.ts'];
 
 export function browserPart(): 'parallel' | 'solo' | 'all' {
   const part = process.env.FRERIN_BROWSER_PART;
