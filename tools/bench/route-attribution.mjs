@@ -2,9 +2,10 @@
 // The whole match of seeded routes over the dense fixture road network, with a
 // zero-latency in-memory transport: ms per route-km per stage (fetch and parse
 // beside the matching work from the corridor merge to the partition), the
-// longest synchronous block of the live resolver (which runs in slices), the resolver's nodes, states and extensions, the
-// per-km cost at 400 km ÷ at 50 km, the resolver alone on seeded node lists
-// (pruned against plain), and an accuracy table against the true sections.
+// longest synchronous block of the live resolver (which runs in slices), the
+// resolver's nodes, states and extensions, the per-km cost at 400 km ÷ at
+// 50 km, the resolver alone on seeded node lists (pruned against plain), and an
+// accuracy table against the true sections.
 //
 //   node tools/bench/route-attribution.mjs [--seeds 1,2] [--repeat 1]
 import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
