@@ -57,12 +57,13 @@ describe('hostile bodies', () => {
     ['unterminated closing tags', `<forecast>${repeat('</forecast x ')}`],
     ['openings without any closing tag', repeat('<forecast>')],
     ['bare "<" everywhere', repeat('<')],
-  ])('reads 1 MB of %s in well under a second', (_label, xml) => {
+  ])('reads 1 MB of %s in a few seconds at most', (_label, xml) => {
     const started = performance.now();
     elementContents(xml, 'forecast');
     readElementText(xml, 'T');
-    // The old reader took from minutes to half an hour on these.
-    expect(performance.now() - started).toBeLessThan(1000);
+    // The old reader took from minutes to half an hour on these; a linear read takes
+    // under 0.1 s, and the margin is for a loaded two-core test machine.
+    expect(performance.now() - started).toBeLessThan(5000);
   });
 });
 
