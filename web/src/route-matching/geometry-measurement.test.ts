@@ -3,6 +3,7 @@ import { memoryRoadNetwork } from '../test-support/road-network-fixture';
 import type { GeoPoint } from '../journey/journey-types';
 import { CandidateCorridorBuilder, chunkRouteCorridor, type CandidateCorridorResult, type CorridorConfig } from './candidate-corridor';
 import {
+  bearingDegrees,
   CandidateGeometryMeasurer,
   computeContinuity,
   percentile,
@@ -145,6 +146,20 @@ describe('geometry measurement along 64° N', () => {
 });
 
 describe('measurement pieces', () => {
+  it('gives a bearing clockwise from north in 0…360, bit for bit the remainder form', () => {
+    const remainderForm = (dx: number, dy: number) => {
+      const degrees = (Math.atan2(dx, dy) * 180) / Math.PI;
+      return ((degrees % 360) + 360) % 360;
+    };
+    const steps: Array<[number, number]> = [[0, 1], [1, 0], [0, -1], [-1, 0], [-0, 1], [-0, -1], [-1e-300, 1], [1e-300, -1], [-1, -1e-17], [-1, 1e-17], [3, -4]];
+    let state = 7;
+    const random = () => ((state = (state * 48271) % 2147483647) / 2147483647) * 2 - 1;
+    for (let index = 0; index < 20000; index += 1) steps.push([random() * 10 ** Math.floor(random() * 6), random() * 10 ** Math.floor(random() * 6)]);
+    for (const [dx, dy] of steps) expect(Object.is(bearingDegrees(dx, dy), remainderForm(dx, dy))).toBe(true);
+    expect(bearingDegrees(0, 0)).toBeNull();
+    expect(bearingDegrees(-1, 0)).toBe(270);
+  });
+
   it('resamples a 60 m line at 0, 25, 50 and 60 m', () => {
     const resampled = resamplePolyline(planarPolyline(Float64Array.from([0, 60]), Float64Array.from([0, 0])), 25);
     expect([...resampled.along]).toEqual([0, 25, 50, 60]);

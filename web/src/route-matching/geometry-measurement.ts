@@ -181,10 +181,13 @@ export function resamplePolyline(line: PlanarPolyline, interval: number): Resamp
 }
 
 /** Bearing of a planar step, clockwise from north in 0…360, or null for a step of zero length. */
-function bearingDegrees(dx: number, dy: number): number | null {
+export function bearingDegrees(dx: number, dy: number): number | null {
   if (dx === 0 && dy === 0) return null;
   const degrees = (Math.atan2(dx, dy) * 180) / Math.PI;
-  return ((degrees % 360) + 360) % 360;
+  // ((degrees % 360) + 360) % 360 without the two remainders: |degrees| ≤ 180 leaves the
+  // first as it is, and the second takes 360 off a sum in [360, 540], which is exact.
+  const turned = degrees + 360;
+  return turned >= 360 ? turned - 360 : turned;
 }
 
 export function computeContinuity(coveredIntervals: ArrayLike<boolean | number>, intervalLengths: ArrayLike<number>, sliceLength: number, gapTolerance: number): ContinuityEvidence {
@@ -255,14 +258,15 @@ function planeFor(slice: readonly GeoPoint[], components: readonly (readonly Lon
   let maxLongitude = Number.NEGATIVE_INFINITY;
   let minLatitude = Number.POSITIVE_INFINITY;
   let maxLatitude = Number.NEGATIVE_INFINITY;
-  const widen = (point: { longitude: number; latitude: number }): void => {
-    if (point.longitude < minLongitude) minLongitude = point.longitude;
-    if (point.longitude > maxLongitude) maxLongitude = point.longitude;
-    if (point.latitude < minLatitude) minLatitude = point.latitude;
-    if (point.latitude > maxLatitude) maxLatitude = point.latitude;
-  };
-  slice.forEach(widen);
-  for (const component of components) component.forEach(widen);
+  for (const points of [slice, ...components] as ReadonlyArray<readonly { longitude: number; latitude: number }[]>) {
+    for (let index = 0; index < points.length; index += 1) {
+      const point = points[index] as { longitude: number; latitude: number };
+      if (point.longitude < minLongitude) minLongitude = point.longitude;
+      if (point.longitude > maxLongitude) maxLongitude = point.longitude;
+      if (point.latitude < minLatitude) minLatitude = point.latitude;
+      if (point.latitude > maxLatitude) maxLatitude = point.latitude;
+    }
+  }
   const originLongitude = (minLongitude + maxLongitude) / 2;
   const originLatitude = (minLatitude + maxLatitude) / 2;
   return { originLongitude, originLatitude, xScale: Math.cos((originLatitude * Math.PI) / 180) * EARTH_RADIUS_METERS };
@@ -412,7 +416,18 @@ export function measureWindow(
   const orientation: Orientation =
     sameRatio - reverseRatio > config.orientationTolerance ? 'same' : reverseRatio - sameRatio > config.orientationTolerance ? 'reverse' : 'ambiguous';
 
-  // Heading agreement over every pair of route samples.
+  // Heading agreement over every pair of route samples; each candidate segment's bearing,
+  // turned for a reverse orientation, is worked out once.
+  const segmentBearing = (line: PlanarPolyline, segment: number): number | null => {
+    if (line.xs.length < 2) return null;
+    const bearing = bearingDegrees((line.xs[segment + 1] as number) - (line.xs[segment] as number), (line.ys[segment + 1] as number) - (line.ys[segment] as number));
+    return bearing === null || orientation !== 'reverse' ? bearing : (bearing + 180) % 360;
+  };
+  const turnedBearings = lines.map((line) => {
+    const bearings: Array<number | null> = [];
+    for (let segment = 0; segment + 1 < line.xs.length; segment += 1) bearings.push(segmentBearing(line, segment));
+    return bearings;
+  });
   const deltas = new Float64Array(Math.max(0, routeCount - 1));
   let deltaCount = 0;
   for (let index = 0; index + 1 < routeCount; index += 1) {
@@ -420,14 +435,11 @@ export function measureWindow(
       (routeSamples.xs[index + 1] as number) - (routeSamples.xs[index] as number),
       (routeSamples.ys[index + 1] as number) - (routeSamples.ys[index] as number),
     );
-    const line = lines[nearestComponent[index] as number] as PlanarPolyline;
+    const component = nearestComponent[index] as number;
     const segment = nearestSegment[index] as number;
-    const candidateBearing =
-      line.xs.length < 2
-        ? null
-        : bearingDegrees((line.xs[segment + 1] as number) - (line.xs[segment] as number), (line.ys[segment + 1] as number) - (line.ys[segment] as number));
-    if (routeBearing === null || candidateBearing === null) continue;
-    const turned = orientation === 'reverse' ? (candidateBearing + 180) % 360 : candidateBearing;
+    const known = turnedBearings[component] as Array<number | null>;
+    const turned = segment >= 0 && segment < known.length ? (known[segment] as number | null) : segmentBearing(lines[component] as PlanarPolyline, segment);
+    if (routeBearing === null || turned === null) continue;
     const difference = Math.abs(routeBearing - turned);
     deltas[deltaCount] = Math.min(difference, 360 - difference);
     deltaCount += 1;
