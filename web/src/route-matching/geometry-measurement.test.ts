@@ -213,7 +213,7 @@ describe('the indexed nearest-point search', () => {
     }
   });
 
-  it('gives the same measurements as the plain scan on seeded networks', async () => {
+  it('gives the same measurements as the plain scan, as each candidate alone and in slices, on seeded networks', async () => {
     const plain: NearestFinder = (lines) => new PlainNearestSearch(lines);
     for (const seed of [1, 2]) {
       const { network, transport } = memoryRoadNetwork(seed, 25);
@@ -223,6 +223,10 @@ describe('the indexed nearest-point search', () => {
       const indexed = new CandidateGeometryMeasurer(MEASUREMENT).measure(network.route.points, subset);
       const scanned = new CandidateGeometryMeasurer(MEASUREMENT, plain).measure(network.route.points, subset);
       expect(indexed).toEqual(scanned);
+      // Candidates measured together share their windows' slices; each alone gets the same answer.
+      const alone = subset.candidates.map((candidate) => new CandidateGeometryMeasurer(MEASUREMENT).measure(network.route.points, { ...subset, candidates: [candidate] }).candidateOutcomes[0]);
+      expect(alone).toEqual(indexed.candidateOutcomes);
+      expect(new Set(subset.candidates.map((candidate) => candidate.discoveredInChunks.join())).size).toBeGreaterThan(1);
       // In slices, with a turn of the event loop after every candidate, the answer is the same.
       expect(await new CandidateGeometryMeasurer(MEASUREMENT).measureInSlices(network.route.points, subset, 0)).toEqual(indexed);
     }

@@ -470,6 +470,9 @@ function toGeoPoints(component: readonly LonLatPoint[]): GeoPoint[] {
   return component.map((point) => ({ latitude: point.latitude, longitude: point.longitude }));
 }
 
+/** The route slices of the windows measured so far, by window, with their geometry checks. */
+type WindowSlices = Map<string, { slice: GeoPoint[]; check: ValidationResult }>;
+
 export class CandidateGeometryMeasurer {
   constructor(
     private readonly config: MeasurementConfig,
@@ -512,8 +515,10 @@ export class CandidateGeometryMeasurer {
     let attempted = 0;
     let measured = 0;
     const outcomes: CandidateMeasurementOutcome[] = [];
+    // Candidates found in the same chunks share their windows: each is sliced and checked once.
+    const windowSlices: WindowSlices = new Map();
     for (const candidate of corridor.candidates) {
-      const outcome = this.measureCandidate(candidate, points, cumulative, total, chunksByIndex);
+      const outcome = this.measureCandidate(candidate, points, cumulative, total, chunksByIndex, windowSlices);
       attempted += outcome.attempted;
       measured += outcome.result.measurements.length;
       outcomes.push(outcome.result);
@@ -554,6 +559,7 @@ export class CandidateGeometryMeasurer {
     cumulative: readonly number[],
     total: number,
     chunksByIndex: ReadonlyMap<number, CorridorChunk>,
+    windowSlices: WindowSlices = new Map(),
   ): { result: CandidateMeasurementOutcome; attempted: number } {
     const sourceId = candidate.sourceSegment.sourceId;
     const components = componentsOf(candidate);
@@ -573,8 +579,14 @@ export class CandidateGeometryMeasurer {
     const windows = measurementWindowsFromChunks(candidate.discoveredInChunks, chunksByIndex, this.config.measurementWindowPaddingMeters, total);
     const measurements: WindowMeasurement[] = [];
     for (const window of windows) {
-      const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters);
-      const check = validateCorridorGeometry(slice);
+      const key = `${window.startMeters}:${window.endMeters}`;
+      let known = windowSlices.get(key);
+      if (!known) {
+        const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters);
+        known = { slice, check: validateCorridorGeometry(slice) };
+        windowSlices.set(key, known);
+      }
+      const { slice, check } = known;
       if (!check.valid) {
         issues.push({
           code: `route-window-${check.error.code}`,
