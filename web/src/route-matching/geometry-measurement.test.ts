@@ -7,6 +7,7 @@ import {
   CandidateGeometryMeasurer,
   computeContinuity,
   percentile,
+  percentilesUnsorted,
   resamplePolyline,
   validateMeasurementConfig,
   type MeasurementConfig,
@@ -146,6 +147,22 @@ describe('geometry measurement along 64° N', () => {
 });
 
 describe('measurement pieces', () => {
+  it('reads the percentiles of unsorted values bit for bit as from the values sorted', () => {
+    let state = 11;
+    const random = () => (state = (state * 48271) % 2147483647) / 2147483647;
+    for (let size = 1; size <= 60; size += 1) {
+      for (const kind of ['spread', 'repeats', 'ordered', 'reversed']) {
+        const values = Float64Array.from({ length: size }, (_, index) =>
+          kind === 'spread' ? random() * 100 : kind === 'repeats' ? Math.floor(random() * 3) : kind === 'ordered' ? index : size - index,
+        );
+        const sorted = Float64Array.from(values).sort();
+        expect(percentilesUnsorted(Float64Array.from(values), [50, 95])).toEqual([percentile(sorted, 50), percentile(sorted, 95)]);
+        expect(percentilesUnsorted(Float64Array.from(values), [95])).toEqual([percentile(sorted, 95)]);
+      }
+    }
+    expect(percentilesUnsorted(new Float64Array(0), [50, 95])).toEqual([0, 0]);
+  });
+
   it('gives a bearing clockwise from north in 0…360, bit for bit the remainder form', () => {
     const remainderForm = (dx: number, dy: number) => {
       const degrees = (Math.atan2(dx, dy) * 180) / Math.PI;

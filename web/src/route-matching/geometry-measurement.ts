@@ -130,13 +130,75 @@ export function percentile(sorted: ArrayLike<number>, p: number): number {
   return (sorted[lower] as number) + ((sorted[upper] as number) - (sorted[lower] as number)) * fraction;
 }
 
+/**
+ * Moves the value a full sort would place at `rank` there, with no larger value before it
+ * and no smaller one after it, looking only at [from, length). The values are never NaN.
+ */
+function selectRank(values: Float64Array, rank: number, from: number): void {
+  let low = from;
+  let high = values.length - 1;
+  while (high > low) {
+    const a = values[low] as number;
+    const b = values[(low + high) >> 1] as number;
+    const c = values[high] as number;
+    const pivot = a < b ? (b < c ? b : a < c ? c : a) : a < c ? a : b < c ? c : b;
+    let left = low;
+    let right = high;
+    while (left <= right) {
+      while ((values[left] as number) < pivot) left += 1;
+      while ((values[right] as number) > pivot) right -= 1;
+      if (left <= right) {
+        const swap = values[left] as number;
+        values[left] = values[right] as number;
+        values[right] = swap;
+        left += 1;
+        right -= 1;
+      }
+    }
+    if (rank <= right) high = right;
+    else if (rank >= left) low = left;
+    else return;
+  }
+}
+
+/**
+ * What `percentile` reads from the values sorted, for each p, without sorting them all:
+ * only the ranks it reads are put in place, smallest first. Reorders `values`.
+ */
+export function percentilesUnsorted(values: Float64Array, ps: readonly number[]): number[] {
+  const count = values.length;
+  if (count <= 1) return ps.map(() => (count === 0 ? 0 : (values[0] as number)));
+  const spans = ps.map((p) => {
+    const position = (p / 100) * (count - 1);
+    const lower = Math.floor(position);
+    return { position, lower, upper: Math.min(count - 1, lower + 1) };
+  });
+  const ranks = [...new Set(spans.flatMap(({ lower, upper }) => [lower, upper]))].sort((a, b) => a - b);
+  const found = new Map<number, number>();
+  let from = 0;
+  for (const rank of ranks) {
+    selectRank(values, rank, from);
+    found.set(rank, values[rank] as number);
+    from = rank;
+  }
+  return spans.map(({ position, lower, upper }) => {
+    const low = found.get(lower) as number;
+    return low + ((found.get(upper) as number) - low) * (position - lower);
+  });
+}
+
 function summarizeDistances(values: Float64Array): DistanceSummary {
   const count = values.length;
   if (count === 0) return { sampleCount: 0, meanMeters: 0, p50Meters: 0, p95Meters: 0, maxMeters: 0 };
-  const sorted = Float64Array.from(values).sort();
   let sum = 0;
-  for (let index = 0; index < count; index += 1) sum += values[index] as number;
-  return { sampleCount: count, meanMeters: sum / count, p50Meters: percentile(sorted, 50), p95Meters: percentile(sorted, 95), maxMeters: sorted[count - 1] as number };
+  let max = values[0] as number;
+  for (let index = 0; index < count; index += 1) {
+    const value = values[index] as number;
+    sum += value;
+    if (value > max) max = value;
+  }
+  const [p50, p95] = percentilesUnsorted(Float64Array.from(values), [50, 95]) as [number, number];
+  return { sampleCount: count, meanMeters: sum / count, p50Meters: p50, p95Meters: p95, maxMeters: max };
 }
 
 export interface Resampled {
@@ -449,7 +511,7 @@ export function measureWindow(
   const heading: HeadingSummary =
     deltaCount === 0
       ? { sampleCount: 0, meanDegrees: 0, p95Degrees: 0 }
-      : { sampleCount: deltaCount, meanDegrees: deltaSum / deltaCount, p95Degrees: percentile(deltas.subarray(0, deltaCount).sort(), 95) };
+      : { sampleCount: deltaCount, meanDegrees: deltaSum / deltaCount, p95Degrees: percentilesUnsorted(deltas.subarray(0, deltaCount), [95])[0] as number };
 
   return {
     sourceId,
