@@ -315,22 +315,34 @@ interface Plane {
   xScale: number;
 }
 
-function planeFor(slice: readonly GeoPoint[], components: readonly (readonly LonLatPoint[])[]): Plane {
-  let minLongitude = Number.POSITIVE_INFINITY;
-  let maxLongitude = Number.NEGATIVE_INFINITY;
-  let minLatitude = Number.POSITIVE_INFINITY;
-  let maxLatitude = Number.NEGATIVE_INFINITY;
-  for (const points of [slice, ...components] as ReadonlyArray<readonly { longitude: number; latitude: number }[]>) {
+/** A longitude/latitude box. */
+interface Box {
+  minLongitude: number;
+  maxLongitude: number;
+  minLatitude: number;
+  maxLatitude: number;
+}
+
+function boxOf(lists: ReadonlyArray<readonly { longitude: number; latitude: number }[]>, box: Box = emptyBox()): Box {
+  for (const points of lists) {
     for (let index = 0; index < points.length; index += 1) {
       const point = points[index] as { longitude: number; latitude: number };
-      if (point.longitude < minLongitude) minLongitude = point.longitude;
-      if (point.longitude > maxLongitude) maxLongitude = point.longitude;
-      if (point.latitude < minLatitude) minLatitude = point.latitude;
-      if (point.latitude > maxLatitude) maxLatitude = point.latitude;
+      if (point.longitude < box.minLongitude) box.minLongitude = point.longitude;
+      if (point.longitude > box.maxLongitude) box.maxLongitude = point.longitude;
+      if (point.latitude < box.minLatitude) box.minLatitude = point.latitude;
+      if (point.latitude > box.maxLatitude) box.maxLatitude = point.latitude;
     }
   }
-  const originLongitude = (minLongitude + maxLongitude) / 2;
-  const originLatitude = (minLatitude + maxLatitude) / 2;
+  return box;
+}
+
+function emptyBox(): Box {
+  return { minLongitude: Number.POSITIVE_INFINITY, maxLongitude: Number.NEGATIVE_INFINITY, minLatitude: Number.POSITIVE_INFINITY, maxLatitude: Number.NEGATIVE_INFINITY };
+}
+
+function planeOfBox(box: Box): Plane {
+  const originLongitude = (box.minLongitude + box.maxLongitude) / 2;
+  const originLatitude = (box.minLatitude + box.maxLatitude) / 2;
   return { originLongitude, originLatitude, xScale: Math.cos((originLatitude * Math.PI) / 180) * EARTH_RADIUS_METERS };
 }
 
@@ -350,27 +362,73 @@ export type NearestFinder = (lines: readonly PlanarPolyline[]) => NearestSearch;
 
 export const indexedNearest: NearestFinder = (lines) => new PolylineIndex(lines);
 
+/**
+ * The route slice in one plane: what every candidate measured in that plane reads the same.
+ * Candidates lying inside the slice's own box share its plane, so this is made once for them.
+ */
+interface RouteInPlane {
+  route: PlanarPolyline;
+  samples: Resampled;
+  /** Bearing from each route sample to the next; NaN for a step of zero length. */
+  stepBearings: Float64Array;
+  toRoute: NearestSearch;
+}
+
+function routeInPlane(slice: readonly GeoPoint[], plane: Plane, interval: number, finder: NearestFinder): RouteInPlane {
+  const route = project(slice, plane);
+  const samples = resamplePolyline(route, interval);
+  const count = samples.xs.length;
+  const stepBearings = new Float64Array(Math.max(0, count - 1));
+  for (let index = 0; index + 1 < count; index += 1) {
+    const bearing = bearingDegrees((samples.xs[index + 1] as number) - (samples.xs[index] as number), (samples.ys[index + 1] as number) - (samples.ys[index] as number));
+    stepBearings[index] = bearing === null ? Number.NaN : bearing;
+  }
+  return { route, samples, stepBearings, toRoute: finder([route]) };
+}
+
+/** A window's route slice with what candidates measured against it can share. */
+export interface PreparedSlice {
+  slice: readonly GeoPoint[];
+  box: Box;
+  /** The slice in the plane of its own box, made on first use. */
+  ownPlane?: RouteInPlane;
+}
+
+export function prepareSlice(slice: readonly GeoPoint[]): PreparedSlice {
+  return { slice, box: boxOf([slice]) };
+}
+
 export function measureWindow(
   sourceId: string,
-  slice: readonly GeoPoint[],
+  slice: readonly GeoPoint[] | PreparedSlice,
   components: readonly (readonly LonLatPoint[])[],
   window: MeasurementWindow,
   config: MeasurementConfig,
   finder: NearestFinder = indexedNearest,
 ): WindowMeasurement {
   const interval = config.sampleIntervalMeters;
-  const plane = planeFor(slice, components);
-  const route = project(slice, plane);
+  const prepared = 'box' in slice ? slice : prepareSlice(slice);
+  const ownBox = prepared.box;
+  const box = boxOf(components, { ...ownBox });
+  const plane = planeOfBox(box);
+  let shared: RouteInPlane;
+  if (box.minLongitude === ownBox.minLongitude && box.maxLongitude === ownBox.maxLongitude && box.minLatitude === ownBox.minLatitude && box.maxLatitude === ownBox.maxLatitude) {
+    prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder);
+    shared = prepared.ownPlane;
+  } else {
+    shared = routeInPlane(prepared.slice, plane, interval, finder);
+  }
+  const { route, samples: routeSamples, stepBearings, toRoute } = shared;
   const lines = components.map((component) => project(component, plane));
-  const routeSamples = resamplePolyline(route, interval);
   const candidateSamples = lines.map((line) => resamplePolyline(line, interval));
   let candidateLength = 0;
   for (const line of lines) candidateLength += line.along[line.along.length - 1] ?? 0;
 
   // Candidate samples against the route slice itself.
-  const toRoute = finder([route]);
   const candidateDistances: Float64Array[] = [];
-  const extents: Array<[number, number]> = [];
+  let extentCount = 0;
+  const extentLows = new Float64Array(candidateSamples.length);
+  const extentHighs = new Float64Array(candidateSamples.length);
   for (const samples of candidateSamples) {
     const distances = new Float64Array(samples.xs.length);
     let low = Number.POSITIVE_INFINITY;
@@ -382,7 +440,11 @@ export function measureWindow(
       if (toRoute.position > high) high = toRoute.position;
     }
     candidateDistances.push(distances);
-    if (samples.xs.length > 0) extents.push([low - interval, high + interval]);
+    if (samples.xs.length > 0) {
+      extentLows[extentCount] = low - interval;
+      extentHighs[extentCount] = high + interval;
+      extentCount += 1;
+    }
   }
 
   // Route samples against the candidate components.
@@ -404,8 +466,8 @@ export function measureWindow(
   let inExtentCount = 0;
   for (let index = 0; index < routeCount; index += 1) {
     const along = routeSamples.along[index] as number;
-    for (const [low, high] of extents) {
-      if (along >= low && along <= high) {
+    for (let extent = 0; extent < extentCount; extent += 1) {
+      if (along >= (extentLows[extent] as number) && along <= (extentHighs[extent] as number)) {
         inExtent[inExtentCount] = routeDistances[index] as number;
         inExtentCount += 1;
         break;
@@ -451,9 +513,13 @@ export function measureWindow(
   // The stretch of the window the candidate explains.
   let start = window.startMeters;
   let end = window.endMeters;
-  if (extents.length > 0) {
-    const smallest = Math.min(...extents.map(([low]) => low));
-    const largest = Math.max(...extents.map(([, high]) => high));
+  if (extentCount > 0) {
+    let smallest = Number.POSITIVE_INFINITY;
+    let largest = Number.NEGATIVE_INFINITY;
+    for (let extent = 0; extent < extentCount; extent += 1) {
+      smallest = Math.min(smallest, extentLows[extent] as number);
+      largest = Math.max(largest, extentHighs[extent] as number);
+    }
     const narrowedStart = Math.max(window.startMeters, window.startMeters + smallest);
     const narrowedEnd = Math.min(window.endMeters, window.startMeters + largest);
     if (Number.isFinite(narrowedStart) && Number.isFinite(narrowedEnd) && narrowedEnd > narrowedStart) {
@@ -493,15 +559,12 @@ export function measureWindow(
   const deltas = new Float64Array(Math.max(0, routeCount - 1));
   let deltaCount = 0;
   for (let index = 0; index + 1 < routeCount; index += 1) {
-    const routeBearing = bearingDegrees(
-      (routeSamples.xs[index + 1] as number) - (routeSamples.xs[index] as number),
-      (routeSamples.ys[index + 1] as number) - (routeSamples.ys[index] as number),
-    );
+    const routeBearing = stepBearings[index] as number;
     const component = nearestComponent[index] as number;
     const segment = nearestSegment[index] as number;
     const known = turnedBearings[component] as Array<number | null>;
     const turned = segment >= 0 && segment < known.length ? (known[segment] as number | null) : segmentBearing(lines[component] as PlanarPolyline, segment);
-    if (routeBearing === null || turned === null) continue;
+    if (Number.isNaN(routeBearing) || turned === null) continue;
     const difference = Math.abs(routeBearing - turned);
     deltas[deltaCount] = Math.min(difference, 360 - difference);
     deltaCount += 1;
@@ -533,7 +596,7 @@ function toGeoPoints(component: readonly LonLatPoint[]): GeoPoint[] {
 }
 
 /** The route slices of the windows measured so far, by window, with their geometry checks. */
-type WindowSlices = Map<string, { slice: GeoPoint[]; check: ValidationResult }>;
+type WindowSlices = Map<string, { prepared: PreparedSlice; check: ValidationResult }>;
 
 export class CandidateGeometryMeasurer {
   constructor(
@@ -645,10 +708,10 @@ export class CandidateGeometryMeasurer {
       let known = windowSlices.get(key);
       if (!known) {
         const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters);
-        known = { slice, check: validateCorridorGeometry(slice) };
+        known = { prepared: prepareSlice(slice), check: validateCorridorGeometry(slice) };
         windowSlices.set(key, known);
       }
-      const { slice, check } = known;
+      const { prepared, check } = known;
       if (!check.valid) {
         issues.push({
           code: `route-window-${check.error.code}`,
@@ -658,7 +721,7 @@ export class CandidateGeometryMeasurer {
         });
         continue;
       }
-      measurements.push(measureWindow(sourceId, slice, components, window, this.config, this.finder));
+      measurements.push(measureWindow(sourceId, prepared, components, window, this.config, this.finder));
     }
     measurements.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters);
     return { result: { sourceId, status: measurements.length > 0 ? 'complete' : 'failed', measurements, issues }, attempted: windows.length };
