@@ -197,7 +197,8 @@ function summarizeDistances(values: Float64Array): DistanceSummary {
     sum += value;
     if (value > max) max = value;
   }
-  const [p50, p95] = percentilesUnsorted(Float64Array.from(values), [50, 95]) as [number, number];
+  // Reorders the values: callers hand over working arrays they read no more.
+  const [p50, p95] = percentilesUnsorted(values, [50, 95]) as [number, number];
   return { sampleCount: count, meanMeters: sum / count, p50Meters: p50, p95Meters: p95, maxMeters: max };
 }
 
@@ -252,23 +253,35 @@ export function bearingDegrees(dx: number, dy: number): number | null {
   return turned >= 360 ? turned - 360 : turned;
 }
 
+// Runs of equal state, reused between calls so a window allocates none.
+let runLengths = new Float64Array(64);
+let runCovered = new Uint8Array(64);
+
 export function computeContinuity(coveredIntervals: ArrayLike<boolean | number>, intervalLengths: ArrayLike<number>, sliceLength: number, gapTolerance: number): ContinuityEvidence {
-  const runs: Array<{ covered: boolean; length: number }> = [];
+  if (runLengths.length < coveredIntervals.length) {
+    runLengths = new Float64Array(coveredIntervals.length);
+    runCovered = new Uint8Array(coveredIntervals.length);
+  }
+  const lengths = runLengths;
+  const states = runCovered;
+  let runCount = 0;
   for (let index = 0; index < coveredIntervals.length; index += 1) {
-    const covered = Boolean(coveredIntervals[index]);
+    const covered = coveredIntervals[index] ? 1 : 0;
     const length = intervalLengths[index] as number;
-    const last = runs[runs.length - 1];
-    if (last && last.covered === covered) last.length += length;
-    else runs.push({ covered, length });
+    if (runCount > 0 && states[runCount - 1] === covered) lengths[runCount - 1] = (lengths[runCount - 1] as number) + length;
+    else {
+      states[runCount] = covered;
+      lengths[runCount] = length;
+      runCount += 1;
+    }
   }
   let count = 0;
   let longest = 0;
-  for (let index = 0; index < runs.length; index += 1) {
-    const run = runs[index] as { covered: boolean; length: number };
-    if (!run.covered) continue;
-    let length = run.length;
-    while (index + 2 < runs.length && (runs[index + 1]?.length as number) <= gapTolerance && runs[index + 2]?.covered) {
-      length += (runs[index + 1]?.length as number) + (runs[index + 2]?.length as number);
+  for (let index = 0; index < runCount; index += 1) {
+    if (states[index] !== 1) continue;
+    let length = lengths[index] as number;
+    while (index + 2 < runCount && (lengths[index + 1] as number) <= gapTolerance && states[index + 2] === 1) {
+      length += (lengths[index + 1] as number) + (lengths[index + 2] as number);
       index += 2;
     }
     count += 1;
@@ -398,6 +411,35 @@ export function prepareSlice(slice: readonly GeoPoint[]): PreparedSlice {
   return { slice, box: boxOf([slice]) };
 }
 
+/** Per-sample working arrays, reused between windows (the measurement is synchronous). */
+interface Scratch {
+  distances: Float64Array;
+  components: Int32Array;
+  segments: Int32Array;
+  inExtent: Float64Array;
+  covered: Uint8Array;
+  lengths: Float64Array;
+  deltas: Float64Array;
+}
+
+let scratch: Scratch | undefined;
+
+function scratchFor(count: number): Scratch {
+  if (!scratch || scratch.distances.length < count) {
+    const size = Math.max(count, 2048);
+    scratch = {
+      distances: new Float64Array(size),
+      components: new Int32Array(size),
+      segments: new Int32Array(size),
+      inExtent: new Float64Array(size),
+      covered: new Uint8Array(size),
+      lengths: new Float64Array(size),
+      deltas: new Float64Array(size),
+    };
+  }
+  return scratch;
+}
+
 export function measureWindow(
   sourceId: string,
   slice: readonly GeoPoint[] | PreparedSlice,
@@ -447,32 +489,57 @@ export function measureWindow(
     }
   }
 
-  // Route samples against the candidate components.
+  // Route samples against the candidate components, in one pass: the distances inside an
+  // extent, coverage of each interval and the orientation of each pair as they come.
   const toCandidate = finder(lines);
   const routeCount = routeSamples.xs.length;
-  const routeDistances = new Float64Array(routeCount);
-  const nearestComponent = new Int32Array(routeCount);
-  const nearestSegment = new Int32Array(routeCount);
-  const nearestPosition = new Float64Array(routeCount);
+  const scratch = scratchFor(routeCount);
+  const routeDistances = scratch.distances.subarray(0, routeCount);
+  const nearestComponent = scratch.components;
+  const nearestSegment = scratch.segments;
+  const inExtent = scratch.inExtent;
+  const covered = scratch.covered.subarray(0, Math.max(0, routeCount - 1));
+  const lengths = scratch.lengths.subarray(0, Math.max(0, routeCount - 1));
+  const along = routeSamples.along;
+  const coverageDistance = config.coverageDistanceMeters;
+  let inExtentCount = 0;
+  let routeCovered = 0;
+  let pairs = 0;
+  let same = 0;
+  let reverse = 0;
+  let previousComponent = -2;
+  let previousPosition = 0;
   for (let index = 0; index < routeCount; index += 1) {
     toCandidate.query(routeSamples.xs[index] as number, routeSamples.ys[index] as number);
-    routeDistances[index] = toCandidate.distance;
-    nearestComponent[index] = toCandidate.component;
+    const distance = toCandidate.distance;
+    const component = toCandidate.component;
+    const position = toCandidate.position;
+    routeDistances[index] = distance;
+    nearestComponent[index] = component;
     nearestSegment[index] = toCandidate.segment;
-    nearestPosition[index] = toCandidate.position;
-  }
-
-  const inExtent = new Float64Array(routeCount);
-  let inExtentCount = 0;
-  for (let index = 0; index < routeCount; index += 1) {
-    const along = routeSamples.along[index] as number;
+    const at = along[index] as number;
     for (let extent = 0; extent < extentCount; extent += 1) {
-      if (along >= (extentLows[extent] as number) && along <= (extentHighs[extent] as number)) {
-        inExtent[inExtentCount] = routeDistances[index] as number;
+      if (at >= (extentLows[extent] as number) && at <= (extentHighs[extent] as number)) {
+        inExtent[inExtentCount] = distance;
         inExtentCount += 1;
         break;
       }
     }
+    if (index + 1 < routeCount) {
+      const length = (along[index + 1] as number) - at;
+      const isCovered = distance <= coverageDistance;
+      covered[index] = isCovered ? 1 : 0;
+      lengths[index] = length;
+      if (isCovered) routeCovered += length;
+    }
+    if (index > 0 && previousComponent === component) {
+      pairs += 1;
+      const delta = position - previousPosition;
+      if (delta > 0) same += 1;
+      else if (delta < 0) reverse += 1;
+    }
+    previousComponent = component;
+    previousPosition = position;
   }
   const routeToCandidate = summarizeDistances(inExtentCount > 0 ? inExtent.subarray(0, inExtentCount) : routeDistances);
   const allCandidate = new Float64Array(candidateDistances.reduce((sum, list) => sum + list.length, 0));
@@ -484,16 +551,6 @@ export function measureWindow(
   const candidateToRoute = summarizeDistances(allCandidate);
 
   // Coverage and continuity over the intervals between consecutive samples.
-  const covered = new Uint8Array(Math.max(0, routeCount - 1));
-  const lengths = new Float64Array(Math.max(0, routeCount - 1));
-  let routeCovered = 0;
-  for (let index = 0; index + 1 < routeCount; index += 1) {
-    const length = (routeSamples.along[index + 1] as number) - (routeSamples.along[index] as number);
-    const isCovered = (routeDistances[index] as number) <= config.coverageDistanceMeters;
-    covered[index] = isCovered ? 1 : 0;
-    lengths[index] = length;
-    if (isCovered) routeCovered += length;
-  }
   let candidateCovered = 0;
   candidateSamples.forEach((samples, component) => {
     const distances = candidateDistances[component] as Float64Array;
@@ -528,17 +585,7 @@ export function measureWindow(
     }
   }
 
-  // Orientation along pairs of route samples that meet the same component.
-  let pairs = 0;
-  let same = 0;
-  let reverse = 0;
-  for (let index = 0; index + 1 < routeCount; index += 1) {
-    if (nearestComponent[index] !== nearestComponent[index + 1]) continue;
-    pairs += 1;
-    const delta = (nearestPosition[index + 1] as number) - (nearestPosition[index] as number);
-    if (delta > 0) same += 1;
-    else if (delta < 0) reverse += 1;
-  }
+  // Orientation along pairs of route samples that meet the same component (counted above).
   const sameRatio = pairs > 0 ? same / pairs : 0;
   const reverseRatio = pairs > 0 ? reverse / pairs : 0;
   const orientation: Orientation =
@@ -556,7 +603,7 @@ export function measureWindow(
     for (let segment = 0; segment + 1 < line.xs.length; segment += 1) bearings.push(segmentBearing(line, segment));
     return bearings;
   });
-  const deltas = new Float64Array(Math.max(0, routeCount - 1));
+  const deltas = scratch.deltas;
   let deltaCount = 0;
   for (let index = 0; index + 1 < routeCount; index += 1) {
     const routeBearing = stepBearings[index] as number;
