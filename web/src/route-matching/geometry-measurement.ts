@@ -599,8 +599,8 @@ export function measureWindow(
     return bearing === null || orientation !== 'reverse' ? bearing : (bearing + 180) % 360;
   };
   const turnedBearings = lines.map((line) => {
-    const bearings: Array<number | null> = [];
-    for (let segment = 0; segment + 1 < line.xs.length; segment += 1) bearings.push(segmentBearing(line, segment));
+    const bearings = new Float64Array(Math.max(0, line.xs.length - 1));
+    for (let segment = 0; segment < bearings.length; segment += 1) bearings[segment] = segmentBearing(line, segment) ?? Number.NaN;
     return bearings;
   });
   const deltas = scratch.deltas;
@@ -609,9 +609,9 @@ export function measureWindow(
     const routeBearing = stepBearings[index] as number;
     const component = nearestComponent[index] as number;
     const segment = nearestSegment[index] as number;
-    const known = turnedBearings[component] as Array<number | null>;
-    const turned = segment >= 0 && segment < known.length ? (known[segment] as number | null) : segmentBearing(lines[component] as PlanarPolyline, segment);
-    if (Number.isNaN(routeBearing) || turned === null) continue;
+    const known = turnedBearings[component] as Float64Array;
+    const turned = segment >= 0 && segment < known.length ? (known[segment] as number) : (segmentBearing(lines[component] as PlanarPolyline, segment) ?? Number.NaN);
+    if (Number.isNaN(routeBearing) || Number.isNaN(turned)) continue;
     const difference = Math.abs(routeBearing - turned);
     deltas[deltaCount] = Math.min(difference, 360 - difference);
     deltaCount += 1;

@@ -142,7 +142,10 @@ export class PlainNearestSearch implements NearestSearch {
 export class PolylineIndex implements NearestSearch {
   private readonly blocks: Block[] = [];
   private readonly hit: SegmentHit = { distance: 0, fraction: 0 };
-  private readonly bounds: Float64Array;
+  /** Each block's box: min x, min y, max x, max y. */
+  private readonly boxes: Float64Array;
+  private lastBlock = 0;
+  private bestBlock = 0;
 
   constructor(readonly lines: readonly PlanarPolyline[]) {
     if (lines.length === 0) throw new Error('pointToMultiPolylineMeasurement: at least one polyline component is required.');
@@ -165,7 +168,8 @@ export class PolylineIndex implements NearestSearch {
         this.blocks.push({ component, first, last, minX, minY, maxX, maxY });
       }
     });
-    this.bounds = new Float64Array(this.blocks.length);
+    this.boxes = new Float64Array(this.blocks.length * 4);
+    this.blocks.forEach((block, index) => this.boxes.set([block.minX, block.minY, block.maxX, block.maxY], index * 4));
   }
 
   // The last answer, kept in fields so a query allocates nothing.
@@ -187,27 +191,31 @@ export class PolylineIndex implements NearestSearch {
       this.scanOne(px, py);
       return;
     }
-    const bounds = this.bounds;
-    let startBlock = 0;
-    for (let index = 0; index < blocks.length; index += 1) {
-      const block = blocks[index] as Block;
-      const dx = block.minX > px ? block.minX - px : px > block.maxX ? px - block.maxX : 0;
-      const dy = block.minY > py ? block.minY - py : py > block.maxY ? py - block.maxY : 0;
-      const bound = Math.sqrt(dx * dx + dy * dy);
-      bounds[index] = bound;
-      if (bound < (bounds[startBlock] as number)) startBlock = index;
-    }
     this.distance = Number.POSITIVE_INFINITY;
     this.component = -1;
     this.segment = -1;
     this.fraction = 0;
-    // The most promising block first gives a tight bound; then every block that could hold
-    // a point as near, in order, keeping the earliest segment among equal distances.
-    this.visit(startBlock, px, py);
+    // The block that held the last answer first (neighbouring queries are near each other),
+    // which gives a tight bound; then every block that could hold a point as near. The
+    // answer is the nearest segment, earliest among equal distances, whatever the order.
+    // Squared bounds are compared, which the margin keeps safe.
+    const boxes = this.boxes;
+    const hint = this.lastBlock;
+    this.visit(hint, px, py);
     for (let index = 0; index < blocks.length; index += 1) {
-      if (index === startBlock || (bounds[index] as number) > this.distance + BOUND_MARGIN_METERS) continue;
+      if (index === hint) continue;
+      const offset = index * 4;
+      const minX = boxes[offset] as number;
+      const minY = boxes[offset + 1] as number;
+      const maxX = boxes[offset + 2] as number;
+      const maxY = boxes[offset + 3] as number;
+      const dx = minX > px ? minX - px : px > maxX ? px - maxX : 0;
+      const dy = minY > py ? minY - py : py > maxY ? py - maxY : 0;
+      const limit = this.distance + BOUND_MARGIN_METERS;
+      if (dx * dx + dy * dy > limit * limit) continue;
       this.visit(index, px, py);
     }
+    this.lastBlock = this.bestBlock;
     const line = this.lines[this.component] as PlanarPolyline;
     this.position = line.xs.length < 2 ? 0 : positionOf(line, this.segment, this.fraction);
   }
@@ -273,6 +281,7 @@ export class PolylineIndex implements NearestSearch {
         this.component = component;
         this.segment = 0;
         this.fraction = 0;
+        this.bestBlock = index;
       }
       return;
     }
@@ -285,6 +294,7 @@ export class PolylineIndex implements NearestSearch {
         this.component = component;
         this.segment = segment;
         this.fraction = hit.fraction;
+        this.bestBlock = index;
       }
     }
   }
