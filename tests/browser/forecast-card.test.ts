@@ -103,13 +103,15 @@ describe('forecast card', () => {
 
   it('falls back to Open-Meteo when the station feed answers 503, with a yellow dot and hours at most an hour old', async () => {
     await fixture.script({ path: '/', params: { type: 'forec' }, status: 503, headers: { 'content-type': 'text/html' }, body: '<html><body>Service Unavailable</body></html>' });
+    // The page picks its hours at some moment of the load; an hour may turn meanwhile.
+    const loadStarted = Date.now();
     app = await openApp();
     await waitForCard(app, 'ready');
     const view = await cardView(app);
     expect(view).toMatchObject({ primary: 'Open-Meteo · varaleið', detail: 'IMO svaraði ekki · IMO forecast request failed with HTTP 503.', quality: 'fallback', stationId: '' });
     const firstHour = Date.parse(view.hours[0]!.datetime!);
-    expect(Date.now() - firstHour).toBeLessThanOrEqual(3_600_000);
-    expect(Date.now() - firstHour).toBeGreaterThanOrEqual(0);
+    expect(firstHour).toBeGreaterThanOrEqual(loadStarted - 3_600_000);
+    expect(firstHour).toBeLessThanOrEqual(Date.now());
     expect(view.hours[0]!.detail).toMatch(/^\d+,\d m\/s · \d+%$/);
     const dot = await app.page.$eval('.forecast-provider-primary', (element) => getComputedStyle(element, '::before').backgroundColor);
     expect(dot).toBe('rgb(250, 204, 21)');

@@ -74,7 +74,14 @@ export class DesktopSession {
   /** Waits until the page expression `condition` (a function body) returns true. */
   async waitFor(condition: string, timeoutMs = 15_000): Promise<void> {
     const deadline = Date.now() + timeoutMs;
-    while (!(await this.execute<boolean>(condition))) {
+    for (;;) {
+      try {
+        if (await this.execute<boolean>(condition)) return;
+      } catch (error) {
+        // While a document is being replaced the driver may fail to read a script's result;
+        // that is the page not there yet, not the condition failing.
+        if (!(error instanceof WebDriverError && error.error === 'unknown error') || Date.now() > deadline) throw error;
+      }
       if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for: ${condition}`);
       await new Promise((wait) => setTimeout(wait, 25));
     }
