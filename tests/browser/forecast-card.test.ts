@@ -59,6 +59,7 @@ const stationLine = /^IMO svaraði á \d+ ms · stöð .+ \((\d+)\)$/;
 
 describe('forecast card', () => {
   it("shows Reykjavík's 12 hours and 7 days with the station line, then Akureyri's", async () => {
+    const loadStarted = Date.now();
     app = await openApp({ viewport: { width: 1280, height: 900 } });
     await waitForCard(app, 'ready');
     const reykjavik = await cardView(app);
@@ -68,7 +69,9 @@ describe('forecast card', () => {
     expect([reykjavik.hours.length, reykjavik.days.length]).toEqual([12, 7]);
     // Station hours start at the last whole hour, on the hour, every hour.
     const first = Date.parse(reykjavik.hours[0]!.datetime!);
-    expect(Date.now() - first).toBeLessThanOrEqual(3_600_000);
+    // An hour may turn during the load.
+    expect(first).toBeGreaterThanOrEqual(loadStarted - 3_600_000);
+    expect(first).toBeLessThanOrEqual(Date.now());
     expect(reykjavik.hours.every((hour, index) => Date.parse(hour.datetime!) === first + index * 3_600_000)).toBe(true);
     expect(reykjavik.hours[0]!.detail).toMatch(/^\d+,\d m\/s$/);
     const scene = await app.page.$eval('#scene', (element) => ['data-forecast-status', 'data-forecast-hourly-provider', 'data-forecast-daily-provider', 'data-imo-forecast-health'].map((name) => element.getAttribute(name)));
