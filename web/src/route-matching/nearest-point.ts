@@ -141,7 +141,6 @@ export class PlainNearestSearch implements NearestSearch {
 
 export class PolylineIndex implements NearestSearch {
   private readonly blocks: Block[] = [];
-  private readonly hit: SegmentHit = { distance: 0, fraction: 0 };
   /** Each block's box: min x, min y, max x, max y. */
   private readonly boxes: Float64Array;
   private lastBlock = 0;
@@ -285,17 +284,41 @@ export class PolylineIndex implements NearestSearch {
       }
       return;
     }
-    const hit = this.hit;
+    // `segmentDistance`'s arithmetic, inline.
+    const xs = line.xs;
+    const ys = line.ys;
+    segmentTests += block.last - block.first + 1;
+    let ax = xs[block.first] as number;
+    let ay = ys[block.first] as number;
     for (let segment = block.first; segment <= block.last; segment += 1) {
-      segmentDistance(line, segment, px, py, hit);
-      const distance = hit.distance;
+      const bx = xs[segment + 1] as number;
+      const by = ys[segment + 1] as number;
+      const dx = bx - ax;
+      const dy = by - ay;
+      const lengthSquared = dx * dx + dy * dy;
+      let distance: number;
+      let t = 0;
+      if (lengthSquared === 0) {
+        const ex = px - ax;
+        const ey = py - ay;
+        distance = Math.sqrt(ex * ex + ey * ey);
+      } else {
+        t = ((px - ax) * dx + (py - ay) * dy) / lengthSquared;
+        if (t < 0) t = 0;
+        else if (t > 1) t = 1;
+        const ex = px - (ax + t * dx);
+        const ey = py - (ay + t * dy);
+        distance = Math.sqrt(ex * ex + ey * ey);
+      }
       if (distance < this.distance || (distance === this.distance && this.isEarlier(component, segment))) {
         this.distance = distance;
         this.component = component;
         this.segment = segment;
-        this.fraction = hit.fraction;
+        this.fraction = t;
         this.bestBlock = index;
       }
+      ax = bx;
+      ay = by;
     }
   }
 
