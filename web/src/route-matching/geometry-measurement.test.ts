@@ -150,10 +150,18 @@ describe('measurement pieces', () => {
   it('reads the percentiles of unsorted values bit for bit as from the values sorted', () => {
     let state = 11;
     const random = () => (state = (state * 48271) % 2147483647) / 2147483647;
-    for (let size = 1; size <= 60; size += 1) {
-      for (const kind of ['spread', 'repeats', 'ordered', 'reversed']) {
+    // Long lists as a window holds them, with an outlier, near-equal and equal values.
+    const sizes = [...Array.from({ length: 60 }, (_, index) => index + 1), 127, 128, 129, 300, 901, 2500];
+    for (const size of sizes) {
+      for (const kind of ['spread', 'repeats', 'ordered', 'reversed', 'outlier', 'near-equal', 'equal']) {
         const values = Float64Array.from({ length: size }, (_, index) =>
-          kind === 'spread' ? random() * 100 : kind === 'repeats' ? Math.floor(random() * 3) : kind === 'ordered' ? index : size - index,
+          kind === 'spread' ? random() * 100
+          : kind === 'repeats' ? Math.floor(random() * 3)
+          : kind === 'ordered' ? index
+          : kind === 'reversed' ? size - index
+          : kind === 'outlier' ? (index === size >> 1 ? 1e9 : random())
+          : kind === 'near-equal' ? 1 + Math.floor(random() * 4) * Number.EPSILON
+          : 7,
         );
         const sorted = Float64Array.from(values).sort();
         expect(percentilesUnsorted(Float64Array.from(values), [50, 95])).toEqual([percentile(sorted, 50), percentile(sorted, 95)]);
