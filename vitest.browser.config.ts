@@ -19,8 +19,9 @@ export default defineConfig({
     environment: 'node',
     globalSetup: ['tests/browser/global-setup.ts'],
     maxWorkers: browserStackCount(),
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Limits only a hang reaches: a loaded two-core machine stays far below them.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
     reporters: ['default'],
   },
 });

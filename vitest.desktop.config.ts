@@ -13,8 +13,9 @@ export default defineConfig({
     environment: 'node',
     globalSetup: ['tests/desktop/global-setup.ts'],
     fileParallelism: false,
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Limits only a hang reaches: a loaded two-core machine stays far below them.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
     reporters: ['default'],
   },
 });

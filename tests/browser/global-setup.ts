@@ -1,9 +1,11 @@
 // Starts the fixture services, builds the page against them when needed and serves
 // it. Test files run in parallel, so each worker gets a stack of its own (fixture
-// services, tester page, production page): scripted answers never cross files.
+// services, tester page, production page, one Chromium every file of the worker
+// connects to): scripted answers never cross files, and no file pays a browser start.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { resolve } from 'node:path';
+import { chromium } from 'playwright-core';
 import type { TestProject } from 'vitest/node';
 import { startFixtureServer } from '../../tools/fixture-services/server.mjs';
 import { startPageServer } from '../../tools/page-server/serve.mjs';
@@ -17,6 +19,8 @@ export interface BrowserStack {
   fixtureOrigin: string;
   pageOrigin: string;
   productionPageOrigin: string;
+  /** The stack's Chromium, for `chromium.connect`. */
+  browserEndpoint: string;
 }
 
 declare module 'vitest' {
@@ -48,7 +52,13 @@ export default async function setup(project: TestProject): Promise<() => Promise
     const page = await startPageServer({ port: 0, dist: dists.tester, serviceBase: fixture.origin, env: {} });
     const productionPage = await startPageServer({ port: 0, dist: dists.production, serviceBase: fixture.origin, env: {} });
     closers.push(() => page.close(), () => productionPage.close());
-    stacks.push({ fixtureOrigin: fixture.origin, pageOrigin: page.origin, productionPageOrigin: productionPage.origin });
+    const browser = await chromium.launchServer({
+      executablePath: process.env.FRERIN_CHROMIUM ?? '/usr/bin/chromium',
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-quic'],
+    });
+    closers.push(() => browser.close());
+    stacks.push({ fixtureOrigin: fixture.origin, pageOrigin: page.origin, productionPageOrigin: productionPage.origin, browserEndpoint: browser.wsEndpoint() });
   }
   project.provide('browserStacks', stacks);
   return async () => {

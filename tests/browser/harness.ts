@@ -1,29 +1,59 @@
 // What a browser test needs: the built app in Debian's Chromium, the fixture
 // services it talks to, and screenshots kept as artefacts.
+//
+// How a browser test is written (the suite must stay fast and green on a loaded
+// two-core machine):
+// - Boot once, check many. Every boot costs a page load and the staged start-up, so
+//   cases that read the same loaded page share one: open it in `beforeAll` (or one
+//   `it` walks through the cases one after another, as the journey tests do), and
+//   open a page of its own only for a case that needs other fixture answers, another
+//   viewport, query or clock. Every case keeps its own assertions.
+// - Wait for states, never for time: no `waitForTimeout`, no sleeps, no
+//   `setTimeout(r, N)`. Wait for what the test means: an attribute
+//   (`page.waitForSelector('#x[data-state="ready"]')`), a text (`expect.poll`), a
+//   request the fixture services saw (`fixture.waitForRequest`), finished transitions
+//   (`animationsSettled`).
+// - Time is the page's test clock. `openApp` installs Playwright's clock in every page,
+//   held still until the page waits for the graphics decision, runs it through the
+//   graphics wait and then lets it run with real time, so a boot neither waits 2.5 s
+//   nor depends on the machine's frame rate: the probe always sees 60 frames a second
+//   unless a frame clock from `frame-clocks.ts` says otherwise. With real time the
+//   clock catches up after a stall in big steps, so a test that counts frames or judges
+//   a rate holds the clock (`page.clock.pauseAt`) and runs it. Where a test needs time to pass (a refresh
+//   timer, a time-out, a 500 ms telemetry poll, an idle stretch of frames), move the
+//   clock: `page.clock.runFor(ms)` fires every timer and animation frame on the way;
+//   `fastForward` jumps. The page's Date runs a few seconds ahead of the machine's
+//   unless `fixedTime` holds it.
+// - Limits only a hang reaches: the defaults here and in vitest.browser.config.ts
+//   are far above what a loaded two-core machine needs; a test sets no tighter one.
+// - A test that judges speed (frames per second, milliseconds) belongs in
+//   `tools/bench/` (`make bench`), as a ratio measured in one run.
+// - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
+//   contexts, never a browser of its own.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, inject } from 'vitest';
+import { motionProbeWindowMs } from '../../web/src/scene/frame-rate-probe';
 import { createFixtureClient } from '../support/fixture-client';
 import type { BrowserStack } from './global-setup';
 import { stackIndex } from './stacks';
 
 export const artifactsDir = resolve('build/artifacts/browser');
 
+/** Far above a boot on a loaded two-core machine: only a page that hangs reaches it. */
+export const bootLimitMs = 60_000;
+
 let browser: Browser | null = null;
 
+/** This worker's Chromium: one per stack, shared by every file the worker runs. */
 export async function getBrowser(): Promise<Browser> {
-  if (!browser) {
-    browser = await chromium.launch({
-      executablePath: process.env.FRERIN_CHROMIUM ?? '/usr/bin/chromium',
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-quic'],
-    });
-  }
+  browser ??= await chromium.connect(stack().browserEndpoint);
   return browser;
 }
 
 afterAll(async () => {
+  // Ends this file's connection; the stack's Chromium serves the next file.
   await browser?.close();
   browser = null;
 });
@@ -56,16 +86,21 @@ export interface OpenAppOptions {
   reducedMotion?: 'reduce' | 'no-preference';
   /** Query text without "?", e.g. "developer=1". */
   query?: string;
-  /** Scripts run in every document before the page's own. */
+  /** Scripts run in every document before the page's own (after the test clock). */
   initScripts?: string[];
   /** Reuse a context (e.g. to keep localStorage across a reload test). */
   context?: BrowserContext;
-  waitForBoot?: 'ready' | 'none';
+  /**
+   * "ready" (default) boots the page on the test clock; "none" returns at once with the
+   * clock running with real time; "held" returns at once with the clock held still, for
+   * a test that moves it itself (`page.clock.runFor`) to judge frames or the boot's steps.
+   */
+  waitForBoot?: 'ready' | 'none' | 'held';
   /** The page's time zone (default: the machine's). */
   timezoneId?: string;
   /** The build to open: the tester build (default) or the same page as a production build. */
   profile?: 'tester' | 'production';
-  /** Fixes the page's Date at this moment; timers and animation frames keep running. */
+  /** Fixes the page's Date at this moment; timers and animation frames keep running on the test clock. */
   fixedTime?: string | number | Date;
 }
 
@@ -77,6 +112,33 @@ export interface OpenedApp {
   close(): Promise<void>;
 }
 
+const clocked = new WeakSet<BrowserContext>();
+
+/**
+ * Installs the test clock in a context once, held still: no timer or animation frame of
+ * the page runs until the boot (or the test) moves the clock.
+ */
+export async function installTestClock(context: BrowserContext): Promise<void> {
+  if (clocked.has(context)) return;
+  clocked.add(context);
+  await context.clock.install();
+  await context.clock.pauseAt(Date.now());
+}
+
+/**
+ * Boots the page to "ready" on the test clock: once the page waits for the graphics
+ * decision, the clock runs through the graphics wait (every timer and animation frame
+ * on the way, so the frame-rate probe judges the test clock's 60 frames a second, or a
+ * frame clock's, never the machine's), then runs on with real time.
+ */
+export async function bootThrough(page: Page): Promise<void> {
+  await page.waitForSelector('#scene[data-boot-state]', { state: 'attached', timeout: bootLimitMs });
+  // The probe judges once its window has passed; the boot's deferred starts follow with real time.
+  if ((await page.getAttribute('#scene', 'data-boot-state')) === 'detecting-graphics') await page.clock.runFor(motionProbeWindowMs + 100);
+  await page.clock.resume();
+  await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached', timeout: bootLimitMs });
+}
+
 export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> {
   const context =
     options.context ??
@@ -86,16 +148,11 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
       locale: 'is-IS',
       ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
     }));
-  let page: Page;
-  if (options.fixedTime === undefined) {
-    for (const script of options.initScripts ?? []) await context.addInitScript(script);
-    page = await context.newPage();
-  } else {
-    // The clock patches the page's timers when it is set; the test's own scripts come after it.
-    page = await context.newPage();
-    await page.clock.setFixedTime(options.fixedTime);
-    for (const script of options.initScripts ?? []) await page.addInitScript(script);
-  }
+  await installTestClock(context);
+  const page = await context.newPage();
+  if (options.fixedTime !== undefined) await page.clock.setFixedTime(options.fixedTime);
+  // The clock patches the page's timers first; the test's own scripts come after it.
+  for (const script of options.initScripts ?? []) await page.addInitScript(script);
   const errors: string[] = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -103,9 +160,9 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
   page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
   const query = options.query ? `?${options.query}` : '';
   await page.goto(`${options.profile === 'production' ? productionPageOrigin() : pageOrigin()}/${query}`);
-  if ((options.waitForBoot ?? 'ready') === 'ready') {
-    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 }).catch(() => undefined);
-  }
+  const boot = options.waitForBoot ?? 'ready';
+  if (boot === 'ready') await bootThrough(page);
+  else if (boot === 'none') await page.clock.resume();
   return {
     page,
     context,
@@ -120,6 +177,44 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
 /** Errors the page raised itself: a refused or failed request logs a resource line, which is the services failing, not the page. */
 export function uncaught(opened: OpenedApp): string[] {
   return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
+}
+
+/** Waits until every finite CSS transition and animation in the page (or under `selector`) has finished. */
+export async function animationsSettled(page: Page, selector?: string): Promise<void> {
+  await page.evaluate(async (within) => {
+    const root = within ? document.querySelector(within) : null;
+    const finite = document.getAnimations().filter((animation) => {
+      const timing = animation.effect?.getComputedTiming();
+      if (!timing || timing.endTime === Infinity) return false;
+      const target = (animation.effect as KeyframeEffect | null)?.target;
+      return !root || (target instanceof Element && root.contains(target));
+    });
+    await Promise.all(finite.map((animation) => animation.finished.catch(() => undefined)));
+  }, selector);
+}
+
+/** Pauses the page's test clock where it stands: from now on only `page.clock.runFor` moves it. */
+export async function holdClock(page: Page): Promise<void> {
+  const pageNow = () => page.evaluate(() => Date.now());
+  try {
+    await page.clock.pauseAt(await pageNow());
+  } catch {
+    // The clock ran on between the reading and the pause, and stands paused a little later: hold it there.
+    await page.clock.pauseAt(await pageNow());
+  }
+}
+
+/**
+ * Waits for `count` frames the browser paints (its own frames, not the test clock's):
+ * what a check of layout, resize observers or painting waits for.
+ */
+export async function paintedFrames(page: Page, count: number): Promise<void> {
+  await page.evaluate(async (wanted) => {
+    // The test clock keeps the browser's own frame request among its builtins.
+    const clock = (globalThis as { __pwClock?: { builtins: { requestAnimationFrame: typeof requestAnimationFrame } } }).__pwClock;
+    const frame = clock?.builtins.requestAnimationFrame ?? requestAnimationFrame;
+    for (let seen = 0; seen < wanted; seen += 1) await new Promise((next) => frame(next));
+  }, count);
 }
 
 export async function screenshot(page: Page, name: string): Promise<string> {

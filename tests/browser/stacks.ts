@@ -1,8 +1,12 @@
 // How many test files run at once, each against its own stack of services.
-// Chromium waits on timers and animation frames more than it computes, so two files
-// at a time fit a two-core machine; FRERIN_BROWSER_WORKERS sets another count.
+// One file per processor core (a page on the test clock computes in bursts), no more
+// than memory holds (a stack is a Chromium with its pages, about 1.5 GiB at its
+// peak) and at most four (each further stack builds the page twice before the first
+// test); FRERIN_BROWSER_WORKERS sets another count.
 // FRERIN_BROWSER_PART: "parallel" runs every file but the timing ones, "solo" only the
 // timing ones, one by one; unset runs them all.
+import { availableParallelism, totalmem } from 'node:os';
+
 export const timingFiles = ['tests/browser/scene-master.test.ts', 'tests/browser/scene-pipeline.test.ts', 'tests/browser/boot.test.ts', 'tests/browser/page-shell.test.ts'];
 
 export function browserPart(): 'parallel' | 'solo' | 'all' {
@@ -10,10 +14,18 @@ export function browserPart(): 'parallel' | 'solo' | 'all' {
   return part === 'parallel' || part === 'solo' ? part : 'all';
 }
 
+const stackMemoryBytes = 1.5 * 1024 ** 3;
+
+/** The worker count a machine with `cores` processors and `memoryBytes` of memory affords. */
+export function fittingStackCount(cores: number, memoryBytes: number): number {
+  return Math.max(1, Math.min(cores, Math.floor(memoryBytes / stackMemoryBytes), 4));
+}
+
 export function browserStackCount(): number {
   if (browserPart() === 'solo') return 1;
-  const asked = Number(process.env.FRERIN_BROWSER_WORKERS ?? '2');
-  return Number.isInteger(asked) && asked >= 1 ? asked : 2;
+  const fitting = fittingStackCount(availableParallelism(), totalmem());
+  const asked = Number(process.env.FRERIN_BROWSER_WORKERS ?? fitting);
+  return Number.isInteger(asked) && asked >= 1 ? asked : fitting;
 }
 
 /** The stack of this worker: Vitest numbers its workers from 1 up to the worker count. */

@@ -31,6 +31,11 @@ export interface FixtureClient {
   requests(): Promise<RecordedRequest[]>;
   /** Delays every canned answer by `ms` until the next reset. */
   delay(ms: number): Promise<void>;
+  /**
+   * Waits until the services have seen at least `count` requests that `matches` (the
+   * state a test means by "the page asked"), and returns them; the limit is one only a hang reaches.
+   */
+  waitForRequests(matches: (request: RecordedRequest) => boolean, count?: number, limitMs?: number): Promise<RecordedRequest[]>;
 }
 
 /** `origin` is read at every call, so suites can hand over a lazily provided address. */
@@ -49,6 +54,15 @@ export function createFixtureClient(origin: () => string): FixtureClient {
     },
     async requests() {
       return (await fetch(`${origin()}/__fixture/requests`)).json() as Promise<RecordedRequest[]>;
+    },
+    async waitForRequests(matches, count = 1, limitMs = 60_000) {
+      const deadline = Date.now() + limitMs;
+      for (;;) {
+        const seen = ((await (await fetch(`${origin()}/__fixture/requests`)).json()) as RecordedRequest[]).filter(matches);
+        if (seen.length >= count) return seen;
+        if (Date.now() > deadline) throw new Error(`the fixture services saw ${seen.length} of ${count} awaited requests within ${limitMs} ms`);
+        await new Promise((next) => setTimeout(next, 25));
+      }
     },
   };
 }
