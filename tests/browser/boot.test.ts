@@ -9,8 +9,8 @@ afterEach(async () => {
 
 describe('page start-up', () => {
   it('reaches "ready" with #scene no longer busy, as a tester build', async () => {
-    app = await openApp({ waitForBoot: 'none' });
-    await app.page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 15_000 });
+    app = await openApp();
+    expect(await app.page.getAttribute('#scene', 'data-boot-state')).toBe('ready');
     const scene = await app.page.$eval('#scene', (element) => ({
       busy: element.getAttribute('aria-busy'),
       profile: element.getAttribute('data-runtime-profile'),
@@ -21,20 +21,9 @@ describe('page start-up', () => {
   });
 
   it('ends the graphics wait at once under reduced motion', async () => {
-    app = await openApp({ reducedMotion: 'reduce', waitForBoot: 'none' });
-    const elapsed = await app.page.evaluate(
-      () =>
-        new Promise<number>((resolve) => {
-          const scene = document.querySelector('#scene')!;
-          const began = performance.now();
-          const check = () => {
-            const state = scene.getAttribute('data-boot-state');
-            if (state === 'starting-ui' || state === 'ready') resolve(performance.now() - began);
-            else requestAnimationFrame(check);
-          };
-          check();
-        }),
-    );
-    expect(elapsed).toBeLessThan(2500);
+    // The test clock stands still: the wait ends without a frame or a millisecond passing.
+    app = await openApp({ reducedMotion: 'reduce', waitForBoot: 'held' });
+    await app.page.waitForSelector('#scene[data-boot-state="starting-ui"]', { state: 'attached' });
+    expect(await app.page.getAttribute('#scene', 'data-graphics-profile')).toBe('legacy');
   });
 });

@@ -1,6 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { twentyFramesPerSecond } from './frame-clocks';
+import { motionProbeWindowMs } from '../../web/src/scene/frame-rate-probe';
 import { openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -98,33 +99,32 @@ describe('master scene', () => {
   });
 
   it('starts "standard" and measures its motion after 2.5 s', async () => {
-    app = await openApp({ waitForBoot: 'none' });
+    // The test clock stands still until the test runs it: 60 frames a second, whatever the machine.
+    app = await openApp({ waitForBoot: 'held' });
     const { page } = app;
     await page.waitForSelector('#scene > .master-scene');
     expect(await page.getAttribute('#scene', 'data-master-scene-ready')).toBe('true');
     const early = await page.getAttribute('#scene', 'data-graphics-profile');
     expect(early).toBe('standard');
     expect(await masterAttribute(page, 'data-motion-profile')).toBe('ambient');
-    await page.waitForSelector('#scene > .master-scene[data-measured-motion-fps]', { timeout: 10_000 });
+    await page.clock.runFor(motionProbeWindowMs - 100);
+    expect(await masterAttribute(page, 'data-measured-motion-fps')).toBeNull();
+    await page.clock.runFor(200);
     const fps = (await masterAttribute(page, 'data-measured-motion-fps'))!;
     expect(fps).toMatch(/^\d+\.\d$/);
-    // Whichever way the judgement went, the scene obeys it.
-    const fast = Number(fps) >= 24;
-    expect(await page.getAttribute('#scene', 'data-graphics-profile')).toBe(fast ? 'standard' : 'legacy');
-    expect(await masterAttribute(page, 'data-motion-profile')).toBe(fast ? 'ambient' : 'static');
-    if (fast) {
-      const before = await page.$eval('#scene > .master-scene', (element) => (element as HTMLElement).style.getPropertyValue('--scene-shift-x'));
-      await page.waitForTimeout(800);
-      const after = await page.$eval('#scene > .master-scene', (element) => (element as HTMLElement).style.getPropertyValue('--scene-shift-x'));
-      expect(after).toMatch(/^-?\d+\.\d{3}%$/);
-      expect(after).not.toBe(before);
-    }
+    expect(Number(fps)).toBeGreaterThanOrEqual(24);
+    expect(await page.getAttribute('#scene', 'data-graphics-profile')).toBe('standard');
+    expect(await masterAttribute(page, 'data-motion-profile')).toBe('ambient');
+    const before = await page.$eval('#scene > .master-scene', (element) => (element as HTMLElement).style.getPropertyValue('--scene-shift-x'));
+    await page.clock.runFor(800);
+    const after = await page.$eval('#scene > .master-scene', (element) => (element as HTMLElement).style.getPropertyValue('--scene-shift-x'));
+    expect(after).toMatch(/^-?\d+\.\d{3}%$/);
+    expect(after).not.toBe(before);
   });
 
   it('under reduced motion is "legacy" at once and animates nothing inside the scene', async () => {
-    app = await openApp({ reducedMotion: 'reduce', waitForBoot: 'none', initScripts: [sceneAttributeLog] });
+    app = await openApp({ reducedMotion: 'reduce', initScripts: [sceneAttributeLog] });
     const { page } = app;
-    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
     const log = await page.evaluate(() => (window as unknown as { __sceneLog: SceneLogEntry[] }).__sceneLog);
     const profiles = log.filter((entry) => entry.name === 'data-graphics-profile').map((entry) => entry.value);
     expect(profiles.at(-1)).toBe('legacy');
@@ -133,7 +133,8 @@ describe('master scene', () => {
     const startingUiAt = log.find((entry) => entry.name === 'data-boot-state' && entry.value === 'starting-ui')!.at;
     expect(legacyAt).toBeLessThanOrEqual(startingUiAt);
 
-    await page.waitForTimeout(3000);
+    // Past the probe's window: still nothing measured, nothing moving.
+    await page.clock.runFor(3000);
     expect(await masterAttribute(page, 'data-motion-profile')).toBe('static');
     expect(await masterAttribute(page, 'data-measured-motion-fps')).toBeNull();
     const running = await page.evaluate(() => {
@@ -159,13 +160,16 @@ describe('master scene', () => {
   });
 
   it('at 20 frames per second turns static and "legacy" after 2.5 s and ends the graphics wait', async () => {
-    app = await openApp({ waitForBoot: 'none', initScripts: [twentyFramesPerSecond, sceneAttributeLog] });
+    // 20 frames a second on the test clock, which moves only as the test runs it.
+    app = await openApp({ waitForBoot: 'held', initScripts: [twentyFramesPerSecond, sceneAttributeLog] });
     const { page } = app;
-    await page.waitForSelector('#scene[data-graphics-profile="legacy"]', { timeout: 10_000 });
-    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    await page.waitForSelector('#scene[data-boot-state="detecting-graphics"]', { state: 'attached' });
+    await page.clock.runFor(motionProbeWindowMs + 500);
+    expect(await page.getAttribute('#scene', 'data-graphics-profile')).toBe('legacy');
+    await page.clock.resume();
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached' });
     const fps = Number(await masterAttribute(page, 'data-measured-motion-fps'));
-    // At most the throttled 20 fps; a slow machine may deliver fewer frames still.
-    expect(fps).toBeGreaterThan(0);
+    expect(fps).toBeGreaterThan(19);
     expect(fps).toBeLessThan(24);
     expect(await masterAttribute(page, 'data-motion-profile')).toBe('static');
 
@@ -180,7 +184,7 @@ describe('master scene', () => {
     expect(startingUi - legacy).toBeLessThan(500);
 
     // Still for good: the shift stays at rest.
-    await page.waitForTimeout(500);
+    await page.clock.runFor(500);
     expect(await page.$eval('#scene > .master-scene', (element) => (element as HTMLElement).style.getPropertyValue('--scene-shift-x'))).toBe('0%');
   });
 });
