@@ -19,7 +19,7 @@ afterEach(async () => {
 });
 
 async function readyCard(page: Page) {
-  await page.waitForSelector('#scene[data-air-quality-status="ready"]', { timeout: 20_000 });
+  await page.waitForSelector('#scene[data-air-quality-status="ready"]');
   return page.evaluate(() => {
     const card = document.querySelector('#air-quality-panel')!;
     const text = (selector: string) => card.querySelector(selector)?.textContent ?? null;

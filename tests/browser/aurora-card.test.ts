@@ -34,7 +34,7 @@ function uncaught(opened: OpenedApp): string[] {
 }
 
 async function waitForAurora(opened: OpenedApp): Promise<void> {
-  await opened.page.waitForSelector('#scene[data-aurora-status="ready"]', { timeout: 20_000 });
+  await opened.page.waitForSelector('#scene[data-aurora-status="ready"]');
 }
 
 async function card(opened: OpenedApp) {
@@ -128,8 +128,8 @@ describe('aurora card in a browser page', () => {
     const before = (await fixture.requests()).filter(isAuroraRequest).length;
     expect(before).toBe(3);
     await app.page.clock.fastForward('10:00');
-    await expect.poll(async () => (await fixture.requests()).filter(isAuroraRequest).length, { timeout: 10_000 }).toBe(6);
-    await app.page.waitForTimeout(300);
+    await fixture.waitForRequests(isAuroraRequest, 6);
+    await app.requestsSettled();
     expect((await fixture.requests()).filter(isAuroraRequest)).toHaveLength(6);
   });
 

@@ -37,7 +37,7 @@ async function addStandIns(page: Page): Promise<void> {
 }
 
 async function ready(opened: OpenedApp): Promise<void> {
-  await opened.page.waitForSelector('#forecast-panel[data-status="ready"]', { timeout: 20_000 });
+  await opened.page.waitForSelector('#forecast-panel[data-status="ready"]');
   await addStandIns(opened.page);
 }
 
@@ -101,7 +101,7 @@ describe('dashboard', () => {
     expect(await focusedModule(page)).toBe('forecast');
 
     // The last card in the grid, once every card that loads has shown.
-    await page.waitForSelector('#volcano-panel[data-status]', { timeout: 20_000 });
+    await page.waitForSelector('#volcano-panel[data-status]');
     const everything = () => page.$$eval('#dashboard-modules > [data-dashboard-module]', (cards) => cards.map((card) => card.getAttribute('data-dashboard-module')));
     const before = await everything();
     const last = before[before.length - 1];

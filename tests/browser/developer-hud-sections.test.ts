@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond } from './frame-clocks';
-import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -54,7 +54,7 @@ describe('developer HUD sections', () => {
       'developer-scene-heading',
       'developer-controls',
     ]);
-    await page.waitForFunction(() => document.getElementById('rain-hud-state')?.textContent !== '—', undefined, { timeout: 1500 });
+    await page.waitForFunction(() => document.getElementById('rain-hud-state')?.textContent !== '—');
     const cells = await page.$$eval(['#rain-hud-state', '#snow-hud-flakes', '#cloud-hud-runtime', '#cloud-hud-state', '#scene-hud-engine', '#scene-hud-temperature', '#developer-quality-active'].join(','), (elements) =>
       Object.fromEntries(elements.map((element) => [element.id, element.textContent])),
     );
@@ -66,7 +66,7 @@ describe('developer HUD sections', () => {
       'scene-hud-temperature': '6.0 °C',
       'developer-quality-active': 'Auto · Balanced',
     });
-    await page.waitForTimeout(600);
+    await animationsSettled(page);
     await screenshot(page, 'developer-hud-sections-1280x800');
 
     await page.setViewportSize({ width: 700, height: 900 });
@@ -104,7 +104,7 @@ describe('developer HUD sections', () => {
     await page.waitForFunction(() => document.getElementById('rain-hud-source')?.textContent === 'preview');
     expect(await page.textContent('#rain-hud-rate')).toBe('5.00 mm/klst.');
     await page.click('#toggle-developer-panel');
-    await page.waitForTimeout(800);
+    await animationsSettled(page);
     await screenshot(page, 'developer-hud-rain-preview-heavy');
     await page.click('#toggle-developer-panel');
 
@@ -119,7 +119,7 @@ describe('developer HUD sections', () => {
     await choose(page, '#lighting-phase-preview', 'night');
     // The sections read the layers' own answers at their next poll.
     const shows = (id: string, value: string) =>
-      page.waitForFunction(([cell, text]) => document.getElementById(cell)?.textContent === text, [id, value] as const, { timeout: 3_000 });
+      page.waitForFunction(([cell, text]) => document.getElementById(cell)?.textContent === text, [id, value] as const);
     await shows('fog-hud-level', 'dense');
     await shows('aurora-visual-hud-phase', 'preview-night');
     await shows('aurora-visual-hud-preview', 'active');
@@ -161,7 +161,7 @@ describe('developer HUD sections', () => {
     const { page } = app;
     await page.click('#toggle-developer-panel');
     expect(await page.textContent('#developer-quality-active')).toBe('Auto · Low');
-    await page.waitForFunction(() => document.getElementById('quality-hud-reason')?.textContent?.startsWith('Auto valdi Low vegna legacy graphics.'), undefined, { timeout: 5_000 });
+    await page.waitForFunction(() => document.getElementById('quality-hud-reason')?.textContent?.startsWith('Auto valdi Low vegna legacy graphics.'));
     expect(await sceneAttributes(page, ['data-quality-profile', 'data-quality-performance-level'])).toEqual({ 'data-quality-profile': 'low', 'data-quality-performance-level': 'low' });
   });
 
@@ -170,7 +170,9 @@ describe('developer HUD sections', () => {
     await fixture.script({ path: '/v1/forecast', fail: 'reset' });
     app = await openApp({ query: 'developer=1' });
     await app.page.click('#toggle-developer-panel');
-    await app.page.waitForTimeout(1200);
+    // Two of the sections' 500 ms polls over the failed answers.
+    await app.requestsSettled();
+    await app.page.clock.runFor(1200);
     expect(await app.page.$$('#developer-panel-weather .developer-quality-section')).toHaveLength(10);
     expect(pageErrors(app)).toEqual([]);
   });

@@ -88,7 +88,7 @@ describe('developer panel', () => {
     expect(clipped).toEqual([]);
     await screenshot(app.page, `devtools-panel-open-${width}x${height}`);
     // Playwright clicks only what is on top: a covered toggle would fail here.
-    await app.page.locator('#toggle-developer-panel').click({ timeout: 5_000 });
+    await app.page.locator('#toggle-developer-panel').click();
     expect(await app.page.locator('#developer-panel').isHidden()).toBe(true);
   });
 
@@ -96,7 +96,7 @@ describe('developer panel', () => {
     app = await openApp({ query: 'developer=1' });
     await app.page.click('#toggle-developer-panel');
     await app.page.click('#developer-tab-performance');
-    await app.page.waitForSelector('#developer-panel[data-diagnostics-ready="true"]', { timeout: 5_000 });
+    await app.page.waitForSelector('#developer-panel[data-diagnostics-ready="true"]');
     const fps = Number(await app.page.getAttribute('#developer-panel', 'data-diagnostics-fps'));
     expect(fps).toBeGreaterThan(0);
     expect(await app.page.textContent('#diagnostic-frame-time')).toMatch(/^\d+\.\d ms$/);

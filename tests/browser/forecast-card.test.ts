@@ -53,7 +53,7 @@ function cardView(opened: OpenedApp): Promise<CardView> {
 }
 
 const waitForCard = (opened: OpenedApp, status: string, extra = '') =>
-  opened.page.waitForSelector(`#forecast-panel[data-status="${status}"]${extra}`, { state: 'attached', timeout: 20_000 });
+  opened.page.waitForSelector(`#forecast-panel[data-status="${status}"]${extra}`, { state: 'attached' });
 
 const stationLine = /^IMO svaraði á \d+ ms · stöð .+ \((\d+)\)$/;
 
@@ -132,7 +132,7 @@ describe('forecast card', () => {
     const view = await cardView(app);
     expect(view).toMatchObject({ primary: 'Ekki tókst að sækja veðurspá: Open-Meteo forecast request failed with HTTP 500.', detail: '', hours: [], days: [] });
     // The border eases into red.
-    await app.page.waitForFunction(() => getComputedStyle(document.getElementById('forecast-panel')!).borderTopColor === 'rgba(248, 113, 113, 0.25)', undefined, { timeout: 3_000 });
+    await app.page.waitForFunction(() => getComputedStyle(document.getElementById('forecast-panel')!).borderTopColor === 'rgba(248, 113, 113, 0.25)');
     expect(await app.page.$eval('#scene', (element) => [element.getAttribute('data-forecast-status'), element.getAttribute('data-imo-forecast-health')])).toEqual(['error', 'error']);
     expect(uncaught(app)).toEqual([]);
     await app.page.locator('#forecast-panel').scrollIntoViewIfNeeded();

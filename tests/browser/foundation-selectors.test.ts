@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { translations } from '../../web/src/foundation/dictionaries';
-import { openApp, screenshot, type OpenedApp } from './harness';
+import { bootThrough, openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -63,7 +63,7 @@ describe('language selector', () => {
     expect(await page.locator('.language-selector').first().getAttribute('aria-label')).toBe('Language');
 
     await page.reload();
-    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    await bootThrough(page);
     expect(await page.getAttribute('html', 'lang')).toBe('en');
     expectAllIn(await translatedElements(page), 'en');
     expect(await page.locator('.live-badge-label').textContent()).toBe('Live scene');
@@ -82,7 +82,7 @@ describe('unit selector', () => {
     expect(await page.locator('.unit-selector button.is-active').allTextContents()).toEqual(['°F', 'km/h', 'km', 'mm']);
 
     await page.reload();
-    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    await bootThrough(page);
     expect(await unitMirrors(page)).toEqual(['fahrenheit', 'kilometers-per-hour', 'kilometers', 'millimeters']);
     expect(await page.locator('.unit-selector button.is-active').allTextContents()).toEqual(['°F', 'km/h', 'km', 'mm']);
     expect(app.errors).toEqual([]);

@@ -41,7 +41,7 @@ import { stackIndex } from './stacks';
 
 export const artifactsDir = resolve('build/artifacts/browser');
 
-/** Far above a boot on a loaded two-core machine: only a page that hangs reaches it. */
+/** Far above a boot or a state wait on a loaded two-core machine: only a page that hangs reaches it. */
 export const bootLimitMs = 60_000;
 
 let browser: Browser | null = null;
@@ -109,6 +109,11 @@ export interface OpenedApp {
   context: BrowserContext;
   /** Console errors and uncaught exceptions seen so far. */
   errors: string[];
+  /**
+   * Resolves once no request of the page is in flight: what a test waits for before it
+   * says the page asked nothing (more). Not for a page with a hung request.
+   */
+  requestsSettled(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -150,10 +155,25 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
     }));
   await installTestClock(context);
   const page = await context.newPage();
+  // Every wait of the test on this page: a state is waited for until only a hang is left.
+  page.setDefaultTimeout(bootLimitMs);
   if (options.fixedTime !== undefined) await page.clock.setFixedTime(options.fixedTime);
   // The clock patches the page's timers first; the test's own scripts come after it.
   for (const script of options.initScripts ?? []) await page.addInitScript(script);
   const errors: string[] = [];
+  let inFlight = 0;
+  let settled: Array<() => void> = [];
+  page.on('request', () => {
+    inFlight += 1;
+  });
+  const finished = () => {
+    inFlight -= 1;
+    if (inFlight > 0) return;
+    for (const resolve of settled) resolve();
+    settled = [];
+  };
+  page.on('requestfinished', finished);
+  page.on('requestfailed', finished);
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
   });
@@ -167,6 +187,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
     page,
     context,
     errors,
+    requestsSettled: () => (inFlight <= 0 ? Promise.resolve() : new Promise((resolve) => settled.push(resolve))),
     close: async () => {
       await page.close();
       if (!options.context) await context.close();

@@ -20,7 +20,7 @@ afterEach(async () => {
 const quakesPath = '/quakes/events';
 const volcanoPath = '/epos/volcano/general-information/volcanoes-status';
 
-const waitForCard = (page: Page, id: string, status: string) => page.waitForSelector(`#${id}[data-status="${status}"]`, { state: 'attached', timeout: 20_000 });
+const waitForCard = (page: Page, id: string, status: string) => page.waitForSelector(`#${id}[data-status="${status}"]`, { state: 'attached' });
 
 function cardTexts(page: Page, id: string, selectors: string[]) {
   return page.$eval(`#${id}`, (card, list) => list.map((selector) => card.querySelector(selector)?.textContent ?? null), selectors);

@@ -40,7 +40,7 @@ async function heroTexts(opened: OpenedApp) {
 }
 
 function waitForStatus(opened: OpenedApp, status: string) {
-  return opened.page.waitForSelector(`#scene[data-provider-status="${status}"]`, { timeout: 15_000 });
+  return opened.page.waitForSelector(`#scene[data-provider-status="${status}"]`);
 }
 
 /** Records every scene event's detail in the page. */
@@ -124,12 +124,12 @@ describe('hero card with live weather', () => {
     await waitForStatus(app, 'ready');
     await recordSceneEvents(app);
     await app.page.setViewportSize({ width: 900, height: 700 });
-    await app.page.waitForFunction(() => (window as unknown as { sceneEvents: unknown[] }).sceneEvents.length > 0, undefined, { timeout: 5_000 });
+    await app.page.waitForFunction(() => (window as unknown as { sceneEvents: unknown[] }).sceneEvents.length > 0);
     const [event] = await sceneEvents(app);
     const published = await sceneAttributes(app, ['data-weather-temperature', 'data-weather-condition', 'data-weather-visibility']);
     expect(event).toMatchObject({ condition: published['data-weather-condition'], visibilityMeters: Number(published['data-weather-visibility']) });
     await app.page.setViewportSize({ width: 700, height: 700 });
-    await app.page.waitForFunction(() => (window as unknown as { sceneEvents: unknown[] }).sceneEvents.length > 1, undefined, { timeout: 5_000 });
+    await app.page.waitForFunction(() => (window as unknown as { sceneEvents: unknown[] }).sceneEvents.length > 1);
     const events = await sceneEvents(app);
     expect(events.at(-1)).toEqual(event);
   });

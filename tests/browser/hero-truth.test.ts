@@ -5,7 +5,7 @@
 // lying in the window however tall the page grows.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { fixture, openApp, screenshot, type OpenedApp, uncaught } from './harness';
+import { animationsSettled, fixture, openApp, screenshot, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -34,9 +34,9 @@ describe('the hero when every service fails', () => {
   it('keeps the chosen place in the heading and marks the fixed snapshot as fallback data', async () => {
     await failEveryService();
     app = await openApp();
-    await app.page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 15_000 });
+    await app.page.waitForSelector('#scene[data-provider-status="ready"]');
     await chooseAkureyri(app.page);
-    await app.page.waitForSelector('#scene[data-provider-status="ready"][data-requested-location-id="akureyri"]', { timeout: 15_000 });
+    await app.page.waitForSelector('#scene[data-provider-status="ready"][data-requested-location-id="akureyri"]');
     await app.page.waitForFunction(() => document.querySelector('#scene')?.getAttribute('data-provider-status') === 'ready');
     const hero = await app.page.evaluate(() => ({
       heading: document.querySelector('#location-name')?.textContent,
@@ -201,7 +201,7 @@ describe('the valley fog', () => {
       document.querySelector('.scene-content')!.append(card);
     });
     // The fog's transitions settle before it is looked at.
-    await app.page.waitForTimeout(1600);
+    await animationsSettled(app.page);
     expectInWindow(await fogBands(app.page));
     await screenshot(app.page, 'fog-1280x800-tall-card');
     await app.page.evaluate(() => window.scrollTo(0, 900));

@@ -54,7 +54,7 @@ async function submitReykjavikSelfoss(page: Page): Promise<void> {
 /** Submits the chosen journey again and waits for its result (the click itself enters "loading"). */
 async function resubmit(page: Page, state = 'success'): Promise<void> {
   await page.click('[data-journey-submit]');
-  await page.waitForSelector(`${panel}[data-journey-state="${state}"]`, { timeout: 30_000 });
+  await page.waitForSelector(`${panel}[data-journey-state="${state}"]`);
 }
 
 async function availability(page: Page): Promise<Record<ResultKind, string | null>> {
@@ -94,7 +94,7 @@ describe('live journeys', () => {
     const page = await openLive();
     expect(await page.getAttribute(panel, 'data-journey-mode')).toBe('live');
     await submitReykjavikSelfoss(page);
-    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     expect(await page.textContent('[data-journey-heading]')).toBe('Reykjavík → Selfoss');
     expect(await page.textContent('[data-journey-total-distance]')).toBe('52,7 km');
     const checkpoints = await page.$$eval('[data-journey-checkpoint]', (nodes) => nodes.map((node) => node.getAttribute('data-journey-checkpoint')));
@@ -180,7 +180,7 @@ describe('live journeys', () => {
   it('rates a closed section red with the closure first, and a failing road-status answer makes both road kinds partial', async () => {
     const page = await openLive();
     await submitReykjavikSelfoss(page);
-    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     const closures: ClosureKind[] = ['closed colour', 'driving ban'];
     for (const kind of closures) {
       await fixture.reset();
@@ -217,7 +217,7 @@ describe('live journeys', () => {
     await fixture.script({ path: ROAD_NETWORK_PATH, status: 503, headers: { 'content-type': 'text/html' }, body: '<html><body>Service Unavailable</body></html>' });
     const page = await openLive();
     await submitReykjavikSelfoss(page);
-    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     const kinds = await availability(page);
     expect([kinds['road-conditions'], kinds['critical-events']]).toEqual(['partial', 'partial']);
     expect(await chips(page)).toEqual(['unknown', 'unknown']);
@@ -232,7 +232,7 @@ describe('live journeys', () => {
     await fixture.script({ method: 'GET', path: '/v1/forecast', status: 503, body: 'Service Unavailable' });
     const page = await openLive();
     await submitReykjavikSelfoss(page);
-    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     expect((await availability(page)).weather).toBe('partial');
     expect(await level(page)).not.toBe('green');
     const weatherSlots = Object.values(await slotTexts(page, 'weather'));
@@ -247,7 +247,7 @@ describe('live journeys', () => {
     await fixture.script({ method: 'GET', path: ROAD_NETWORK_PATH, status: 200, headers: { 'content-type': 'text/plain;charset=utf-8' }, body: JSON.stringify(empty) });
     const page = await openLive();
     await submitReykjavikSelfoss(page);
-    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     const kinds = await availability(page);
     expect([kinds['road-conditions'], kinds['critical-events']]).toEqual(['partial', 'partial']);
     expect(await level(page)).not.toBe('green');
@@ -257,7 +257,7 @@ describe('live journeys', () => {
     await fixture.script({ path: capPath, status: 204, headers: {}, times: 1 });
     const page = await openLive();
     await submitReykjavikSelfoss(page);
-    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     expect((await availability(page))['official-warnings']).toBe('available');
     expect(Object.values(await slotTexts(page, 'warnings')).join()).not.toMatch(/viðvörun:/);
 
@@ -270,7 +270,7 @@ describe('live journeys', () => {
     await fixture.script({ path: capPath, fail: 'hang', times: 1 });
     await scriptHellisheidiCap(fixture);
     await page.click('[data-journey-submit]');
-    await expect.poll(async () => (await requestsTo(capPath)).length, { timeout: 30_000 }).toBe(capCalls + 1);
+    await expect.poll(async () => (await requestsTo(capPath)).length).toBe(capCalls + 1);
     // Everything else has answered; the hung warnings hold the data phase.
     expect(await page.getAttribute(panel, 'data-journey-state')).toBe('loading');
     await page.click('[data-journey-swap]');
@@ -286,7 +286,7 @@ describe('live journeys', () => {
     for (const path of [ROAD_NETWORK_PATH, ROAD_STATUS_PATH, capPath, '/', '/v1/forecast']) await fixture.script({ path, ...down });
     const page = await openLive();
     await submitReykjavikSelfoss(page);
-    await page.waitForSelector(`${panel}[data-journey-state="success"]`, { timeout: 30_000 });
+    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     expect(await availability(page)).toEqual({
       'road-conditions': 'partial',
       'critical-events': 'partial',

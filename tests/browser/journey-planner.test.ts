@@ -2,7 +2,7 @@
 // production-profile page with developer=1&journey=1 and the demo journeys.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, fixtureOrigin, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+import { bootThrough, fixture, fixtureOrigin, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 beforeEach(async () => {
@@ -55,9 +55,9 @@ describe('journey planner', () => {
   it('shows at once in a tester build, and the dashboard adopts it', async () => {
     app = await openApp({ waitForBoot: 'none' });
     const { page } = app;
-    await page.waitForSelector(`${panel}:not([hidden])`, { timeout: 10_000 });
+    await page.waitForSelector(`${panel}:not([hidden])`);
     expect(await page.getAttribute(panel, 'data-journey-mode')).toBe('live');
-    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    await bootThrough(page);
     expect(await page.$eval(panel, (element) => [element.parentElement?.className, element.getAttribute('data-dashboard-module')])).toEqual(['dashboard-modules', 'journey']);
     expect(await page.$eval(panel, (element) => getComputedStyle(element).position)).toBe('relative');
   });
@@ -200,7 +200,7 @@ describe('journey planner', () => {
     const { page, context } = opened;
     await context.route((url) => url.href.startsWith(fixtures) || url.pathname.startsWith('/api/'), (route) => route.abort());
     await page.reload();
-    await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 20_000 });
+    await bootThrough(page);
     await choose(page, 'origin', 'reyk', 'reykjavik');
     await choose(page, 'destination', 'akur', 'akureyri');
     const before = (await fixture.requests()).length;

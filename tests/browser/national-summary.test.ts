@@ -23,7 +23,7 @@ afterEach(async () => {
 });
 
 const waitForCard = (opened: OpenedApp, status: string) =>
-  opened.page.waitForSelector(`#national-summary-panel[data-status="${status}"]`, { state: 'attached', timeout: 20_000 });
+  opened.page.waitForSelector(`#national-summary-panel[data-status="${status}"]`, { state: 'attached' });
 
 function uncaught(opened: OpenedApp): string[] {
   return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
@@ -123,7 +123,8 @@ describe('national summary card', () => {
 
   it('stays hidden in mock mode and asks nothing', async () => {
     app = await openApp({ query: 'developer=1', fixedTime: midday });
-    await app.page.waitForTimeout(500);
+    await app.page.clock.runFor(500);
+    await app.requestsSettled();
     expect(await app.page.$eval('#national-summary-panel', (card) => [card.hasAttribute('hidden'), card.hasAttribute('data-status')])).toEqual([true, false]);
     expect((await fixture.requests()).filter((request) => observationPaths.includes(request.path))).toEqual([]);
   });

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { openApp, screenshot, type OpenedApp } from './harness';
+import { animationsSettled, openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -80,7 +80,7 @@ describe('page shell', () => {
       midway = await backgrounds();
       await app.page.evaluate(() => document.getAnimations().forEach((animation) => animation.play()));
     }
-    await app.page.waitForTimeout(expectedMs + 150);
+    await animationsSettled(app.page);
     const after = await backgrounds();
     after.forEach((value, index) => expect(value).not.toBe(before[index]));
     midway?.forEach((value, index) => {

@@ -23,7 +23,7 @@ afterEach(async () => {
 const chooser = '.developer-vegagerdin-section';
 
 function waitForCard(page: Page, status: string, extra = '') {
-  return page.waitForSelector(`#vegagerdin-panel[data-status="${status}"]${extra}`, { timeout: 15_000 });
+  return page.waitForSelector(`#vegagerdin-panel[data-status="${status}"]${extra}`);
 }
 
 async function notes(page: Page): Promise<string[]> {
@@ -43,7 +43,7 @@ async function openLiveDeveloperPage(): Promise<OpenedApp> {
 
 async function loadStations(page: Page): Promise<void> {
   await page.click(`${chooser} .secondary-button`);
-  await page.waitForFunction((selector) => document.querySelector(selector)?.hasAttribute('data-resolution-source'), chooser, { timeout: 15_000 });
+  await page.waitForFunction((selector) => document.querySelector(selector)?.hasAttribute('data-resolution-source'), chooser);
 }
 
 describe('road station chooser', () => {
@@ -113,7 +113,7 @@ describe('road station chooser', () => {
     const error = { error: { code: 400, message: '<b>Invalid</b> input.', details: [] } };
     await fixture.script({ path: catalogPath, status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(error) });
     await page.click(`${chooser} .secondary-button`);
-    await page.waitForFunction((selector) => document.querySelector(`${selector} .developer-panel-note`)?.textContent?.startsWith('Vegagerðarvilla: '), chooser, { timeout: 15_000 });
+    await page.waitForFunction((selector) => document.querySelector(`${selector} .developer-panel-note`)?.textContent?.startsWith('Vegagerðarvilla: '), chooser);
     expect((await notes(page))[0]).toBe('Vegagerðarvilla: <b>Invalid</b> input.');
     expect(await page.$$(`${chooser} b`)).toHaveLength(0);
     expect(await page.isEnabled(`${chooser} .secondary-button`)).toBe(true);

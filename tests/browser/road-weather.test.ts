@@ -27,7 +27,7 @@ afterEach(async () => {
 const card = (page: Page) => page.locator('#vegagerdin-panel');
 
 function waitForCard(page: Page, status: string, extra = '') {
-  return page.waitForSelector(`#vegagerdin-panel[data-status="${status}"]${extra}`, { timeout: 15_000 });
+  return page.waitForSelector(`#vegagerdin-panel[data-status="${status}"]${extra}`);
 }
 
 async function cardTexts(page: Page) {

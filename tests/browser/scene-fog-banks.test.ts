@@ -2,6 +2,7 @@
 // lies low over the water, and the still form under legacy graphics.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
+import { twentyFramesPerSecond } from './frame-clocks';
 import { openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -11,20 +12,6 @@ afterEach(async () => {
 });
 
 const day = { timezoneId: 'Atlantic/Reykjavik', fixedTime: '2026-12-16T12:00:00Z' } as const;
-
-/** Frames at 20 per second: every animation frame request waits 50 ms. */
-const twentyFramesPerSecond = `
-  (() => {
-    const timers = new Map();
-    let next = 1;
-    window.requestAnimationFrame = (callback) => {
-      const id = next++;
-      timers.set(id, setTimeout(() => { timers.delete(id); callback(performance.now()); }, 50));
-      return id;
-    };
-    window.cancelAnimationFrame = (id) => { clearTimeout(timers.get(id)); timers.delete(id); };
-  })();
-`;
 
 const layer = '#scene > .master-scene > .fog-layer';
 
@@ -45,7 +32,6 @@ async function settledOpacity(page: Page, expected: number): Promise<void> {
   await page.waitForFunction(
     ([selector, value]) => Math.abs(Number(getComputedStyle(document.querySelector(selector)!).opacity) - value) < 0.005,
     [layer, expected] as const,
-    { timeout: 10_000 },
   );
 }
 
@@ -91,14 +77,14 @@ describe('fog banks', () => {
     expect(await page.$eval(layer, (element) => Number(getComputedStyle(element).opacity))).toBe(0);
     await page.click('#toggle-developer-panel');
     await page.click('#developer-tab-performance');
-    await page.waitForTimeout(700);
-    expect([await page.textContent('#diagnostic-fog-engine'), await page.textContent('#diagnostic-fog-bands')]).toEqual(['inactive', '0']);
+    // The tab reads the banks at its next poll.
+    await expect.poll(async () => [await page.textContent('#diagnostic-fog-engine'), await page.textContent('#diagnostic-fog-bands')]).toEqual(['inactive', '0']);
   });
 
   it('under legacy graphics one still bank lies in the lower view', async () => {
     app = await openApp({ ...day, query: 'visualScene=fog', initScripts: [twentyFramesPerSecond] });
     const { page } = app;
-    await page.waitForSelector('#scene[data-graphics-profile="legacy"]', { timeout: 10_000 });
+    await page.waitForSelector('#scene[data-graphics-profile="legacy"]');
     await page.waitForSelector(`${layer}[data-fog-motion="static"][data-fog-level="dense"]`);
     const seen = await boxes(page);
     expect(seen.high.display).toBe('none');

@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { openApp, screenshot, type OpenedApp } from './harness';
+import { animationsSettled, holdClock, openApp, paintedFrames, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -9,16 +9,9 @@ afterEach(async () => {
 });
 
 const renderCount = async (page: Page) => Number(await page.getAttribute('#scene', 'data-pipeline-render-count'));
-const frames = (page: Page, count: number) =>
-  page.evaluate(
-    (wanted) =>
-      new Promise<void>((resolve) => {
-        let seen = 0;
-        const tick = () => (++seen >= wanted ? resolve() : requestAnimationFrame(tick));
-        requestAnimationFrame(tick);
-      }),
-    count,
-  );
+
+/** Every card that can change the page's height once its answer is in. */
+const cardStatuses = ['provider', 'forecast', 'national-summary', 'vegagerdin', 'aurora', 'weather-alerts', 'air-quality', 'earthquakes', 'volcano'];
 
 async function pipelineLayers(page: Page) {
   return page.$eval('#scene', (scene) => {
@@ -40,21 +33,31 @@ describe('render pipeline in the page', () => {
     expect(layers.fog).toMatchObject({ zIndex: '40', position: 'fixed' });
     expect(layers.lighting).toMatchObject({ zIndex: '120', position: 'fixed', blend: 'multiply', opacity: '0' });
     expect(await page.getAttribute('#scene > .lighting-layer', 'data-solar-lighting')).toBe('1.000');
-    // The volcano card shows 3.5 s after live mode begins and makes #scene taller, which is a
-    // size change to draw for: measure once it stands.
-    await page.waitForSelector('#volcano-panel[data-status="ready"], #volcano-panel[data-status="error"]', { state: 'attached', timeout: 20_000 });
-    await frames(page, 10);
+    // Idle means every card has its answer: the volcano card asks 3.5 s after live mode begins,
+    // and a card that fills makes #scene taller, which is a size change to draw for.
+    await page.clock.runFor(4000);
+    await page.waitForFunction(
+      (names) => names.every((name) => !['loading', null].includes(document.querySelector('#scene')!.getAttribute(`data-${name}-status`))),
+      cardStatuses,
+    );
+    await app.requestsSettled();
+    // From here on the page's time moves only with the test clock; the browser still paints.
+    await holdClock(page);
+    await paintedFrames(page, 10);
 
     const settled = await renderCount(page);
     expect(settled).toBeGreaterThanOrEqual(1);
-    await frames(page, 90);
+    // 90 idle frames of the page's clock, with its timers, and 90 painted frames.
+    await page.clock.runFor(1500);
+    await paintedFrames(page, 90);
     expect(await renderCount(page)).toBe(settled);
 
     await page.setViewportSize({ width: 1000, height: 800 });
-    await frames(page, 10);
+    await paintedFrames(page, 10);
     const afterResize = await renderCount(page);
     expect(afterResize).toBeGreaterThan(settled);
-    await frames(page, 60);
+    await page.clock.runFor(1000);
+    await paintedFrames(page, 60);
     expect(await renderCount(page)).toBe(afterResize);
     expect(app.errors).toEqual([]);
   });
@@ -73,7 +76,7 @@ describe('render pipeline in the page', () => {
     expect((await pipelineLayers(page)).lighting?.opacity).toBe('0.82');
     expect(await page.getAttribute('#scene > .lighting-layer', 'data-solar-lighting')).toBe('0.000');
     // Let the 700 ms opacity transition finish before the picture.
-    await page.waitForTimeout(1200);
+    await animationsSettled(page);
     await screenshot(page, 'scene-night');
   });
 
@@ -97,7 +100,7 @@ describe('render pipeline in the page', () => {
         ['near-valley', '0.737'],
       ],
     });
-    await page.waitForTimeout(1500);
+    await animationsSettled(page);
     await screenshot(page, 'scene-fog-preset');
   });
 });

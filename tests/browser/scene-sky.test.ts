@@ -2,7 +2,8 @@
 // page, with the page's clock fixed in Iceland's time zone.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+import { twentyFramesPerSecond } from './frame-clocks';
+import { animationsSettled, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -11,20 +12,6 @@ afterEach(async () => {
 });
 
 const at = (clock: string): OpenAppOptions => ({ timezoneId: 'Atlantic/Reykjavik', fixedTime: `2026-12-16T${clock}:00Z` });
-
-/** Frames at 20 per second: every animation frame request waits 50 ms. */
-const twentyFramesPerSecond = `
-  (() => {
-    const timers = new Map();
-    let next = 1;
-    window.requestAnimationFrame = (callback) => {
-      const id = next++;
-      timers.set(id, setTimeout(() => { timers.delete(id); callback(performance.now()); }, 50));
-      return id;
-    };
-    window.cancelAnimationFrame = (id) => { clearTimeout(timers.get(id)); timers.delete(id); };
-  })();
-`;
 
 /** Counts writes of data-camera- attributes on #scene from the first parse on. */
 const cameraWriteLog = `
@@ -48,7 +35,6 @@ async function opacitySettles(page: Page, selector: string, expected: number): P
   await page.waitForFunction(
     ([sel, value]) => Math.abs(Number(getComputedStyle(document.querySelector(sel)!).opacity) - value) < 0.005,
     [selector, expected] as const,
-    { timeout: 10_000 },
   );
   return page.$eval(selector, (element) => Number(getComputedStyle(element).opacity));
 }
@@ -78,7 +64,6 @@ describe('sky-phase lighting', () => {
     await page.waitForFunction(
       (value) => getComputedStyle(document.querySelector('#scene > .master-scene > .master-scene-artwork')!).filter === value,
       expected,
-      { timeout: 10_000 },
     );
     await screenshot(page, `scene-sky-${phase}`);
     expect(app.errors).toEqual([]);
@@ -100,7 +85,8 @@ describe('aurora ribbons', () => {
     });
     expect(box.bottom).toBeLessThanOrEqual(box.height * 0.6);
     expect(await page.$eval('#scene > .master-scene > .lighting-layer', (element) => getComputedStyle(element).mixBlendMode)).toBe(isLegacy ? 'normal' : 'soft-light');
-    await page.waitForTimeout(4200);
+    // The ribbons ease in over 4 s.
+    await animationsSettled(page);
     await screenshot(page, 'scene-sky-night-aurora');
     expect(app.errors).toEqual([]);
   });
@@ -134,10 +120,10 @@ describe('still forms', () => {
   it('at 20 fps after 2.5 s: camera at rest, parallax static, haze static, three still ribbons', async () => {
     app = await openApp({ ...at('23:00'), initScripts: [twentyFramesPerSecond] });
     const { page } = app;
-    await page.waitForSelector('#scene[data-graphics-profile="legacy"]', { timeout: 10_000 });
+    await page.waitForSelector('#scene[data-graphics-profile="legacy"]');
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
     await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-ribbon-count="3"]');
-    await page.waitForTimeout(200);
+    await page.clock.runFor(200);
     expect(await attributes(page, '#scene', 'data-camera-', ['state', 'motion', 'position-x', 'position-y', 'legacy-override'])).toEqual({
       state: 'active',
       motion: 'static',
@@ -166,7 +152,7 @@ describe('still forms', () => {
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
     await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-state="visible"]');
     const before = await page.evaluate(() => (window as unknown as { __cameraWrites: number }).__cameraWrites);
-    await page.waitForTimeout(2000);
+    await page.clock.runFor(2000);
     const after = await page.evaluate(() => (window as unknown as { __cameraWrites: number }).__cameraWrites);
     expect(after).toBe(before);
     expect(await page.getAttribute('#scene', 'data-camera-state')).toBe('active');
@@ -180,7 +166,7 @@ describe('still forms', () => {
     const { page } = app;
     if (await legacy(page)) return; // a machine too slow for motion shows the still form, tested above
     const first = await page.getAttribute('#scene', 'data-camera-position-x');
-    await page.waitForTimeout(700);
+    await page.clock.runFor(700);
     const state = await page.$eval('#scene', (scene) => ({
       x: scene.getAttribute('data-camera-position-x'),
       motion: scene.getAttribute('data-camera-motion'),

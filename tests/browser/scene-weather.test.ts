@@ -4,7 +4,7 @@ import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { openMeteoCurrent, scriptAkureyri, stationForecast } from '../support/weather-scenario';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -102,7 +102,7 @@ describe('weather layers in simulation', () => {
       'data-rain-wind': '9.0 m/s · 250°',
     });
     await closePanel(page);
-    await page.waitForTimeout(800);
+    await animationsSettled(page);
     // The streaks paint under the hero card, which stays on top.
     const heroOnTop = await page.$eval('.hero-card', (card) => {
       const box = card.getBoundingClientRect();
@@ -131,7 +131,7 @@ describe('weather layers in simulation', () => {
     else expect(off.at - fading.at).toBeGreaterThanOrEqual(650);
     expect(await page.$$eval('#scene .snow-flake:not([hidden])', (flakes) => flakes.length)).toBe(760);
     await closePanel(page);
-    await page.waitForTimeout(800);
+    await animationsSettled(page);
     await screenshot(page, 'scene-weather-heavy-snow');
 
     await page.click('#toggle-developer-panel');
@@ -164,7 +164,7 @@ describe('weather layers in simulation', () => {
     expect(await visibleClouds(page)).toEqual({ cirrus: 6, stratocumulus: 3, stratus: 3 });
     const skyPhase = await page.getAttribute('#scene', 'data-sky-phase');
     expect(phase === 'day' ? skyPhase : skyPhase === 'night').toBe(phase === 'day' ? 'day' : true);
-    await page.waitForTimeout(900);
+    await animationsSettled(page);
     await screenshot(page, `scene-weather-clouds-095-${phase}`);
   });
 });
@@ -173,7 +173,7 @@ describe('still forms', () => {
   it('shows 56 still flakes and one still rain sheet at 20 frames per second', async () => {
     app = await openApp({ query: 'developer=1', initScripts: [twentyFramesPerSecond] });
     const { page } = app;
-    await page.waitForSelector('#scene[data-graphics-profile="legacy"]', { timeout: 10_000 });
+    await page.waitForSelector('#scene[data-graphics-profile="legacy"]');
     await openSimulation(page);
     await simulate(page, [
       ['temperature', '-4'],
@@ -266,7 +266,7 @@ describe('weather layers with live weather', () => {
       body: openMeteoCurrent(64.1466, -21.9426, { temperature_2m: 5, dew_point_2m: 3.9, precipitation: 1, weather_code: 63 }),
     });
     app = await openApp();
-    await app.page.waitForSelector('#scene .rain-layer[data-rain-intensity="heavy"]', { timeout: 10_000 });
+    await app.page.waitForSelector('#scene .rain-layer[data-rain-intensity="heavy"]');
     expect(await rain(app.page, ['data-rain-state', 'data-rain-source', 'data-rain-raw-rate'])).toEqual({
       'data-rain-state': 'visible',
       'data-rain-source': 'live',

@@ -23,10 +23,10 @@ afterEach(async () => {
 });
 
 async function loaded(page: Page): Promise<void> {
-  await page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 20_000 });
-  await page.waitForSelector('#forecast-panel[data-status="ready"]', { state: 'attached', timeout: 20_000 });
-  await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { state: 'attached', timeout: 20_000 });
-  await page.waitForSelector('#national-summary-panel[data-status="ready"]', { state: 'attached', timeout: 20_000 });
+  await page.waitForSelector('#scene[data-provider-status="ready"]');
+  await page.waitForSelector('#forecast-panel[data-status="ready"]', { state: 'attached' });
+  await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { state: 'attached' });
+  await page.waitForSelector('#national-summary-panel[data-status="ready"]', { state: 'attached' });
 }
 
 const chooseUnit = (page: Page, attribute: string, unit: string) => page.click(`.unit-selector button[${attribute}="${unit}"]`);
@@ -122,7 +122,7 @@ describe('unit presenters', () => {
       if (typeof route.path === 'string') await fixture.script({ path: route.path, status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
     }
     app = await openApp();
-    await app.page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 20_000 });
+    await app.page.waitForSelector('#scene[data-provider-status="ready"]');
     // Each card in its error state: where its error text stands, and its prefix in each language.
     const errorCards = [
       { card: '#forecast-panel', line: '.forecast-provider-primary', is: 'Ekki tókst að sækja veðurspá', en: 'Could not fetch weather forecast' },
@@ -130,7 +130,7 @@ describe('unit presenters', () => {
       { card: '#vegagerdin-panel', line: '.vegagerdin-status', is: 'Ekki tókst að sækja Vegaveður', en: 'Could not fetch road weather' },
     ];
     const errorLines = () => Promise.all(errorCards.map(({ card, line }) => app!.page.$eval(`${card} ${line}`, (node) => node.textContent ?? '')));
-    for (const { card } of errorCards) await app.page.waitForSelector(`${card}[data-status="error"]`, { state: 'attached', timeout: 20_000 });
+    for (const { card } of errorCards) await app.page.waitForSelector(`${card}[data-status="error"]`, { state: 'attached' });
     const icelandic = await errorLines();
     expect(icelandic.map((text, index) => text.startsWith(`${errorCards[index]!.is}: `))).toEqual(errorCards.map(() => true));
     for (const [attribute, unit] of [

@@ -27,7 +27,7 @@ function uncaught(opened: OpenedApp): string[] {
 
 async function openWithWarnings(): Promise<OpenedApp> {
   const opened = await openApp();
-  await opened.page.waitForSelector('#scene[data-weather-alerts-status="ready"]', { timeout: 20_000 });
+  await opened.page.waitForSelector('#scene[data-weather-alerts-status="ready"]');
   return opened;
 }
 
@@ -161,7 +161,8 @@ describe('weather warnings card in a browser page', () => {
     }
     app = await openWithWarnings();
     expect(await card(app)).toMatchObject({ level: 'unknown', fallback: 'true', title: 'Veðurviðvaranir ekki tiltækar', primary: 'Varagögn', detail: 'Lifandi gagnaveita svaraði ekki' });
-    await app.page.waitForTimeout(500);
+    await app.requestsSettled();
+    await app.page.clock.runFor(500);
     expect(uncaught(app)).toEqual([]);
   });
 });
