@@ -57,13 +57,11 @@ describe('hostile bodies', () => {
     ['unterminated closing tags', `<forecast>${repeat('</forecast x ')}`],
     ['openings without any closing tag', repeat('<forecast>')],
     ['bare "<" everywhere', repeat('<')],
-  ])('reads 1 MB of %s in a few seconds at most', (_label, xml) => {
-    const started = performance.now();
-    elementContents(xml, 'forecast');
-    readElementText(xml, 'T');
-    // The old reader took from minutes to half an hour on these; a linear read takes
-    // under 0.1 s, and the margin is for a loaded two-core test machine.
-    expect(performance.now() - started).toBeLessThan(5000);
+  ])('reads 1 MB of %s to its end, each element no longer than its own tag', (_label, xml) => {
+    // The old reader took from minutes to half an hour on these; its speed on them is
+    // judged as a ratio in tools/bench/xml-reader.mjs (make bench).
+    expect(elementContents(xml, 'forecast').every((content) => content === '<forecast>')).toBe(true);
+    expect(readElementText(xml, 'T')).toBeNull();
   });
 });
 
