@@ -168,7 +168,7 @@ describe('developer HUD sections', () => {
   it('runs without an error when every outside service fails', async () => {
     await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
     await fixture.script({ path: '/v1/forecast', fail: 'reset' });
-    app = await openApp({ query: 'developer=1' });
+    app = await openApp({ query: 'developer=1', clock: 'test' });
     await app.page.click('#toggle-developer-panel');
     // Two of the sections' 500 ms polls over the failed answers.
     await app.requestsSettled();

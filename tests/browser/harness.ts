@@ -13,17 +13,20 @@
 //   (`page.waitForSelector('#x[data-state="ready"]')`), a text (`expect.poll`), a
 //   request the fixture services saw (`fixture.waitForRequest`), finished transitions
 //   (`animationsSettled`).
-// - Time is the page's test clock. `openApp` installs Playwright's clock in every page,
-//   held still until the page waits for the graphics decision, runs it through the
-//   graphics wait and then lets it run with real time, so a boot neither waits 2.5 s
-//   nor depends on the machine's frame rate: the probe always sees 60 frames a second
-//   unless a frame clock from `frame-clocks.ts` says otherwise. With real time the
-//   clock catches up after a stall in big steps, so a test that counts frames or judges
-//   a rate holds the clock (`page.clock.pauseAt`) and runs it. Where a test needs time to pass (a refresh
-//   timer, a time-out, a 500 ms telemetry poll, an idle stretch of frames), move the
-//   clock: `page.clock.runFor(ms)` fires every timer and animation frame on the way;
-//   `fastForward` jumps. The page's Date runs a few seconds ahead of the machine's
-//   unless `fixedTime` holds it.
+// - Time that must pass is the page's test clock. `openApp({ clock: 'test' })` installs
+//   Playwright's clock, held still until the page waits for the graphics decision, runs
+//   it through the graphics wait and then lets it run with real time: the boot does not
+//   wait 2.5 s and the probe judges the test clock's 60 frames a second (or a frame
+//   clock's from `frame-clocks.ts`), never the machine's. Where a test needs time to
+//   pass (a refresh timer, a time-out, a 500 ms telemetry poll, an idle stretch of
+//   frames), it opens the page on the test clock and moves it: `page.clock.runFor(ms)`
+//   fires every timer and animation frame on the way, `fastForward` jumps; `holdClock`
+//   stops it running with real time, which catches up after a stall in big steps, so a
+//   test that counts frames or judges a rate holds it. `waitForBoot: 'held'` leaves it
+//   held from the first script on. (`fixedTime` installs the clock too, running with
+//   real time.) The page's Date then runs a little ahead of the machine's. A page on
+//   the real clock (the default) keeps the browser's own timers: the test clock's
+//   bookkeeping slows pages that run much script, such as a journey's route matching.
 // - Limits only a hang reaches: the defaults here and in vitest.browser.config.ts
 //   are far above what a loaded two-core machine needs; a test sets no tighter one.
 // - A test that judges speed (frames per second, milliseconds) belongs in
@@ -91,17 +94,20 @@ export interface OpenAppOptions {
   /** Reuse a context (e.g. to keep localStorage across a reload test). */
   context?: BrowserContext;
   /**
-   * "ready" (default) boots the page on the test clock; "none" returns at once with the
-   * clock running with real time; "held" returns at once with the clock held still, for
-   * a test that moves it itself (`page.clock.runFor`) to judge frames or the boot's steps.
+   * "ready" (default) waits for the boot's "ready" (on the test clock, run through the
+   * graphics wait); "none" returns at once (a test clock running with real time); "held"
+   * returns at once on the test clock held still, for a test that moves it itself
+   * (`page.clock.runFor`) to judge frames or the boot's steps.
    */
   waitForBoot?: 'ready' | 'none' | 'held';
   /** The page's time zone (default: the machine's). */
   timezoneId?: string;
   /** The build to open: the tester build (default) or the same page as a production build. */
   profile?: 'tester' | 'production';
-  /** Fixes the page's Date at this moment; timers and animation frames keep running on the test clock. */
+  /** Fixes the page's Date at this moment; timers and animation frames keep running with real time. */
   fixedTime?: string | number | Date;
+  /** "test": the page's timers and frames on the test clock (see the top of this file); default the browser's own. */
+  clock?: 'test' | 'real';
 }
 
 export interface OpenedApp {
@@ -131,12 +137,16 @@ export async function installTestClock(context: BrowserContext): Promise<void> {
 }
 
 /**
- * Boots the page to "ready" on the test clock: once the page waits for the graphics
+ * Waits for the boot's "ready". On the test clock: once the page waits for the graphics
  * decision, the clock runs through the graphics wait (every timer and animation frame
  * on the way, so the frame-rate probe judges the test clock's 60 frames a second, or a
  * frame clock's, never the machine's), then runs on with real time.
  */
 export async function bootThrough(page: Page): Promise<void> {
+  if (!clocked.has(page.context())) {
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached', timeout: bootLimitMs });
+    return;
+  }
   await page.waitForSelector('#scene[data-boot-state]', { state: 'attached', timeout: bootLimitMs });
   // The probe judges once its window has passed; the boot's deferred starts follow with real time.
   if ((await page.getAttribute('#scene', 'data-boot-state')) === 'detecting-graphics') await page.clock.runFor(motionProbeWindowMs + 100);
@@ -153,7 +163,8 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
       locale: 'is-IS',
       ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
     }));
-  await installTestClock(context);
+  const boot = options.waitForBoot ?? 'ready';
+  if (options.clock === 'test' || boot === 'held') await installTestClock(context);
   const page = await context.newPage();
   // Every wait of the test on this page: a state is waited for until only a hang is left.
   page.setDefaultTimeout(bootLimitMs);
@@ -180,9 +191,8 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
   page.on('pageerror', (error) => errors.push(`uncaught: ${error.message}`));
   const query = options.query ? `?${options.query}` : '';
   await page.goto(`${options.profile === 'production' ? productionPageOrigin() : pageOrigin()}/${query}`);
-  const boot = options.waitForBoot ?? 'ready';
   if (boot === 'ready') await bootThrough(page);
-  else if (boot === 'none') await page.clock.resume();
+  else if (boot === 'none' && clocked.has(context)) await page.clock.resume();
   return {
     page,
     context,

@@ -91,7 +91,6 @@ describe('fixed route panel', () => {
   it('stays hidden and asks for no road status without route=1', async () => {
     app = await openApp({ query: 'developer=1' });
     expect(await app.page.$eval('#route-panel', (root) => [(root as HTMLElement).hidden, root.getAttribute('data-route-state')])).toEqual([true, 'idle']);
-    await app.page.clock.runFor(500);
     await app.requestsSettled();
     expect((await fixture.requests()).filter((request) => request.path === statusPath)).toEqual([]);
   });

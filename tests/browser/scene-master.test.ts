@@ -123,7 +123,7 @@ describe('master scene', () => {
   });
 
   it('under reduced motion is "legacy" at once and animates nothing inside the scene', async () => {
-    app = await openApp({ reducedMotion: 'reduce', initScripts: [sceneAttributeLog] });
+    app = await openApp({ reducedMotion: 'reduce', clock: 'test', initScripts: [sceneAttributeLog] });
     const { page } = app;
     const log = await page.evaluate(() => (window as unknown as { __sceneLog: SceneLogEntry[] }).__sceneLog);
     const profiles = log.filter((entry) => entry.name === 'data-graphics-profile').map((entry) => entry.value);

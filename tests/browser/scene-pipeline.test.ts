@@ -27,7 +27,7 @@ async function pipelineLayers(page: Page) {
 
 describe('render pipeline in the page', () => {
   it('draws on demand only: nothing across idle frames, once for a window resize', async () => {
-    app = await openApp({ viewport: { width: 1280, height: 800 } });
+    app = await openApp({ viewport: { width: 1280, height: 800 }, clock: 'test' });
     const { page } = app;
     const layers = await pipelineLayers(page);
     expect(layers.fog).toMatchObject({ zIndex: '40', position: 'fixed' });

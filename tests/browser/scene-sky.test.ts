@@ -162,7 +162,7 @@ describe('still forms', () => {
   });
 
   it('with motion, the camera drifts and the parallax follows', async () => {
-    app = await openApp();
+    app = await openApp({ clock: 'test' });
     const { page } = app;
     if (await legacy(page)) return; // a machine too slow for motion shows the still form, tested above
     const first = await page.getAttribute('#scene', 'data-camera-position-x');

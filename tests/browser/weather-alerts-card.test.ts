@@ -5,7 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { loadRoutes } from '../../tools/fixture-services/server.mjs';
 import { capAlert, capPath, sampleAlerts } from '../../tools/fixture-services/payloads/imo-cap.mjs';
-import { fixture, openApp, pageOrigin, screenshot, type OpenedApp } from './harness';
+import { fixture, openApp, pageOrigin, paintedFrames, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -161,8 +161,9 @@ describe('weather warnings card in a browser page', () => {
     }
     app = await openWithWarnings();
     expect(await card(app)).toMatchObject({ level: 'unknown', fallback: 'true', title: 'Veðurviðvaranir ekki tiltækar', primary: 'Varagögn', detail: 'Lifandi gagnaveita svaraði ekki' });
+    // The last answers handled and a frame painted after them.
     await app.requestsSettled();
-    await app.page.clock.runFor(500);
+    await paintedFrames(app.page, 2);
     expect(uncaught(app)).toEqual([]);
   });
 });

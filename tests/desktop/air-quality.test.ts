@@ -18,7 +18,7 @@ afterEach(async () => {
 describe.skipIf(desktop().skip !== '')('air-quality card in the desktop window', () => {
   it('falls back to Open-Meteo with its line and the agency step\'s error recorded', async () => {
     app = await openDesktopApp();
-    await app.waitFor(`return document.querySelector('#scene')?.getAttribute('data-air-quality-status') === 'ready';`, 20_000);
+    await app.waitFor(`return document.querySelector('#scene')?.getAttribute('data-air-quality-status') === 'ready';`);
     const view = await app.execute<Record<string, unknown>>(`
       const scene = document.querySelector('#scene');
       const text = (selector) => document.querySelector('#air-quality-panel ' + selector)?.textContent ?? null;

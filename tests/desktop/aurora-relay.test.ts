@@ -23,7 +23,7 @@ afterAll(async () => {
 
 describe.skipIf(desktop().skip !== '')('aurora card through the relay', () => {
   it('loads K index, forecast and weather through the relay and shows them live', async () => {
-    await app!.waitFor(`return document.querySelector('#scene')?.getAttribute('data-aurora-status') === 'ready';`, 20_000);
+    await app!.waitFor(`return document.querySelector('#scene')?.getAttribute('data-aurora-status') === 'ready';`);
     const shown = await app!.execute<Record<string, string | number | null>>(`
       const scene = document.querySelector('#scene');
       const root = document.querySelector('#aurora-panel');
@@ -49,7 +49,7 @@ describe.skipIf(desktop().skip !== '')('aurora card through the relay', () => {
       expect(request.headers.origin).toBeUndefined();
     }
     await app!.execute(`document.querySelector('#aurora-panel').scrollIntoView({ block: 'start', behavior: 'instant' });`);
-    await new Promise((wait) => setTimeout(wait, 800));
+    await app!.paintedFrames();
     await app!.screenshot('aurora-card-relay');
   });
 });

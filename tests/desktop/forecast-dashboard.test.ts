@@ -17,7 +17,7 @@ afterEach(async () => {
 });
 
 const waitForForecast = (session: DesktopSession) =>
-  session.waitFor(`return document.getElementById('forecast-panel')?.getAttribute('data-status') === 'ready';`, 20_000);
+  session.waitFor(`return document.getElementById('forecast-panel')?.getAttribute('data-status') === 'ready';`);
 
 /** The grid's order of the forecast and the road weather card (other cards may sit between and around them). */
 const order = (session: DesktopSession) =>

@@ -20,7 +20,6 @@ describe.skipIf(desktop().skip !== '')('hazard cards in the desktop window', () 
     app = await openDesktopApp();
     await app.waitFor(
       `return ['earth-panel', 'volcano-panel'].every((id) => document.getElementById(id)?.getAttribute('data-status') === 'ready');`,
-      20_000,
     );
     const view = await app.execute<Record<string, unknown>>(`
       const text = (selector) => document.querySelector(selector)?.textContent ?? null;

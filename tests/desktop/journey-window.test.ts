@@ -7,7 +7,7 @@
 import { readFileSync } from 'node:fs';
 import { afterEach, describe, expect, it } from 'vitest';
 import { capPath, ROAD_NETWORK_PATH, ROAD_STATUS_PATH, scriptHellisheidiCap, scriptSection, sectionWhere } from '../support/hellisheidi-scenario';
-import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
+import { desktop, fixture, openDesktopApp, stateLimitMs, type DesktopSession } from './webdriver';
 
 let app: DesktopSession | null = null;
 
@@ -45,7 +45,7 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     await app.waitFor(`return !document.querySelector('[data-journey-suggestions="destination"]').hidden;`);
     await (await app.find('[data-journey-suggestions="destination"] [data-journey-suggestion="selfoss"]')).type(' ');
     await destination.type(keys.enter);
-    await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`, 60_000);
+    await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`);
 
     expect(await text(app, '[data-journey-heading]')).toBe('Reykjavík → Selfoss');
     expect(await text(app, '[data-journey-total-distance]')).toBe('52,7 km');
@@ -59,8 +59,9 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     await app.execute('document.querySelector(".journey-panel__external-link").scrollIntoView();');
     await (await app.find('.journey-panel__external-link')).click();
     const opened = desktop().openedLinksFile;
-    const deadline = Date.now() + 10_000;
-    while (!readFileSync(opened, 'utf8').includes(link) && Date.now() < deadline) await new Promise((wait) => setTimeout(wait, 50));
+    // The stand-in browser notes the address once the system has handed it over.
+    const deadline = Date.now() + stateLimitMs;
+    while (!readFileSync(opened, 'utf8').includes(link) && Date.now() < deadline) await new Promise((next) => setTimeout(next, 50));
     expect(readFileSync(opened, 'utf8').split('\n')).toContain(link);
     expect(await app.execute('return location.href;')).toBe(pageAddress);
     expect(await text(app, '[data-journey-heading]')).toBe('Reykjavík → Selfoss');
@@ -82,7 +83,7 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     await choose('destination', 'selfo', 'selfoss');
     const started = Date.now();
     await (await app.find('[data-journey-submit]')).click();
-    await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`, 60_000);
+    await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`);
     const elapsed = Date.now() - started;
 
     const availability = await app.execute<Record<string, string | null>>(`

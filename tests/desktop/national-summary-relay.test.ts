@@ -26,7 +26,7 @@ afterEach(async () => {
 describe.skipIf(desktop().skip !== '')('national summary through the relay', () => {
   it.skipIf(minutesSinceMidnight < 70)('shows the IMO summary from the stations of every region', async () => {
     app = await openDesktopApp();
-    await app.waitFor(`return document.querySelector('#national-summary-panel')?.getAttribute('data-status') === 'ready';`, 30_000);
+    await app.waitFor(`return document.querySelector('#national-summary-panel')?.getAttribute('data-status') === 'ready';`);
     const card = await app.execute<Record<string, unknown>>(`
       const root = document.querySelector('#national-summary-panel');
       root.scrollIntoView();

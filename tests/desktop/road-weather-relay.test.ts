@@ -34,7 +34,7 @@ afterEach(async () => {
 describe.skipIf(desktop().skip !== '')('road weather card through the relay', () => {
   it('reaches "ready" with the station, its tiles and the road status', async () => {
     app = await openDesktopApp();
-    await app.waitFor(`return document.querySelector('#vegagerdin-panel')?.getAttribute('data-status') === 'ready';`, 20_000);
+    await app.waitFor(`return document.querySelector('#vegagerdin-panel')?.getAttribute('data-status') === 'ready';`);
     const card = await app.execute<Record<string, unknown>>(`
       const root = document.querySelector('#vegagerdin-panel');
       const text = (selector) => root.querySelector(selector)?.textContent ?? null;

@@ -26,20 +26,29 @@ async function timeToReady(session: DesktopSession): Promise<number> {
   return session.executeAsync<number>(`
     const done = arguments[arguments.length - 1];
     const start = performance.getEntriesByType('navigation')[0].domContentLoadedEventStart;
-    const watch = () => {
-      const panel = document.querySelector('#route-panel');
-      if (!panel) return setTimeout(watch, 2);
+    const watch = (panel) => {
       if (panel.getAttribute('data-route-state') === 'ready') return done(-1);
       new MutationObserver(() => { if (panel.getAttribute('data-route-state') === 'ready') done(performance.now() - start); })
         .observe(panel, { attributes: true, attributeFilter: ['data-route-state'] });
     };
-    watch();`);
+    const panel = document.querySelector('#route-panel');
+    if (panel) watch(panel);
+    else {
+      // The panel is not built yet: watch for it.
+      const built = new MutationObserver(() => {
+        const found = document.querySelector('#route-panel');
+        if (!found) return;
+        built.disconnect();
+        watch(found);
+      });
+      built.observe(document.documentElement, { childList: true, subtree: true });
+    }`);
 }
 
 describe.skipIf(desktop().skip !== '')('fixed route through the relay', () => {
   it('reaches "ready" through 51 relay commands sent at once', async () => {
     app = await openDesktopApp('developer=1&route=1');
-    await app.waitFor(`return document.querySelector('#route-panel')?.getAttribute('data-route-state') === 'ready';`, 30_000);
+    await app.waitFor(`return document.querySelector('#route-panel')?.getAttribute('data-route-state') === 'ready';`);
     const summary = await app.execute<string>(`return document.querySelector('.route-panel__assessment-summary').textContent;`);
     expect(summary).toBe('Vegur lokaður á Blönduós.');
     const lookups = (await fixture.requests()).filter((request) => request.path === statusPath);

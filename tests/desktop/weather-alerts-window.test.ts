@@ -17,7 +17,7 @@ afterEach(async () => {
 });
 
 async function shown(session: DesktopSession) {
-  await session.waitFor(`return document.querySelector('#scene')?.getAttribute('data-weather-alerts-status') === 'ready';`, 20_000);
+  await session.waitFor(`return document.querySelector('#scene')?.getAttribute('data-weather-alerts-status') === 'ready';`);
   return session.execute<Record<string, string | null>>(`
     const root = document.querySelector('#warnings-panel');
     return {
@@ -32,7 +32,7 @@ async function shown(session: DesktopSession) {
 async function shoot(session: DesktopSession, name: string): Promise<void> {
   await session.execute(`document.querySelector('#warnings-panel').scrollIntoView({ block: 'start', behavior: 'instant' });`);
   // The driver's shot shows the scrolled view only once it has been painted.
-  await new Promise((wait) => setTimeout(wait, 800));
+  await session.paintedFrames();
   await session.screenshot(name);
 }
 

@@ -8,6 +8,9 @@ import { createFixtureClient } from '../support/fixture-client';
 
 export const artifactsDir = resolve('build/artifacts/desktop');
 
+/** Far above a boot or a state wait in the window on a loaded two-core machine: only a hang reaches it. */
+export const stateLimitMs = 90_000;
+
 export function desktop() {
   return inject('desktop');
 }
@@ -53,7 +56,7 @@ export class DesktopSession {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: desktop().program, args: ['--automation', ...args] } } },
     });
     const session = new DesktopSession(created.sessionId);
-    await session.call('POST', '/timeouts', { script: 20_000 });
+    await session.call('POST', '/timeouts', { script: stateLimitMs });
     return session;
   }
 
@@ -72,7 +75,7 @@ export class DesktopSession {
   }
 
   /** Waits until the page expression `condition` (a function body) returns true. */
-  async waitFor(condition: string, timeoutMs = 15_000): Promise<void> {
+  async waitFor(condition: string, timeoutMs = stateLimitMs): Promise<void> {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       try {
@@ -85,6 +88,17 @@ export class DesktopSession {
       if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for: ${condition}`);
       await new Promise((wait) => setTimeout(wait, 25));
     }
+  }
+
+  /** Waits until the window has painted `count` more frames (what a scrolled view needs before its shot). */
+  async paintedFrames(count = 2): Promise<void> {
+    await this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       let left = arguments[0];
+       const next = () => (left-- > 0 ? requestAnimationFrame(next) : done(true));
+       next();`,
+      count,
+    );
   }
 
   /** Loads an address in the window and waits for it like a first load. */
@@ -144,7 +158,7 @@ export async function openDesktopApp(query = '', options: { relayTimeoutMs?: num
       url.search = `?${query}`;
       await session.navigate(url.href);
     }
-    await session.waitFor(`return document.querySelector('#scene')?.getAttribute('data-boot-state') === 'ready';`, 20_000);
+    await session.waitFor(`return document.querySelector('#scene')?.getAttribute('data-boot-state') === 'ready';`);
   } catch (error) {
     await session.close().catch(() => undefined);
     throw error;
