@@ -1,7 +1,7 @@
 // The road-network source and the candidate corridor in a browser page, through
 // the same-origin proxy path to the fixture road network: the pages a box gets,
 // a service error on a later page, and a corridor whose every chunk fails.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadGeometryTransport, type RoadNetworkTransport, type RoadSegmentQueryResult } from '../../web/src/route-matching/road-network-source';
 import type { CandidateCorridorBuilder, CandidateCorridorResult } from '../../web/src/route-matching/candidate-corridor';
 import { answerQuery, DEFAULT_NETWORK, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
@@ -27,13 +27,16 @@ const inMemory: RoadNetworkTransport = {
   },
 };
 
-let app: OpenedApp | null = null;
+// One page for the file: each case builds its own source in it and keeps no state there.
+let app: OpenedApp;
+beforeAll(async () => {
+  app = await openWithBundle();
+});
 beforeEach(async () => {
   await fixture.reset();
 });
-afterEach(async () => {
-  await app?.close();
-  app = null;
+afterAll(async () => {
+  await app.close();
 });
 
 async function openWithBundle(): Promise<OpenedApp> {
@@ -57,7 +60,6 @@ const layerRequests = async () => (await fixture.requests()).filter((request) =>
 
 describe('road-network source through the proxy path', () => {
   it("gets a box's pages with the query unchanged, the same segments as the service's own answers", async () => {
-    app = await openWithBundle();
     const inPage = await sourceInPage(app, BOX, PAGE_SIZE);
     const expected = await new ArcGisRoadSegmentSource(inMemory, PAGE_SIZE).getRoadSegments(BOX);
     expect(inPage.status).toBe('complete');
@@ -78,7 +80,6 @@ describe('road-network source through the proxy path', () => {
       headers: { 'content-type': 'text/plain;charset=utf-8' },
       body: JSON.stringify({ error: { code: 500, message: 'Error performing query operation', details: [] } }),
     });
-    app = await openWithBundle();
     const inPage = await sourceInPage(app, BOX, PAGE_SIZE);
     const firstPage = await new ArcGisRoadSegmentSource(inMemory, PAGE_SIZE, 1).getRoadSegments(BOX);
     expect(inPage.status).toBe('partial');
@@ -97,7 +98,6 @@ describe('candidate corridor through the proxy path', () => {
       { status: 200, body: JSON.stringify({ error: { code: 400, message: 'Unable to complete operation.', details: [] } }) },
     ];
     for (const failure of failures) await fixture.script({ path: ROAD_NETWORK_PATH, times: 1, ...failure });
-    app = await openWithBundle();
     const result: CandidateCorridorResult = await app.page.evaluate(async (points) => {
       const { ArcGisRoadSegmentSource, RoadGeometryTransport, CandidateCorridorBuilder } = (globalThis as unknown as { __frerinRouteMatching: RouteMatchingBundle })
         .__frerinRouteMatching;

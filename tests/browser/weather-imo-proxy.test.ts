@@ -1,19 +1,22 @@
 // The IMO XML forecast through a browser page's proxy path: the page server
 // forwards "/api/imo/?…" to the IMO XML service (the fixture), and the body the
 // page receives parses into the station's forecast points.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ImoForecastXmlParser } from '../../web/src/weather/imo-forecast-xml-parser';
 import { fixture, openApp, type OpenedApp } from './harness';
 
 const query = 'op_w=xml&type=forec&lang=is&view=xml&ids=1';
 
-let app: OpenedApp | null = null;
+// One page for the file: each case only asks its proxy path from it.
+let app: OpenedApp;
+beforeAll(async () => {
+  app = await openApp({ waitForBoot: 'none' });
+});
 beforeEach(async () => {
   await fixture.reset();
 });
-afterEach(async () => {
-  await app?.close();
-  app = null;
+afterAll(async () => {
+  await app.close();
 });
 
 async function fetchFromPage(opened: OpenedApp, path: string) {
@@ -25,7 +28,6 @@ async function fetchFromPage(opened: OpenedApp, path: string) {
 
 describe('IMO XML forecast through the proxy path', () => {
   it('reaches the IMO XML service with the query unchanged and parses into the forecast points', async () => {
-    app = await openApp({ waitForBoot: 'none' });
     const answer = await fetchFromPage(app, `/api/imo/?${query}`);
     expect(answer.status).toBe(200);
     expect(answer.contentType).toMatch(/^text\/xml/);
@@ -68,7 +70,6 @@ describe('IMO XML forecast through the proxy path', () => {
 
   it('passes a failing service answer through unjudged', async () => {
     await fixture.script({ path: '/', query, status: 503, headers: { 'content-type': 'text/html' }, body: '<h1>Þjónusta ekki tiltæk</h1>' });
-    app = await openApp({ waitForBoot: 'none' });
     const answer = await fetchFromPage(app, `/api/imo/?${query}`);
     expect(answer).toEqual({ status: 503, contentType: 'text/html', body: '<h1>Þjónusta ekki tiltæk</h1>' });
     expect(() => new ImoForecastXmlParser().parse(answer.body)).toThrow('IMO XML response contains no forecast points.');

@@ -26,6 +26,8 @@ declare module 'vitest' {
 
 const configPath = resolve(process.env.FRERIN_DESKTOP_TEST_CONFIG ?? 'build/native/tests/app/desktop-test.json');
 const driverPort = Number(process.env.FRERIN_DESKTOP_DRIVER_PORT ?? '47814');
+/** How long Xvfb and the driver may take to start: far above a loaded two-core machine, so only a hang reaches it. */
+const startLimitMs = 60_000;
 
 function onPath(program: string): boolean {
   return spawnSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' }).status === 0;
@@ -62,7 +64,7 @@ function startXvfb(log: string): Promise<{ child: ChildProcess; display: string 
   });
   return new Promise((done, fail) => {
     let text = '';
-    const timer = setTimeout(() => fail(new Error(`Xvfb did not start within 10 s: ${readFileSync(log, 'utf8')}`)), 10_000);
+    const timer = setTimeout(() => fail(new Error(`Xvfb did not start within ${startLimitMs / 1000} s: ${readFileSync(log, 'utf8')}`)), startLimitMs);
     child.once('exit', (code) => {
       clearTimeout(timer);
       fail(new Error(`Xvfb ended at start (${code}): ${readFileSync(log, 'utf8')}`));
@@ -79,7 +81,7 @@ function startXvfb(log: string): Promise<{ child: ChildProcess; display: string 
 }
 
 async function waitForDriver(origin: string, child: ChildProcess, log: string): Promise<void> {
-  const deadline = Date.now() + 10_000;
+  const deadline = Date.now() + startLimitMs;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) break;
     try {
@@ -88,7 +90,7 @@ async function waitForDriver(origin: string, child: ChildProcess, log: string): 
     } catch {
       // not listening yet
     }
-    await new Promise((wait) => setTimeout(wait, 50));
+    await new Promise((next) => setTimeout(next, 50));
   }
   throw new Error(`WebKitWebDriver did not answer on ${origin}: ${readFileSync(log, 'utf8')}`);
 }
