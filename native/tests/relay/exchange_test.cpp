@@ -448,10 +448,14 @@ TEST_F(RelayTest, OneTimeOutCoversEveryRedirectHop) {
 // ---------------------------------------------------------------- concurrency
 
 TEST_F(RelayTest, TwoCallsOfOneCommandAtOnceAreAnsweredIndependently) {
-    server_->script("/quakes/events", Script{.delay_ms = 400, .echo_target = true});
+    // Each answer is held back long after both requests can have arrived: two calls that ran
+    // one after the other would show the second request only once the first was answered.
+    server_->script("/quakes/events", Script{.delay_ms = 3000, .echo_target = true});
+    // Limits only a hang reaches, whatever the load and the sanitizers cost.
+    constexpr auto kHangLimit = std::chrono::seconds(120);
+    settings_.timeout_override_ms = 120'000;
     std::promise<CommandResult> first;
     std::promise<CommandResult> second;
-    const auto start = Clock::now();
     spawn(
         Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "call=1"}},
         [&](CommandResult result) { first.set_value(std::move(result)); }, settings_);
@@ -460,9 +464,13 @@ TEST_F(RelayTest, TwoCallsOfOneCommandAtOnceAreAnsweredIndependently) {
         [&](CommandResult result) { second.set_value(std::move(result)); }, settings_);
     auto a = first.get_future();
     auto b = second.get_future();
-    ASSERT_EQ(a.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    ASSERT_EQ(b.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_LT(elapsed_ms(start), 750) << "the calls waited for each other";
+    const auto deadline = Clock::now() + kHangLimit;
+    while (server_->requests().size() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server_->requests().size(), 2u);
+    EXPECT_NE(a.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the calls waited for each other";
+    EXPECT_NE(b.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the calls waited for each other";
+    ASSERT_EQ(a.wait_for(kHangLimit), std::future_status::ready);
+    ASSERT_EQ(b.wait_for(kHangLimit), std::future_status::ready);
     EXPECT_EQ(response_of(a.get()).body, "/quakes/events?call=1");
     EXPECT_EQ(response_of(b.get()).body, "/quakes/events?call=2");
     EXPECT_EQ(server_->connections(), 2);
