@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Cost of decoding a hostile IMO XML text (CDATA openings that never close, and closes
-// missing their ">") against a plain text of the same size, in one run. A linear
+// missing their ">") against well-formed sections of the same size, in one run. A linear
 // decoder keeps the ratio near 1; the old one took seconds on 512 KiB.
 //
 //   node tools/bench/xml-cdata.mjs [--kib 512] [--repeat 7]
@@ -16,10 +16,10 @@ const repeat = option('repeat', 7);
 const fill = (unit) => unit.repeat(Math.ceil(size / unit.length));
 
 await withSourceModules(['/web/src/weather/xml-reader.ts'], async (reader) => {
-  const plain = fill('Skýjað og súld ');
+  const plain = fill('<![CDATA[Skýjað]]> og súld ');
   const plainMs = medianMs(() => reader.decodeXmlText(plain), repeat);
   console.log(`XML text decoding, ${size / 1024} KiB (median of ${repeat} runs):`);
-  console.log(`  plain text:                 ${plainMs.toFixed(1)} ms`);
+  console.log(`  well-formed sections:       ${plainMs.toFixed(1)} ms`);
   for (const [label, unit] of [
     ['openings that never close', '<![CDATA['],
     ['closes without ">"', '<![CDATA[x]]'],

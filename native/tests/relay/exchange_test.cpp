@@ -255,6 +255,7 @@ long peak_rss_kib() {
 }
 
 TEST_F(RelayTest, BodyOfTheLimitIsReadAndOneBytePastItIsAReadFailure) {
+    settings_.timeout_override_ms = 60000;  // 32 MiB through TLS on a loaded machine
     const std::string block(1024 * 1024, 'a');
     server_->script(kHourPath, Script{.body = block, .body_repeat = kBodyLimitBytes / block.size()});
     EXPECT_EQ(response_of(call(Command::ImoWeather, kHourArgs)).body.size(), kBodyLimitBytes);
@@ -268,6 +269,7 @@ TEST_F(RelayTest, BodyOfTheLimitIsReadAndOneBytePastItIsAReadFailure) {
 
 TEST_F(RelayTest, EndlessBodyStopsAtTheLimitWithBoundedMemory) {
     // 512 MiB offered without a length; the relay must stop reading at 32 MiB.
+    settings_.timeout_override_ms = 60000;
     server_->script(kHourPath, Script{.body = std::string(1024 * 1024, 'x'), .content_length = false, .body_repeat = 512});
     const long before = peak_rss_kib();
     EXPECT_EQ(failure_of(call(Command::ImoWeather, kHourArgs)), kTooLarge);

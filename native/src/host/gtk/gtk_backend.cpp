@@ -261,7 +261,7 @@ class GtkWebKitBackend final : public WebViewBackend {
     auto* view = WEBKIT_WEB_VIEW(object);
     if (view == nullptr) return Error{"could not create the web view"};
 
-    auto* state = new WindowState{this, &bridge, view, open_links, app_url(config.start_page)};
+    auto* state = new WindowState{this, &bridge, view, open_links, app_url(config.start_page), {}, false};
     windows_.emplace_back(state);
     const std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), state);
