@@ -1,7 +1,6 @@
-// The desktop window against what an attacker or a broken web process can do: the page's
-// Content-Security-Policy keeps an injected inline script from running while every card
-// still loads, and a web process that ends (killed here by its id) brings the page back.
-import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+// The desktop window under the page's Content-Security-Policy: an injected inline script,
+// handler or eval does not run, while every card still loads. (The page coming back after
+// its web process ends is a window test of the host: the driver drops its session then.)
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
@@ -24,38 +23,6 @@ function cardStates(session: DesktopSession): Promise<Record<string, string | nu
   return session.execute(`return Object.fromEntries(arguments[0].map((id) => [id, document.getElementById(id)?.getAttribute('data-status') ?? null]));`, cards);
 }
 
-/** Processes of this machine as [pid, parent pid, name]. */
-function processes(): Array<[number, number, string]> {
-  const list: Array<[number, number, string]> = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      // "pid (name) state ppid …"; the name may hold spaces and brackets.
-      const close = stat.lastIndexOf(')');
-      const name = stat.slice(stat.indexOf('(') + 1, close);
-      const parent = Number(stat.slice(close + 2).split(' ')[1]);
-      list.push([Number(entry), parent, name]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return list;
-}
-
-/** The web content processes of this suite's program (the driver starts it; its path is ours alone). */
-function webProcessesOfTheProgram(): number[] {
-  const all = processes();
-  const programs = all.filter(([pid]) => {
-    try {
-      return readlinkSync(`/proc/${pid}/exe`) === desktop().program;
-    } catch {
-      return false;
-    }
-  });
-  return all.filter(([, parent, name]) => programs.some(([pid]) => pid === parent) && name.startsWith('WebKitWebProces')).map(([pid]) => pid);
-}
-
 describe.skipIf(desktop().skip !== '')('hostile input in the desktop window', () => {
   it('runs no injected inline script or eval and still loads every card', async () => {
     app = await openDesktopApp();
@@ -72,31 +39,18 @@ describe.skipIf(desktop().skip !== '')('hostile input in the desktop window', ()
       handler.setAttribute('onerror', 'window.__frerinHandler = true;');
       handler.src = 'data:,not-an-image';
       document.body.append(handler);
-      let evalRan = false;
-      try { evalRan = eval('true'); } catch (error) { evalRan = false; }
+      // A timer given text is eval by another name.
+      setTimeout('window.__frerinEval = true;', 0);
       const policy = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute('content') ?? null;
       // Each refusal is reported by an event of its own: the script, the handler and eval.
       const report = () => {
         if (violations.length < 3) return requestAnimationFrame(report);
-        done({ injected: window.__frerinInjected === true, handler: window.__frerinHandler === true, evalRan, violations, policy });
+        done({ injected: window.__frerinInjected === true, handler: window.__frerinHandler === true, evalRan: window.__frerinEval === true, violations, policy });
       };
       report();
     `);
     expect(seen).toMatchObject({ injected: false, handler: false, evalRan: false });
-    expect(seen.policy).toMatch(/^script-src 'self'; connect-src 'self' [^;]+; frame-src 'none'; object-src 'none'$/);
-  });
-
-  it('brings the start page back after the web process is killed', async () => {
-    app = await openDesktopApp();
-    await app.execute(`window.__frerinBeforeCrash = true;`);
-    const killed = webProcessesOfTheProgram();
-    expect(killed.length).toBeGreaterThan(0);
-    for (const pid of killed) process.kill(pid, 'SIGKILL');
-    // A new document (the mark is gone) that boots to the end and loads its cards again.
-    await app.waitFor(`return window.__frerinBeforeCrash === undefined && document.querySelector('#scene')?.getAttribute('data-boot-state') === 'ready';`, 30_000);
-    await app.waitFor(cardsSettled, 30_000);
-    const now = webProcessesOfTheProgram();
-    expect(now.some((pid) => !killed.includes(pid))).toBe(true);
-    await app.screenshot('after-web-process-ended');
+    // The window's policy: the services the page calls itself, here all on the fixture origin.
+    expect(seen.policy).toBe(`script-src 'self'; connect-src 'self' ${desktop().fixtureOrigin}; frame-src 'none'; object-src 'none'`);
   });
 });
