@@ -585,9 +585,17 @@ TEST_F(WindowCrash, EndedWebProcessBringsThePageBackThenAMessage) {
   EXPECT_EQ(count_of(log, gave_up), 1u) << log;
   EXPECT_EQ(count_of(log, restarted), 3u) << log;
   EXPECT_TRUE(program->running()) << "the window closed instead";
-  if (const auto window = find_window(display->name(), "frerin-desktop", 5000)) {
-    save_window_png(display->name(), window->id, kArtifacts + "/host-window-stopped.png");
+  // The message page's dark background (#0b1b30) fills the window once it is shown.
+  const auto window = find_window(display->name(), "frerin-desktop", 5000);
+  ASSERT_TRUE(window);
+  const std::array<int, 3> message_background{0x0b, 0x1b, 0x30};
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown; ++i) {
+    shown = window_pixel(display->name(), window->id, 4, 4) == message_background;
+    if (!shown) std::this_thread::sleep_for(50ms);
   }
+  EXPECT_TRUE(shown) << "the window does not show the message";
+  save_window_png(display->name(), window->id, kArtifacts + "/host-window-stopped.png");
   program->stop();
   display->stop();
   remove_tree(home.root);

@@ -148,7 +148,7 @@ bool is_frame_document(std::string_view uri) { return uri == "about:srcdoc"; }
 // What the window shows once the page has stopped too often; no script, fixed text.
 constexpr const char* kStoppedPage =
     "<!doctype html><html lang=\"is\"><head><meta charset=\"utf-8\"><title>Frerin Desktop</title>"
-    "<style>body{margin:0;min-height:100vh;display:grid;place-content:center;gap:.5rem;padding:2rem;"
+    "<style>body{box-sizing:border-box;margin:0;min-height:100vh;display:grid;place-content:center;gap:.5rem;padding:2rem;"
     "font:16px/1.5 system-ui,sans-serif;color:#f7fbff;background:#0b1b30;text-align:center}"
     "p{margin:0;max-width:34rem}</style></head><body>"
     "<p><strong>Síðan hætti ítrekað að virka.</strong> Lokaðu Frerin Desktop og opnaðu það aftur.</p>"
