@@ -5,6 +5,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { contentSecurityPolicy } from '../../tools/content-security-policy.mjs';
 import { resolveServiceAddresses } from '../../tools/page-server/proxy-table.mjs';
+import { injectionAttempts, injectionOutcome } from '../support/injection-attempts';
 import { fixture, fixtureOrigin, openApp, pageOrigin, screenshot, uncaught, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -30,20 +31,8 @@ describe('content security policy', () => {
   it('refuses injected scripts, frames and foreign connections while every card loads', async () => {
     app = await openApp({ viewport: { width: 1280, height: 900 } });
     for (const id of cards) await app.page.waitForSelector(`#${id}[data-status="ready"]`, { state: 'attached', timeout: 30_000 });
+    await app.page.evaluate(injectionAttempts);
     const foreign = await app.page.evaluate(async () => {
-      const flags = window as unknown as Record<string, unknown>;
-      const violations = new Set<string>();
-      flags.__frerinViolations = violations;
-      document.addEventListener('securitypolicyviolation', (event) => violations.add(event.effectiveDirective));
-      const script = document.createElement('script');
-      script.textContent = 'window.__frerinInjected = true;';
-      document.head.append(script);
-      const image = document.createElement('img');
-      image.setAttribute('onerror', 'window.__frerinHandler = true;');
-      image.src = 'data:,not-an-image';
-      document.body.append(image);
-      // A timer given text is eval by another name.
-      (setTimeout as unknown as (code: string, delay: number) => void)('window.__frerinEval = true;', 0);
       const frame = document.createElement('iframe');
       frame.src = `${location.origin}/`;
       document.body.append(frame);
@@ -53,22 +42,14 @@ describe('content security policy', () => {
         () => 'refused',
       );
     });
-    // Every refusal is reported by an event of its own.
-    await app.page.waitForFunction(() => ((window as unknown as { __frerinViolations: Set<string> }).__frerinViolations.size >= 5), undefined, { timeout: 20_000 });
-    const seen = await app.page.evaluate((foreign) => {
-      const flags = window as unknown as Record<string, unknown>;
-      return {
-        injected: flags.__frerinInjected === true,
-        handler: flags.__frerinHandler === true,
-        evalRan: flags.__frerinEval === true,
-        foreign,
-        violations: [...(flags.__frerinViolations as Set<string>)].sort(),
-      };
-    }, foreign);
+    // Every refusal is reported by an event of its own: three attempts, the frame and the connection.
+    await app.page.waitForFunction(() => (window as unknown as { __frerinViolations: string[] }).__frerinViolations.length >= 5, undefined, { timeout: 20_000 });
+    const outcome = await app.page.evaluate<{ violations: string[] }>(injectionOutcome);
+    const seen = { ...outcome, foreign, violations: [...new Set(outcome.violations)].sort() };
     expect(seen).toEqual({
-      injected: false,
+      script: false,
       handler: false,
-      evalRan: false,
+      eval: false,
       foreign: 'refused',
       violations: ['connect-src', 'frame-src', 'script-src', 'script-src-attr', 'script-src-elem'],
     });
