@@ -43,6 +43,13 @@ module.exports = {
   forbidden: [
     ...layerRules,
     {
+      name: 'page-imports-no-tools',
+      severity: 'error',
+      comment: 'tools/ holds build, test and serving scripts that run under node; the page ships none of them. Build settings reach the page through the build.',
+      from: { path: '^web/src/', pathNot: notTests },
+      to: { path: '^tools/' },
+    },
+    {
       name: 'no-circular',
       severity: 'error',
       comment: 'An import circle: break it by moving the shared piece into a module both can import.',

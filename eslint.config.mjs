@@ -62,7 +62,15 @@ export default tseslint.config(
     rules: {
       'no-restricted-syntax': [
         'error',
-        { selector: 'AssignmentExpression > MemberExpression.left[property.name=/^(innerHTML|outerHTML)$/]', message: markupWriting },
+        { selector: 'AssignmentExpression > MemberExpression.left[property.name=/^(innerHTML|outerHTML|srcdoc)$/]', message: markupWriting },
+        // The same sinks by another road: el['innerHTML'] = x, const k = 'innerHTML'; el[k] = x,
+        // Reflect.set(el, 'innerHTML', x), setAttribute('srcdoc', x): the name never stands as text.
+        { selector: 'Literal[value=/^(innerHTML|outerHTML)$/]', message: markupWriting },
+        { selector: 'Literal[value=/^(srcdoc|insertHTML)$/i]', message: markupWriting },
+        { selector: 'TemplateElement[value.raw=/^(innerHTML|outerHTML|srcdoc|insertHTML)$/i]', message: markupWriting },
+        // Object.assign(el, { innerHTML: x }) and the like.
+        { selector: 'Property[key.name=/^(innerHTML|outerHTML|srcdoc)$/]', message: markupWriting },
+        { selector: "CallExpression[callee.property.name='execCommand']", message: markupWriting },
         { selector: 'CallExpression[callee.property.name=/^(insertAdjacentHTML|createContextualFragment|setHTMLUnsafe)$/]', message: markupWriting },
         { selector: "CallExpression[callee.object.name='document'][callee.property.name=/^(write|writeln)$/]", message: markupWriting },
         { selector: "NewExpression[callee.name='DOMParser']", message: markupWriting },

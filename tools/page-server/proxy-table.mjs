@@ -20,6 +20,15 @@ const families = {
 
 export const proxyFamilies = Object.keys(families);
 
+/** Every service's base address: its own FRERIN_*_BASE setting, else `serviceBase`, else the default. */
+export function resolveServiceAddresses(env = process.env, serviceBase = env.FRERIN_SERVICE_BASE) {
+  const addresses = {};
+  for (const [key, service] of Object.entries(services)) {
+    addresses[key] = (env[service.env] || serviceBase || service.default).replace(/\/+$/, '');
+  }
+  return addresses;
+}
+
 /**
  * Targets per family. FRERIN_PROXY_<FAMILY> (upper case, "-" as "_") sets one
  * family's full target; otherwise the service address (its own FRERIN_*_BASE
@@ -27,10 +36,10 @@ export const proxyFamilies = Object.keys(families);
  */
 export function resolveProxyTable(env = process.env, serviceBase = env.FRERIN_SERVICE_BASE) {
   const table = {};
+  const addresses = resolveServiceAddresses(env, serviceBase);
   for (const [family, [service, prefix]] of Object.entries(families)) {
     const own = env[`FRERIN_PROXY_${family.toUpperCase().replace(/-/g, '_')}`];
-    const base = env[services[service].env] || serviceBase || services[service].default;
-    table[family] = (own || `${base.replace(/\/+$/, '')}${prefix}`).replace(/\/+$/, '');
+    table[family] = (own || `${addresses[service]}${prefix}`).replace(/\/+$/, '');
   }
   return table;
 }

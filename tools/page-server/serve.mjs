@@ -6,7 +6,8 @@ import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { proxyExtraHeaders, proxyTarget, resolveProxyTable } from './proxy-table.mjs';
+import { contentSecurityPolicy } from '../content-security-policy.mjs';
+import { proxyExtraHeaders, proxyTarget, resolveProxyTable, resolveServiceAddresses } from './proxy-table.mjs';
 
 const contentTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -61,6 +62,9 @@ async function proxy(request, response, target) {
 export async function startPageServer({ port = 4173, host = '127.0.0.1', dist = 'dist', env = process.env, serviceBase } = {}) {
   const root = resolve(dist);
   const table = resolveProxyTable(env, serviceBase ?? env.FRERIN_SERVICE_BASE);
+  // A browser page reaches most services through the proxy paths, so its policy is narrower
+  // than the one the build puts in the page for the desktop window.
+  const policy = contentSecurityPolicy(resolveServiceAddresses(env, serviceBase ?? env.FRERIN_SERVICE_BASE), 'browser');
   const index = join(root, 'index.html');
   await stat(index).catch(() => {
     throw new Error(`No built page at ${index}: run "make build" first.`);
@@ -93,11 +97,13 @@ export async function startPageServer({ port = 4173, host = '127.0.0.1', dist = 
     }
     try {
       const bytes = await readFile(file);
-      response.writeHead(200, { 'content-type': contentTypes[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+      const headers = { 'content-type': contentTypes[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' };
+      if (extname(file) === '.html') headers['content-security-policy'] = policy;
+      response.writeHead(200, headers);
       response.end(bytes);
     } catch {
       const bytes = await readFile(index);
-      response.writeHead(200, { 'content-type': contentTypes['.html'] });
+      response.writeHead(200, { 'content-type': contentTypes['.html'], 'content-security-policy': policy });
       response.end(bytes);
     }
   };
@@ -113,7 +119,7 @@ export async function startPageServer({ port = 4173, host = '127.0.0.1', dist = 
     server.listen(port, host, resolveListen);
   });
   const origin = `http://${host}:${server.address().port}`;
-  return { origin, table, close: () => new Promise((done) => server.close(done)) };
+  return { origin, table, policy, close: () => new Promise((done) => server.close(done)) };
 }
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {

@@ -88,7 +88,8 @@ std::string random_token() {
 
 std::string page_script(std::string_view token, bool open_links_on_click) {
   std::string script(contract::kPageScript);
-  script += "(" + nlohmann::json(std::string(token)).dump() + ", " + (open_links_on_click ? "true" : "false") + ");\n";
+  script += "(" + nlohmann::json(std::string(token)).dump() + ", " + (open_links_on_click ? "true" : "false") + ", " +
+            std::to_string(kMaxMessageBytes) + ");\n";
   return script;
 }
 
@@ -105,7 +106,9 @@ Bridge::Bridge(CommandHandler handler, UrlLauncher launcher, std::string token)
     : handler_(std::move(handler)), launcher_(std::move(launcher)), token_(std::move(token)) {}
 
 void Bridge::handle(std::string_view message, std::string_view page_uri, Reply reply) const {
-  if (nests_too_deep(message)) return reply(rejected_reply("Malformed bridge message"));
+  if (message.size() > kMaxMessageBytes || nests_too_deep(message)) {
+    return reply(rejected_reply("Malformed bridge message"));
+  }
   nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return reply(rejected_reply("Malformed bridge message"));
 

@@ -5,6 +5,7 @@
 
 #include "shell.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ std::string app_url(std::string_view start_page);
 bool is_app_origin(std::string_view uri);
 // True for http, https, mailto and tel addresses: what the URL opener may hand on.
 bool is_openable_url(std::string_view url);
+
+// The longest message the bridge reads (1 MiB). The page's largest real message is a
+// query of a few kilobytes; a longer text is refused before any parsing, and the page
+// script refuses it before posting.
+inline constexpr std::size_t kMaxMessageBytes = 1024 * 1024;
 
 // A fresh random text that the page script sends with every message.
 std::string random_token();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,7 +65,29 @@ struct Request {
     std::string accept;
     std::optional<std::string> extra_header;  // "name: value"
     long timeout_ms = 0;
+    std::size_t body_limit = kBodyLimitBytes;
 };
+
+// What the header lines of one hop tell, block by block (interim and redirect
+// blocks come before the final one).
+struct HeaderState {
+    std::size_t body_limit = kBodyLimitBytes;
+    long status = 0;
+    bool final_headers = false;  // the final block has ended; the body follows
+    bool redirect = false;       // a redirect block with a Location has ended
+    bool too_large = false;      // the final block declared a length past the limit
+    std::optional<std::string> content_type;  // first value of the current block
+    std::optional<std::string> location;
+    std::optional<std::uint64_t> declared_length;
+};
+
+// Reads one raw header line as the HTTP layer hands it over (line end included);
+// `status_of_block` gives the status code of the block an empty line ends. False
+// means the transfer stops here. Throws only std::bad_alloc.
+bool read_header_line(HeaderState&, std::string_view line, const std::function<long()>& status_of_block);
+
+// The read failure of a body past the limit, e.g. "the response body is larger than the 32 MiB limit".
+std::string body_limit_text(std::size_t limit);
 
 // The client could not be set up (message follows the command's client text).
 struct ClientError {

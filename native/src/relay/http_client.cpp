@@ -8,8 +8,10 @@
 #include <openssl/x509.h>
 #include <signal.h>
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -98,49 +100,22 @@ bool is_redirect(long status) {
 // What one hop of the exchange saw.
 struct Hop {
     CURL* handle = nullptr;
-    long status = 0;
-    bool final_headers = false;
-    bool redirect = false;
+    HeaderState headers;
     bool out_of_memory = false;
-    std::optional<std::string> content_type;
-    std::optional<std::string> location;
+    bool too_large = false;  // the body ran past the limit
     std::string body;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto& hop = *static_cast<Hop*>(user);
     const std::size_t length = size * count;
-    std::string_view line(data, length);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     try {
-        // Trailers after a chunked body come through here too; they are not headers of the reply.
-        if (hop.final_headers) return length;
-        if (line.substr(0, 5) == "HTTP/") {
-            // A new header block: an interim or redirect block must not leak into the final one.
-            hop.content_type.reset();
-            hop.location.reset();
-            return length;
-        }
-        if (line.empty()) {
+        const bool go_on = read_header_line(hop.headers, std::string_view(data, length), [&hop] {
             long status = 0;
             curl_easy_getinfo(hop.handle, CURLINFO_RESPONSE_CODE, &status);
-            if (status >= 100 && status < 200) return length;
-            hop.status = status;
-            if (is_redirect(status) && hop.location) {
-                hop.redirect = true;
-                return 0;  // stop this hop; the next one starts a new connection
-            }
-            hop.final_headers = true;
-            return length;
-        }
-        if (line.front() == ' ' || line.front() == '\t') return length;
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) return length;
-        const std::string_view name = line.substr(0, colon);
-        const std::string_view value = trim_ows(line.substr(colon + 1));
-        if (!hop.content_type && ascii_iequals(name, "content-type")) hop.content_type = std::string(value);
-        if (!hop.location && ascii_iequals(name, "location")) hop.location = std::string(value);
-        return length;
+            return status;
+        });
+        return go_on ? length : 0;
     } catch (const std::bad_alloc&) {
         hop.out_of_memory = true;
         return 0;
@@ -150,6 +125,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto& hop = *static_cast<Hop*>(user);
     const std::size_t length = size * count;
+    if (length > hop.headers.body_limit - hop.body.size()) {
+        hop.too_large = true;
+        return 0;  // libcurl stops the transfer; nothing past the limit is held
+    }
     try {
         hop.body.append(data, length);
         return length;
@@ -198,6 +177,54 @@ std::variant<std::string, std::string> resolve_location(const std::string& curre
 }
 
 }  // namespace
+
+bool read_header_line(HeaderState& state, std::string_view line, const std::function<long()>& status_of_block) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    // Trailers after a chunked body come through here too; they are not headers of the reply.
+    if (state.final_headers) return true;
+    if (line.substr(0, 5) == "HTTP/") {
+        // A new header block: an interim or redirect block must not leak into the final one.
+        state.content_type.reset();
+        state.location.reset();
+        state.declared_length.reset();
+        return true;
+    }
+    if (line.empty()) {
+        const long status = status_of_block();
+        if (status >= 100 && status < 200) return true;
+        state.status = status;
+        if (is_redirect(status) && state.location) {
+            state.redirect = true;
+            return false;  // stop this hop; the next one starts a new connection
+        }
+        state.final_headers = true;
+        // A declared length past the limit is refused before any of the body is read.
+        if (state.declared_length && *state.declared_length > state.body_limit) {
+            state.too_large = true;
+            return false;
+        }
+        return true;
+    }
+    if (line.front() == ' ' || line.front() == '\t') return true;
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return true;
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = trim_ows(line.substr(colon + 1));
+    if (!state.content_type && ascii_iequals(name, "content-type")) state.content_type = std::string(value);
+    if (!state.location && ascii_iequals(name, "location")) state.location = std::string(value);
+    if (ascii_iequals(name, "content-length")) {
+        std::uint64_t declared = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), declared);
+        if (error == std::errc() && end == value.data() + value.size() && !value.empty()) state.declared_length = declared;
+    }
+    return true;
+}
+
+std::string body_limit_text(std::size_t limit) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const std::string size = limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB" : std::to_string(limit) + " bytes";
+    return "the response body is larger than the " + size + " limit";
+}
 
 RootStore::~RootStore() {
     for (X509* cert : certs) X509_free(cert);
@@ -254,6 +281,7 @@ FetchOutcome fetch(const Request& request, const Settings& settings, const Proxy
         if (!easy) return ClientError{"could not create a transfer handle"};
         Hop hop;
         hop.handle = easy.get();
+        hop.headers.body_limit = request.body_limit;
         char error_buffer[CURL_ERROR_SIZE] = {};
         const std::string proxy = proxy_for(url, env);
 
@@ -292,28 +320,34 @@ FetchOutcome fetch(const Request& request, const Settings& settings, const Proxy
 
         rc = curl_easy_perform(h);
 
-        if (hop.redirect) {
+        if (hop.headers.redirect) {
             if (redirects >= kMaxRedirects) {
                 return SendError{std::string(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)) + ": more than " +
                                  std::to_string(kMaxRedirects) + " redirects"};
             }
-            auto next = resolve_location(url, *hop.location);
+            auto next = resolve_location(url, *hop.headers.location);
             if (next.index() == 1) return SendError{std::get<1>(std::move(next))};
             url = std::get<0>(std::move(next));
             continue;
         }
 
-        const std::string error =
-            hop.out_of_memory ? std::string(curl_easy_strerror(CURLE_OUT_OF_MEMORY)) : describe(rc, error_buffer);
-        if (!hop.final_headers) {
+        const bool too_large = hop.too_large || hop.headers.too_large;
+        const std::string error = too_large           ? body_limit_text(request.body_limit)
+                                  : hop.out_of_memory ? std::string(curl_easy_strerror(CURLE_OUT_OF_MEMORY))
+                                                      : describe(rc, error_buffer);
+        if (!hop.headers.final_headers) {
             if (rc == CURLE_OK) return SendError{"the server sent no response headers"};
             return SendError{error};
         }
         HttpReply reply;
-        reply.status = static_cast<std::uint16_t>(hop.status);
-        reply.content_type = std::move(hop.content_type);
+        reply.status = static_cast<std::uint16_t>(hop.headers.status);
+        reply.content_type = std::move(hop.headers.content_type);
         reply.body = std::move(hop.body);
-        if (rc != CURLE_OK || hop.out_of_memory) reply.read_error = error;
+        if (rc != CURLE_OK || hop.out_of_memory || too_large) {
+            reply.read_error = error;
+            reply.body.clear();
+            reply.body.shrink_to_fit();
+        }
         return reply;
     }
 }

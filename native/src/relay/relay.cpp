@@ -1,6 +1,11 @@
 #include "relay.h"
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <exception>
 #include <memory>
 #include <span>
@@ -162,6 +167,7 @@ std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& a
     prepared.request.accept = std::string(info.accept);
     if (!route->extra_header.empty()) prepared.request.extra_header = std::string(route->extra_header);
     prepared.request.timeout_ms = settings.timeout_override_ms.value_or(info.timeout_seconds * 1000);
+    prepared.request.body_limit = settings.body_limit_bytes;
     return prepared;
 }
 
@@ -180,6 +186,63 @@ CommandResult perform(const Prepared& prepared, const Settings& settings) noexce
         return Failure{std::string(info.client_failed) + error.what()};
     }
 }
+
+// The calls in flight. What the page sends at once (some sixty calls at most) starts at
+// once; a larger burst waits for a free worker instead of opening a thread and a socket
+// per call until descriptors run out and calls fail with a misleading connect error.
+class CallPool {
+public:
+    static constexpr std::size_t kWorkers = 64;
+
+    // Never destroyed: workers may still be running when the process ends.
+    static CallPool& instance() {
+        static auto* pool = new CallPool();
+        return *pool;
+    }
+
+    // Queues the task; the reason when it cannot run at all (no thread to be had).
+    std::optional<std::string> submit(std::function<void()> task) {
+        std::unique_lock lock(mutex_);
+        queue_.push_back(std::move(task));
+        ready_.notify_one();
+        // Idle workers that have not woken yet count against the queue, so a burst grows the pool.
+        if (queue_.size() <= idle_ || workers_ >= kWorkers) return std::nullopt;
+        try {
+            std::thread([this] { work(); }).detach();
+            ++workers_;
+            return std::nullopt;
+        } catch (const std::exception& error) {
+            // With a worker left the task still runs; with none it never would.
+            if (workers_ > 0) return std::nullopt;
+            queue_.pop_back();
+            return std::string(error.what());
+        }
+    }
+
+private:
+    CallPool() = default;
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [this] { return !queue_.empty(); });
+            --idle_;
+            std::function<void()> task = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;  // the call's captures go before the next wait
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
+    std::size_t workers_ = 0;
+    std::size_t idle_ = 0;
+};
 
 }  // namespace
 
@@ -246,21 +309,19 @@ CommandResult run(Command command, const nlohmann::json& args, const Settings& s
 }
 
 void spawn(Command command, nlohmann::json args, Responder responder, const Settings& settings) {
-    // Everything, the reading of the arguments included, happens on the call's
-    // own thread, so the caller is never answered from inside this function
-    // unless no thread can be had.
+    // Everything, the reading of the arguments included, happens on a worker thread,
+    // so the caller is never answered from inside this function unless no thread can be had.
     auto shared_responder = std::make_shared<Responder>(std::move(responder));
-    try {
-        std::thread([command, args = std::move(args), settings, shared_responder] {
-            CommandResult result = run(command, args, settings);
-            try {
-                (*shared_responder)(std::move(result));
-            } catch (...) {
-                // The one answer has been handed over; a throwing responder must not end the process.
-            }
-        }).detach();
-    } catch (const std::exception& error) {
-        (*shared_responder)(Failure{std::string(info_of(command).client_failed) + error.what()});
+    auto task = [command, args = std::move(args), settings, shared_responder] {
+        CommandResult result = run(command, args, settings);
+        try {
+            (*shared_responder)(std::move(result));
+        } catch (...) {
+            // The one answer has been handed over; a throwing responder must not end the process.
+        }
+    };
+    if (auto failure = CallPool::instance().submit(std::move(task))) {
+        (*shared_responder)(Failure{std::string(info_of(command).client_failed) + *failure});
     }
 }
 

@@ -2,6 +2,7 @@
 // reply back unjudged (status, content type, body), or one message text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,11 @@
 #include <variant>
 
 namespace frerin::relay {
+
+// The largest reply body a command reads (32 MiB). A longer one fails the call with
+// the read message: the answer's JSON text can be six times the body, and the web
+// view aborts on a text of 2 GiB or more.
+inline constexpr std::size_t kBodyLimitBytes = 32u * 1024u * 1024u;
 
 struct CommandResponse {
     std::uint16_t status = 0;
@@ -43,6 +49,8 @@ struct Settings {
     std::optional<std::string> ca_pem;
     // Replaces every command's own time-out; for tests only.
     std::optional<long> timeout_override_ms;
+    // The body limit; kBodyLimitBytes but in tests.
+    std::size_t body_limit_bytes = kBodyLimitBytes;
 };
 
 // The base addresses fixed at build time.

@@ -135,9 +135,11 @@ std::string nested(std::size_t depth, std::string_view inner = "") {
 }
 
 // Deep nesting is refused before the text is parsed or copied: at 100 000 levels a copy of
-// the arguments would recurse off the main thread's stack.
-TEST(Bridge, MessagesNestedDeeperThanTheBoundAreRefused) {
+// the arguments would recurse off the main thread's stack. A text past the size bound is
+// refused unread: a 50 MB query took 13 s and 300 MB to parse.
+TEST(Bridge, MessagesPastTheSizeOrNestingBoundAreRefused) {
   const std::string head = R"({"kind":"invoke","token":"token-1","name":"fetch_imo_xml","args":{"query":"","deep":)";
+  const auto sized = [&](std::size_t size) { return head + "\"" + std::string(size - head.size() - 4, 'a') + "\"}}"; };
   struct Case {
     std::string message;
     bool taken;
@@ -150,6 +152,9 @@ TEST(Bridge, MessagesNestedDeeperThanTheBoundAreRefused) {
       {head + "\"" + std::string(5000, '[') + "\"}}", true},
       {head + "\"\\\"" + std::string(5000, '{') + "\"}}", true},
       {std::string(100000, '['), false},
+      {sized(kMaxMessageBytes), true},
+      {sized(kMaxMessageBytes + 1), false},
+      {sized(50 * 1000 * 1000), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.substr(0, 120));
@@ -195,8 +200,8 @@ TEST(Bridge, PageScriptUsesTheSharedNamesAndCarriesTheToken) {
   for (std::string_view name : {contract::kBridgeObject, contract::kShellFlag, contract::kMessageHandler}) {
     EXPECT_NE(script.find("'" + std::string(name) + "'"), std::string::npos) << name;
   }
-  EXPECT_NE(script.find(R"(("abc\"def", true);)"), std::string::npos);
-  EXPECT_NE(page_script("t", false).find(R"(("t", false);)"), std::string::npos);
+  EXPECT_NE(script.find(R"(("abc\"def", true, 1048576);)"), std::string::npos);
+  EXPECT_NE(page_script("t", false).find(R"(("t", false, 1048576);)"), std::string::npos);
   EXPECT_NE(random_token(), random_token());
   EXPECT_EQ(random_token().size(), 64u);
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -51,9 +52,20 @@ class Collector {
   // The page's last step waits until the test has done its clicks.
   void allow_leaving() { leave_ = true; }
 
+  // Each load of the probe page asks for its plan once.
+  bool wait_for_plan_requests(int count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return plan_requests_ >= count; });
+  }
+
  private:
   HttpAnswer answer(const HttpRequest& request) {
-    if (request.method == "GET" && request.path == "/plan") return {200, "application/json", plan_.dump()};
+    if (request.method == "GET" && request.path == "/plan") {
+      std::lock_guard lock(mutex_);
+      ++plan_requests_;
+      changed_.notify_all();
+      return {200, "application/json", plan_.dump()};
+    }
     if (request.method == "GET" && request.path == "/leave") return {200, "application/json", leave_ ? "true" : "false"};
     std::lock_guard lock(mutex_);
     posts_[request.path] = json::parse(request.body, nullptr, false);
@@ -66,6 +78,7 @@ class Collector {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, json> posts_;
+  int plan_requests_ = 0;
   HttpServer server_;
 };
 
@@ -505,6 +518,85 @@ TEST_F(WindowRestart, StoredValueSurvivesClosingAndStartingAgain) {
     EXPECT_EQ(*code, 0) << program_log(home, log_name);
   }
   EXPECT_TRUE(std::filesystem::is_directory(home.root + "/data/is.telva.frerin.desktop"));
+  display->stop();
+  remove_tree(home.root);
+}
+
+// ---------------------------------------------------------------------------
+// The web content processes the program started (WebKit names them "WebKitWebProcess").
+std::vector<pid_t> web_processes_of(pid_t program) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_text(entry.path().string() + "/stat");
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == program && stat.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) == 0 && state != "Z") {
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return found;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+class WindowCrash : public ::testing::Test {};
+
+// A web process that ends (killed here by its id) leaves no dead window: the start page
+// loads again, a few times a minute; past that the window shows a plain message.
+TEST_F(WindowCrash, EndedWebProcessBringsThePageBackThenAMessage) {
+  Home home = Home::create();
+  auto display = VirtualDisplay::start(home.root);
+  if (!display) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  Collector collector(json{{"name", "crash"}});
+  ASSERT_TRUE(collector.listen()) << "the collector cannot listen on port " << kCollectorPort;
+  auto program = start_program(home, display->name(), "crash");
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(collector.wait_for_plan_requests(1, 30s)) << program_log(home, "crash");
+
+  const auto end_web_processes = [&] {
+    const auto pids = web_processes_of(program->pid());
+    for (const pid_t pid : pids) ::kill(pid, SIGKILL);
+    return pids.size();
+  };
+  const std::string restarted = "loading the start page again";
+  for (int restart = 1; restart <= 3; ++restart) {
+    SCOPED_TRACE("restart " + std::to_string(restart));
+    ASSERT_GT(end_web_processes(), 0u);
+    ASSERT_TRUE(collector.wait_for_plan_requests(1 + restart, 30s)) << program_log(home, "crash");
+    EXPECT_EQ(count_of(program_log(home, "crash"), restarted), static_cast<std::size_t>(restart));
+  }
+
+  // A fourth end within the minute: the message stays, the page is not loaded again.
+  ASSERT_GT(end_web_processes(), 0u);
+  const std::string gave_up = "not loading the page again";
+  for (int i = 0; i < 200 && count_of(program_log(home, "crash"), gave_up) == 0; ++i) std::this_thread::sleep_for(50ms);
+  const std::string log = program_log(home, "crash");
+  EXPECT_EQ(count_of(log, gave_up), 1u) << log;
+  EXPECT_EQ(count_of(log, restarted), 3u) << log;
+  EXPECT_TRUE(program->running()) << "the window closed instead";
+  // The message page's dark background (#0b1b30) fills the window once it is shown.
+  const auto window = find_window(display->name(), "frerin-desktop", 5000);
+  ASSERT_TRUE(window);
+  const std::array<int, 3> message_background{0x0b, 0x1b, 0x30};
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown; ++i) {
+    shown = window_pixel(display->name(), window->id, 4, 4) == message_background;
+    if (!shown) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(shown) << "the window does not show the message";
+  save_window_png(display->name(), window->id, kArtifacts + "/host-window-stopped.png");
+  program->stop();
   display->stop();
   remove_tree(home.root);
 }

@@ -7,6 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include <condition_variable>
+#include <mutex>
+
 #include "relay_fixture.h"
 
 namespace frerin::relay::testing {
@@ -235,6 +240,45 @@ TEST_F(RelayTest, LargeBodyIsReadWhole) {
     for (int i = 0; big.size() < 3 * 1024 * 1024; ++i) big += "{\"row\":" + std::to_string(i) + "},";
     server_->script("/weather/observations/aws/hour", Script{.body = big});
     EXPECT_EQ(response_of(call(Command::ImoWeather, json{{"resource", "hour"}, {"query", ""}})).body, big);
+}
+
+// ---------------------------------------------------------------- body limit
+
+const json kHourArgs = {{"resource", "hour"}, {"query", ""}};
+const std::string kHourPath = "/weather/observations/aws/hour";
+const std::string kTooLarge = "Could not read IMO weather response: the response body is larger than the 32 MiB limit";
+
+long peak_rss_kib() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(RelayTest, BodyOfTheLimitIsReadAndOneBytePastItIsAReadFailure) {
+    settings_.timeout_override_ms = 60000;  // 32 MiB through TLS on a loaded machine
+    const std::string block(1024 * 1024, 'a');
+    server_->script(kHourPath, Script{.body = block, .body_repeat = kBodyLimitBytes / block.size()});
+    EXPECT_EQ(response_of(call(Command::ImoWeather, kHourArgs)).body.size(), kBodyLimitBytes);
+
+    const std::string past(kBodyLimitBytes + 1, 'a');
+    server_->script(kHourPath, Script{.body = past});  // declared with Content-Length
+    EXPECT_EQ(failure_of(call(Command::ImoWeather, kHourArgs)), kTooLarge);
+    server_->script(kHourPath, Script{.body = past, .content_length = false});  // read until the peer closes
+    EXPECT_EQ(failure_of(call(Command::ImoWeather, kHourArgs)), kTooLarge);
+}
+
+TEST_F(RelayTest, EndlessBodyStopsAtTheLimitWithBoundedMemory) {
+    // 512 MiB offered without a length; the relay must stop reading at 32 MiB.
+    settings_.timeout_override_ms = 60000;
+    server_->script(kHourPath, Script{.body = std::string(1024 * 1024, 'x'), .content_length = false, .body_repeat = 512});
+    const long before = peak_rss_kib();
+    EXPECT_EQ(failure_of(call(Command::ImoWeather, kHourArgs)), kTooLarge);
+    const long grown_mib = (peak_rss_kib() - before) / 1024;
+    EXPECT_LT(grown_mib, 128) << "the relay held more than the limit";
+    // Every command answers with its own label.
+    server_->script("/", Script{.body = std::string(kBodyLimitBytes + 1, '<')});
+    EXPECT_EQ(failure_of(call(Command::ImoXml, json{{"query", ""}})),
+              "Could not read IMO response: the response body is larger than the 32 MiB limit");
 }
 
 // ---------------------------------------------------------------- failures
@@ -474,6 +518,39 @@ TEST_F(RelayTest, TwoCallsOfOneCommandAtOnceAreAnsweredIndependently) {
     EXPECT_EQ(response_of(a.get()).body, "/quakes/events?call=1");
     EXPECT_EQ(response_of(b.get()).body, "/quakes/events?call=2");
     EXPECT_EQ(server_->connections(), 2);
+}
+
+TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeWorkerInsteadOfFailing) {
+    // Far more calls than the pool has workers; each holds its connection for a while.
+    server_->script("/quakes/events", Script{.delay_ms = 30, .echo_target = true});
+    constexpr int kCalls = 400;
+    struct Answers {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::optional<CommandResult>> results = std::vector<std::optional<CommandResult>>(kCalls);
+        int count = 0;
+    };
+    auto answers = std::make_shared<Answers>();
+    for (int i = 0; i < kCalls; ++i) {
+        spawn(
+            Command::ImoHazard, json{{"resource", "earthquakes"}, {"query", "call=" + std::to_string(i)}},
+            [answers, i](CommandResult result) {
+                std::lock_guard lock(answers->mutex);
+                answers->results[static_cast<std::size_t>(i)] = std::move(result);
+                ++answers->count;
+                answers->changed.notify_all();
+            },
+            settings_);
+    }
+    std::unique_lock lock(answers->mutex);
+    ASSERT_TRUE(answers->changed.wait_for(lock, std::chrono::seconds(60), [&] { return answers->count == kCalls; }))
+        << answers->count << " of " << kCalls << " answered";
+    for (int i = 0; i < kCalls; ++i) {
+        EXPECT_EQ(response_of(*answers->results[static_cast<std::size_t>(i)]).body,
+                  "/quakes/events?call=" + std::to_string(i));
+    }
+    EXPECT_LE(server_->peak_connections(), 64) << "more calls in flight than the pool allows";
+    EXPECT_GT(server_->peak_connections(), 8) << "the calls did not run side by side";
 }
 
 }  // namespace

@@ -33,11 +33,19 @@ export function readText(value: unknown): string | null {
 // which every engine's date parser reads alike.
 const longFraction = /^(.*T\d{2}:\d{2}:\d{2}\.\d{3})\d+(.*)$/;
 
+/**
+ * The longest date text read. The feeds' longest form ("2026-08-02T00:06:34.011211+00:00")
+ * has 32 characters; a longer text is no date, and the pattern above backtracks over the
+ * square of its length (a hostile 1 MB value stalled the page for close to a minute).
+ */
+export const maxDateTextLength = 40;
+
 /** The value as text, read as a date; null when it is none. */
 export function readDate(value: unknown): Date | null {
   if (value instanceof Date) return Number.isFinite(value.getTime()) ? new Date(value.getTime()) : null;
   if (typeof value !== 'string' && typeof value !== 'number') return null;
   const text = String(value).trim();
+  if (text.length > maxDateTextLength) return null;
   const cut = longFraction.exec(text);
   const time = Date.parse(cut ? `${cut[1]}${cut[2]}` : text);
   return Number.isFinite(time) ? new Date(time) : null;

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { serviceAddresses } from '../foundation/build-settings';
 import shellContract from '../foundation/shell-contract.json';
-import { buildHazardUrl, ImoHazardTransport, parseHazardJson } from './imo-hazard-transport';
+import { buildHazardUrl, ImoHazardTransport, maxHazardBodyBytes, parseHazardJson } from './imo-hazard-transport';
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -120,5 +120,62 @@ describe('ImoHazardTransport', () => {
       await expect(new ImoHazardTransport().getJson('volcano', [], controller.signal)).rejects.toMatchObject({ name: 'AbortError', message: 'Aborted' });
       expect(invoke).not.toHaveBeenCalled();
     });
+  });
+});
+
+describe('the body limit', () => {
+  const tooLarge = 'IMO hazard response is larger than the 4 MiB limit.';
+  // A JSON array padded with spaces to the given size in bytes.
+  const padded = (bytes: number) => `[${' '.repeat(bytes - 2)}]`;
+
+  /** A body that never ends, in 64 KiB chunks; counts the chunks handed out. */
+  function endlessBody() {
+    const chunk = new TextEncoder().encode(' '.repeat(64 * 1024));
+    const state = { pulled: 0, cancelled: false };
+    const stream = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        state.pulled += 1;
+        controller.enqueue(chunk);
+      },
+      cancel() {
+        state.cancelled = true;
+      },
+    });
+    return { stream, state };
+  }
+
+  it('reads a body of exactly the limit and refuses one byte more, declared or not', async () => {
+    vi.stubGlobal('window', globalThis);
+    const answers = [
+      () => new Response(padded(maxHazardBodyBytes), { headers: { 'content-type': 'application/json' } }),
+      () => new Response(padded(maxHazardBodyBytes + 1), { headers: { 'content-type': 'application/json' } }),
+      // A declared length past the limit is refused before the body is read.
+      () => new Response('[]', { headers: { 'content-type': 'application/json', 'content-length': String(maxHazardBodyBytes + 1) } }),
+    ];
+    vi.stubGlobal('fetch', async () => answers.shift()!());
+    await expect(new ImoHazardTransport().getJson('volcano')).resolves.toEqual([]);
+    await expect(new ImoHazardTransport().getJson('volcano')).rejects.toThrow(tooLarge);
+    await expect(new ImoHazardTransport().getJson('volcano')).rejects.toThrow(tooLarge);
+  });
+
+  it('stops reading an endless body at the limit', async () => {
+    vi.stubGlobal('window', globalThis);
+    const { stream, state } = endlessBody();
+    vi.stubGlobal('fetch', async () => new Response(stream, { headers: { 'content-type': 'application/json' } }));
+    await expect(new ImoHazardTransport().getJson('earthquakes')).rejects.toThrow(tooLarge);
+    expect(state.cancelled).toBe(true);
+    // The limit in chunks, and at most what the stream had queued ahead.
+    expect(state.pulled).toBeLessThan(maxHazardBodyBytes / (64 * 1024) + 4);
+  });
+
+  it('counts UTF-8 bytes of a relay answer, not characters', async () => {
+    vi.stubGlobal('window', globalThis);
+    vi.stubGlobal(shellContract.shellFlag, true);
+    // "þ" is two bytes: half the limit in letters is the limit in bytes.
+    const letters = (count: number) => `["${'þ'.repeat(count)}"]`;
+    const answers = [letters((maxHazardBodyBytes - 4) / 2), letters((maxHazardBodyBytes - 4) / 2 + 1)];
+    vi.stubGlobal(shellContract.bridgeObject, { invoke: async () => ({ status: 200, content_type: 'application/json', body: answers.shift() }) });
+    await expect(new ImoHazardTransport().getJson('volcano')).resolves.toHaveLength(1);
+    await expect(new ImoHazardTransport().getJson('volcano')).rejects.toThrow(tooLarge);
   });
 });

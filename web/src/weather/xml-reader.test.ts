@@ -86,3 +86,23 @@ describe('element numbers', () => {
     expect(readElementNumber('<F>12,0</F>', 'F')).toBe(12);
   });
 });
+
+describe('CDATA in hostile bodies', () => {
+  const size = 2 * 1024 * 1024;
+  const fill = (unit: string) => unit.repeat(Math.ceil(size / unit.length));
+
+  // Searching each opening's end from the opening again made these quadratic: 512 KiB of
+  // openings took 10 s; 2 MiB would run for minutes, far past the test's own time-out.
+  it.each([
+    ['openings that never close stay as they are', fill('<![CDATA['), (text: string) => text],
+    ['a close missing its ">" after every opening', fill('<![CDATA[x]]'), (text: string) => text],
+    ['many short sections open up', fill('<![CDATA[a]]>'), (text: string) => 'a'.repeat(text.length / 13)],
+    ['one section swallows the openings inside it', `${fill('<![CDATA[')}]]>`, (text: string) => text.slice(9, -3)],
+  ])('%s (2 MiB)', (_label, text, expected) => {
+    expect(decodeXmlText(text)).toBe(expected(text));
+  });
+
+  it('keeps the text between sections and after an unclosed one', () => {
+    expect(decodeXmlText('a<![CDATA[<b>]]>c<![CDATA[d]]>e<![CDATA[f')).toBe('a<b>cde<![CDATA[f');
+  });
+});

@@ -95,9 +95,33 @@ const predefinedEntities: ReadonlyArray<readonly [string, string]> = [
   ['&amp;', '&'],
 ];
 
+const cdataOpen = '<![CDATA[';
+const cdataClose = ']]>';
+
+/**
+ * CDATA sections opened up in one pass. Each section's end is searched for from where
+ * the last one ended, never again from every opening: once no "]]>" is left, no later
+ * opening can close either, and the rest stays as it is.
+ */
+function openCdata(text: string): string {
+  let open = text.indexOf(cdataOpen);
+  if (open === -1) return text;
+  const parts: string[] = [];
+  let from = 0;
+  while (open !== -1) {
+    const close = text.indexOf(cdataClose, open + cdataOpen.length);
+    if (close === -1) break;
+    parts.push(text.slice(from, open), text.slice(open + cdataOpen.length, close));
+    from = close + cdataClose.length;
+    open = text.indexOf(cdataOpen, from);
+  }
+  parts.push(text.slice(from));
+  return parts.join('');
+}
+
 /** CDATA sections opened up, the five predefined entities decoded once, then trimmed. */
 export function decodeXmlText(text: string): string {
-  let decoded = text.replace(/<!\[CDATA\[([\s\S]*?)\]\]>/g, '$1');
+  let decoded = openCdata(text);
   for (const [entity, character] of predefinedEntities) decoded = decoded.split(entity).join(character);
   return decoded.trim();
 }

@@ -1,6 +1,7 @@
 // The window layer on GTK 3 and WebKitGTK: the window, its web view, the custom
 // scheme that serves the embedded files, and the script message channel of the bridge.
 #include "bridge.h"
+#include "restart_budget.h"
 #include "shell.h"
 #include "shell_contract.h"
 #ifdef FRERIN_HOST_AUTOMATION
@@ -11,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,6 +38,8 @@ struct WindowState {
   WebKitWebView* view = nullptr;
   bool open_links = false;
   std::string start_url;
+  RestartBudget restarts;
+  bool gave_up = false;  // the page ended too often; the window shows a message instead
 };
 
 // A reply on its way back to the main loop.
@@ -140,6 +144,16 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 // load into the main frame) is refused, and "about:srcdoc" (a frame's own content, never a
 // page of its own) let through; a frame's first blank document needs no decision at all.
 bool is_frame_document(std::string_view uri) { return uri == "about:srcdoc"; }
+
+// What the window shows once the page has stopped too often; no script, fixed text.
+constexpr const char* kStoppedPage =
+    "<!doctype html><html lang=\"is\"><head><meta charset=\"utf-8\"><title>Frerin Desktop</title>"
+    "<style>body{box-sizing:border-box;margin:0;min-height:100vh;display:grid;place-content:center;gap:.5rem;padding:2rem;"
+    "font:16px/1.5 system-ui,sans-serif;color:#f7fbff;background:#0b1b30;text-align:center}"
+    "p{margin:0;max-width:34rem}</style></head><body>"
+    "<p><strong>Síðan hætti ítrekað að virka.</strong> Lokaðu Frerin Desktop og opnaðu það aftur.</p>"
+    "<p lang=\"en\"><strong>The page stopped working repeatedly.</strong> Close Frerin Desktop and open it again.</p>"
+    "</body></html>";
 
 class GtkWebKitBackend final : public WebViewBackend {
  public:
@@ -247,13 +261,14 @@ class GtkWebKitBackend final : public WebViewBackend {
     auto* view = WEBKIT_WEB_VIEW(object);
     if (view == nullptr) return Error{"could not create the web view"};
 
-    auto* state = new WindowState{this, &bridge, view, open_links, app_url(config.start_page)};
+    auto* state = new WindowState{this, &bridge, view, open_links, app_url(config.start_page), {}, false};
     windows_.emplace_back(state);
     const std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), state);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
     g_signal_connect(view, "create", G_CALLBACK(on_create), state);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, config.label.c_str());
@@ -283,6 +298,31 @@ class GtkWebKitBackend final : public WebViewBackend {
     const gchar* uri = webkit_web_view_get_uri(view);
     if (uri != nullptr && is_app_origin(uri)) return;
     webkit_web_view_load_uri(view, static_cast<WindowState*>(data)->start_url.c_str());
+  }
+
+  // The page's web process ended (a crash, the memory limit, or killed): without this the
+  // window would stay a dead picture for good. The start page comes back, a few times a
+  // minute at most; past that a plain message stays in the window.
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer data) {
+    auto* state = static_cast<WindowState*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                           : "was ended";
+    if (state->gave_up) {
+      std::cerr << "frerin-desktop: the page's web process " << why << " again" << std::endl;
+      return;
+    }
+    if (state->restarts.allow(RestartBudget::Clock::now())) {
+      std::cerr << "frerin-desktop: the page's web process " << why << "; loading the start page again" << std::endl;
+      webkit_web_view_load_uri(view, state->start_url.c_str());
+      return;
+    }
+    state->gave_up = true;
+    std::cerr << "frerin-desktop: the page's web process " << why << " " << RestartBudget::kRestarts + 1
+              << " times within a minute; not loading the page again" << std::endl;
+    // On the application's origin, so the window's own navigation rule leaves it alone.
+    webkit_web_view_load_html(view, kStoppedPage, app_url("stopped").c_str());
   }
 
   // New windows are not opened; the one window stays on the application's page.

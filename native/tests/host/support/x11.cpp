@@ -160,6 +160,19 @@ bool save_window_png(const std::string& display_name, unsigned long window, cons
   return saved;
 }
 
+std::optional<std::array<int, 3>> window_pixel(const std::string& display_name, unsigned long window, int x, int y) {
+  DisplayPtr display(open_display(display_name));
+  if (!display) return std::nullopt;
+  XImage* image = XGetImage(display.get(), window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  const std::array<int, 3> rgb{static_cast<int>((pixel & image->red_mask) >> 16),
+                               static_cast<int>((pixel & image->green_mask) >> 8),
+                               static_cast<int>(pixel & image->blue_mask)};
+  XDestroyImage(image);
+  return rgb;
+}
+
 bool click(const std::string& display_name, unsigned long window, int x, int y) {
   DisplayPtr display(open_display(display_name));
   if (!display) return false;

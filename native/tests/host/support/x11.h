@@ -3,6 +3,7 @@
 
 #include "process.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct WindowInfo {
 std::optional<WindowInfo> find_window(const std::string& display, const std::string& title, int timeout_ms);
 // Writes the window's pixels as PNG.
 bool save_window_png(const std::string& display, unsigned long window, const std::string& path);
+// The colour of one pixel of the window as {red, green, blue}; nullopt when it cannot be read.
+std::optional<std::array<int, 3>> window_pixel(const std::string& display, unsigned long window, int x, int y);
 // A primary-button click with the real pointer at a point of the window.
 bool click(const std::string& display, unsigned long window, int x, int y);
 // Asks the window to close, as a window manager's close button does.

@@ -231,7 +231,11 @@ void TestServer::accept_loop() {
 void TestServer::serve(int fd, int listener) {
     SSL* ssl = nullptr;
     std::string alpn_offered;
+    const int active = ++active_;
+    for (int peak = peak_.load(); active > peak && !peak_.compare_exchange_weak(peak, active);) {
+    }
     const auto finish = [&] {
+        --active_;
         if (ssl != nullptr) {
             SSL_shutdown(ssl);
             SSL_free(ssl);
@@ -304,9 +308,16 @@ void TestServer::serve(int fd, int listener) {
     const std::string body = script.echo_target ? request.target : script.body;
     std::string response = "HTTP/1.1 " + std::to_string(script.status) + " " + script.reason + "\r\n";
     for (const auto& line : script.headers) response += line + "\r\n";
-    if (script.content_length) response += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (script.content_length) {
+        response += "Content-Length: " + std::to_string(body.size() * script.body_repeat) + "\r\n";
+    }
     response += "\r\n";
-    if (script.dribble_ms <= 0) {
+    if (script.body_repeat != 1) {
+        if (write(response)) {
+            for (std::size_t i = 0; i < script.body_repeat && write(body); ++i) {
+            }
+        }
+    } else if (script.dribble_ms <= 0) {
         write(response + body);
     } else if (write(response)) {
         const std::size_t chunk = std::max<std::size_t>(1, script.dribble_chunk);

@@ -28,6 +28,7 @@ struct Script {
     std::size_t dribble_chunk = 1;
     bool echo_target = false;        // the body is the request target
     bool content_length = true;      // without it the body ends when the connection closes
+    std::size_t body_repeat = 1;     // the body is sent this many times over (never held whole)
     std::optional<std::string> raw;  // bytes sent as they are, in place of everything above
 };
 
@@ -62,6 +63,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     int connections() const { return connections_.load(); }
     int failed_handshakes() const { return failed_handshakes_.load(); }
+    // The most connections served at one time.
+    int peak_connections() const { return peak_.load(); }
 
 private:
     void accept_loop();
@@ -74,6 +77,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
     std::atomic<int> failed_handshakes_{0};
+    std::atomic<int> active_{0};
+    std::atomic<int> peak_{0};
     mutable std::mutex mutex_;
     std::map<std::string, Script> scripts_;
     std::vector<RecordedRequest> requests_;
