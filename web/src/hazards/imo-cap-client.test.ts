@@ -38,7 +38,16 @@ describe('fetchImoCapAlerts', () => {
     ['white space only', 200, ' \n\t', 'IMO CAP response body is empty (HTTP 200).'],
     ['broken JSON', 200, '{', /^IMO CAP response is not valid JSON: .+/],
     ['an object', 200, '{}', 'IMO CAP response is invalid: expected an array.'],
-    ['a list in which nothing carries a category', 200, '[{"identifier":"x"},{"severity":"Severe"}]', 'IMO CAP response is invalid: no element carries a category.'],
+    ...(
+      [
+        ['no category at all', '[{"identifier":"x"},{"severity":"Severe"}]'],
+        ['null categories', '[{"category":null,"severity":"Severe"}]'],
+        ['a number', '[{"category":3}]'],
+        ['an object', '[{"category":{"value":"Met"}}]'],
+        ['a list of no texts', '[{"category":[null,4,{}]}]'],
+        ['blank texts', '[{"category":["  "]},{"category":""}]'],
+      ] as const
+    ).map(([name, body]) => [`a list whose categories are ${name}`, 200, body, 'IMO CAP response is invalid: no element carries a readable category.'] as const),
   ])('fails on %s', async (_name, status, body, message) => {
     const { fetchImpl } = answering(status, body);
     const failure = await failureOf(fetchImoCapAlerts(fetchImpl));

@@ -45,6 +45,8 @@ const areasAtStart = new RegExp(`^${areasLabel}:\\s*`);
 const typesLabelPattern = new RegExp(`(^|\\s+)${typesLabel}:\\s*`);
 const moreAreas = /\s+og\s+(\d+)\s+til\s+viðbótar/g;
 
+const isFallback = (snapshot: WeatherAlertSnapshot, usedFallback: boolean) => usedFallback || snapshot.providerId.includes('deterministic');
+
 export interface WeatherAlertPanelOptions {
   document?: Document;
   language?: LanguageService;
@@ -132,8 +134,8 @@ export class WeatherAlertPanel {
     const t = (key: string) => this.language.t(key);
     this.location.textContent = this.formatLocation(snapshot.locationName);
     this.renderProviderStatus(snapshot, usedFallback);
-    // A snapshot that knows nothing has no time to show.
-    this.setUpdated(snapshot.level === 'unknown' ? null : descriptor.updatedAt);
+    // The fixed snapshot knows nothing, so it has no time to show.
+    this.setUpdated(isFallback(snapshot, usedFallback) ? null : descriptor.updatedAt);
     this.level.textContent = t(alertLevelKeys[snapshot.level] ?? alertLevelKeys.unknown);
     this.title.textContent = this.formatAlertTitle(snapshot.title);
     this.description.textContent = this.formatAlertDescription(snapshot.description);
@@ -193,7 +195,7 @@ export class WeatherAlertPanel {
   }
 
   private renderProviderStatus(snapshot: WeatherAlertSnapshot, usedFallback: boolean): void {
-    if (usedFallback || snapshot.providerId.includes('deterministic')) {
+    if (isFallback(snapshot, usedFallback)) {
       this.primary.textContent = this.language.t('common.fallbackData');
       this.detail.textContent = this.language.t('common.liveProviderUnavailable');
     } else {
