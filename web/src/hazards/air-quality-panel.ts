@@ -4,7 +4,7 @@ import '../../styles/air-quality.css';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
 import { describeProviderStatus } from '../foundation/provider-status';
-import { formatIcelandClock } from '../weather/iceland-time';
+import { formatClock } from '../foundation/clock-format';
 import { airQualityAdviceKeys, airQualityLevelKeys, type AirQualitySnapshot } from './air-quality-model';
 
 const ustProviderLabel = 'Umhverfis- og orkustofnun';
@@ -190,8 +190,7 @@ export class AirQualityPanel {
   }
 
   private formatHour(date: Date): string {
-    // Iceland time, as every clock of the page.
-    return formatIcelandClock(date, this.language.getLanguage());
+    return formatClock(date, this.language.getLanguage());
   }
 
   private t(key: string): string {

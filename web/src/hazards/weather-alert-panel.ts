@@ -1,7 +1,7 @@
 // The national weather-warning card. Feed texts (headlines, areas, types) go in as
 // text only; the providers' own fixed texts are shown translated.
 import '../../styles/weather-alerts.css';
-import { clockLocale, formatClock, type ClockLocale } from '../foundation/clock-format';
+import { clockLocale, formatClock, formatWeekdayClock, type ClockLocale } from '../foundation/clock-format';
 import { buildElement as element } from '../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { describeProviderStatus } from '../foundation/provider-status';
@@ -179,9 +179,9 @@ export class WeatherAlertPanel {
       .replace(moreAreas, ' and $1 more');
   }
 
-  /** Short weekday with the 24-hour clock, in the device's zone. */
+  /** Short weekday with the 24-hour clock, in Iceland time. */
   formatDate(date: Date): string {
-    return new Intl.DateTimeFormat(this.getLocale(), { weekday: 'short', hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(date);
+    return formatWeekdayClock(date, this.language.getLanguage());
   }
 
   formatHour(date: Date): string {
