@@ -1,6 +1,6 @@
 // The air-quality card in a browser page against the fixture services: the
 // Environment Agency through the page's proxy paths, Open-Meteo when the agency's
-// answer is no JSON, and the labelled fixed snapshot when both fail.
+// answer is no JSON, and, when both fail, a card that says so and shows no reading.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { haversineDistanceKm } from '../../web/src/hazards/air-quality-model';
@@ -88,13 +88,13 @@ describe('air-quality card', () => {
     expect(uncaught(app)).toEqual([]);
   });
 
-  it('shows the labelled fixed snapshot when every service fails, throwing nothing', async () => {
+  it('says no service could be reached, with no index, level, advice or time, when every service fails, throwing nothing', async () => {
     await fixture.script({ path: '/aq/a/getStations', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
     await fixture.script({ path: '/aq/a/getLatest', fail: 'reset' });
     await fixture.script({ path: '/v1/air-quality', fail: 'reset' });
     app = await openApp();
     const card = await readyCard(app.page);
-    expect(card).toMatchObject({ primary: 'Varagögn', detail: 'Lifandi gagnaveita svaraði ekki', aqi: '22', level: 'Góð', fallback: 'true' });
+    expect(card).toMatchObject({ primary: 'Varagögn', detail: 'Lifandi gagnaveita svaraði ekki', aqi: '—', level: 'Óþekkt staða', fallback: 'true' });
     expect(card.primaryError).not.toBe('');
     expect(uncaught(app)).toEqual([]);
     await app.page.locator('#air-quality-panel').scrollIntoViewIfNeeded();

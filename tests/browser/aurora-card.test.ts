@@ -1,5 +1,5 @@
 // The aurora card in a browser page against the fixture services: live data through
-// the proxy paths, the fixed snapshot when NOAA fails, the 10-minute refresh, and
+// the proxy paths, a card that shows no reading when NOAA fails, the 10-minute refresh, and
 // the same K values at the same instants whatever the device's zone.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { BrowserContext } from 'playwright-core';
@@ -94,7 +94,7 @@ describe('aurora card in a browser page', () => {
     await shoot(app, 'aurora-live');
   });
 
-  it('shows the fixed snapshot, labelled, when NOAA answers 503', async () => {
+  it('says the outlook could not be had, with no value, time or score, when NOAA answers 503', async () => {
     await fixture.script({ path: kpPath, status: 503, headers: { 'content-type': 'text/html' }, body: '<h1>Service Unavailable</h1>' });
     app = await openApp();
     await waitForAurora(app);
@@ -102,20 +102,20 @@ describe('aurora card in a browser page', () => {
     expect(shown).toMatchObject({
       fallback: 'true',
       sceneFallback: 'true',
-      score: '78',
-      sceneScore: '78',
-      value: '78',
-      outlook: 'Góðar líkur',
+      score: null,
+      sceneScore: null,
+      value: '—',
+      outlook: 'Óþekkt staða',
       lastError: 'Aurora kp: HTTP 503.',
     });
     expect(`${shown.primary} · ${shown.detail}`).toBe('Varagögn · Lifandi gagnaveita svaraði ekki');
     expect(shown.metrics).toEqual([
-      ['KP', '3,6'],
-      ['Besti tími', '00:00–03:00'],
-      ['Skýjahula', '18%'],
-      ['Myrkur', '92%'],
+      ['KP', '—'],
+      ['Besti tími', '—'],
+      ['Skýjahula', '—'],
+      ['Myrkur', '—'],
     ]);
-    expect(shown.points).toHaveLength(6);
+    expect(shown.points).toHaveLength(0);
     expect(uncaught(app)).toEqual([]);
     await shoot(app, 'aurora-fallback');
   });
@@ -180,19 +180,20 @@ describe('aurora card in a browser page', () => {
   });
 
   it.each([
-    ['the live score', false],
-    ['the fixed snapshot’s 78', true],
-  ])('at night the aurora ribbons follow %s', async (_name, noaaDown) => {
+    ['follow the live score', false],
+    ['stay away when the outlook could not be had', true],
+  ])('at night the aurora ribbons %s', async (_name, noaaDown) => {
     if (noaaDown) await fixture.script({ path: kpPath, status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
     app = await openApp({ timezoneId: 'Atlantic/Reykjavik', fixedTime: '2026-12-16T23:00:00Z' });
     await waitForAurora(app);
     const shown = await card(app);
-    if (noaaDown) expect(shown.score).toBe('78');
+    if (noaaDown) expect([shown.score, shown.sceneScore]).toEqual([null, null]);
     const ribbons = await app.page.$eval('#scene > .master-scene > .aurora-visual-layer', (layer) => ({
       liveScore: layer.getAttribute('data-aurora-visual-live-score'),
       state: layer.getAttribute('data-aurora-visual-state'),
       phase: layer.getAttribute('data-aurora-visual-phase'),
     }));
-    expect(ribbons).toEqual({ liveScore: `${shown.score}.0`, state: Number(shown.score) >= 3 ? 'visible' : 'hidden', phase: 'night' });
+    const score = Number(shown.score ?? 0);
+    expect(ribbons).toEqual({ liveScore: `${score}.0`, state: score >= 3 ? 'visible' : 'hidden', phase: 'night' });
   });
 });

@@ -55,6 +55,7 @@ describe('page boot plan', () => {
       'journeyPanel',
       'languageSelector',
       'unitSelector',
+      'icelandTimeNote',
       'journeyPanel.show',
       'weatherPreviewReset',
       'appShell',
@@ -83,7 +84,7 @@ describe('page boot plan', () => {
       'sceneWeatherOrchestrator',
       'masterScene',
     ]);
-    expect(stops.slice(0, 26)).toEqual([
+    expect(stops.slice(0, 27)).toEqual([
       'volcanoController',
       'earthquakeController',
       'weatherAlertController',
@@ -95,6 +96,7 @@ describe('page boot plan', () => {
       'routeConditionsController',
       'routePanel',
       'journeyPanel',
+      'icelandTimeNote',
       'unitSelector',
       'languageSelector',
       'sceneStateHudSection',

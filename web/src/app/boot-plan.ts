@@ -42,6 +42,7 @@ import { WeatherPreviewReset } from '../scene/weather-preview-reset';
 import { AppShell } from './app-shell';
 import type { BootContext, BootPlan, Stoppable } from '../foundation/bootstrap';
 import { Dashboard } from '../foundation/dashboard';
+import { IcelandTimeNote } from '../foundation/iceland-time-note';
 import { LanguageSelector } from '../foundation/language-selector';
 import { languageService } from '../foundation/language-service';
 import type { RuntimeFlags } from '../foundation/runtime-flags';
@@ -78,6 +79,7 @@ export interface PageComponents {
   dashboard: Dashboard;
   developerHud: DeveloperHud;
   fogBankLayer: FogBankLayer;
+  icelandTimeNote: IcelandTimeNote;
   earthquakeController: EarthquakeController;
   forecastController: ForecastController;
   journeyController: JourneyController;
@@ -144,6 +146,7 @@ function construct(scene: HTMLElement, flags: RuntimeFlags): PageComponents {
     dashboard: new Dashboard(),
     developerHud: new DeveloperHud(),
     fogBankLayer: new FogBankLayer(),
+    icelandTimeNote: new IcelandTimeNote(),
     earthquakeController: new EarthquakeController(),
     forecastController: new ForecastController(),
     journeyController,
@@ -195,6 +198,7 @@ const core: ReadonlyArray<(context: Context) => void> = [
   ({ components }) => components.journeyPanel.start(),
   ({ components }) => components.languageSelector.start(),
   ({ components }) => components.unitSelector.start(),
+  ({ components }) => components.icelandTimeNote.start(),
   // A tester build shows the journey panel at once.
   ({ components, flags }) => {
     if (flags.testerBuild) components.journeyPanel.show();
@@ -252,6 +256,7 @@ function stopOrder(components: PageComponents): ReadonlyArray<Stoppable | undefi
     components.routeConditionsController,
     components.routePanel,
     components.journeyPanel,
+    components.icelandTimeNote,
     components.unitSelector,
     components.languageSelector,
     components.sceneStateHudSection,

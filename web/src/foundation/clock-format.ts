@@ -1,7 +1,12 @@
-// Clock times of the cards: two-digit 24-hour hours and minutes, "is-IS" in
-// Icelandic and "en-GB" in English, in the device's zone unless one is given.
+// Clock times and dates of the page: every place it shows is in Iceland, so every
+// time is written in Iceland time (Atlantic/Reykjavik, UTC all year), whatever zone
+// the device is set to. Two-digit 24-hour hours and minutes, "is-IS" in Icelandic
+// and "en-GB" in English. Every card, the journey and the developer views format
+// their times here.
 
 export type ClockLocale = 'is-IS' | 'en-GB';
+
+export const icelandTimeZone = 'Atlantic/Reykjavik';
 
 export function clockLocale(language: string): ClockLocale {
   return language === 'is' ? 'is-IS' : 'en-GB';
@@ -9,15 +14,36 @@ export function clockLocale(language: string): ClockLocale {
 
 const formatters = new Map<string, Intl.DateTimeFormat>();
 
-/** "22:00"; an invalid date gives the empty text. */
-export function formatClock(date: Date, language: string, timeZone?: string): string {
-  if (!Number.isFinite(date.getTime())) return '';
-  const locale = clockLocale(language);
-  const key = `${locale} ${timeZone ?? ''}`;
-  let formatter = formatters.get(key);
-  if (!formatter) {
-    formatter = new Intl.DateTimeFormat(locale, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23', ...(timeZone ? { timeZone } : {}) });
-    formatters.set(key, formatter);
+function formatter(locale: ClockLocale, weekday: boolean): Intl.DateTimeFormat {
+  const key = `${locale}${weekday ? ' weekday' : ''}`;
+  let cached = formatters.get(key);
+  if (!cached) {
+    cached = new Intl.DateTimeFormat(locale, { ...(weekday ? { weekday: 'short' } : {}), hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: icelandTimeZone });
+    formatters.set(key, cached);
   }
-  return formatter.format(date);
+  return cached;
+}
+
+/** "22:00" in Iceland time; an invalid date gives the empty text. */
+export function formatClock(date: Date, language: string): string {
+  return Number.isFinite(date.getTime()) ? formatter(clockLocale(language), false).format(date) : '';
+}
+
+/** The short weekday with the clock, "mið. 22:00" / "Wed 22:00", in Iceland time; an invalid date gives the empty text. */
+export function formatWeekdayClock(date: Date, language: string): string {
+  return Number.isFinite(date.getTime()) ? formatter(clockLocale(language), true).format(date) : '';
+}
+
+/** Iceland's offset east of UTC at an instant, in minutes (0: it keeps UTC all year). */
+export function icelandOffsetMinutes(at: Date): number {
+  const parts = new Intl.DateTimeFormat('en-GB', { timeZone: icelandTimeZone, hourCycle: 'h23', year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric' }).formatToParts(at);
+  const part = (type: Intl.DateTimeFormatPartTypes) => Number(parts.find((entry) => entry.type === type)?.value ?? NaN);
+  const wall = Date.UTC(part('year'), part('month') - 1, part('day'), part('hour'), part('minute'));
+  return Math.round((wall - Math.floor(at.getTime() / 60_000) * 60_000) / 60_000);
+}
+
+/** Whether the device's clock differs from Iceland time at an instant, so its times would read otherwise. */
+export function deviceDiffersFromIcelandTime(at: Date): boolean {
+  // getTimezoneOffset counts minutes west of UTC.
+  return -at.getTimezoneOffset() !== icelandOffsetMinutes(at);
 }

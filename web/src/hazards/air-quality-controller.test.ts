@@ -144,7 +144,7 @@ describe('AirQualityController', () => {
     expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (7.5 km)');
   });
 
-  it('records the primary failure and shows Open-Meteo, then the labelled fixed snapshot when that fails too', async () => {
+  it('records the primary failure, then says no source could be reached when Open-Meteo fails too: no index, level, advice or time', async () => {
     controller.start();
     primary.calls[0]!.reject(new Error('UST air quality timed out after 5000 ms.'));
     await settle();
@@ -154,12 +154,15 @@ describe('AirQualityController', () => {
     expect({ provider: attr('data-air-quality-provider'), fallback: attr('data-air-quality-fallback'), aqi: attr('data-air-quality-aqi'), station: attr('data-air-quality-station-id') }).toEqual({
       provider: 'air-quality-deterministic',
       fallback: 'true',
-      aqi: '22',
+      aqi: null,
       station: '',
     });
-    expect(text('.air-quality-provider-primary')).toBe('Varagögn');
-    expect(text('.air-quality-provider-detail')).toBe('Lifandi gagnaveita svaraði ekki');
-    expect(text('.air-quality-level')).toBe('Góð');
+    expect([text('.air-quality-provider-primary'), text('.air-quality-provider-detail'), text('.air-quality-provider-updated')]).toEqual(['Varagögn', 'Lifandi gagnaveita svaraði ekki', '']);
+    expect([text('.air-quality-aqi-value'), text('.air-quality-level'), text('.air-quality-advice')]).toEqual(['—', 'Óþekkt staða', '']);
+    expect([...card().querySelectorAll('.air-quality-metric strong')].map((value) => value.textContent)).toEqual(['—', '—', '—', '—']);
+    expect([card().getAttribute('data-level'), card().hasAttribute('data-aqi'), card().querySelector<HTMLElement>('.air-quality-advice')!.hidden]).toEqual(['unknown', false, true]);
+    language.setLanguage('en');
+    expect(text('.air-quality-level')).toBe('Unknown status');
   });
 
   it('keeps a station name with markup as text', async () => {

@@ -1,6 +1,6 @@
 // Loads the air-quality card in live mode, once for each new requested place,
 // through the Environment Agency, then Open-Meteo, then the fixed snapshot.
-import { observeAttributes } from '../foundation/attribute-observer';
+import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { findLocationById } from '../foundation/location-catalogue';
 import { describeFailure } from '../foundation/shell-bridge';
 import type { AirQualityProvider, AirQualityQuery, AirQualitySnapshot } from './air-quality-model';
@@ -91,7 +91,8 @@ export class AirQualityController {
       scene.setAttribute('data-air-quality-location-id', query.locationId);
       scene.setAttribute('data-air-quality-station-id', snapshot.stationId ?? '');
       scene.setAttribute('data-air-quality-station-name', snapshot.stationName ?? '');
-      scene.setAttribute('data-air-quality-aqi', String(Math.trunc(snapshot.europeanAqi)));
+      // An index that was not read is none.
+      writeAttribute(scene, 'data-air-quality-aqi', snapshot.europeanAqi === null ? null : String(Math.trunc(snapshot.europeanAqi)));
     } catch (failure) {
       if (request !== this.activeRequest) return;
       this.panel.setError(describeFailure(failure));

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { serviceAddresses } from '../foundation/build-settings';
 import {
   aqiLevel,
   findStationMeasurement,
@@ -119,10 +120,20 @@ function ustFetch(stations: unknown, latest: unknown, statuses: [number, number]
 }
 
 describe('UstAirQualityProvider', () => {
+  it.each([
+    ['a browser page: its proxy paths', 'proxy', '/api/ust'],
+    ['the desktop window: the service itself, which the window has no proxy for', 'native', serviceAddresses.environmentAgency],
+    ['no window: the service itself', 'direct', serviceAddresses.environmentAgency],
+  ] as const)('asks, in %s', async (_name, mode, base) => {
+    const fetch = ustFetch(ustStations, ustLatest(new Date('2026-12-16T12:00:00Z')));
+    await new UstAirQualityProvider({ fetch, mode: () => mode }).getAirQuality(reykjavik);
+    expect(fetch.mock.calls.map(([url]) => url)).toEqual([`${base}/aq/a/getStations`, `${base}/aq/a/getLatest`]);
+  });
+
   it('asks both paths under one signal and takes the nearest station that measured something', async () => {
     const fetch = ustFetch(ustStations, ustLatest(new Date('2026-12-16T12:00:00Z')));
     const now = new Date('2026-12-16T12:05:00Z');
-    const snapshot = await new UstAirQualityProvider({ fetch, now: () => now }).getAirQuality(reykjavik);
+    const snapshot = await new UstAirQualityProvider({ fetch, now: () => now, mode: () => 'proxy' }).getAirQuality(reykjavik);
     expect(fetch.mock.calls.map(([path]) => path)).toEqual(['/api/ust/aq/a/getStations', '/api/ust/aq/a/getLatest']);
     expect(fetch.mock.calls[0]![1]!.signal).toBe(fetch.mock.calls[1]![1]!.signal);
     // The station in the centre reports nothing (parameters {}): Grensás, the next nearest, is used.
@@ -224,19 +235,19 @@ describe('OpenMeteoAirQualityProvider', () => {
 });
 
 describe('DeterministicAirQualityProvider', () => {
-  it('answers the fixed snapshot for the asked place', async () => {
+  it('knows nothing of the asked place and claims nothing: no index, level, value or advice', async () => {
     expect(await new DeterministicAirQualityProvider().getAirQuality(reykjavik)).toEqual({
       providerId: 'air-quality-deterministic',
       generatedAt: new Date('2026-08-02T12:00:00.000Z'),
       locationId: 'reykjavik',
       locationName: 'Reykjavík',
-      europeanAqi: 22,
-      level: 'good',
-      pm25: 3.4,
-      pm10: 7.8,
-      nitrogenDioxide: 5.2,
-      ozone: 48,
-      advice: 'Loftgæði eru góð og henta flestum vel til útiveru.',
+      europeanAqi: null,
+      level: null,
+      pm25: null,
+      pm10: null,
+      nitrogenDioxide: null,
+      ozone: null,
+      advice: null,
     });
   });
 });

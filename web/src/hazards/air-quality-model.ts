@@ -18,14 +18,15 @@ export interface AirQualitySnapshot {
   stationId?: string;
   stationName?: string;
   stationDistanceKm?: number;
-  europeanAqi: number;
-  level: AirQualityLevel;
+  /** Null when no index was read: the fixed snapshot shown when every source failed. */
+  europeanAqi: number | null;
+  level: AirQualityLevel | null;
   /** µg/m³; null when the source did not measure it. */
   pm25: number | null;
   pm10: number | null;
   nitrogenDioxide: number | null;
   ozone: number | null;
-  advice: string;
+  advice: string | null;
 }
 
 export interface AirQualityProvider {

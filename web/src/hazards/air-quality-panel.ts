@@ -4,11 +4,11 @@ import '../../styles/air-quality.css';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
 import { describeProviderStatus } from '../foundation/provider-status';
-import { formatIcelandClock } from '../weather/iceland-time';
+import { formatClock } from '../foundation/clock-format';
 import { airQualityAdviceKeys, airQualityLevelKeys, type AirQualitySnapshot } from './air-quality-model';
 
 const ustProviderLabel = 'Umhverfis- og orkustofnun';
-/** Shown for a pollutant the source did not measure. */
+/** Shown for a value the source did not give. */
 const notMeasured = '—';
 
 export interface AirQualityPanelOptions {
@@ -94,7 +94,7 @@ export class AirQualityPanel {
     this.loadingLocationName = null;
     this.errorDetail = null;
     const root = this.root;
-    const aqi = Math.trunc(snapshot.europeanAqi);
+    const aqi = snapshot.europeanAqi === null ? null : Math.trunc(snapshot.europeanAqi);
     root.hidden = false;
     root.setAttribute('data-status', 'ready');
     root.setAttribute('data-provider', snapshot.providerId);
@@ -102,17 +102,22 @@ export class AirQualityPanel {
     root.setAttribute('data-provider-healthy', 'true');
     root.setAttribute('data-fallback', usedFallback ? 'true' : 'false');
     root.setAttribute('data-station-id', snapshot.stationId ?? '');
-    root.setAttribute('data-aqi', String(aqi));
-    root.setAttribute('data-level', snapshot.level);
+    if (aqi === null) root.removeAttribute('data-aqi');
+    else root.setAttribute('data-aqi', String(aqi));
+    root.setAttribute('data-level', snapshot.level ?? 'unknown');
 
     this.location.textContent = snapshot.stationName
       ? `${snapshot.locationName} · ${snapshot.stationName} (${this.formatDecimal(snapshot.stationDistanceKm ?? 0)} km)`
       : snapshot.locationName;
     this.renderProviderStatus(snapshot, usedFallback, descriptor.primaryLabel, descriptor.detail);
-    this.updated.dateTime = snapshot.generatedAt.toISOString();
-    this.updated.textContent = `${this.t('common.updated')} ${this.formatHour(snapshot.generatedAt)}`;
-    this.aqi.textContent = String(aqi);
-    this.level.textContent = this.t(airQualityLevelKeys[snapshot.level]);
+    // A snapshot with no index was read from no answer: it has no time of its own.
+    if (aqi === null) this.clearUpdated();
+    else {
+      this.updated.dateTime = snapshot.generatedAt.toISOString();
+      this.updated.textContent = `${this.t('common.updated')} ${this.formatHour(snapshot.generatedAt)}`;
+    }
+    this.aqi.textContent = aqi === null ? notMeasured : String(aqi);
+    this.level.textContent = this.t(snapshot.level === null ? 'airQuality.level.unknown' : airQualityLevelKeys[snapshot.level]);
     const metrics: ReadonlyArray<readonly [string, number | null]> = [
       ['PM2.5', snapshot.pm25],
       ['PM10', snapshot.pm10],
@@ -131,7 +136,9 @@ export class AirQualityPanel {
         return metric;
       }),
     );
-    this.advice.textContent = this.t(airQualityAdviceKeys[snapshot.level]);
+    // No level, no advice: advice for air nobody measured would be a guess.
+    this.advice.textContent = snapshot.level === null ? '' : this.t(airQualityAdviceKeys[snapshot.level]);
+    this.advice.hidden = snapshot.level === null;
   }
 
   setError(message: string): void {
@@ -183,8 +190,7 @@ export class AirQualityPanel {
   }
 
   private formatHour(date: Date): string {
-    // Iceland time, as every clock of the page.
-    return formatIcelandClock(date, this.language.getLanguage());
+    return formatClock(date, this.language.getLanguage());
   }
 
   private t(key: string): string {

@@ -1,6 +1,7 @@
-// The three air-quality providers: the Environment Agency's nearest station (through
-// the page's proxy paths only), Open-Meteo's air-quality service, and a fixed snapshot.
+// The three air-quality providers: the Environment Agency's nearest station,
+// Open-Meteo's air-quality service, and the snapshot shown when neither answers.
 import { serviceAddresses } from '../foundation/build-settings';
+import { currentTransportMode, type TransportMode } from '../foundation/transport';
 import { parseIcelandTime } from '../weather/iceland-time';
 import {
   airQualityAdvice,
@@ -22,8 +23,21 @@ export const ustProviderId = 'ust-air-quality';
 export const openMeteoAirQualityProviderId = 'open-meteo-air-quality';
 export const deterministicAirQualityProviderId = 'air-quality-deterministic';
 export const ustTimeoutMs = 5000;
-export const ustStationsPath = '/api/ust/aq/a/getStations';
-export const ustLatestPath = '/api/ust/aq/a/getLatest';
+export const ustStationsPath = '/aq/a/getStations';
+export const ustLatestPath = '/aq/a/getLatest';
+export const ustProxyBase = '/api/ust';
+
+/**
+ * The agency's two resources. A browser page goes through its same-origin proxy; the
+ * desktop window has no proxy (its "/api/" answers the start page) and no relay command
+ * for this service, so there, as without a window, the page asks the service at its
+ * own address, as it does the CAP list and the routing service: the service answers
+ * cross-origin requests.
+ */
+export function ustUrls(mode: TransportMode = currentTransportMode()): { stations: string; latest: string } {
+  const base = mode === 'proxy' ? ustProxyBase : serviceAddresses.environmentAgency;
+  return { stations: `${base}${ustStationsPath}`, latest: `${base}${ustLatestPath}` };
+}
 export const noUsableStationsMessage = 'UST air quality response contains no usable stations.';
 export const missingCurrentMessage = 'Air quality response is missing current data.';
 
@@ -57,12 +71,16 @@ export class UstAirQualityProvider implements AirQualityProvider {
   private readonly fetcher: Fetch;
   private readonly now: () => Date;
 
-  constructor(options: { fetch?: Fetch; now?: () => Date } = {}) {
+  private readonly mode: () => TransportMode;
+
+  constructor(options: { fetch?: Fetch; now?: () => Date; mode?: () => TransportMode } = {}) {
     this.fetcher = options.fetch ?? ((input, init) => fetch(input, init));
     this.now = options.now ?? (() => new Date());
+    this.mode = options.mode ?? currentTransportMode;
   }
 
   async getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
+    const urls = ustUrls(this.mode());
     const controller = new AbortController();
     let timedOut = false;
     const timer = setTimeout(() => {
@@ -71,7 +89,7 @@ export class UstAirQualityProvider implements AirQualityProvider {
     }, ustTimeoutMs);
     try {
       const init: RequestInit = { signal: controller.signal };
-      const [stationsResponse, latestResponse] = await Promise.all([this.fetcher(ustStationsPath, init), this.fetcher(ustLatestPath, init)]);
+      const [stationsResponse, latestResponse] = await Promise.all([this.fetcher(urls.stations, init), this.fetcher(urls.latest, init)]);
       if (stationsResponse.status < 200 || stationsResponse.status > 299) throw new Error(`UST stations request failed (${stationsResponse.status}).`);
       if (latestResponse.status < 200 || latestResponse.status > 299) throw new Error(`UST latest request failed (${latestResponse.status}).`);
       const [stationsBody, latest] = await Promise.all([stationsResponse.json() as Promise<unknown>, latestResponse.json() as Promise<unknown>]);
@@ -163,23 +181,26 @@ export class OpenMeteoAirQualityProvider implements AirQualityProvider {
   }
 }
 
+/**
+ * Shown when neither source answered: nothing is known, so nothing is claimed. A fixed
+ * "good" with its advice would tell someone with asthma the air is fine when nobody knows.
+ */
 export class DeterministicAirQualityProvider implements AirQualityProvider {
   readonly id = deterministicAirQualityProviderId;
 
   getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
-    // Fixed, and labelled "good" although 22 lies in the "fair" band.
     return Promise.resolve({
       providerId: this.id,
       generatedAt: new Date(Date.UTC(2026, 7, 2, 12, 0, 0)),
       locationId: query.locationId,
       locationName: query.locationName,
-      europeanAqi: 22,
-      level: 'good',
-      pm25: 3.4,
-      pm10: 7.8,
-      nitrogenDioxide: 5.2,
-      ozone: 48,
-      advice: airQualityAdvice('good'),
+      europeanAqi: null,
+      level: null,
+      pm25: null,
+      pm10: null,
+      nitrogenDioxide: null,
+      ozone: null,
+      advice: null,
     });
   }
 }

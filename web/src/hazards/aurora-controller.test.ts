@@ -144,14 +144,12 @@ describe('AuroraPanel', () => {
     expect(panel.root.getAttribute('data-timeline-points')).toBe('0');
   });
 
-  it('writes K 3.6 as "3,6" in Icelandic and "3.6" in English', async () => {
+  it('writes K 3.6 as "3,6" in Icelandic and "3.6" in English', () => {
     const panel = new AuroraPanel({ language });
-    panel.render(await new DeterministicAuroraProvider().getAurora());
+    panel.render(liveSnapshot({ kpIndex: 3.6 }));
     expect(texts('.aurora-metric strong')[0]).toBe('3,6');
     language.setLanguage('en');
     expect(texts('.aurora-metric strong')[0]).toBe('3.6');
-    expect([text('.aurora-provider-primary'), text('.aurora-provider-detail'), text('.aurora-outlook')]).toEqual(['Fallback data', 'Live data provider did not respond', 'Good chance']);
-    expect(text('.aurora-timeline-details')).toBe('KP 2.7 · 28% clouds');
   });
 
   it('shows an error after its prefix and renders it again in the new language', () => {
@@ -232,22 +230,27 @@ describe('AuroraController', () => {
     expect([attr('data-aurora-location-id'), $('#aurora-panel').getAttribute('data-status')]).toEqual(['reykjavik', 'ready']);
   });
 
-  it('a live failure shows the fixed snapshot with the fallback lines and keeps the live message', async () => {
+  it('a live failure says the service could not be reached and shows no value, time or score', async () => {
     createController().start();
+    // A score published before stays no longer: the sky must not keep ribbons of an outlook now unknown.
+    scene().setAttribute('data-aurora-score', '64');
     live.calls[0]!.reject(new Error('Aurora kp: HTTP 503.'));
     await flush();
-    expect(text('.aurora-score-value')).toBe('78');
-    expect(text('.aurora-outlook')).toBe('Góðar líkur');
-    expect(texts('.aurora-metric strong')[1]).toBe('00:00–03:00');
-    expect(document.querySelectorAll('.aurora-timeline-point')).toHaveLength(6);
-    expect([text('.aurora-provider-primary'), text('.aurora-provider-detail')]).toEqual(['Varagögn', 'Lifandi gagnaveita svaraði ekki']);
+    const root = $('#aurora-panel');
+    expect([text('.aurora-score-value'), text('.aurora-outlook'), texts('.aurora-metric strong')]).toEqual(['—', 'Óþekkt staða', ['—', '—', '—', '—']]);
+    expect(document.querySelectorAll('.aurora-timeline-point')).toHaveLength(0);
+    expect([text('.aurora-provider-primary'), text('.aurora-provider-detail'), text('.aurora-provider-updated')]).toEqual(['Varagögn', 'Lifandi gagnaveita svaraði ekki', '']);
+    expect($('.aurora-provider-updated').hasAttribute('datetime')).toBe(false);
+    expect([root.getAttribute('data-score'), root.getAttribute('data-outlook'), $('.aurora-score-fill').style.width]).toEqual([null, 'unknown', '0%']);
     expect(['data-aurora-score', 'data-aurora-fallback', 'data-aurora-provider', 'data-aurora-last-error', 'data-aurora-status'].map(attr)).toEqual([
-      '78',
+      null,
       'true',
       'aurora-deterministic',
       'Aurora kp: HTTP 503.',
       'ready',
     ]);
+    language.setLanguage('en');
+    expect([text('.aurora-outlook'), text('.aurora-provider-primary')]).toEqual(['Unknown status', 'Fallback data']);
   });
 
   it('writes a stale load’s live failure at once, but lets only the newest load render', async () => {

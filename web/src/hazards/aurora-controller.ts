@@ -91,7 +91,8 @@ export class AuroraController {
       writeAttribute(scene, 'data-aurora-status', 'ready');
       writeAttribute(scene, 'data-aurora-provider', snapshot.providerId);
       writeAttribute(scene, 'data-aurora-fallback', String(usedFallback));
-      writeAttribute(scene, 'data-aurora-score', String(snapshot.score));
+      // A score that was not read is none: the night sky draws no ribbons from it.
+      writeAttribute(scene, 'data-aurora-score', snapshot.score === null ? null : String(snapshot.score));
       writeAttribute(scene, 'data-aurora-location-id', locationId);
     } catch (failure) {
       if (!request.isCurrent()) return;

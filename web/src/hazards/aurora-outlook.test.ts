@@ -153,9 +153,9 @@ describe('AuroraScoreCalculator', () => {
 });
 
 describe('bestAuroraWindow', () => {
-  // Local clock times, so the expected texts hold in every zone the suite runs in.
+  // Iceland times, written the same in every zone the suite runs in.
   const timeline = (scores: number[]): AuroraTimelinePoint[] =>
-    scores.map((score, index) => ({ time: new Date(2026, 1, 15, 20 + index, 0), kpIndex: 3, cloudCover: 20, darkness: 1, score }));
+    scores.map((score, index) => ({ time: new Date(Date.UTC(2026, 1, 15, 20 + index, 0)), kpIndex: 3, cloudCover: 20, darkness: 1, score }));
 
   it.each([
     ['empty', [], '22:00–01:00'],

@@ -1,5 +1,6 @@
 // The aurora outlook's pure side: the readers of the NOAA K-index products and the
 // Open-Meteo answer, darkness, the score and the best viewing window. No DOM here.
+import { formatClock } from '../foundation/clock-format';
 import { roundHalfUp } from '../foundation/number-format';
 import { parseIcelandTime } from '../weather/iceland-time';
 
@@ -27,16 +28,17 @@ export interface AuroraTimelinePoint {
   score: number;
 }
 
+/** Null values were not read: the fixed snapshot of an outlook that could not be had. */
 export interface AuroraSnapshot {
   providerId: string;
   generatedAt: Date;
-  kpIndex: number;
-  score: number;
-  outlook: AuroraOutlook;
+  kpIndex: number | null;
+  score: number | null;
+  outlook: AuroraOutlook | null;
   /** "00:00–03:00": two 24-hour clock times joined by an en dash. */
-  bestWindow: string;
-  cloudCover: number;
-  darkness: number;
+  bestWindow: string | null;
+  cloudCover: number | null;
+  darkness: number | null;
   timeline: AuroraTimelinePoint[];
 }
 
@@ -136,8 +138,8 @@ export function referenceTime(answer: unknown, now: Date): Date {
   return readPlaceTime(record(record(answer).current).time, placeOffsetSeconds(answer)) ?? now;
 }
 
-/** 1 dark, 0 daylight, 0.5 when neither `is_day` nor both sun times are known. */
-export function darknessFromWeather(answer: unknown, now: Date = new Date()): number {
+/** 1 dark, 0 daylight; null when neither `is_day` nor both sun times are known. */
+export function knownDarkness(answer: unknown, now: Date = new Date()): 0 | 1 | null {
   const current = record(record(answer).current);
   if (current.is_day === 0) return 1;
   if (current.is_day === 1) return 0;
@@ -146,8 +148,38 @@ export function darknessFromWeather(answer: unknown, now: Date = new Date()): nu
   const daily = record(record(answer).daily);
   const sunrise = readPlaceTime(list(daily.sunrise)[0], offset);
   const sunset = readPlaceTime(list(daily.sunset)[0], offset);
-  if (sunrise === null || sunset === null) return 0.5;
+  if (sunrise === null || sunset === null) return null;
   return reference < sunrise.getTime() || reference > sunset.getTime() ? 1 : 0;
+}
+
+/** 1 dark, 0 daylight, 0.5 when neither `is_day` nor both sun times are known. */
+export function darknessFromWeather(answer: unknown, now: Date = new Date()): number {
+  return knownDarkness(answer, now) ?? 0.5;
+}
+
+/** A cloud percentage as given (a number, or a number as text), clamped to 0..100; null when there is none. */
+export function readCloudPercent(value: unknown): number | null {
+  const number = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
+  return Number.isFinite(number) ? Math.min(100, Math.max(0, number)) : null;
+}
+
+export const unreadableWeatherMessage = 'Open-Meteo weather answer has no readable current cloud cover and daylight.';
+
+/**
+ * The present cloud cover and darkness of the forecast answer. An answer that does not
+ * give both (null, an error object sent with 200, a `current` of other types) is a
+ * failure of that request: a score made of stand-in values would read as a forecast.
+ */
+export function readCurrentSky(answer: unknown, now: Date = new Date()): { cloudCover: number; darkness: number } {
+  const body = record(answer);
+  if (body.error === true) {
+    const reason = typeof body.reason === 'string' && body.reason.trim() !== '' ? `: ${body.reason.trim()}` : '.';
+    throw new Error(`Open-Meteo weather answer is an error${reason}`);
+  }
+  const cloudCover = readCloudPercent(record(body.current).cloud_cover);
+  const darkness = knownDarkness(answer, now);
+  if (cloudCover === null || darkness === null) throw new Error(unreadableWeatherMessage);
+  return { cloudCover, darkness };
 }
 
 /** The K of the entry nearest in time; of equally near ones the first listed wins. */
@@ -164,11 +196,9 @@ export function nearestKpForecast(time: Date, entries: readonly KpForecastEntry[
   return best === null ? fallback : best.kp;
 }
 
-const windowClock = new Intl.DateTimeFormat('is-IS', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
-
 export const emptyAuroraWindow = '22:00–01:00';
 
-/** Four points (three hours) around the best score, pulled back near the end; always the Icelandic clock. */
+/** Four points (three hours) around the best score, pulled back near the end; always the Icelandic clock, in Iceland time. */
 export function bestAuroraWindow(timeline: readonly AuroraTimelinePoint[]): string {
   const n = timeline.length;
   if (n === 0) return emptyAuroraWindow;
@@ -178,7 +208,7 @@ export function bestAuroraWindow(timeline: readonly AuroraTimelinePoint[]): stri
   }
   const start = Math.max(0, Math.min(best - 1, n - 3));
   const end = Math.min(n - 1, start + 3);
-  return `${windowClock.format(timeline[start]!.time)}–${windowClock.format(timeline[end]!.time)}`;
+  return `${formatClock(timeline[start]!.time, 'is')}–${formatClock(timeline[end]!.time, 'is')}`;
 }
 
 function clamp(value: number, low: number, high: number): number {

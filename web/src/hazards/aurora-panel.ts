@@ -15,6 +15,9 @@ export const auroraOutlookKeys: Readonly<Record<AuroraOutlook, string>> = Object
   excellent: 'aurora.outlook.excellent',
 });
 
+/** Shown for a value that was not read. */
+const notRead = '—';
+
 export type AuroraPanelStatus = 'loading' | 'ready' | 'error';
 
 export interface AuroraPanelOptions {
@@ -120,31 +123,38 @@ export class AuroraPanel {
     root.setAttribute('data-provider-quality', descriptor.quality);
     root.setAttribute('data-provider-healthy', String(descriptor.healthy));
     root.setAttribute('data-fallback', String(usedFallback));
-    root.setAttribute('data-score', String(snapshot.score));
+    if (snapshot.score === null) root.removeAttribute('data-score');
+    else root.setAttribute('data-score', String(snapshot.score));
+    root.setAttribute('data-outlook', snapshot.outlook ?? 'unknown');
     root.setAttribute('data-timeline-points', String(snapshot.timeline.length));
 
     const t = (key: string) => this.language.t(key);
-    if (usedFallback || snapshot.providerId.includes('deterministic')) {
+    const fallback = usedFallback || snapshot.providerId.includes('deterministic');
+    if (fallback) {
       this.primary.textContent = t('common.fallbackData');
       this.detail.textContent = t('common.liveProviderUnavailable');
     } else {
       this.primary.textContent = descriptor.primaryLabel;
       this.detail.textContent = t('aurora.provider.detail');
     }
-    this.updated.textContent = `${t('common.updated')} ${this.formatHour(descriptor.updatedAt)}`;
-    const updatedIso = isoOrNull(descriptor.updatedAt);
-    if (updatedIso) this.updated.dateTime = updatedIso;
-    else this.updated.removeAttribute('datetime');
+    // The fixed snapshot was read from no answer: it has no time of its own to show.
+    const updatedIso = fallback ? null : isoOrNull(descriptor.updatedAt);
+    if (updatedIso) {
+      this.updated.textContent = `${t('common.updated')} ${this.formatHour(descriptor.updatedAt)}`;
+      this.updated.dateTime = updatedIso;
+    } else this.clearUpdated();
 
-    this.scoreValue.textContent = String(roundHalfUp(snapshot.score));
-    this.outlook.textContent = t(auroraOutlookKeys[snapshot.outlook] ?? auroraOutlookKeys.weak);
-    this.fill.style.width = `${Math.min(100, Math.max(0, snapshot.score))}%`;
+    const score = snapshot.score;
+    this.scoreValue.textContent = score === null ? notRead : String(roundHalfUp(score));
+    this.outlook.textContent = t(snapshot.outlook === null ? 'aurora.outlook.unknown' : auroraOutlookKeys[snapshot.outlook]);
+    this.fill.style.width = `${score === null ? 0 : Math.min(100, Math.max(0, score))}%`;
 
+    const read = <T>(value: T | null, text: (value: T) => string) => (value === null ? notRead : text(value));
     this.metrics.replaceChildren(
-      this.metric('KP', this.formatDecimal(snapshot.kpIndex)),
-      this.metric(t('aurora.metric.bestTime'), snapshot.bestWindow),
-      this.metric(t('aurora.metric.cloudCover'), `${roundHalfUp(snapshot.cloudCover)}%`),
-      this.metric(t('aurora.metric.darkness'), `${roundHalfUp(snapshot.darkness * 100)}%`),
+      this.metric('KP', read(snapshot.kpIndex, (kp) => this.formatDecimal(kp))),
+      this.metric(t('aurora.metric.bestTime'), read(snapshot.bestWindow, (window) => window)),
+      this.metric(t('aurora.metric.cloudCover'), read(snapshot.cloudCover, (cover) => `${roundHalfUp(cover)}%`)),
+      this.metric(t('aurora.metric.darkness'), read(snapshot.darkness, (darkness) => `${roundHalfUp(darkness * 100)}%`)),
     );
     this.timeline.replaceChildren(...snapshot.timeline.map((point) => this.timelinePoint(point)));
   }

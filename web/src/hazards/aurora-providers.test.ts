@@ -7,7 +7,6 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const clock = (date: Date) => new Intl.DateTimeFormat('is-IS', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(date);
 
 interface Pending {
   resource: AuroraResource;
@@ -94,8 +93,8 @@ describe('LiveAuroraProvider', () => {
       ['05:00', 6, 90, 1, 73],
       ['06:00', 6, 100, 1, 70],
     ]);
-    // Best at 00:00: the window runs from the first point to the fourth, on the device clock.
-    expect(snapshot.bestWindow).toBe(`${clock(snapshot.timeline[0]!.time)}–${clock(snapshot.timeline[3]!.time)}`);
+    // Best at 00:00: the window runs from the first point to the fourth, in Iceland time whatever the device's zone.
+    expect(snapshot.bestWindow).toBe('23:00–02:00');
   });
 
   it('starts at the first hour when every hour ends before the answer time', async () => {
@@ -120,12 +119,21 @@ describe('LiveAuroraProvider', () => {
     ]);
   });
 
-  it('falls back to defaults where the weather answer is silent', async () => {
-    const now = new Date('2026-02-15T23:00:00Z');
-    const snapshot = await snapshotFor({}, now);
-    expect(snapshot).toMatchObject({ generatedAt: now, cloudCover: 100, darkness: 0.5, timeline: [], bestWindow: '22:00–01:00' });
-    // 0.45·3.33/6 + 0 + 0.25·0.5
-    expect(snapshot.score).toBe(37);
+  it.each([
+    ['null', null, 'Open-Meteo weather answer has no readable current cloud cover and daylight.'],
+    ['an empty object', {}, 'Open-Meteo weather answer has no readable current cloud cover and daylight.'],
+    ['an error sent with 200', { error: true }, 'Open-Meteo weather answer is an error.'],
+    ['an error with its reason', { error: true, reason: 'Cannot initialize WeatherVariable from invalid String value' }, 'Open-Meteo weather answer is an error: Cannot initialize WeatherVariable from invalid String value'],
+    ['a current of wrong types', weather({ current: { time: 7, cloud_cover: 'skýjað', is_day: 'nótt' }, daily: {} }), 'Open-Meteo weather answer has no readable current cloud cover and daylight.'],
+    ['a current cloud cover of null', weather({ current: { time: '2026-02-15T22:15', cloud_cover: null, is_day: 0 } }), 'Open-Meteo weather answer has no readable current cloud cover and daylight.'],
+    ['no daylight of any kind', weather({ current: { time: '2026-02-15T22:15', cloud_cover: 20 }, daily: null }), 'Open-Meteo weather answer has no readable current cloud cover and daylight.'],
+  ])('an unreadable weather answer (%s) fails the request: no score is made of stand-ins', async (_name, answer, message) => {
+    await expect(snapshotFor(answer)).rejects.toThrow(message);
+  });
+
+  it('reads the current cloud cover given as text, and the darkness from the sun times', async () => {
+    const snapshot = await snapshotFor(weather({ current: { time: '2026-02-15T12:00', cloud_cover: '40' } }));
+    expect([snapshot.cloudCover, snapshot.darkness]).toEqual([40, 0]);
   });
 
   it('fails without a place', async () => {
@@ -172,30 +180,19 @@ describe('LiveAuroraProvider', () => {
 });
 
 describe('DeterministicAuroraProvider', () => {
-  it('gives the fixed August night, new objects every time', async () => {
+  it('knows nothing and claims nothing: no score, outlook, value or timeline', async () => {
     const provider = new DeterministicAuroraProvider();
-    const snapshot = await provider.getAurora();
     expect(provider.id).toBe('aurora-deterministic');
-    expect({ ...snapshot, timeline: undefined }).toEqual({
+    expect(await provider.getAurora()).toEqual({
       providerId: 'aurora-deterministic',
       generatedAt: new Date('2026-08-02T22:00:00Z'),
-      kpIndex: 3.6,
-      score: 78,
-      outlook: 'good',
-      bestWindow: '00:00–03:00',
-      cloudCover: 18,
-      darkness: 0.92,
-      timeline: undefined,
+      kpIndex: null,
+      score: null,
+      outlook: null,
+      bestWindow: null,
+      cloudCover: null,
+      darkness: null,
+      timeline: [],
     });
-    expect(snapshot.timeline.map((point) => [point.time.toISOString(), point.score, point.kpIndex, point.cloudCover, point.darkness])).toEqual([
-      ['2026-08-02T22:00:00.000Z', 54, 2.7, 28, 0.92],
-      ['2026-08-02T23:00:00.000Z', 66, 3.1, 22, 0.93],
-      ['2026-08-03T00:00:00.000Z', 78, 3.6, 18, 0.94],
-      ['2026-08-03T01:00:00.000Z', 84, 4, 14, 0.95],
-      ['2026-08-03T02:00:00.000Z', 73, 3.4, 21, 0.96],
-      ['2026-08-03T03:00:00.000Z', 61, 2.9, 32, 0.97],
-    ]);
-    snapshot.timeline.pop();
-    expect((await provider.getAurora()).timeline).toHaveLength(6);
   });
 });

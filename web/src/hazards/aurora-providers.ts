@@ -3,11 +3,12 @@
 import {
   AuroraScoreCalculator,
   bestAuroraWindow,
-  darknessFromWeather,
   nearestKpForecast,
   parseKpForecast,
   parseKpIndex,
   placeOffsetSeconds,
+  readCloudPercent,
+  readCurrentSky,
   readPlaceTime,
   referenceTime,
   type AuroraQuery,
@@ -48,12 +49,6 @@ function list(value: unknown): unknown[] {
   return Array.isArray(value) ? value : [];
 }
 
-/** A cloud percentage, or `fallback` when missing, null or not a number. */
-function cloudPercent(value: unknown, fallback: number): number {
-  const number = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
-  return Number.isFinite(number) ? Math.min(100, Math.max(0, number)) : fallback;
-}
-
 export class LiveAuroraProvider implements AuroraProvider {
   readonly id = 'aurora-live';
   readonly calculator = new AuroraScoreCalculator();
@@ -74,9 +69,7 @@ export class LiveAuroraProvider implements AuroraProvider {
     const kpIndex = parseKpIndex(kpAnswer);
     const forecast = parseKpForecast(forecastAnswer);
 
-    const current = record(record(weather).current);
-    const cloudCover = cloudPercent(current.cloud_cover, 100);
-    const darkness = darknessFromWeather(weather, this.now());
+    const { cloudCover, darkness } = readCurrentSky(weather, this.now());
     const { score, outlook } = this.calculator.calculate({ kpIndex, cloudCover, darkness });
 
     // Hours are the place's local times: read at its offset so each meets the right K period.
@@ -94,7 +87,7 @@ export class LiveAuroraProvider implements AuroraProvider {
       const point = {
         time,
         kpIndex: nearestKpForecast(time, forecast, kpIndex),
-        cloudCover: cloudPercent(hourlyCloud[index], cloudCover),
+        cloudCover: readCloudPercent(hourlyCloud[index]) ?? cloudCover,
         darkness: hourlyDay[index] === 0 ? 1 : 0,
       };
       return { ...point, score: this.calculator.calculate(point).score };
@@ -114,37 +107,24 @@ export class LiveAuroraProvider implements AuroraProvider {
   }
 }
 
-const fixedStart = Date.UTC(2026, 7, 2, 22, 0, 0);
-const fixedPoints: ReadonlyArray<readonly [score: number, kpIndex: number, cloudCover: number, darkness: number]> = [
-  [54, 2.7, 28, 0.92],
-  [66, 3.1, 22, 0.93],
-  [78, 3.6, 18, 0.94],
-  [84, 4, 14, 0.95],
-  [73, 3.4, 21, 0.96],
-  [61, 2.9, 32, 0.97],
-];
-
-/** A fixed August night; its values are set, not computed. */
+/**
+ * Shown when the live outlook cannot be had: nothing is known, so nothing is claimed.
+ * A fixed night of good chances would read as a forecast and light the sky's ribbons.
+ */
 export class DeterministicAuroraProvider implements AuroraProvider {
   readonly id = 'aurora-deterministic';
 
   getAurora(): Promise<AuroraSnapshot> {
     return Promise.resolve({
       providerId: this.id,
-      generatedAt: new Date(fixedStart),
-      kpIndex: 3.6,
-      score: 78,
-      outlook: 'good',
-      bestWindow: '00:00–03:00',
-      cloudCover: 18,
-      darkness: 0.92,
-      timeline: fixedPoints.map(([score, kpIndex, cloudCover, darkness], hour) => ({
-        time: new Date(fixedStart + hour * 3_600_000),
-        kpIndex,
-        cloudCover,
-        darkness,
-        score,
-      })),
+      generatedAt: new Date(Date.UTC(2026, 7, 2, 22, 0, 0)),
+      kpIndex: null,
+      score: null,
+      outlook: null,
+      bestWindow: null,
+      cloudCover: null,
+      darkness: null,
+      timeline: [],
     });
   }
 }

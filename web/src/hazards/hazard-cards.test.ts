@@ -124,8 +124,9 @@ function volcano(name: string, level: VolcanoRecord['level'], extra: Partial<Vol
 
 function status(records: VolcanoRecord[]): VolcanoStatusSnapshot {
   const active = records.filter((record) => record.level !== 'green' && record.level !== 'unknown');
-  const primary = active[0] ?? records[0] ?? null;
-  return { providerId: 'imo-epos-volcano', generatedAt, highestLevel: primary?.level ?? 'unknown', primary, active, total: records.length };
+  const unknown = records.filter((record) => record.level === 'unknown');
+  const primary = active[0] ?? unknown[0] ?? records[0] ?? null;
+  return { providerId: 'imo-epos-volcano', generatedAt, highestLevel: primary?.level ?? 'unknown', primary, active, unknown, total: records.length };
 }
 
 describe('VolcanoPanel', () => {
@@ -150,13 +151,37 @@ describe('VolcanoPanel', () => {
   it.each([
     ['the primary\'s description', [volcano('Katla', 'green', { description: 'Kvika safnast <b>undir</b>' })], 'Kvika safnast <b>undir</b>', 'Grænt stig', 'Katla'],
     ['green systems without a description', [volcano('Katla', 'green'), volcano('Hekla', 'green')], 'Engin eldstöðvakerfi eru yfir grænu stigi.', 'Grænt stig', 'Katla'],
-    ['systems of unknown level only: no all-clear', [volcano('Katla', 'unknown')], 'Óþekkt staða', 'Óþekkt stig', 'Katla'],
     ['no systems', [], 'Óþekkt staða', 'Óþekkt', '—'],
   ])('summary with %s', (_name, records, summary, level, name) => {
     const panel = new VolcanoPanel({ language });
     panel.render(status(records));
     expect([text(panel.root, '.volcano-summary'), text(panel.root, '.volcano-level'), text(panel.root, '.volcano-name'), panel.root.querySelector<HTMLElement>('.volcano-active')!.hidden]).toEqual([summary, level, name, true]);
     expect(panel.root.querySelector('b')).toBeNull();
+  });
+
+  it.each([
+    ['alone', [volcano('Katla', 'unknown', { description: 'Engin merki um óróa' })], ['Katla']],
+    ['among green ones', [volcano('Hekla', 'green'), volcano('Katla', 'unknown'), volcano('Askja', 'green')], ['Katla']],
+  ])('a system of unknown level, %s, is said and gives no all-clear', (_name, records, listed) => {
+    const panel = new VolcanoPanel({ language });
+    panel.render(status(records));
+    const root = panel.root;
+    expect([root.getAttribute('data-level'), text(root, '.volcano-level'), text(root, '.volcano-name'), text(root, '.volcano-summary')]).toEqual([
+      'unknown',
+      'Óþekkt stig',
+      'Katla',
+      'Staða eins eða fleiri eldstöðvakerfa er óþekkt; ekkert kerfi er skráð yfir grænu stigi.',
+    ]);
+    expect(root.querySelector<HTMLElement>('.volcano-active')!.hidden).toBe(false);
+    expect([...root.querySelectorAll('.volcano-active li')].map((row) => [row.getAttribute('data-level'), text(row, 'strong')])).toEqual(listed.map((name) => ['unknown', name]));
+    expect(root.textContent).not.toContain('Engin eldstöðvakerfi eru yfir grænu stigi');
+  });
+
+  it('an unknown system is listed after those above green', () => {
+    const panel = new VolcanoPanel({ language });
+    panel.render(status([volcano('Askja', 'orange'), volcano('Katla', 'unknown'), volcano('Hekla', 'green')]));
+    expect([...panel.root.querySelectorAll('.volcano-active li strong')].map((name) => name.textContent)).toEqual(['Askja', 'Katla']);
+    expect([panel.root.getAttribute('data-level'), panel.root.getAttribute('data-active-count')]).toEqual(['orange', '1']);
   });
 
   it('shows an error as unknown level with the retry line', () => {

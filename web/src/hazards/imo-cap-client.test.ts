@@ -38,12 +38,23 @@ describe('fetchImoCapAlerts', () => {
     ['white space only', 200, ' \n\t', 'IMO CAP response body is empty (HTTP 200).'],
     ['broken JSON', 200, '{', /^IMO CAP response is not valid JSON: .+/],
     ['an object', 200, '{}', 'IMO CAP response is invalid: expected an array.'],
-    ['a list in which nothing carries a category', 200, '[{"identifier":"x"},{"severity":"Severe"}]', 'IMO CAP response is invalid: no element carries a category.'],
   ])('fails on %s', async (_name, status, body, message) => {
     const { fetchImpl } = answering(status, body);
     const failure = await failureOf(fetchImoCapAlerts(fetchImpl));
     if (typeof message === 'string') expect(failure).toBe(message);
     else expect(failure).toMatch(message);
+  });
+
+  it.each([
+    ['missing', '[{"identifier":"x"},{"severity":"Severe"}]'],
+    ['null', '[{"category":null,"severity":"Severe"}]'],
+    ['a number', '[{"category":3}]'],
+    ['an object', '[{"category":{"value":"Met"}}]'],
+    ['a list of no texts', '[{"category":[null,4,{}]}]'],
+    ['blank texts', '[{"category":["  "]},{"category":""}]'],
+  ])('fails when no element has a category that can be read: %s', async (_name, body) => {
+    const { fetchImpl } = answering(200, body);
+    await expect(failureOf(fetchImoCapAlerts(fetchImpl))).resolves.toBe('IMO CAP response is invalid: no element carries a readable category.');
   });
 
   it.each([

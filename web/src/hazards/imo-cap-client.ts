@@ -26,6 +26,8 @@ export interface CapAlert {
   expires?: unknown;
 }
 
+export const noCategoryMessage = 'IMO CAP response is invalid: no element carries a readable category.';
+
 export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
 
 export function capAlertsUrl(): string {
@@ -56,11 +58,9 @@ export async function fetchImoCapAlerts(fetchImpl: FetchFunction = (input, init)
     throw new Error(`IMO CAP response is not valid JSON: ${failure instanceof Error ? failure.message : String(failure)}`, { cause: failure });
   }
   if (!Array.isArray(value)) throw new Error('IMO CAP response is invalid: expected an array.');
-  // A list in which nothing looks like an alert was not understood; reading it as
-  // "no warnings" would report calm exactly when nobody knows.
-  if (value.length > 0 && !value.some((element) => isRecord(element) && Object.hasOwn(element, 'category'))) {
-    throw new Error('IMO CAP response is invalid: no element carries a category.');
-  }
+  // A list in which no element has a category that can be read was not understood:
+  // reading it as "no warnings" would report calm exactly when nobody knows.
+  if (value.length > 0 && !value.some((element) => capCategories(element).length > 0)) throw new Error(noCategoryMessage);
   return value as CapAlert[];
 }
 

@@ -118,6 +118,7 @@ describe('ImoVolcanoStatusProvider', () => {
   it.each([
     ['only green systems: the first green one', [{ name: 'Katla', status: 0 }, { name: 'Hekla', status: 0 }], 'Katla', 'green'],
     ['unknown levels only', [{ name: 'Katla', status: '?' }], 'Katla', 'unknown'],
+    ['one unknown among green ones: the unknown one', [{ name: 'Hekla', status: 'green' }, { name: 'Katla', status: null }, { name: 'Askja', status: 0 }], 'Katla', 'unknown'],
     ['no records', { message: 'ok' }, undefined, 'unknown'],
   ])('%s', async (_name, answer, primary, level) => {
     const snapshot = await provider(answer).getVolcanoStatus(now);

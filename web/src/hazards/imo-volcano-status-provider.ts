@@ -21,6 +21,8 @@ export interface VolcanoStatusSnapshot {
   highestLevel: VolcanoLevel;
   primary: VolcanoRecord | null;
   active: VolcanoRecord[];
+  /** Systems whose level could not be read: no all-clear can include them. */
+  unknown: VolcanoRecord[];
   total: number;
 }
 
@@ -125,13 +127,17 @@ export function summariseVolcanoes(list: readonly unknown[], now: Date): Volcano
     // Stable: systems of one level keep the answer's order.
     .sort((a, b) => volcanoLevelRank(b.level) - volcanoLevelRank(a.level));
   const active = records.filter((record) => volcanoLevelRank(record.level) > 0);
-  const primary = active[0] ?? records[0] ?? null;
+  const unknown = records.filter((record) => record.level === 'unknown');
+  // Above green matters most; failing that, a system whose level is not known, since
+  // it may be above green: only when every system read is green is the first green one shown.
+  const primary = active[0] ?? unknown[0] ?? records[0] ?? null;
   return {
     providerId: volcanoProviderId,
     generatedAt: now,
     highestLevel: primary?.level ?? 'unknown',
     primary,
     active,
+    unknown,
     total: records.length,
   };
 }

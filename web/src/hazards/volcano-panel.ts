@@ -47,13 +47,16 @@ export class VolcanoPanel extends HazardCardPanel<VolcanoStatusSnapshot> {
     const primary = snapshot.primary;
     this.level.textContent = primary ? this.formatStatusLevelLabel(primary) : this.t('volcano.value.unknown');
     this.name.textContent = primary?.name ?? '—';
-    if (primary?.description) this.summary.textContent = primary.description;
-    // "None above green" only when the highest level read is green: unknown levels are no all-clear.
+    // "None above green" only when every system read is green; one not read is said as such.
+    if (snapshot.highestLevel === 'unknown' && snapshot.total > 0) this.summary.textContent = this.t('volcano.summary.someUnknown');
+    else if (primary?.description) this.summary.textContent = primary.description;
     else if (snapshot.highestLevel === 'green') this.summary.textContent = this.t('volcano.summary.noneAboveGreen');
     else this.summary.textContent = this.t(volcanoActivityKeys[snapshot.highestLevel]);
 
+    // Systems above green, then those whose level is not known.
+    const listed = [...snapshot.active, ...snapshot.unknown].slice(0, volcanoListedCount);
     this.active.replaceChildren(
-      ...snapshot.active.slice(0, volcanoListedCount).map((record) => {
+      ...listed.map((record) => {
         const row = make(this.doc, 'li');
         row.setAttribute('data-level', record.level);
         const name = make(this.doc, 'strong');
@@ -64,7 +67,7 @@ export class VolcanoPanel extends HazardCardPanel<VolcanoStatusSnapshot> {
         return row;
       }),
     );
-    this.active.hidden = snapshot.active.length === 0;
+    this.active.hidden = listed.length === 0;
   }
 
   /** The level's own translated text for a default label; the feed's own label unchanged. */

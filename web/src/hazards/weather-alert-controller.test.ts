@@ -202,6 +202,7 @@ describe('WeatherAlertController', () => {
     ['HTTP 200 with HTML', feed(200, '<!doctype html><p>Viðhald</p>')],
     ['an object in place of the list', feed(200, '{"alerts":[]}')],
     ['a list of nothing that looks like an alert', feed(200, '[null, 5, "x"]')],
+    ['a list whose categories are null, a number and an object', feed(200, '[{"category":null,"severity":"Severe"},{"category":3},{"category":{"code":"Met"}}]')],
   ] as const)('%s gives the unavailable fallback, never "no warnings"', async (_name, fetchImpl) => {
     createController(liveFrom(fetchImpl)).start();
     await flush();
@@ -219,6 +220,17 @@ describe('WeatherAlertController', () => {
     expect(root.textContent).not.toContain('Engar');
     language.setLanguage('en');
     expect([text('.weather-alert-level'), text('.weather-alert-title')]).toEqual(['Unknown status', 'Weather warnings unavailable']);
+  });
+
+  it.each([null, 3, 'Minor', 'Unknown'])('an alert of severity %s is in force at a neutral unknown level, never green', async (severity) => {
+    createController(liveFrom(feed(200, JSON.stringify([{ category: ['Met'], severity, headline_is: 'Viðvörun: Þoka' }])))).start();
+    await flush();
+    const root = $('#warnings-panel');
+    expect([root.getAttribute('data-level'), root.getAttribute('data-fallback'), attr('data-weather-alerts-level')]).toEqual(['unknown', 'false', 'unknown']);
+    expect([text('.weather-alert-level'), text('.weather-alert-title')]).toEqual(['Óþekkt staða', 'Viðvörun: Þoka']);
+    // The list was read: its time is shown, and nothing says "no warnings".
+    expect($('.weather-alert-provider-updated').getAttribute('datetime')).toBe(now.toISOString());
+    expect(root.textContent).not.toContain('Engar');
   });
 
   it('a failure past the fallback shows the error and lets the next live change try again', async () => {
@@ -257,8 +269,8 @@ describe('hostile feed input', () => {
     ['XML with a DOCTYPE naming an outside entity', xml, /^IMO CAP response is not valid JSON: /],
     ['XML entity expansion', laughs, /^IMO CAP response is not valid JSON: /],
     ['HTML sent with 200', '<!doctype html><html><body><h1>Warnings</h1></body></html>', /^IMO CAP response is not valid JSON: /],
-    ['null, a number and a text', '[null, 5, "x"]', /^IMO CAP response is invalid: no element carries a category\.$/],
-    ['1 000 000 nested lists', deep, /^IMO CAP response is invalid: no element carries a category\.$/],
+    ['null, a number and a text', '[null, 5, "x"]', /^IMO CAP response is invalid: no element carries a readable category\.$/],
+    ['1 000 000 nested lists', deep, /^IMO CAP response is invalid: no element carries a readable category\.$/],
   ])('%s is refused without throwing past the provider, and nothing else is requested', async (_name, body, message) => {
     const fetchImpl = vi.fn(feed(200, body));
     await expect(liveFrom(fetchImpl).getAlerts()).rejects.toThrow(message);

@@ -1,7 +1,7 @@
 // The national weather-warning card. Feed texts (headlines, areas, types) go in as
 // text only; the providers' own fixed texts are shown translated.
 import '../../styles/weather-alerts.css';
-import { clockLocale, formatClock, type ClockLocale } from '../foundation/clock-format';
+import { clockLocale, formatClock, formatWeekdayClock, type ClockLocale } from '../foundation/clock-format';
 import { buildElement as element } from '../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { describeProviderStatus } from '../foundation/provider-status';
@@ -44,6 +44,8 @@ const severalAlertsTitle = new RegExp(`^(\\d+)${severalAlertsSuffix}$`);
 const areasAtStart = new RegExp(`^${areasLabel}:\\s*`);
 const typesLabelPattern = new RegExp(`(^|\\s+)${typesLabel}:\\s*`);
 const moreAreas = /\s+og\s+(\d+)\s+til\s+viðbótar/g;
+
+const isFallback = (snapshot: WeatherAlertSnapshot, usedFallback: boolean) => usedFallback || snapshot.providerId.includes('deterministic');
 
 export interface WeatherAlertPanelOptions {
   document?: Document;
@@ -132,8 +134,8 @@ export class WeatherAlertPanel {
     const t = (key: string) => this.language.t(key);
     this.location.textContent = this.formatLocation(snapshot.locationName);
     this.renderProviderStatus(snapshot, usedFallback);
-    // A snapshot that knows nothing has no time to show.
-    this.setUpdated(snapshot.level === 'unknown' ? null : descriptor.updatedAt);
+    // The fixed snapshot knows nothing, so it has no time to show.
+    this.setUpdated(isFallback(snapshot, usedFallback) ? null : descriptor.updatedAt);
     this.level.textContent = t(alertLevelKeys[snapshot.level] ?? alertLevelKeys.unknown);
     this.title.textContent = this.formatAlertTitle(snapshot.title);
     this.description.textContent = this.formatAlertDescription(snapshot.description);
@@ -177,9 +179,9 @@ export class WeatherAlertPanel {
       .replace(moreAreas, ' and $1 more');
   }
 
-  /** Short weekday with the 24-hour clock, in the device's zone. */
+  /** Short weekday with the 24-hour clock, in Iceland time. */
   formatDate(date: Date): string {
-    return new Intl.DateTimeFormat(this.getLocale(), { weekday: 'short', hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }).format(date);
+    return formatWeekdayClock(date, this.language.getLanguage());
   }
 
   formatHour(date: Date): string {
@@ -193,7 +195,7 @@ export class WeatherAlertPanel {
   }
 
   private renderProviderStatus(snapshot: WeatherAlertSnapshot, usedFallback: boolean): void {
-    if (usedFallback || snapshot.providerId.includes('deterministic')) {
+    if (isFallback(snapshot, usedFallback)) {
       this.primary.textContent = this.language.t('common.fallbackData');
       this.detail.textContent = this.language.t('common.liveProviderUnavailable');
     } else {

@@ -34,10 +34,12 @@ describe('levels', () => {
     ['Extreme', 'red'],
     ['SEVERE', 'orange'],
     ['moderate', 'yellow'],
-    ['Minor', 'green'],
-    ['Unknown', 'green'],
-    [undefined, 'green'],
-    [3, 'green'],
+    [' Severe ', 'orange'],
+    ['Minor', 'unknown'],
+    ['Unknown', 'unknown'],
+    [undefined, 'unknown'],
+    [null, 'unknown'],
+    [3, 'unknown'],
   ] as const)('severity %s → %s', (severity, level) => {
     expect(alertLevelForSeverity(severity)).toBe(level);
   });
@@ -81,6 +83,14 @@ describe('condenseAlerts', () => {
       validFrom: new Date('2026-02-15T09:00:00Z'),
       validTo: new Date('2026-02-16T03:00:00Z'),
     });
+  });
+
+  it.each([
+    ['alone', [alert({ severity: null })], 'unknown'],
+    ['of every unreadable form', [alert({ severity: 3 }), alert({ severity: 'Minor' }), alert({ severity: 'Unknown' })], 'unknown'],
+    ['beside a yellow one, which leads', [alert({ severity: 'Minor', event_is: 'Þoka' }), alert({ event_is: 'Hvassviðri' })], 'yellow'],
+  ])('an alert in force of unreadable severity, %s, is never green', (_name, list, level) => {
+    expect(condenseAlerts(list, now).level).toBe(level);
   });
 
   it('alerts of one level: the first in feed order leads, both feed the description', () => {

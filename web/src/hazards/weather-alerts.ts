@@ -52,12 +52,18 @@ export function alertLevelRank(level: AlertLevel): number {
   return ranks[level];
 }
 
-export function alertLevelForSeverity(severity: unknown): AlertLevel {
-  const text = typeof severity === 'string' ? severity.toLowerCase() : '';
+/** The level of an alert in force; a severity outside the table says nothing, so it is "unknown", never green. */
+export function alertLevelForSeverity(severity: unknown): AlertLevel | 'unknown' {
+  const text = typeof severity === 'string' ? severity.trim().toLowerCase() : '';
   if (text === 'extreme') return 'red';
   if (text === 'severe') return 'orange';
   if (text === 'moderate') return 'yellow';
-  return 'green';
+  return 'unknown';
+}
+
+/** Order of alerts in force: an alert of unknown severity yields to every known level. */
+function alertOrder(level: AlertLevel | 'unknown'): number {
+  return level === 'unknown' ? 0 : alertLevelRank(level);
 }
 
 const maxAreas = 8;
@@ -113,7 +119,7 @@ export function condenseAlerts(list: readonly unknown[], now: Date): WeatherAler
   if (met.length === 0) return { ...base, level: 'green', title: noAlertsTitle, description: noAlertsDescription, validFrom: null, validTo: null };
   const levelOf = (alert: CapAlert) => alertLevelForSeverity(alert.severity);
   // A stable sort: alerts of one level keep their feed order.
-  const sorted = met.map((alert) => ({ alert, rank: alertLevelRank(levelOf(alert)) })).sort((a, b) => b.rank - a.rank);
+  const sorted = met.map((alert) => ({ alert, rank: alertOrder(levelOf(alert)) })).sort((a, b) => b.rank - a.rank);
   const topRank = sorted[0]!.rank;
   const topGroup = sorted.filter((entry) => entry.rank === topRank).map((entry) => entry.alert);
   return {

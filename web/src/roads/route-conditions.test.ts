@@ -14,6 +14,7 @@ import {
 import { RouteConditionsController, type RouteConditionsView } from './route-conditions-controller';
 import { reykjavikAkureyriRoute, routeSegmentSections, type RouteSegment } from './route-definition';
 import type { RoadStatusLevel, RoadStatusRecord } from './road-status-record';
+import { VegagerdinRoadStatusProvider } from './road-status-provider';
 
 const route = reykjavikAkureyriRoute;
 
@@ -278,6 +279,26 @@ describe('route verdict', () => {
     ],
   ])('%s', (_label, roads, weather, expected) => {
     expect(assess(roads, weather)).toEqual(expected);
+  });
+
+  // Answers of the road-status layer for every section, read by the real provider: none says how the road is.
+  const notInService = (id: string) => ({ IDBUTUR: id, NAFN_LEIDAR: 'Hringvegur', AST1_LITUR: '#8C8A88', AST1_NAFN: 'Ekki í þjónustu', DB_MODIFY: 1767254400000 });
+  const unknownCondition = (id: string) => ({ IDBUTUR: id, NAFN_LEIDAR: 'Hringvegur', AST1_LITUR: '#6E670D', AST1_NAFN: 'Óþekkt', DB_MODIFY: 1767254400000 });
+  it.each([
+    ['no rows', { features: [] }],
+    ['only "not in service" rows', { features: [{ attributes: notInService('7') }] }],
+    ['only rows of unknown condition', { features: [{ attributes: unknownCondition('8') }] }],
+    ['a GeoJSON answer, read as no rows', { type: 'FeatureCollection', features: [{ type: 'Feature', geometry: null, properties: unknownCondition('9') }] }],
+  ])('every leg "ready" with %s gives no verdict, never "good"', async (_label, answer) => {
+    const transport = { getJson: vi.fn(async () => ({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) })) };
+    const roads = await new RouteRoadConditionEngine(new RouteSegmentRoadStatusSource(new VegagerdinRoadStatusProvider(transport))).getRoadConditions(route);
+    expect(roads.every((road) => road.status === 'ready' && road.level === 'unknown')).toBe(true);
+    const weather = route.checkpoints.map((checkpoint) => readyWeather(checkpoint.id, 4, 20000));
+    expect(assess(roads, weather)).toEqual({ level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt' });
+  });
+
+  it('one leg of unknown level among open ones is no "good" either', () => {
+    expect(assess(withLeg('blonduos-oxnadalsheidi', readyRoad('blonduos-oxnadalsheidi', 'unknown'))).level).toBe('unknown');
   });
 
   it('rates nothing when every checkpoint answered with the fixed snapshot and every lookup failed', async () => {

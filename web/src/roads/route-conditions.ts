@@ -297,8 +297,11 @@ export class RouteAssessmentEngine {
 
     const found = decide('difficult', 'critical', ['closed', 'impassable']) ?? decide('caution', 'warning', ['restricted', 'difficult']);
     if (found) return found;
-    // "Good" needs the road status of every leg; without it there is no verdict.
-    const everyLegKnown = route.segments.every((segment) => roadConditions.some((condition) => condition.routeSegmentId === segment.id && condition.status === 'ready'));
+    // "Good" needs a known road level on every leg: a leg with no rows, or only rows of
+    // unknown condition, says nothing about the road, so there is then no verdict.
+    const everyLegKnown = route.segments.every((segment) =>
+      roadConditions.some((condition) => condition.routeSegmentId === segment.id && condition.status === 'ready' && condition.level !== null && condition.level !== 'unknown'),
+    );
     if (!everyLegKnown) return { level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt' };
     return { level: 'good', title: routeAssessmentTitles.good, summary: 'Færð greið á leiðinni. Engar alvarlegar viðvaranir.' };
   }

@@ -40,7 +40,7 @@ export function parseIcelandTime(text: string, utcOffsetSeconds = 0): Date | nul
 
 /** "HH:MM" on a 24-hour clock in Iceland time, in the page language's locale. */
 export function formatIcelandClock(date: Date, language: string): string {
-  return formatClock(date, language, 'UTC');
+  return formatClock(date, language);
 }
 
 /** The Iceland (UTC) calendar date of an instant, "YYYY-MM-DD". */

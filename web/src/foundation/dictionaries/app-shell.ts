@@ -1,6 +1,7 @@
 const is = {
   'appShell.sceneAria': 'Lifandi veðursena',
   'appShell.providerLabel': 'Scene Engine · prufugögn',
+  'appShell.icelandTime': 'Tímar eru íslenskur tími (UTC)',
   'appShell.liveScene': 'Lifandi sena',
   'appShell.currentLocation': 'Núverandi staðsetning',
   'appShell.temperatureAria': 'Hitastig',
@@ -38,6 +39,7 @@ const is = {
 const en = {
   'appShell.sceneAria': 'Live weather scene',
   'appShell.providerLabel': 'Scene Engine · test data',
+  'appShell.icelandTime': 'Times are Iceland time (UTC)',
   'appShell.liveScene': 'Live scene',
   'appShell.currentLocation': 'Current location',
   'appShell.temperatureAria': 'Temperature',
