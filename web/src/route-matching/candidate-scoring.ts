@@ -1,7 +1,7 @@
 // Scores every measured window from its geometric evidence: five components
 // between 0 and 1, a weighted total and a band. Malformed evidence makes a
 // window unscorable rather than scored.
-import type { CandidateMeasurementResult, DistanceSummary, WindowMeasurement } from './geometry-measurement';
+import type { CandidateMeasurementResult, DistanceSummary, WindowMeasurement } from './measurement-types';
 import type { StageIssue, StageStatus, ValidationResult } from './stage-types';
 
 export interface ScoreCurve {

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { CandidateScoringResult, ScoreClassification } from './candidate-scoring';
-import { compareSequenceStates, measureTransition, SequenceResolver, unionIntervals, validateSequenceResolverConfig, type SearchState, type SequenceResolverConfig } from './sequence-resolver';
+import { SequenceResolver, validateSequenceResolverConfig } from './sequence-resolver';
+import { compareSequenceStates } from './sequence-search';
+import { measureTransition, unionIntervals } from './sequence-transitions';
+import type { SearchState, SequenceResolverConfig } from './sequence-types';
 
 export const RESOLVER: SequenceResolverConfig = {
   transition: {
