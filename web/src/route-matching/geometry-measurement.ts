@@ -62,7 +62,7 @@ export class CandidateGeometryMeasurer {
     const fail = (issue: StageIssue): CandidateMeasurementResult => ({
       status: 'failed',
       candidateOutcomes: [],
-      diagnostics: this.diagnostics([], 0, 0, corridor.status, [issue]),
+      diagnostics: this.diagnostics([], 0, 0, 0, corridor.status, [issue]),
     });
     const check = validateMeasurementConfig(this.config);
     if (!check.valid) return fail({ code: check.error.code, severity: 'error', message: check.error.message });
@@ -73,7 +73,7 @@ export class CandidateGeometryMeasurer {
       return {
         status: corridor.status === 'partial' ? 'partial' : 'complete',
         candidateOutcomes: [],
-        diagnostics: this.diagnostics([], 0, 0, corridor.status, [
+        diagnostics: this.diagnostics([], 0, 0, 0, corridor.status, [
           { code: 'no-candidates', severity: 'info', message: 'WP3 candidate corridor result contains zero candidates; nothing to measure (successful-empty).' },
         ]),
       };
@@ -83,6 +83,7 @@ export class CandidateGeometryMeasurer {
     const chunksByIndex = new Map(corridor.chunks.map((chunk) => [chunk.index, chunk]));
     let attempted = 0;
     let measured = 0;
+    let failedWindows = 0;
     const outcomes: CandidateMeasurementOutcome[] = [];
     // Candidates found in the same chunks share their windows: each is sliced and checked once.
     const windowSlices: WindowSlices = new Map();
@@ -90,6 +91,7 @@ export class CandidateGeometryMeasurer {
       const outcome = this.measureCandidate(candidate, points, cumulative, total, chunksByIndex, windowSlices);
       attempted += outcome.attempted;
       measured += outcome.result.measurements.length;
+      failedWindows += outcome.failed;
       outcomes.push(outcome.result);
       yield;
     }
@@ -98,7 +100,7 @@ export class CandidateGeometryMeasurer {
     return {
       status,
       candidateOutcomes: outcomes,
-      diagnostics: this.diagnostics(outcomes, attempted, measured, corridor.status, outcomes.flatMap((outcome) => outcome.issues)),
+      diagnostics: this.diagnostics(outcomes, attempted, measured, failedWindows, corridor.status, outcomes.flatMap((outcome) => outcome.issues)),
     };
   }
 
@@ -106,6 +108,7 @@ export class CandidateGeometryMeasurer {
     outcomes: CandidateMeasurementOutcome[],
     attempted: number,
     measured: number,
+    failedWindows: number,
     upstream: StageStatus,
     issues: StageIssue[],
   ): MeasurementDiagnostics {
@@ -116,7 +119,8 @@ export class CandidateGeometryMeasurer {
       failedCandidateCount: outcomes.length - complete,
       measurementWindowCount: attempted,
       successfulMeasurementCount: measured,
-      failedMeasurementCount: attempted - measured,
+      // A window can give several stretches, so the failures are counted, not derived.
+      failedMeasurementCount: failedWindows,
       upstreamCorridorStatus: upstream,
       issues,
     };
@@ -129,7 +133,7 @@ export class CandidateGeometryMeasurer {
     total: number,
     chunksByIndex: ReadonlyMap<number, CorridorChunk>,
     windowSlices: WindowSlices = new Map(),
-  ): { result: CandidateMeasurementOutcome; attempted: number } {
+  ): { result: CandidateMeasurementOutcome; attempted: number; failed: number } {
     const sourceId = candidate.sourceSegment.sourceId;
     const components = componentsOf(candidate);
     const issues: StageIssue[] = [];
@@ -142,11 +146,12 @@ export class CandidateGeometryMeasurer {
           message: `Candidate ${sourceId} component ${index} has invalid geometry: ${check.error.message}`,
           sourceId,
         });
-        return { result: { sourceId, status: 'failed', measurements: [], issues }, attempted: 0 };
+        return { result: { sourceId, status: 'failed', measurements: [], issues }, attempted: 0, failed: 0 };
       }
     }
     const windows = measurementWindowsFromChunks(candidate.discoveredInChunks, chunksByIndex, this.config.measurementWindowPaddingMeters, total);
     const measurements: WindowMeasurement[] = [];
+    let failed = 0;
     for (const window of windows) {
       const key = `${window.startMeters}:${window.endMeters}`;
       let known = windowSlices.get(key);
@@ -163,11 +168,12 @@ export class CandidateGeometryMeasurer {
           message: `Candidate ${sourceId} route window [${window.startMeters}, ${window.endMeters}] has invalid geometry: ${check.error.message}`,
           sourceId,
         });
+        failed += 1;
         continue;
       }
-      measurements.push(measureWindow(sourceId, prepared, components, window, this.config, this.finder));
+      measurements.push(...measureWindow(sourceId, prepared, components, window, this.config, this.finder));
     }
     measurements.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters);
-    return { result: { sourceId, status: measurements.length > 0 ? 'complete' : 'failed', measurements, issues }, attempted: windows.length };
+    return { result: { sourceId, status: measurements.length > 0 ? 'complete' : 'failed', measurements, issues }, attempted: windows.length, failed };
   }
 }

@@ -129,6 +129,22 @@ describe('sequence resolver', () => {
     expect(result.bestSequence?.nodes[0]?.localScore).toBe(0.9);
   });
 
+  it('never chains a window whose distance component is 0, however much route it would cover', () => {
+    const rows: Row[] = [
+      ['main:1/05', 0, 4000, 0.95],
+      ['main:1/06', 6000, 10000, 0.95],
+      ['side:610/01', 0, 10000, 0.6],
+    ];
+    const input = scoring(rows);
+    const side = input.candidateOutcomes[2]?.windows[0];
+    if (side?.status === 'scored') side.score.components.distance = 0;
+    const result = new SequenceResolver(RESOLVER).resolve({ routeDistanceMeters: 10000, scoring: input, domainIdentityLookup: lookup });
+    expect(result.resolvedRoadSections.map((run) => run.roadSection)).toEqual(['05', '06']);
+    expect(result.diagnostics).toMatchObject({ inputScoredWindowCount: 3, deduplicatedNodeCount: 2, unchainedWindowCount: 1 });
+    // With the distance component above 0 the long window would win the route.
+    expect(resolve(rows).resolvedRoadSections.map((run) => run.roadSection)).toContain('01');
+  });
+
   it('reports unresolved coverage and "partial" for windows without identity, and "partial" after partial scoring', () => {
     const unresolved = resolve([['plain', 0, 10000, 0.9]]);
     expect(unresolved.status).toBe('partial');

@@ -106,6 +106,7 @@ export class SequenceResolver {
     const identities = new Map<string, DomainIdentity>();
     const isTextOrNull = (value: unknown) => value === null || typeof value === 'string';
     const allNodes: SequenceNode[] = [];
+    let unchained = 0;
     for (const window of windows) {
       let identity = identities.get(window.sourceId);
       if (!identity) {
@@ -120,6 +121,12 @@ export class SequenceResolver {
         }
         identity = { roadNumber: answer.roadNumber, roadSection: answer.roadSection };
         identities.set(window.sourceId, identity);
+      }
+      // A window that is nowhere near the route in one direction explains none of it,
+      // however much of it lies alongside: it never joins a chain.
+      if (window.components?.distance === 0) {
+        unchained += 1;
+        continue;
       }
       allNodes.push({
         nodeId: `${window.sourceId}::${window.routeWindowStartMeters.toFixed(3)}::${window.routeWindowEndMeters.toFixed(3)}`,
@@ -202,6 +209,7 @@ export class SequenceResolver {
         totalOverlapMeters: bestSequence.totalOverlapMeters,
         totalBacktrackMeters: bestSequence.totalBacktrackMeters,
         extensionCount: search.extensionCount,
+        unchainedWindowCount: unchained,
         issues,
       },
     };

@@ -111,6 +111,8 @@ export interface SequenceResolverDiagnostics {
   totalBacktrackMeters: number;
   /** Extensions formed by the search (for the benchmarks). */
   extensionCount?: number;
+  /** Scored windows left out of every chain because their distance component is 0. */
+  unchainedWindowCount?: number;
   issues: StageIssue[];
 }
 
