@@ -3,29 +3,7 @@
 // chain written out as a resolved sequence.
 import type { ResolvedRoadSection, ResolvedSequence, ResolvedSequenceNode, SearchState, SequenceNode, SequenceResolverConfig, TransitionMeasure } from './sequence-types';
 import { measureTransition, quality } from './sequence-transitions';
-import { chainIndices } from './sequence-search';
-import { compareText } from './stage-types';
-
-/**
- * The chain's node ids joined by "|". Each state keeps its own, made from its parent's,
- * so chains sharing a start share the work (and the text).
- */
-function nodeIdKey(state: SearchState, nodes: readonly SequenceNode[]): string {
-  const pending: SearchState[] = [];
-  let at: SearchState | null = state;
-  while (at && at.nodeIdKey === undefined) {
-    pending.push(at);
-    at = at.parent;
-  }
-  let key = at?.nodeIdKey;
-  for (let position = pending.length - 1; position >= 0; position -= 1) {
-    const next = pending[position] as SearchState;
-    const id = (nodes[next.lastIndex] as SequenceNode).nodeId;
-    key = key === undefined ? id : `${key}|${id}`;
-    next.nodeIdKey = key;
-  }
-  return key as string;
-}
+import { chainIndices, compareChainKeys } from './sequence-search';
 
 function chainTransitions(state: SearchState): TransitionMeasure[] {
   const steps: TransitionMeasure[] = [];
@@ -41,7 +19,6 @@ export class FinishedChain {
     readonly transitionQuality: number,
     readonly routeCoverage: number,
     readonly totalScore: number,
-    private readonly nodes: readonly SequenceNode[],
   ) {
     this.gapMeters = state.gapMeters + end.gapMeters;
     this.backtrackMeters = state.backtrackMeters + end.backtrackMeters;
@@ -55,13 +32,10 @@ export class FinishedChain {
   readonly overlapMeters: number;
   readonly depth: number;
 
-  /** The node ids joined by "|": long, and only needed on a full tie, so made on first use. */
-  get key(): string {
-    return nodeIdKey(this.state, this.nodes);
-  }
 }
 
-export function compareSequences(tolerance: number): (a: FinishedChain, b: FinishedChain) => number {
+export function compareSequences(tolerance: number, nodes: readonly SequenceNode[]): (a: FinishedChain, b: FinishedChain) => number {
+  const nodeId = (index: number) => (nodes[index] as SequenceNode).nodeId;
   return (a, b) => {
     const difference = b.totalScore - a.totalScore;
     if (Math.abs(difference) > tolerance) return difference > 0 ? 1 : -1;
@@ -71,7 +45,7 @@ export function compareSequences(tolerance: number): (a: FinishedChain, b: Finis
       a.backtrackMeters - b.backtrackMeters ||
       a.overlapMeters - b.overlapMeters ||
       a.depth - b.depth ||
-      compareText(a.key, b.key)
+      compareChainKeys(a.state, b.state, nodeId, '|')
     );
   };
 }
@@ -101,7 +75,7 @@ export function finishChain(config: SequenceResolverConfig, state: SearchState, 
   const candidateQuality = state.nodeScoreSum / state.depth;
   const transitionQuality = (state.transitionScoreSum + end.transitionScore) / (state.transitionCount + 1);
   const routeCoverage = Math.min(1, state.coveredLength / distance);
-  return new FinishedChain(state, end, candidateQuality, transitionQuality, routeCoverage, quality(config, candidateQuality, transitionQuality, routeCoverage), nodes);
+  return new FinishedChain(state, end, candidateQuality, transitionQuality, routeCoverage, quality(config, candidateQuality, transitionQuality, routeCoverage));
 }
 
 /**
@@ -158,4 +132,38 @@ export function toSequence(chain: FinishedChain, nodes: readonly SequenceNode[])
     totalBacktrackMeters: chain.backtrackMeters,
     transitions: steps.map((step, index) => ({ fromNodeId: ids[index] as string, toNodeId: ids[index + 1] as string, ...step })),
   };
+}
+
+/**
+ * A stable merge sort in steps: a turn after every `comparisonsPerStep` comparisons, so a
+ * long list is sorted in slices. It finishes whatever the comparison does, even where the
+ * tie tolerance makes it non-transitive.
+ */
+export function* mergeSortSteps<T>(items: T[], compare: (a: T, b: T) => number, comparisonsPerStep = 1024): Generator<void, void> {
+  const count = items.length;
+  let source = items;
+  let target: T[] = new Array<T>(count);
+  let budget = comparisonsPerStep;
+  for (let width = 1; width < count; width *= 2) {
+    for (let low = 0; low < count; low += 2 * width) {
+      const middle = Math.min(low + width, count);
+      const high = Math.min(low + 2 * width, count);
+      let left = low;
+      let right = middle;
+      let at = low;
+      while (left < middle && right < high) {
+        // The left one first unless the right one is strictly before it: stable.
+        target[at++] = compare(source[right] as T, source[left] as T) < 0 ? (source[right++] as T) : (source[left++] as T);
+        budget -= 1;
+        if (budget === 0) {
+          budget = comparisonsPerStep;
+          yield;
+        }
+      }
+      while (left < middle) target[at++] = source[left++] as T;
+      while (right < high) target[at++] = source[right++] as T;
+    }
+    [source, target] = [target, source];
+  }
+  if (source !== items) for (let index = 0; index < count; index += 1) items[index] = source[index] as T;
 }

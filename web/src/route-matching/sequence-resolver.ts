@@ -3,7 +3,7 @@
 // search (sequence-search) and the finished chains' order (sequence-finishing),
 // then the best chain's road-section runs, the runner-up and the coverage figures.
 import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
-import { compareSequences, distinctPaths, finishChain, groupRoadSections, toSequence, type FinishedChain } from './sequence-finishing';
+import { compareSequences, distinctPaths, finishChain, groupRoadSections, mergeSortSteps, toSequence, type FinishedChain } from './sequence-finishing';
 import { chainIndices, searchSteps } from './sequence-search';
 import type {
   DomainIdentity,
@@ -160,7 +160,7 @@ export class SequenceResolver {
       finished.push(finishChain(this.config, state, nodes, distance));
       if (finished.length % 1000 === 0) yield;
     }
-    finished.sort(compareSequences(tolerance));
+    yield* mergeSortSteps(finished, compareSequences(tolerance, nodes));
     const best = finished[0] as FinishedChain;
     const bestSequence = toSequence(best, nodes);
     const resolvedRoadSections = groupRoadSections(bestSequence.nodes);

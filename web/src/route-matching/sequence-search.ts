@@ -13,6 +13,40 @@ export function chainIndices(state: SearchState): number[] {
   for (let at: SearchState | null = state; at; at = at.parent) indices.push(at.lastIndex);
   return indices.reverse();
 }
+
+/**
+ * Two chains' keys (each node's text joined by `separator`) compared as text, from where
+ * the chains part: they share their states up to there, so the common start cannot
+ * decide and is never written out. Gives what comparing the whole keys gives.
+ */
+export function compareChainKeys(a: SearchState, b: SearchState, text: (index: number) => string, separator: string): number {
+  if (a === b) return 0;
+  const tailA: number[] = [];
+  const tailB: number[] = [];
+  let x: SearchState | null = a;
+  let y: SearchState | null = b;
+  while (x && (!y || x.depth > y.depth)) {
+    tailA.push(x.lastIndex);
+    x = x.parent;
+  }
+  while (y && (!x || y.depth > x.depth)) {
+    tailB.push(y.lastIndex);
+    y = y.parent;
+  }
+  while (x && y && x !== y) {
+    tailA.push(x.lastIndex);
+    tailB.push(y.lastIndex);
+    x = x.parent;
+    y = y.parent;
+  }
+  const write = (tail: readonly number[]): string => {
+    let key = '';
+    for (let position = tail.length - 1; position >= 0; position -= 1) key += (position === tail.length - 1 ? '' : separator) + text(tail[position] as number);
+    return key;
+  };
+  return compareText(write(tailA), write(tailB));
+}
+
 export function compareSequenceStates(tolerance: number): (a: SearchState, b: SearchState) => number {
   return (a, b) => {
     const difference = b.partialObjectiveScore - a.partialObjectiveScore;
@@ -22,7 +56,7 @@ export function compareSequenceStates(tolerance: number): (a: SearchState, b: Se
       a.backtrackMeters - b.backtrackMeters ||
       a.overlapMeters - b.overlapMeters ||
       a.depth - b.depth ||
-      compareText(a.key, b.key)
+      compareChainKeys(a, b, String, ',')
     );
   };
 }
@@ -41,7 +75,6 @@ export function extend(config: SequenceResolverConfig, routeDistance: number, st
     lastIndex: index,
     lastTransition: step,
     depth,
-    key: state ? `${state.key},${index}` : String(index),
     frontierMeters: Math.max(frontier, node.routeWindowEndMeters),
     covered: nextCovered,
     coveredLength,

@@ -146,8 +146,6 @@ export interface SearchState {
   lastIndex: number;
   lastTransition: TransitionMeasure;
   depth: number;
-  /** The node indices joined by ",", the last tie key; built once. */
-  key: string;
   frontierMeters: number;
   covered: Array<[number, number]>;
   coveredLength: number;
@@ -158,8 +156,6 @@ export interface SearchState {
   transitionScoreSum: number;
   transitionCount: number;
   partialObjectiveScore: number;
-  /** The node ids joined by "|", made on first use (see `nodeIdKey`). */
-  nodeIdKey?: string;
 }
 
 export interface SearchOutcome {
