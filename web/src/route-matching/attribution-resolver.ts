@@ -265,7 +265,7 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
 
     // The matching runs in slices between turns of the event loop, so a long route never freezes the page.
     const measurement = await new CandidateGeometryMeasurer(this.config.measurement).measureInSlices(points, corridor);
-    const scoring = new CandidateScorer(this.config.scoring).score(measurement);
+    const scoring = await new CandidateScorer(this.config.scoring).scoreInSlices(measurement);
     logScoring(corridor, measurement, scoring, this.config);
     await yieldToEventLoop();
     const sequence = await new SequenceResolver(this.config.sequenceResolver).resolveInSlices({

@@ -40,6 +40,12 @@ function toGeoPoints(component: readonly LonLatPoint[]): GeoPoint[] {
 }
 
 /** The route slices of the windows measured so far, by window, with their geometry checks. */
+interface CandidateOutcome {
+  result: CandidateMeasurementOutcome;
+  attempted: number;
+  failed: number;
+}
+
 type WindowSlices = Map<string, { prepared: PreparedSlice; check: ValidationResult }>;
 
 export class CandidateGeometryMeasurer {
@@ -88,7 +94,7 @@ export class CandidateGeometryMeasurer {
     // Candidates found in the same chunks share their windows: each is sliced and checked once.
     const windowSlices: WindowSlices = new Map();
     for (const candidate of corridor.candidates) {
-      const outcome = this.measureCandidate(candidate, points, cumulative, total, chunksByIndex, windowSlices);
+      const outcome = yield* this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices);
       attempted += outcome.attempted;
       measured += outcome.result.measurements.length;
       failedWindows += outcome.failed;
@@ -133,7 +139,19 @@ export class CandidateGeometryMeasurer {
     total: number,
     chunksByIndex: ReadonlyMap<number, CorridorChunk>,
     windowSlices: WindowSlices = new Map(),
-  ): { result: CandidateMeasurementOutcome; attempted: number; failed: number } {
+  ): CandidateOutcome {
+    return runToEnd(this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices));
+  }
+
+  /** One candidate, a step per window. */
+  *measureCandidateSteps(
+    candidate: CorridorCandidate,
+    points: readonly GeoPoint[],
+    cumulative: readonly number[],
+    total: number,
+    chunksByIndex: ReadonlyMap<number, CorridorChunk>,
+    windowSlices: WindowSlices,
+  ): Generator<void, CandidateOutcome> {
     const sourceId = candidate.sourceSegment.sourceId;
     const components = componentsOf(candidate);
     const issues: StageIssue[] = [];
@@ -172,6 +190,7 @@ export class CandidateGeometryMeasurer {
         continue;
       }
       measurements.push(...measureWindow(sourceId, prepared, components, window, this.config, this.finder));
+      yield;
     }
     measurements.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters);
     return { result: { sourceId, status: measurements.length > 0 ? 'complete' : 'failed', measurements, issues }, attempted: windows.length, failed };

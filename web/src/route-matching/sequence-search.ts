@@ -4,7 +4,7 @@
 import { runToEnd } from '../foundation/event-loop-slices';
 import { BOUND_MARGIN, BoundHeap, extensionBound, FAN_OUT, StateIndex } from './sequence-bounds';
 import type { SearchOutcome, SearchState, SequenceNode, SequenceResolverConfig } from './sequence-types';
-import { addToUnion, measureTransition, quality, unionLength } from './sequence-transitions';
+import { addToCovered, measureTransition, quality } from './sequence-transitions';
 import { compareText } from './stage-types';
 
 /** The node indices of a chain, first to last. */
@@ -62,10 +62,10 @@ export function compareSequenceStates(tolerance: number): (a: SearchState, b: Se
 }
 export function extend(config: SequenceResolverConfig, routeDistance: number, state: SearchState | null, node: SequenceNode, index: number): SearchState {
   const frontier = state ? state.frontierMeters : 0;
-  const covered = state ? state.covered : [];
+  const covered = state ? state.covered : null;
   const step = measureTransition(config, frontier, covered, node.routeWindowStartMeters, node.routeWindowEndMeters);
-  const nextCovered = addToUnion(covered, node.routeWindowStartMeters, node.routeWindowEndMeters);
-  const coveredLength = unionLength(nextCovered);
+  const nextCovered = addToCovered(covered, node.routeWindowStartMeters, node.routeWindowEndMeters);
+  const coveredLength = nextCovered?.lengthSoFar ?? 0;
   const depth = (state?.depth ?? 0) + 1;
   const nodeScoreSum = (state?.nodeScoreSum ?? 0) + node.totalScore;
   const transitionScoreSum = (state?.transitionScoreSum ?? 0) + step.transitionScore;

@@ -131,6 +131,19 @@ export interface SequenceResolverInput {
   domainIdentityLookup: DomainIdentityLookup;
 }
 
+/**
+ * A chain's covered union as a stack shared between states: the last interval on top, each
+ * entry with the union's length up to it, summed from the first as `unionLength` sums. A
+ * window starting at or after the top's start changes only the top, so an extension adds
+ * one entry instead of copying the union.
+ */
+export interface Covered {
+  readonly start: number;
+  readonly end: number;
+  readonly below: Covered | null;
+  readonly lengthSoFar: number;
+}
+
 export type Interval = readonly [number, number];
 
 export interface TransitionMeasure {
@@ -147,7 +160,7 @@ export interface SearchState {
   lastTransition: TransitionMeasure;
   depth: number;
   frontierMeters: number;
-  covered: Array<[number, number]>;
+  covered: Covered | null;
   coveredLength: number;
   gapMeters: number;
   overlapMeters: number;
