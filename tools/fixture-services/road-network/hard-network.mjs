@@ -8,7 +8,7 @@
 //   generateHardNetwork({ seed, lengthKm }) → { route, features, truth, spur, counts }
 //
 // Same shapes as generator.mjs, so createNetworkIndex answers queries on it.
-import { seededRandom } from './generator.mjs';
+import { haversine, routeMetersAt, seededRandom, straightLine as straight } from './generator.mjs';
 
 const R = 6371000;
 const ORIGIN = { latitude: 65.2, longitude: -18.6 };
@@ -18,14 +18,6 @@ function toGeo(x, y) {
   const latitude = ORIGIN.latitude + (y / R) * (180 / Math.PI);
   const longitude = ORIGIN.longitude + (x / (R * Math.cos((latitude * Math.PI) / 180))) * (180 / Math.PI);
   return { latitude, longitude };
-}
-
-function haversine(a, b) {
-  const toRad = (d) => (d * Math.PI) / 180;
-  const dPhi = toRad(b.latitude - a.latitude);
-  const dLambda = toRad(b.longitude - a.longitude);
-  const h = Math.sin(dPhi / 2) ** 2 + Math.cos(toRad(a.latitude)) * Math.cos(toRad(b.latitude)) * Math.sin(dLambda / 2) ** 2;
-  return R * 2 * Math.atan2(Math.sqrt(h), Math.sqrt(Math.max(0, 1 - h)));
 }
 
 /** Standard normal from two uniforms (Box–Muller). */
@@ -93,16 +85,6 @@ function along(line, from, to, offset = () => 0, spacing = 20) {
   for (let i = 0; i <= count; i += 1) {
     const s = from + ((to - from) * i) / count;
     points.push(at(line, s, offset(s)));
-  }
-  return points;
-}
-
-function straight(start, heading, length, spacing = 25) {
-  const points = [];
-  const count = Math.max(1, Math.round(length / spacing));
-  for (let i = 0; i <= count; i += 1) {
-    const d = (length * i) / count;
-    points.push({ x: start.x + d * Math.sin(heading), y: start.y + d * Math.cos(heading) });
   }
   return points;
 }
@@ -289,18 +271,7 @@ export function generateHardNetwork({ seed = 1, lengthKm = 300 } = {}) {
   }
   const cumulative = [0];
   for (let i = 1; i < route.length; i += 1) cumulative.push(cumulative[i - 1] + haversine(route[i - 1], route[i]));
-  const toRouteMeters = (p) => {
-    let low = 0;
-    let high = routeAlong.length - 1;
-    while (high - low > 1) {
-      const mid = (low + high) >> 1;
-      if (routeAlong[mid] <= p) low = mid;
-      else high = mid;
-    }
-    const span = routeAlong[high] - routeAlong[low];
-    const f = span > 0 ? (p - routeAlong[low]) / span : 0;
-    return cumulative[low] + (cumulative[high] - cumulative[low]) * Math.max(0, Math.min(1, f));
-  };
+  const toRouteMeters = (p) => routeMetersAt(routeAlong, cumulative, p);
 
   // The truth along the route, in the route's own metres.
   const truth = [];
