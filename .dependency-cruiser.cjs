@@ -12,9 +12,9 @@ const siblings = {
   hazards: ['weather'],
   // Road weather reads Iceland time and the current-weather engine.
   roads: ['weather'],
-  // Matching works on the journey's route record, its geo points and great-circle helpers,
-  // and reads the road administration's transport and road status.
-  'route-matching': ['journey', 'roads'],
+  // Matching reads the road administration's transport and road status. It never imports the
+  // journey planner, which sits above it: the geometry both use lives in foundation/geo.
+  'route-matching': ['roads'],
   // The journey planner correlates weather, alerts, road conditions and matched road sections.
   journey: ['weather', 'scene', 'hazards', 'roads', 'route-matching'],
   // The developer tools inspect and drive every subsystem; only the composition root is above them.

@@ -4,21 +4,29 @@
 // beside the matching work from the corridor merge to the partition), the
 // longest synchronous block of the live resolver (which runs in slices), the
 // resolver's nodes, states and extensions, the per-km cost at 400 km ÷ at
-// 50 km, the resolver alone on seeded node lists (pruned against plain), and an
-// accuracy table against the true sections.
+// 50 km, the resolver alone on seeded node lists (pruned against plain), and the
+// share of route length right, wrong, unresolved and unmatched against the truth
+// on both seeded networks (the fixture network and the hard-case network), with
+// the goals met or not.
 //
-//   node tools/bench/route-attribution.mjs [--seeds 1,2] [--repeat 1]
+//   node tools/bench/route-attribution.mjs [--seeds 1,2,3] [--repeat 1]
 import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
+import { generateHardNetwork } from '../fixture-services/road-network/hard-network.mjs';
+import { scoreAgainstTruth } from '../fixture-services/road-network/truth-score.mjs';
 import { memoryRoadNetworkTransport, withSourceModules } from './lib/load-source.mjs';
 
 const option = (name, fallback) => {
   const index = process.argv.indexOf(`--${name}`);
   return index >= 0 ? process.argv[index + 1] : fallback;
 };
-const seeds = option('seeds', '1,2').split(',').map(Number);
+const seeds = option('seeds', '1,2,3').split(',').map(Number);
+const HARD_KM = 300;
 const LENGTHS = [50, 100, 200, 400];
 const PUBLISHED_MS_PER_KM = [2, 4]; // the best published hidden-Markov matchers
-const GOAL_MS_PER_KM = 0.3;
+const GOAL_MS_PER_KM = 0.5;
+const GOAL_LONGEST_BLOCK_MS = 50;
+const GOAL_RIGHT = 0.975;
+const GOAL_WRONG = 0.01;
 
 /** Share of the route per outcome against the truth, and how far the predicted boundaries sit from the true ones. */
 function accuracy(truth, attributions, total) {
@@ -62,8 +70,8 @@ await withSourceModules(
     const config = configModule.defaultLiveAttributionConfig;
     console.info = () => undefined; // the stages' diagnostics are not part of the measurement
 
-    const match = async (seed, km) => {
-      const network = generateRoadNetwork({ seed, lengthKm: km });
+    const match = async (seed, km, hard = false) => {
+      const network = hard ? generateHardNetwork({ seed, lengthKm: km }) : generateRoadNetwork({ seed, lengthKm: km });
       const transport = memoryRoadNetworkTransport(createNetworkIndex(network));
       const points = network.route.points;
       const run = async () => {
@@ -95,6 +103,7 @@ await withSourceModules(
         return {
           times: { fetch: fetchMs, merge: t1 - t0 - fetchMs, measure: t2 - t1, score: t3 - t2, resolve: t4 - t3, normalize: t5 - t4 },
           corridor,
+          scoring,
           sequence,
           partition,
         };
@@ -136,22 +145,42 @@ await withSourceModules(
     console.log('  seed   km   fetch+parse   merge  measure   score  resolve  normalize   matching   longest block ms   nodes  kept  pruned  extensions');
     const perSeed = new Map();
     const accuracyRows = [];
-    for (const seed of seeds) {
-      for (const km of LENGTHS) {
-        const { network, times, sequence, partition, longestBlock } = await match(seed, km);
+    let longestAt400 = 0;
+    const runs = [];
+    for (const seed of seeds) for (const km of LENGTHS) runs.push({ seed, km, hard: false });
+    for (const seed of seeds) runs.push({ seed, km: HARD_KM, hard: true });
+    for (const { seed, km, hard } of runs) {
+      {
+        const { network, times, scoring, sequence, partition, longestBlock } = await match(seed, km, hard);
+        if (!hard && km === 400) longestAt400 = Math.max(longestAt400, longestBlock);
         const perKm = (ms) => ms / km;
         const matching = times.merge + times.measure + times.score + times.resolve + times.normalize;
         const d = sequence.diagnostics;
         console.log(
-          `  ${String(seed).padStart(4)} ${String(km).padStart(4)}   ${perKm(times.fetch).toFixed(4).padStart(11)} ${perKm(times.merge).toFixed(4).padStart(7)} ${perKm(times.measure).toFixed(4).padStart(8)} ${perKm(times.score).toFixed(4).padStart(7)} ${perKm(times.resolve).toFixed(4).padStart(8)} ${perKm(times.normalize).toFixed(4).padStart(10)}   ${perKm(matching).toFixed(4).padStart(8)}   ${longestBlock.toFixed(0).padStart(15)}   ${String(d.deduplicatedNodeCount).padStart(5)} ${String(d.searchStateCount).padStart(5)} ${String(d.prunedStateCount).padStart(7)} ${String(d.extensionCount).padStart(11)}`,
+          `  ${(hard ? `h${seed}` : String(seed)).padStart(4)} ${String(km).padStart(4)}   ${perKm(times.fetch).toFixed(4).padStart(11)} ${perKm(times.merge).toFixed(4).padStart(7)} ${perKm(times.measure).toFixed(4).padStart(8)} ${perKm(times.score).toFixed(4).padStart(7)} ${perKm(times.resolve).toFixed(4).padStart(8)} ${perKm(times.normalize).toFixed(4).padStart(10)}   ${perKm(matching).toFixed(4).padStart(8)}   ${longestBlock.toFixed(0).padStart(15)}   ${String(d.deduplicatedNodeCount).padStart(5)} ${String(d.searchStateCount).padStart(5)} ${String(d.prunedStateCount).padStart(7)} ${String(d.extensionCount).padStart(11)}`,
         );
-        const rows = perSeed.get(seed) ?? [];
-        rows.push({ km, matching: perKm(matching) });
-        perSeed.set(seed, rows);
+        if (!hard) {
+          const rows = perSeed.get(seed) ?? [];
+          rows.push({ km, matching: perKm(matching) });
+          perSeed.set(seed, rows);
+        }
         const attributions = attributionModule.partitionToAttributions(partition);
-        accuracyRows.push({ seed, km, total: partition.routeDistanceMeters, ...accuracy(network.truth, attributions, partition.routeDistanceMeters) });
+        const total = partition.routeDistanceMeters;
+        const spur = network.spur ? scoreAgainstTruth(network.truth, attributions, total, { start: network.spur.routeStartMeters, end: network.spur.routeEndMeters }) : null;
+        accuracyRows.push({
+          network: hard ? 'hard' : 'fixture',
+          seed,
+          km,
+          total,
+          strong: scoring.diagnostics.strongCount,
+          windows: scoring.diagnostics.scoredWindowCount,
+          shares: scoreAgainstTruth(network.truth, attributions, total),
+          spur,
+          ...accuracy(network.truth, attributions, total),
+        });
       }
     }
+    const goals = [];
     for (const [seed, rows] of perSeed) {
       const first = rows[0];
       const last = rows[rows.length - 1];
@@ -159,7 +188,10 @@ await withSourceModules(
         `  seed ${seed}: matching per-km cost at 400 km ÷ at 50 km ${(last.matching / first.matching).toFixed(2)} (flat is 1); at 400 km ${last.matching.toFixed(3)} ms/km = ` +
           `${(last.matching / PUBLISHED_MS_PER_KM[1]).toFixed(2)}–${(last.matching / PUBLISHED_MS_PER_KM[0]).toFixed(2)} × the published 2–4 ms/km; goal ≤ ${GOAL_MS_PER_KM} ms/km`,
       );
+      goals.push([`seed ${seed}: matching ≤ ${GOAL_MS_PER_KM} ms per route-km at 400 km (${last.matching.toFixed(3)})`, last.matching <= GOAL_MS_PER_KM]);
+      goals.push([`seed ${seed}: per-km cost at 400 km ÷ 50 km ≤ 1.0 (${(last.matching / first.matching).toFixed(2)})`, last.matching / first.matching <= 1]);
     }
+    goals.push([`longest synchronous block at 400 km ≤ ${GOAL_LONGEST_BLOCK_MS} ms in node (${longestAt400.toFixed(0)} ms)`, longestAt400 <= GOAL_LONGEST_BLOCK_MS]);
 
     console.log('\nSequence resolver alone on seeded node lists (pruned; plain where it finishes in reasonable time)');
     console.log('  nodes   pruned ms   extensions     plain ms   plain extensions   same answer');
@@ -196,13 +228,18 @@ await withSourceModules(
       console.log(`  ${String(count).padStart(5)} ${prunedMs.toFixed(1).padStart(11)} ${String(pruned.diagnostics.extensionCount).padStart(12)} ${plainText}`);
     }
 
-    console.log('\nAccuracy against the true sections (share of route length; boundary offsets in m)');
-    console.log('  seed   km   true section   wrong section   unresolved (at boundaries)   unmatched on a road   matched off-road   boundary p50   p95');
+    console.log('\nAccuracy against the truth, share of route length (fixture network at every length, hard-case network at 300 km)');
+    console.log('  network  seed   km    right    wrong   unresolved   unmatched   spur right   strong/scored windows   boundary p50   p95 m');
+    const pct = (value) => `${(value * 100).toFixed(2)}%`;
     for (const row of accuracyRows) {
-      const share = (meters) => `${((meters / row.total) * 100).toFixed(2)}%`;
+      const { right, wrong, unresolved, unmatched } = row.shares;
       console.log(
-        `  ${String(row.seed).padStart(4)} ${String(row.km).padStart(4)}   ${share(row.right).padStart(12)}   ${share(row.wrong).padStart(13)}   ${share(row.unresolved).padStart(10)} (${share(row.unresolvedAtBoundary).padStart(6)})      ${share(row.unmatchedOnRoad).padStart(18)}   ${share(row.matchedOffRoad).padStart(16)}   ${row.p50.toFixed(0).padStart(12)}   ${row.p95.toFixed(0).padStart(3)}`,
+        `  ${row.network.padEnd(7)} ${String(row.seed).padStart(5)} ${String(row.km).padStart(4)}  ${pct(right).padStart(7)}  ${pct(wrong).padStart(7)}  ${pct(unresolved).padStart(11)}  ${pct(unmatched).padStart(10)}  ${(row.spur ? pct(row.spur.right) : '—').padStart(11)}  ${`${row.strong}/${row.windows}`.padStart(22)}   ${row.p50.toFixed(0).padStart(12)}   ${row.p95.toFixed(0).padStart(5)}`,
       );
+      goals.push([`${row.network} seed ${row.seed} ${row.km} km: right ≥ 97.5 % (${pct(right)}) and wrong ≤ 1.0 % (${pct(wrong)})`, right >= GOAL_RIGHT && wrong <= GOAL_WRONG]);
+      if (row.spur) goals.push([`${row.network} seed ${row.seed}: the out-and-back spur its own stretch (${pct(row.spur.right)} of it right)`, row.spur.right >= 0.9]);
     }
+    console.log('\nGoals');
+    for (const [text, met] of goals) console.log(`  ${met ? 'met    ' : 'NOT MET'}  ${text}`);
   },
 );

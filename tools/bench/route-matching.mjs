@@ -4,10 +4,11 @@
 // transport (every page body is prepared before timing): ms per route-km for
 // fetch and parse, the corridor merge, the geometry measurement and the
 // scoring, with the counts behind them, and the per-km cost at 400 km ÷ that
-// at 50 km (flat is 1).
+// at 50 km (flat is 1); then the hard-case network at 300 km.
 //
 //   node tools/bench/route-matching.mjs [--repeat 3] [--seed 1]
 import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
+import { generateHardNetwork } from '../fixture-services/road-network/hard-network.mjs';
 import { memoryRoadNetworkTransport, withSourceModules } from './lib/load-source.mjs';
 
 const option = (name, fallback) => {
@@ -40,8 +41,8 @@ await withSourceModules(
     '/web/src/route-matching/nearest-point.ts',
   ],
   async (sourceModule, corridorModule, measurementModule, scoringModule, nearestModule) => {
-    const run = async (km, runs) => {
-      const network = generateRoadNetwork({ seed, lengthKm: km });
+    const run = async (km, runs, hard = false) => {
+      const network = hard ? generateHardNetwork({ seed, lengthKm: km }) : generateRoadNetwork({ seed, lengthKm: km });
       const transport = memoryRoadNetworkTransport(createNetworkIndex(network));
       const points = network.route.points;
       const times = { fetch: [], merge: [], measure: [], score: [] };
@@ -91,20 +92,20 @@ await withSourceModules(
 
     await run(50, 1); // engine warm-up, not shown
     console.log(`Route matching, first half: ms per route-km (median of ${repeat}), seed ${seed}, zero-latency in-memory transport`);
-    console.log('   km features chunks pages candidates windows  point-seg tests   fetch+parse   merge  measure   score   matching (merge..score)');
+    console.log('    km features chunks pages candidates windows  point-seg tests   fetch+parse   merge  measure   score   matching (merge..score)');
     const rows = [];
-    for (const km of [50, 100, 200, 400]) {
-      const row = await run(km, repeat);
+    for (const [km, hard] of [[50], [100], [200], [400], [300, true]]) {
+      const row = await run(km, repeat, hard);
       rows.push(row);
       const c = row.counts;
       const matching = row.merge + row.measure + row.score;
       console.log(
-        `  ${String(km).padStart(3)} ${String(row.features).padStart(8)} ${String(c.chunks).padStart(6)} ${String(c.pages).padStart(5)} ${String(c.candidates).padStart(10)} ${String(c.windows).padStart(7)} ${String(c.tests).padStart(16)}` +
+        `  ${(hard ? `h${km}` : String(km)).padStart(4)} ${String(row.features).padStart(8)} ${String(c.chunks).padStart(6)} ${String(c.pages).padStart(5)} ${String(c.candidates).padStart(10)} ${String(c.windows).padStart(7)} ${String(c.tests).padStart(16)}` +
           `   ${row.fetch.toFixed(4).padStart(11)} ${row.merge.toFixed(4).padStart(7)} ${row.measure.toFixed(4).padStart(8)} ${row.score.toFixed(4).padStart(7)}   ${matching.toFixed(4).padStart(8)}   (${c.status}, ${c.strong} strong)`,
       );
     }
     const first = rows[0];
-    const last = rows[rows.length - 1];
+    const last = rows[rows.length - 2];
     const ratio = (key) => (last[key] / first[key]).toFixed(2);
     const matching = (row) => row.merge + row.measure + row.score;
     console.log(

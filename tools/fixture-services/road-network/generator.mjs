@@ -32,7 +32,7 @@ function toGeo(x, y) {
   return { latitude, longitude };
 }
 
-function haversine(a, b) {
+export function haversine(a, b) {
   const toRad = (d) => (d * Math.PI) / 180;
   const dPhi = toRad(b.latitude - a.latitude);
   const dLambda = toRad(b.longitude - a.longitude);
@@ -91,7 +91,7 @@ function polylineAlong(line, from, to, offset = 0, spacing = 20) {
   return points;
 }
 
-function straightLine(start, heading, length, spacing = 25) {
+export function straightLine(start, heading, length, spacing = 25) {
   const points = [];
   const count = Math.max(1, Math.round(length / spacing));
   for (let i = 0; i <= count; i += 1) {
@@ -295,18 +295,7 @@ export function generateRoadNetwork({ seed = 1, lengthKm = 50 } = {}) {
   }
   const cumulative = [0];
   for (let i = 1; i < route.length; i += 1) cumulative.push(cumulative[i - 1] + haversine(route[i - 1], route[i]));
-  const toRouteMeters = (s) => {
-    let low = 0;
-    let high = routeAlong.length - 1;
-    while (high - low > 1) {
-      const mid = (low + high) >> 1;
-      if (routeAlong[mid] <= s) low = mid;
-      else high = mid;
-    }
-    const span = routeAlong[high] - routeAlong[low];
-    const f = span > 0 ? (s - routeAlong[low]) / span : 0;
-    return cumulative[low] + (cumulative[high] - cumulative[low]) * Math.max(0, Math.min(1, f));
-  };
+  const toRouteMeters = (s) => routeMetersAt(routeAlong, cumulative, s);
   const truth = [];
   for (const section of sections) {
     const spans = section === gapSection ? [[section.start, gap.start, true], [gap.start, gap.end, false], [gap.end, section.end, true]] : [[section.start, section.end, true]];
@@ -329,6 +318,23 @@ export function generateRoadNetwork({ seed = 1, lengthKm = 50 } = {}) {
     truth,
     counts: { features: features.length, sections: sections.length, ...distractorKinds },
   };
+}
+
+/**
+ * A position along the true path as metres along the drawn route: `routeAlong` holds each
+ * route point's true position, `cumulative` the route's own running length.
+ */
+export function routeMetersAt(routeAlong, cumulative, s) {
+  let low = 0;
+  let high = routeAlong.length - 1;
+  while (high - low > 1) {
+    const mid = (low + high) >> 1;
+    if (routeAlong[mid] <= s) low = mid;
+    else high = mid;
+  }
+  const span = routeAlong[high] - routeAlong[low];
+  const f = span > 0 ? (s - routeAlong[low]) / span : 0;
+  return cumulative[low] + (cumulative[high] - cumulative[low]) * Math.max(0, Math.min(1, f));
 }
 
 function featureBox(feature) {

@@ -1,10 +1,9 @@
 // Core records of the journey planner: places, the routed line and the
 // checkpoints placed along it.
 
-export interface GeoPoint {
-  latitude: number;
-  longitude: number;
-}
+import type { GeoPoint } from '../foundation/geo';
+
+export type { GeoPoint };
 
 export interface JourneyPlace {
   id: string;

@@ -1,64 +1,10 @@
-// Great-circle distance, route geometry checks and the projection of a point
-// onto the routed line. Positions along the route are rescaled to the routing
+// Route geometry checks and the projection of a point onto the routed line
+// (great-circle distance is foundation/geo's, handed on here). Positions along the route are rescaled to the routing
 // service's `totalDistanceMeters`, so the last point lands exactly on it.
-import type { GeoPoint, JourneyRouteGeometry, RouteProjection, SingleFaultResult } from './journey-types';
+import { cumulativeDistancesMeters, EARTH_RADIUS_METERS, pointListFault, toRadians, type GeoPoint } from '../foundation/geo';
+import type { JourneyRouteGeometry, RouteProjection, SingleFaultResult } from './journey-types';
 
-/** Earth radius of the journey model and route matching (not the station locator's). */
-export const EARTH_RADIUS_METERS = 6371000;
-
-function toRadians(degrees: number): number {
-  return (degrees * Math.PI) / 180;
-}
-
-export function haversineDistanceMeters(a: GeoPoint, b: GeoPoint): number {
-  const phi1 = toRadians(a.latitude);
-  const phi2 = toRadians(b.latitude);
-  const deltaPhi = toRadians(b.latitude - a.latitude);
-  const deltaLambda = toRadians(b.longitude - a.longitude);
-  const sinPhi = Math.sin(deltaPhi / 2);
-  const sinLambda = Math.sin(deltaLambda / 2);
-  const h = sinPhi * sinPhi + Math.cos(phi1) * Math.cos(phi2) * sinLambda * sinLambda;
-  return EARTH_RADIUS_METERS * 2 * Math.atan2(Math.sqrt(h), Math.sqrt(Math.max(0, 1 - h)));
-}
-
-export function cumulativeDistancesMeters(points: readonly GeoPoint[]): number[] {
-  const distances: number[] = [];
-  let sum = 0;
-  for (let index = 0; index < points.length; index += 1) {
-    if (index > 0) sum += haversineDistanceMeters(points[index - 1] as GeoPoint, points[index] as GeoPoint);
-    distances.push(sum);
-  }
-  return distances;
-}
-
-/** The first fault in the point list itself (too few points, a bad coordinate), or null. */
-export function pointListFault(points: readonly GeoPoint[]): SingleFaultResult | null {
-  const count = Array.isArray(points) ? points.length : 0;
-  if (count < 2) {
-    return { valid: false, error: { code: 'insufficient-points', message: `Route geometry requires at least 2 points, received ${count}.` } };
-  }
-  for (let index = 0; index < count; index += 1) {
-    const point = points[index];
-    const latitude = point?.latitude as number;
-    const longitude = point?.longitude as number;
-    if (typeof latitude !== 'number' || typeof longitude !== 'number' || !Number.isFinite(latitude) || !Number.isFinite(longitude)) {
-      return { valid: false, error: { code: 'invalid-coordinate', message: `Point ${index} has a non-finite coordinate.`, pointIndex: index } };
-    }
-    if (latitude < -90 || latitude > 90) {
-      return {
-        valid: false,
-        error: { code: 'invalid-coordinate', message: `Point ${index} latitude ${latitude} is outside the valid -90..90 range.`, pointIndex: index },
-      };
-    }
-    if (longitude < -180 || longitude > 180) {
-      return {
-        valid: false,
-        error: { code: 'invalid-coordinate', message: `Point ${index} longitude ${longitude} is outside the valid -180..180 range.`, pointIndex: index },
-      };
-    }
-  }
-  return null;
-}
+export { cumulativeDistancesMeters, EARTH_RADIUS_METERS, haversineDistanceMeters } from '../foundation/geo';
 
 function geometryFault(points: readonly GeoPoint[], cumulative: () => readonly number[]): SingleFaultResult {
   const fault = pointListFault(points);

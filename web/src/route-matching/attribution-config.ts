@@ -1,9 +1,9 @@
 // Every default of live road-section attribution, in one place.
 import type { CorridorConfig } from './candidate-corridor';
 import type { CandidateScoringConfig } from './candidate-scoring';
-import type { MeasurementConfig } from './geometry-measurement';
+import type { MeasurementConfig } from './measurement-types';
 import type { NormalizationConfig } from './partition-normalizer';
-import type { SequenceResolverConfig } from './sequence-resolver';
+import type { SequenceResolverConfig } from './sequence-types';
 
 export interface AttributionPipelineConfig {
   corridor: CorridorConfig;

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createNetworkIndex } from '../../../tools/fixture-services/road-network/generator.mjs';
-import type { GeoPoint, JourneyRoute } from '../journey/journey-types';
+import type { GeoPoint } from '../foundation/geo';
+import type { JourneyRoute } from '../journey/journey-types';
 import { demoRoute } from '../test-support/journey-fixtures';
 import {
   CachedRoadSectionAttributionResolver,
@@ -11,7 +12,7 @@ import {
   type RoadSectionAttributionResult,
 } from './attribution-resolver';
 import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from './road-network-source';
-import type { RoadSectionAttribution } from './road-section-attribution';
+import type { RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -181,7 +182,7 @@ describe('shared attribution cache', () => {
   const answer = (status: RoadSectionAttributionResult['status']): RoadSectionAttributionResult => ({ status, attributions: [], ...(status === 'failed' ? {} : { candidates: [] }) });
   /** An inner resolver counting its runs; each run answers the next scripted outcome. */
   function inner(outcomes: Array<RoadSectionAttributionResult['status'] | 'reject' | 'pending'>) {
-    const runs: JourneyRoute[] = [];
+    const runs: RouteToMatch[] = [];
     const pending: Array<(value: RoadSectionAttributionResult) => void> = [];
     const resolver: RoadSectionAttributionResolver = {
       resolve: (route) => {

@@ -2,15 +2,17 @@
 // attributions, from the corridor through the partition, with positions on the
 // route's own distance; and the one shared cache its consumers go through.
 import { yieldToEventLoop } from '../foundation/event-loop-slices';
-import type { GeoPoint, JourneyRoute } from '../journey/journey-types';
-import type { AttributionClassification, RoadSectionAttribution } from './road-section-attribution';
+import type { GeoPoint } from '../foundation/geo';
+import type { AttributionClassification, RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
 import { defaultLiveAttributionConfig, type AttributionPipelineConfig } from './attribution-config';
 import { CandidateCorridorBuilder, type CandidateCorridorResult, type CorridorCandidate, type CorridorSource } from './candidate-corridor';
 import { CandidateScorer, type CandidateScoringResult, type WindowScore } from './candidate-scoring';
-import { CandidateGeometryMeasurer, type CandidateMeasurementResult, type WindowMeasurement } from './geometry-measurement';
+import { CandidateGeometryMeasurer } from './geometry-measurement';
+import type { CandidateMeasurementResult, WindowMeasurement } from './measurement-types';
 import { RoutePartitionNormalizer, type PartitionClassification, type RoutePartition } from './partition-normalizer';
 import { ArcGisRoadSegmentSource, RoadGeometryTransport } from './road-network-source';
-import { SequenceResolver, type DomainIdentityLookup, type SequenceResolverResult } from './sequence-resolver';
+import { SequenceResolver } from './sequence-resolver';
+import type { DomainIdentityLookup, SequenceResolverResult } from './sequence-types';
 import type { StageStatus } from './stage-types';
 
 export interface RoadSectionAttributionResult {
@@ -21,7 +23,7 @@ export interface RoadSectionAttributionResult {
 }
 
 export interface RoadSectionAttributionResolver {
-  resolve(route: JourneyRoute, signal?: AbortSignal): Promise<RoadSectionAttributionResult>;
+  resolve(route: RouteToMatch, signal?: AbortSignal): Promise<RoadSectionAttributionResult>;
 }
 
 const CLASSIFICATION: Readonly<Record<PartitionClassification, AttributionClassification>> = {
@@ -250,7 +252,7 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
     this.concurrency = options.concurrency ?? 4;
   }
 
-  async resolve(route: JourneyRoute, signal?: AbortSignal): Promise<RoadSectionAttributionResult> {
+  async resolve(route: RouteToMatch, signal?: AbortSignal): Promise<RoadSectionAttributionResult> {
     const failed: RoadSectionAttributionResult = { status: 'failed', attributions: [] };
     const points: GeoPoint[] = Array.isArray(route?.geometry?.points) ? route.geometry.points : [];
     const total = route?.totalDistanceMeters;
@@ -263,7 +265,7 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
 
     // The matching runs in slices between turns of the event loop, so a long route never freezes the page.
     const measurement = await new CandidateGeometryMeasurer(this.config.measurement).measureInSlices(points, corridor);
-    const scoring = new CandidateScorer(this.config.scoring).score(measurement);
+    const scoring = await new CandidateScorer(this.config.scoring).scoreInSlices(measurement);
     logScoring(corridor, measurement, scoring, this.config);
     await yieldToEventLoop();
     const sequence = await new SequenceResolver(this.config.sequenceResolver).resolveInSlices({
@@ -294,11 +296,11 @@ interface CacheEntry {
   totalDistanceMeters: number;
   promise: Promise<RoadSectionAttributionResult>;
   /** Route objects the promise was handed to. */
-  handedTo: WeakSet<JourneyRoute>;
+  handedTo: WeakSet<RouteToMatch>;
   usable: boolean | null;
 }
 
-function sameRoute(entry: CacheEntry, route: JourneyRoute): boolean {
+function sameRoute(entry: CacheEntry, route: RouteToMatch): boolean {
   const points = route.geometry?.points ?? [];
   if (entry.routeId !== route.id || entry.totalDistanceMeters !== route.totalDistanceMeters || entry.points.length !== points.length) return false;
   return points.every((point, index) => {
@@ -322,7 +324,7 @@ export class CachedRoadSectionAttributionResolver implements RoadSectionAttribut
     return this.entry?.routeId ?? null;
   }
 
-  resolve(route: JourneyRoute, signal?: AbortSignal): Promise<RoadSectionAttributionResult> {
+  resolve(route: RouteToMatch, signal?: AbortSignal): Promise<RoadSectionAttributionResult> {
     const entry = this.entry;
     if (entry && sameRoute(entry, route)) {
       if (entry.handedTo.has(route)) return entry.promise;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { GeoPoint } from '../journey/journey-types';
+import { boundingBoxOf, expandBoundingBox, haversineDistanceMeters, type GeoPoint } from '../foundation/geo';
 import { CandidateCorridorBuilder, chunkRouteCorridor, resolveConcurrency, validateCorridorConfig, type CorridorConfig } from './candidate-corridor';
-import { boundingBoxOf, expandBoundingBox, haversineDistanceMeters, pointAtDistance, sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
+import { pointAtDistance, sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
 import type { RoadNetworkSegment, RoadSegmentQueryResult } from './road-network-source';
 import type { Bounds } from './stage-types';
 

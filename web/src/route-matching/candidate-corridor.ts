@@ -3,8 +3,8 @@
 // candidate segments, each remembering the chunks that returned it.
 import { mapWithConcurrency } from '../foundation/map-with-concurrency';
 import { describeFailure } from '../foundation/shell-bridge';
-import type { GeoPoint } from '../journey/journey-types';
-import { boundingBoxOf, cumulativeDistancesMeters, expandBoundingBox, sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
+import { boundingBoxOf, cumulativeDistancesMeters, expandBoundingBox, type GeoPoint } from '../foundation/geo';
+import { sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
 import type { RoadNetworkSegment, RoadSegmentQueryResult } from './road-network-source';
 import { compareText, type Bounds, type StageIssue, type StageStatus, type ValidationResult } from './stage-types';
 

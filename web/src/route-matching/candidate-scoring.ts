@@ -1,7 +1,8 @@
 // Scores every measured window from its geometric evidence: five components
 // between 0 and 1, a weighted total and a band. Malformed evidence makes a
 // window unscorable rather than scored.
-import type { CandidateMeasurementResult, DistanceSummary, WindowMeasurement } from './geometry-measurement';
+import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
+import type { CandidateMeasurementResult, DistanceSummary, WindowMeasurement } from './measurement-types';
 import type { StageIssue, StageStatus, ValidationResult } from './stage-types';
 
 export interface ScoreCurve {
@@ -270,6 +271,16 @@ export class CandidateScorer {
   }
 
   score(measurement: CandidateMeasurementResult): CandidateScoringResult {
+    return runToEnd(this.scoreSteps(measurement));
+  }
+
+  /** The same scoring, giving the event loop a turn between candidates every `sliceMs`. */
+  scoreInSlices(measurement: CandidateMeasurementResult, sliceMs?: number): Promise<CandidateScoringResult> {
+    return runInSlices(this.scoreSteps(measurement), sliceMs);
+  }
+
+  /** The scoring, one step per candidate. */
+  *scoreSteps(measurement: CandidateMeasurementResult): Generator<void, CandidateScoringResult> {
     const upstream = measurement.status;
     const result = (status: StageStatus, outcomes: CandidateScoreOutcome[], issues: StageIssue[]): CandidateScoringResult => {
       const windows = outcomes.flatMap((outcome) => outcome.windows);
@@ -307,32 +318,11 @@ export class CandidateScorer {
         { code: 'no-candidates', severity: 'info', message: 'WP4 geometry measurement result contains zero candidates; nothing to score (successful-empty).' },
       ]);
     }
-    const outcomes = measurement.candidateOutcomes.map((candidate): CandidateScoreOutcome => {
-      if (candidate.status === 'failed') {
-        return {
-          sourceId: candidate.sourceId,
-          status: 'unscorable',
-          windows: [],
-          issues: [
-            {
-              code: 'upstream-candidate-measurement-failed',
-              severity: 'error',
-              message: `WP4 measurement for candidate ${candidate.sourceId} failed; no windows are available to score.`,
-              sourceId: candidate.sourceId,
-            },
-            ...candidate.issues,
-          ],
-        };
-      }
-      const windows = candidate.measurements.map((window) => this.scoreWindow(window));
-      const scoredCount = windows.filter((window) => window.status === 'scored').length;
-      return {
-        sourceId: candidate.sourceId,
-        status: scoredCount === windows.length && windows.length > 0 ? 'complete' : scoredCount > 0 ? 'partial' : 'unscorable',
-        windows,
-        issues: windows.flatMap((window) => window.issues),
-      };
-    });
+    const outcomes: CandidateScoreOutcome[] = [];
+    for (const candidate of measurement.candidateOutcomes) {
+      outcomes.push(this.scoreCandidate(candidate));
+      yield;
+    }
     const scoredAny = outcomes.some((outcome) => outcome.windows.some((window) => window.status === 'scored'));
     const status: StageStatus = !scoredAny
       ? 'failed'
@@ -340,5 +330,32 @@ export class CandidateScorer {
         ? 'partial'
         : 'complete';
     return result(status, outcomes, outcomes.flatMap((outcome) => outcome.issues));
+  }
+
+  scoreCandidate(candidate: CandidateMeasurementResult['candidateOutcomes'][number]): CandidateScoreOutcome {
+    if (candidate.status === 'failed') {
+      return {
+        sourceId: candidate.sourceId,
+        status: 'unscorable',
+        windows: [],
+        issues: [
+          {
+            code: 'upstream-candidate-measurement-failed',
+            severity: 'error',
+            message: `WP4 measurement for candidate ${candidate.sourceId} failed; no windows are available to score.`,
+            sourceId: candidate.sourceId,
+          },
+          ...candidate.issues,
+        ],
+      };
+    }
+    const windows = candidate.measurements.map((window) => this.scoreWindow(window));
+    const scoredCount = windows.filter((window) => window.status === 'scored').length;
+    return {
+      sourceId: candidate.sourceId,
+      status: scoredCount === windows.length && windows.length > 0 ? 'complete' : scoredCount > 0 ? 'partial' : 'unscorable',
+      windows,
+      issues: windows.flatMap((window) => window.issues),
+    };
   }
 }

@@ -1,12 +1,8 @@
-// Routines on `GeoPoint` lists shared by the corridor and the measurement: one
-// great-circle distance (the journey model's), interpolation, slicing and boxes.
-import type { GeoPoint } from '../journey/journey-types';
-import { cumulativeDistancesMeters, haversineDistanceMeters, pointListFault } from '../journey/route-geometry';
-import type { Bounds, ValidationResult } from './stage-types';
-
-export { cumulativeDistancesMeters, haversineDistanceMeters };
-
-export const METERS_PER_DEGREE_LATITUDE = 111320;
+// Routines on `GeoPoint` lists for the corridor and the measurement: the route
+// check with its messages, the point at a distance along the line and slices of
+// it. Distances and boxes are the shared ones of foundation/geo.
+import { haversineDistanceMeters, pointListFault, type GeoPoint } from '../foundation/geo';
+import type { ValidationResult } from './stage-types';
 
 export function validateCorridorGeometry(points: readonly GeoPoint[]): ValidationResult {
   const fault = pointListFault(points);
@@ -69,31 +65,4 @@ export function sliceRouteGeometry(points: readonly GeoPoint[], cumulative: read
   }
   slice.push(pointAtDistance(points, cumulative, end));
   return slice;
-}
-
-export function boundingBoxOf(points: readonly GeoPoint[]): Bounds {
-  let minLongitude = Number.POSITIVE_INFINITY;
-  let minLatitude = Number.POSITIVE_INFINITY;
-  let maxLongitude = Number.NEGATIVE_INFINITY;
-  let maxLatitude = Number.NEGATIVE_INFINITY;
-  for (const point of points) {
-    if (point.longitude < minLongitude) minLongitude = point.longitude;
-    if (point.longitude > maxLongitude) maxLongitude = point.longitude;
-    if (point.latitude < minLatitude) minLatitude = point.latitude;
-    if (point.latitude > maxLatitude) maxLatitude = point.latitude;
-  }
-  return { minLongitude, minLatitude, maxLongitude, maxLatitude };
-}
-
-export function expandBoundingBox(bounds: Bounds, meters: number): Bounds {
-  const meanLatitude = (((bounds.minLatitude + bounds.maxLatitude) / 2) * Math.PI) / 180;
-  const latitudeMargin = meters / METERS_PER_DEGREE_LATITUDE;
-  const metersPerDegreeLongitude = METERS_PER_DEGREE_LATITUDE * Math.cos(meanLatitude);
-  const longitudeMargin = metersPerDegreeLongitude > 0 ? meters / metersPerDegreeLongitude : meters / METERS_PER_DEGREE_LATITUDE;
-  return {
-    minLongitude: bounds.minLongitude - longitudeMargin,
-    minLatitude: bounds.minLatitude - latitudeMargin,
-    maxLongitude: bounds.maxLongitude + longitudeMargin,
-    maxLatitude: bounds.maxLatitude + latitudeMargin,
-  };
 }

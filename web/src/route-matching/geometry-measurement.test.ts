@@ -1,18 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { memoryRoadNetwork } from '../test-support/road-network-fixture';
-import type { GeoPoint } from '../journey/journey-types';
+import type { GeoPoint } from '../foundation/geo';
 import { CandidateCorridorBuilder, chunkRouteCorridor, type CandidateCorridorResult, type CorridorConfig } from './candidate-corridor';
-import {
-  bearingDegrees,
-  CandidateGeometryMeasurer,
-  computeContinuity,
-  percentile,
-  percentilesUnsorted,
-  resamplePolyline,
-  validateMeasurementConfig,
-  type MeasurementConfig,
-  type NearestFinder,
-} from './geometry-measurement';
+import { CandidateGeometryMeasurer, validateMeasurementConfig } from './geometry-measurement';
+import { computeContinuity, percentile, percentilesUnsorted } from './measurement-statistics';
+import type { MeasurementConfig } from './measurement-types';
+import { bearingDegrees, resamplePolyline, type NearestFinder } from './measurement-windows';
 import { nearestPointPlain, PlainNearestSearch, planarPolyline, PolylineIndex } from './nearest-point';
 import { ArcGisRoadSegmentSource, type LonLatPoint, type RoadNetworkSegment } from './road-network-source';
 
@@ -74,13 +67,45 @@ describe('geometry measurement along 64° N', () => {
     expect(measurement?.heading.p95Degrees).toBeLessThan(0.01);
   });
 
-  it('narrows a 100 m candidate mid-window to its extent and keeps its coverage of the window small', () => {
+  it('narrows a 100 m candidate mid-window to its extent and measures its evidence over that stretch alone', () => {
     const [measurement] = measureOne(line('objectid:3', alongParallel(26000, 26100, 50)), [1]);
     expect(measurement?.routeWindowLengthMeters).toBeCloseTo(150, 0);
     expect(measurement?.routeWindowStartMeters).toBeCloseTo(25975, -1);
-    expect(measurement?.coverage.routeCoverageRatio).toBeLessThan(0.01);
+    // The window is 20.6 km long; the 25 m at each end lie beyond the coverage distance.
+    expect(measurement?.coverage.routeCoverageRatio).toBeGreaterThan(0.75);
+    expect(measurement?.continuity.coveredRunCount).toBe(1);
     expect(measurement?.routeToCandidateDistance.sampleCount).toBeGreaterThanOrEqual(6);
     expect(measurement?.routeToCandidateDistance.sampleCount).toBeLessThanOrEqual(7);
+  });
+
+  it('gives a road the route leaves and rejoins two stretches, and a spur driven out and back one', () => {
+    // East 5 km, 1.5 km north up a spur and back, east 5 km more.
+    const north = (fromMeters: number, toMeters: number): LonLatPoint[] => {
+      const count = Math.round(Math.abs(toMeters - fromMeters) / 30);
+      return Array.from({ length: count + 1 }, (_, index) => ({
+        latitude: 64 + (fromMeters + ((toMeters - fromMeters) * index) / count) / 111195,
+        longitude: -20 + 5000 / METERS_PER_DEGREE_EAST,
+      }));
+    };
+    const driven: GeoPoint[] = [...alongParallel(0, 5000, 30), ...north(30, 1500), ...north(1470, 30), ...alongParallel(5000, 10000, 30)];
+    const main = line('objectid:20', alongParallel(0, 10000, 50));
+    const spur = line('objectid:21', north(0, 1500));
+    const { routeDistanceMeters, chunks } = chunkRouteCorridor(driven, CORRIDOR);
+    const corridor: CandidateCorridorResult = {
+      status: 'complete',
+      routeDistanceMeters,
+      chunks,
+      candidates: [main, spur].map((sourceSegment) => ({ sourceSegment, discoveredInChunks: [0] })),
+      diagnostics: {} as CandidateCorridorResult['diagnostics'],
+    };
+    const [mainOutcome, spurOutcome] = new CandidateGeometryMeasurer(MEASUREMENT).measure(driven, corridor).candidateOutcomes;
+    const stretches = (outcome: typeof mainOutcome) => outcome?.measurements.map((m) => [Math.round(m.routeWindowStartMeters / 100) * 100, Math.round(m.routeWindowEndMeters / 100) * 100]);
+    expect(stretches(mainOutcome)).toEqual([
+      [0, 5000],
+      [8000, 13000],
+    ]);
+    expect(stretches(spurOutcome)).toEqual([[5000, 8000]]);
+    expect(spurOutcome?.measurements[0]?.coverage.routeCoverageRatio).toBeGreaterThan(0.95);
   });
 
   it('measures a candidate found in chunks [0, 1] and [3] in two windows, ordered by start', () => {

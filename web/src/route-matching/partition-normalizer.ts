@@ -3,7 +3,7 @@
 // road section, resolved without one identity, or unmatched. Boundaries closer
 // than a tolerance snap together first; the partition is checked against its
 // own invariants before it is handed on.
-import type { ResolvedSequenceNode, SequenceResolverResult } from './sequence-resolver';
+import type { ResolvedSequenceNode, SequenceResolverResult } from './sequence-types';
 import type { StageIssue, StageStatus } from './stage-types';
 
 export interface NormalizationConfig {

@@ -2,10 +2,9 @@
 // whether it leaves its main road for a long detour (route quality), and whether
 // a material part runs on roads unsuitable for a passenger car (road class). The
 // journey panel shows them beside the assessment, which they do not enter.
-import type { JourneyRoute } from '../journey/journey-types';
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from './attribution-resolver';
 import type { CorridorCandidate } from './candidate-corridor';
-import type { RoadSectionAttribution } from './road-section-attribution';
+import type { RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
 
 export interface RouteQualityConfig {
   minMatchedCoverageRatio: number;
@@ -238,11 +237,11 @@ export function assessVegagerdinRouteValidation(
 }
 
 export interface RouteQualityProvider {
-  getRouteQuality(route: JourneyRoute): Promise<RouteQualityVerdict>;
+  getRouteQuality(route: RouteToMatch): Promise<RouteQualityVerdict>;
 }
 
 export interface VegagerdinRouteValidationProvider {
-  getVegagerdinValidation(route: JourneyRoute): Promise<VegagerdinRouteValidation>;
+  getVegagerdinValidation(route: RouteToMatch): Promise<VegagerdinRouteValidation>;
 }
 
 const oneDecimal = (value: number): number => Number(value.toFixed(1));
@@ -253,7 +252,7 @@ export class LiveRouteQualityProvider implements RouteQualityProvider {
     readonly config: RouteQualityConfig = defaultRouteQualityConfig,
   ) {}
 
-  async getRouteQuality(route: JourneyRoute): Promise<RouteQualityVerdict> {
+  async getRouteQuality(route: RouteToMatch): Promise<RouteQualityVerdict> {
     const result = await this.attributionResolver.resolve(route);
     const distance = route.totalDistanceMeters;
     const verdict = assessRouteQuality(result, distance, this.config);
@@ -290,7 +289,7 @@ export class LiveVegagerdinRouteValidationProvider implements VegagerdinRouteVal
     readonly config: RouteValidationConfig = defaultRouteValidationConfig,
   ) {}
 
-  async getVegagerdinValidation(route: JourneyRoute): Promise<VegagerdinRouteValidation> {
+  async getVegagerdinValidation(route: RouteToMatch): Promise<VegagerdinRouteValidation> {
     const result = await this.attributionResolver.resolve(route);
     const enriched = enrichAttributionClassification(result.attributions, result.candidates ?? []);
     return assessVegagerdinRouteValidation(enriched, route.totalDistanceMeters, this.config);

@@ -1,6 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { CandidateScoringResult, ScoreClassification } from './candidate-scoring';
-import { compareSequenceStates, measureTransition, SequenceResolver, unionIntervals, validateSequenceResolverConfig, type SearchState, type SequenceResolverConfig } from './sequence-resolver';
+import { SequenceResolver, validateSequenceResolverConfig } from './sequence-resolver';
+import { mergeSortSteps } from './sequence-finishing';
+import { compareChainKeys, compareSequenceStates } from './sequence-search';
+import { compareText } from './stage-types';
+import { measureTransition, unionIntervals } from './sequence-transitions';
+import type { SearchState, SequenceResolverConfig } from './sequence-types';
 
 export const RESOLVER: SequenceResolverConfig = {
   transition: {
@@ -126,6 +131,22 @@ describe('sequence resolver', () => {
     expect(result.bestSequence?.nodes[0]?.localScore).toBe(0.9);
   });
 
+  it('never chains a window whose distance component is 0, however much route it would cover', () => {
+    const rows: Row[] = [
+      ['main:1/05', 0, 4000, 0.95],
+      ['main:1/06', 6000, 10000, 0.95],
+      ['side:610/01', 0, 10000, 0.6],
+    ];
+    const input = scoring(rows);
+    const side = input.candidateOutcomes[2]?.windows[0];
+    if (side?.status === 'scored') side.score.components.distance = 0;
+    const result = new SequenceResolver(RESOLVER).resolve({ routeDistanceMeters: 10000, scoring: input, domainIdentityLookup: lookup });
+    expect(result.resolvedRoadSections.map((run) => run.roadSection)).toEqual(['05', '06']);
+    expect(result.diagnostics).toMatchObject({ inputScoredWindowCount: 3, deduplicatedNodeCount: 2, unchainedWindowCount: 1 });
+    // With the distance component above 0 the long window would win the route.
+    expect(resolve(rows).resolvedRoadSections.map((run) => run.roadSection)).toContain('01');
+  });
+
   it('reports unresolved coverage and "partial" for windows without identity, and "partial" after partial scoring', () => {
     const unresolved = resolve([['plain', 0, 10000, 0.9]]);
     expect(unresolved.status).toBe('partial');
@@ -187,22 +208,46 @@ describe('sequence resolver', () => {
 });
 
 describe('state order', () => {
-  const state = (score: number, gap: number, key: string): SearchState =>
-    ({ partialObjectiveScore: score, gapMeters: gap, backtrackMeters: 0, overlapMeters: 0, nodeIndices: key.split(','), key }) as unknown as SearchState;
+  const state = (score: number, gap: number, index: number): SearchState =>
+    ({ partialObjectiveScore: score, gapMeters: gap, backtrackMeters: 0, overlapMeters: 0, depth: 1, parent: null, lastIndex: index }) as unknown as SearchState;
   const order = compareSequenceStates(1e-9);
 
   it('treats scores 5e-10 apart as equal, so less gap wins', () => {
-    expect([state(0.8000000005, 10, '0'), state(0.8, 0, '1')].sort(order).map((s) => s.key)).toEqual(['1', '0']);
-    expect([state(0.800000002, 10, '0'), state(0.8, 0, '1')].sort(order).map((s) => s.key)).toEqual(['0', '1']);
+    expect([state(0.8000000005, 10, 0), state(0.8, 0, 1)].sort(order).map((s) => s.lastIndex)).toEqual([1, 0]);
+    expect([state(0.800000002, 10, 0), state(0.8, 0, 1)].sort(order).map((s) => s.lastIndex)).toEqual([0, 1]);
   });
 
   it('sorts near-equal chains, each within the tolerance of the next but not of each other, the same way every run', () => {
-    const states = [state(0.8, 3, '2'), state(0.8000000007, 2, '1'), state(0.8000000014, 1, '0'), state(0.8000000007, 0, '3')];
-    const first = [...states].sort(order).map((s) => s.key);
-    for (let run = 0; run < 5; run += 1) expect([...states].sort(order).map((s) => s.key)).toEqual(first);
+    const states = [state(0.8, 3, 2), state(0.8000000007, 2, 1), state(0.8000000014, 1, 0), state(0.8000000007, 0, 3)];
+    const first = [...states].sort(order).map((s) => s.lastIndex);
+    for (let run = 0; run < 5; run += 1) expect([...states].sort(order).map((s) => s.lastIndex)).toEqual(first);
     expect(first).toHaveLength(4);
   });
+
+  it('compares chains from where they part exactly as their whole keys compare as text', () => {
+    // A tree of chains sharing their starts; indices 9 and 10 sort as text ("10" before "9").
+    const chain = (parent: SearchState | null, index: number): SearchState => ({ parent, lastIndex: index, depth: (parent?.depth ?? 0) + 1 }) as unknown as SearchState;
+    const root = chain(null, 3);
+    const a = chain(root, 9);
+    const b = chain(root, 10);
+    const chains = [root, a, b, chain(a, 12), chain(b, 12), chain(chain(b, 2), 1), chain(null, 10), chain(chain(null, 10), 9), chain(null, 31)];
+    const whole = (at: SearchState | null): string => (at ? (at.parent ? `${whole(at.parent)},${at.lastIndex}` : String(at.lastIndex)) : '');
+    for (const x of chains) {
+      for (const y of chains) expect(Math.sign(compareChainKeys(x, y, String, ','))).toBe(Math.sign(compareText(whole(x), whole(y))));
+    }
+  });
+
+  it('merge-sorts in steps, stably, to what a stable sort gives', () => {
+    const items = Array.from({ length: 5000 }, (_, index) => ({ key: (index * 7919) % 97, index }));
+    const expected = [...items].sort((x, y) => x.key - y.key);
+    const steps = mergeSortSteps(items, (x, y) => x.key - y.key, 100);
+    let yields = 0;
+    while (!steps.next().done) yields += 1;
+    expect(items).toEqual(expected);
+    expect(yields).toBeGreaterThan(100);
+  });
 });
+
 
 describe('pruned search against the plain beam search', () => {
   /** Seeded windows along a route: runs of sections with rivals, repeats, overlaps and near ties. */

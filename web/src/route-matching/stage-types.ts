@@ -19,12 +19,7 @@ export interface ValidationError {
 
 export type ValidationResult = { valid: true } | { valid: false; error: ValidationError };
 
-export interface Bounds {
-  minLongitude: number;
-  minLatitude: number;
-  maxLongitude: number;
-  maxLatitude: number;
-}
+export type { Bounds } from '../foundation/geo';
 
 /** The one text order of route matching: the engine's default collation, never numeric. */
 export function compareText(a: string, b: string): number {

@@ -1,7 +1,7 @@
 // The places and road landmarks a live journey can stop at, and the choice of
 // those that lie along a routed line.
 import { locationCatalogue, type CatalogueLocation } from '../../foundation/location-catalogue';
-import { boundingBoxOf, expandBoundingBox } from '../../route-matching/corridor-geometry';
+import { boundingBoxOf, expandBoundingBox } from '../../foundation/geo';
 import type { JourneyCheckpointCandidate, JourneyRoute } from '../journey-types';
 import { haversineDistanceMeters, prepareRouteGeometry, projectOntoPreparedRoute, validateRouteGeometry } from '../route-geometry';
 

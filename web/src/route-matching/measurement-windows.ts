@@ -1,0 +1,174 @@
+// Windows and planes: the stretches of route a candidate is measured against,
+// the local flat plane of a measurement in metres, the route slice projected and
+// resampled in it, and the nearest-point search the measurer uses there.
+import { EARTH_RADIUS_METERS, type GeoPoint } from '../foundation/geo';
+import type { CorridorChunk } from './candidate-corridor';
+import type { MeasurementWindow } from './measurement-types';
+import { PolylineIndex, planarPolyline, type NearestSearch, type PlanarPolyline } from './nearest-point';
+
+export interface Resampled {
+  xs: Float64Array;
+  ys: Float64Array;
+  /** Distance of each sample along the polyline. */
+  along: Float64Array;
+  lengthMeters: number;
+}
+
+/** Samples at 0, interval, 2·interval … below the length, then the end point. */
+export function resamplePolyline(line: PlanarPolyline, interval: number): Resampled {
+  const total = line.along[line.along.length - 1] ?? 0;
+  const capacity = Math.ceil(total / interval) + 2;
+  const xs = new Float64Array(capacity);
+  const ys = new Float64Array(capacity);
+  const along = new Float64Array(capacity);
+  let count = 0;
+  let segment = 0;
+  const last = line.along.length - 1;
+  for (let step = 0; step * interval < total; step += 1) {
+    const distance = step * interval;
+    while (segment + 2 < line.along.length && (line.along[segment + 1] as number) < distance) segment += 1;
+    const start = line.along[segment] as number;
+    const next = Math.min(segment + 1, last);
+    const span = (line.along[next] as number) - start;
+    const fraction = span > 0 ? Math.min(1, Math.max(0, (distance - start) / span)) : 0;
+    const ax = line.xs[segment] as number;
+    const ay = line.ys[segment] as number;
+    xs[count] = ax + ((line.xs[next] as number) - ax) * fraction;
+    ys[count] = ay + ((line.ys[next] as number) - ay) * fraction;
+    along[count] = distance;
+    count += 1;
+  }
+  if (count === 0 || Math.abs(total - (along[count - 1] as number)) > 1e-6) {
+    xs[count] = line.xs[last] as number;
+    ys[count] = line.ys[last] as number;
+    along[count] = total;
+    count += 1;
+  }
+  return { xs: xs.subarray(0, count), ys: ys.subarray(0, count), along: along.subarray(0, count), lengthMeters: total };
+}
+
+/** Bearing of a planar step, clockwise from north in 0…360, or null for a step of zero length. */
+export function bearingDegrees(dx: number, dy: number): number | null {
+  if (dx === 0 && dy === 0) return null;
+  const degrees = (Math.atan2(dx, dy) * 180) / Math.PI;
+  // ((degrees % 360) + 360) % 360 without the two remainders: |degrees| ≤ 180 leaves the
+  // first as it is, and the second takes 360 off a sum in [360, 540], which is exact.
+  const turned = degrees + 360;
+  return turned >= 360 ? turned - 360 : turned;
+}
+/** Windows from runs of consecutive discovery chunks, padded and clamped to the route. */
+export function measurementWindowsFromChunks(
+  discoveredInChunks: readonly number[],
+  chunksByIndex: ReadonlyMap<number, CorridorChunk>,
+  padding: number,
+  routeTotal: number,
+): MeasurementWindow[] {
+  const windows: MeasurementWindow[] = [];
+  let run: number[] = [];
+  const flush = (): void => {
+    if (run.length === 0) return;
+    const chunks = run.map((index) => chunksByIndex.get(index)).filter((chunk): chunk is CorridorChunk => chunk !== undefined);
+    if (chunks.length > 0) {
+      const start = Math.min(...chunks.map((chunk) => chunk.routeStartMeters));
+      const end = Math.max(...chunks.map((chunk) => chunk.routeEndMeters));
+      windows.push({ startMeters: Math.max(0, start - padding), endMeters: Math.min(routeTotal, end + padding) });
+    }
+    run = [];
+  };
+  for (const index of discoveredInChunks) {
+    if (run.length > 0 && index !== (run[run.length - 1] as number) + 1) flush();
+    run.push(index);
+  }
+  flush();
+  return windows;
+}
+
+export interface Plane {
+  originLongitude: number;
+  originLatitude: number;
+  xScale: number;
+}
+
+/** A longitude/latitude box. */
+export interface Box {
+  minLongitude: number;
+  maxLongitude: number;
+  minLatitude: number;
+  maxLatitude: number;
+}
+
+export function boxOf(lists: ReadonlyArray<readonly { longitude: number; latitude: number }[]>, box: Box = emptyBox()): Box {
+  for (const points of lists) {
+    for (let index = 0; index < points.length; index += 1) {
+      const point = points[index] as { longitude: number; latitude: number };
+      if (point.longitude < box.minLongitude) box.minLongitude = point.longitude;
+      if (point.longitude > box.maxLongitude) box.maxLongitude = point.longitude;
+      if (point.latitude < box.minLatitude) box.minLatitude = point.latitude;
+      if (point.latitude > box.maxLatitude) box.maxLatitude = point.latitude;
+    }
+  }
+  return box;
+}
+
+export function emptyBox(): Box {
+  return { minLongitude: Number.POSITIVE_INFINITY, maxLongitude: Number.NEGATIVE_INFINITY, minLatitude: Number.POSITIVE_INFINITY, maxLatitude: Number.NEGATIVE_INFINITY };
+}
+
+export function planeOfBox(box: Box): Plane {
+  const originLongitude = (box.minLongitude + box.maxLongitude) / 2;
+  const originLatitude = (box.minLatitude + box.maxLatitude) / 2;
+  return { originLongitude, originLatitude, xScale: Math.cos((originLatitude * Math.PI) / 180) * EARTH_RADIUS_METERS };
+}
+
+export function project(points: readonly { longitude: number; latitude: number }[], plane: Plane): PlanarPolyline {
+  const xs = new Float64Array(points.length);
+  const ys = new Float64Array(points.length);
+  for (let index = 0; index < points.length; index += 1) {
+    const point = points[index] as { longitude: number; latitude: number };
+    xs[index] = (((point.longitude - plane.originLongitude) * Math.PI) / 180) * plane.xScale;
+    ys[index] = (((point.latitude - plane.originLatitude) * Math.PI) / 180) * EARTH_RADIUS_METERS;
+  }
+  return planarPolyline(xs, ys);
+}
+
+/** Nearest-point search used by the measurer; the index by default, the plain scan for checks. */
+export type NearestFinder = (lines: readonly PlanarPolyline[]) => NearestSearch;
+
+export const indexedNearest: NearestFinder = (lines) => new PolylineIndex(lines);
+
+/**
+ * The route slice in one plane: what every candidate measured in that plane reads the same.
+ * Candidates lying inside the slice's own box share its plane, so this is made once for them.
+ */
+export interface RouteInPlane {
+  route: PlanarPolyline;
+  samples: Resampled;
+  /** Bearing from each route sample to the next; NaN for a step of zero length. */
+  stepBearings: Float64Array;
+  toRoute: NearestSearch;
+}
+
+export function routeInPlane(slice: readonly GeoPoint[], plane: Plane, interval: number, finder: NearestFinder): RouteInPlane {
+  const route = project(slice, plane);
+  const samples = resamplePolyline(route, interval);
+  const count = samples.xs.length;
+  const stepBearings = new Float64Array(Math.max(0, count - 1));
+  for (let index = 0; index + 1 < count; index += 1) {
+    const bearing = bearingDegrees((samples.xs[index + 1] as number) - (samples.xs[index] as number), (samples.ys[index + 1] as number) - (samples.ys[index] as number));
+    stepBearings[index] = bearing === null ? Number.NaN : bearing;
+  }
+  return { route, samples, stepBearings, toRoute: finder([route]) };
+}
+
+/** A window's route slice with what candidates measured against it can share. */
+export interface PreparedSlice {
+  slice: readonly GeoPoint[];
+  box: Box;
+  /** The slice in the plane of its own box, made on first use. */
+  ownPlane?: RouteInPlane;
+}
+
+export function prepareSlice(slice: readonly GeoPoint[]): PreparedSlice {
+  return { slice, box: boxOf([slice]) };
+}
+

@@ -1,0 +1,384 @@
+// The measurement of one candidate against one window's route slice, in the
+// plane of the two together. The candidate's samples find their nearest route
+// positions; where those jump (the route leaves the candidate and comes back)
+// the candidate splits into runs, and overlapping runs form the stretches of
+// route it can explain: the nearest positions of its runs' samples, one sample
+// interval wider on each side (that interval is the margin). Each stretch is
+// measured on its own: distances both ways, coverage, continuity, orientation
+// and heading over the route samples of that stretch and the candidate samples
+// of its runs.
+import type { GeoPoint } from '../foundation/geo';
+import type { CoverageEvidence, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, WindowMeasurement } from './measurement-types';
+import { computeContinuity, percentilesUnsorted, summarizeDistances } from './measurement-statistics';
+import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
+import type { LonLatPoint } from './road-network-source';
+
+/**
+ * Consecutive candidate samples (one interval apart) whose nearest route positions lie
+ * farther apart than this many intervals belong to different passes of the route.
+ */
+export const POSITION_JUMP_INTERVALS = 8;
+
+
+/** Route samples between two stretches within this many coverage distances of the candidate join them. */
+export const GAP_CLOSE_COVERAGE_DISTANCES = 3;
+
+/** Per-sample working arrays, reused between windows (the measurement is synchronous). */
+interface Scratch {
+  size: number;
+  distances: Float64Array;
+  components: Int32Array;
+  segments: Int32Array;
+  positions: Float64Array;
+  queried: Uint8Array;
+  inExtent: Float64Array;
+  covered: Uint8Array;
+  lengths: Float64Array;
+  deltas: Float64Array;
+  candidate: Float64Array;
+}
+
+let scratch: Scratch | undefined;
+
+function scratchFor(count: number): Scratch {
+  if (!scratch || scratch.size < count) {
+    const size = Math.max(count, 2048);
+    scratch = {
+      size,
+      distances: new Float64Array(size),
+      components: new Int32Array(size),
+      segments: new Int32Array(size),
+      positions: new Float64Array(size),
+      queried: new Uint8Array(size),
+      inExtent: new Float64Array(size),
+      covered: new Uint8Array(size),
+      lengths: new Float64Array(size),
+      deltas: new Float64Array(size),
+      candidate: new Float64Array(size),
+    };
+  }
+  return scratch;
+}
+
+/** Samples [from, to) of one component whose nearest route positions run without a jump. */
+interface Run {
+  component: number;
+  from: number;
+  to: number;
+  low: number;
+  high: number;
+  stretch: number;
+}
+
+/** A stretch of the slice (positions along it) explained by some of the candidate's runs. */
+interface Stretch {
+  low: number;
+  high: number;
+}
+
+/**
+ * Every stretch of the window the candidate explains, each with its own evidence, in
+ * route order. A candidate whose samples' nearest route positions never jump has one.
+ */
+export function measureWindow(
+  sourceId: string,
+  slice: readonly GeoPoint[] | PreparedSlice,
+  components: readonly (readonly LonLatPoint[])[],
+  window: MeasurementWindow,
+  config: MeasurementConfig,
+  finder: NearestFinder = indexedNearest,
+): WindowMeasurement[] {
+  const interval = config.sampleIntervalMeters;
+  const prepared = 'box' in slice ? slice : prepareSlice(slice);
+  const ownBox = prepared.box;
+  const box = boxOf(components, { ...ownBox });
+  const plane = planeOfBox(box);
+  let shared: RouteInPlane;
+  if (box.minLongitude === ownBox.minLongitude && box.maxLongitude === ownBox.maxLongitude && box.minLatitude === ownBox.minLatitude && box.maxLatitude === ownBox.maxLatitude) {
+    prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder);
+    shared = prepared.ownPlane;
+  } else {
+    shared = routeInPlane(prepared.slice, plane, interval, finder);
+  }
+  const { samples: routeSamples, stepBearings, toRoute } = shared;
+  const lines = components.map((component) => project(component, plane));
+  const candidateSamples = lines.map((line) => resamplePolyline(line, interval));
+  let candidateLength = 0;
+  let candidateCount = 0;
+  for (const line of lines) candidateLength += line.along[line.along.length - 1] ?? 0;
+  for (const samples of candidateSamples) candidateCount += samples.xs.length;
+  const routeCount = routeSamples.xs.length;
+  const work = scratchFor(Math.max(routeCount, candidateCount));
+
+  // Candidate samples against the route slice itself, cut into runs where the nearest
+  // route position jumps.
+  const candidateDistances = work.candidate;
+  const runs: Run[] = [];
+  const jump = POSITION_JUMP_INTERVALS * interval;
+  let offset = 0;
+  candidateSamples.forEach((samples, component) => {
+    let run: Run | null = null;
+    let previous = 0;
+    for (let index = 0; index < samples.xs.length; index += 1) {
+      toRoute.query(samples.xs[index] as number, samples.ys[index] as number);
+      candidateDistances[offset + index] = toRoute.distance;
+      const position = toRoute.position;
+      if (!run || Math.abs(position - previous) > jump) {
+        run = { component, from: index, to: index + 1, low: position, high: position, stretch: -1 };
+        runs.push(run);
+      } else {
+        run.to = index + 1;
+        if (position < run.low) run.low = position;
+        if (position > run.high) run.high = position;
+      }
+      previous = position;
+    }
+    offset += samples.xs.length;
+  });
+
+  // Runs whose extents (one interval wider on each side) overlap explain one stretch.
+  const order = runs.map((_, index) => index).sort((a, b) => (runs[a] as Run).low - (runs[b] as Run).low || a - b);
+  const stretches: Stretch[] = [];
+  for (const runIndex of order) {
+    const run = runs[runIndex] as Run;
+    const low = run.low - interval;
+    const high = run.high + interval;
+    const last = stretches[stretches.length - 1];
+    if (last && low <= last.high) {
+      if (high > last.high) last.high = high;
+    } else stretches.push({ low, high });
+    run.stretch = stretches.length - 1;
+  }
+
+  // Route samples against the candidate, only where a stretch reaches.
+  const toCandidate = finder(lines);
+  const along = routeSamples.along;
+  const queried = work.queried;
+  queried.fill(0, 0, routeCount);
+  const queryRoute = (index: number): number => {
+    if (!queried[index]) {
+      toCandidate.query(routeSamples.xs[index] as number, routeSamples.ys[index] as number);
+      queried[index] = 1;
+      work.distances[index] = toCandidate.distance;
+      work.components[index] = toCandidate.component;
+      work.segments[index] = toCandidate.segment;
+      work.positions[index] = toCandidate.position;
+    }
+    return work.distances[index] as number;
+  };
+
+  // A stretch reaches on over route samples that lie on the candidate (a road driven out
+  // and back along the same line meets its nearest points on one pass only).
+  const onCandidate = config.coverageDistanceMeters;
+  for (const stretch of stretches) {
+    let index = 0;
+    while (index < routeCount && (along[index] as number) <= stretch.high) index += 1;
+    while (index < routeCount && queryRoute(index) <= onCandidate) stretch.high = along[index++] as number;
+    index = routeCount - 1;
+    while (index >= 0 && (along[index] as number) >= stretch.low) index -= 1;
+    while (index >= 0 && queryRoute(index) <= onCandidate) stretch.low = along[index--] as number;
+  }
+
+  // Neighbouring stretches are one where the route between them stays beside the candidate
+  // (samples of a road driven out and back meet either pass); where it leaves, they stay apart.
+  const nearby = GAP_CLOSE_COVERAGE_DISTANCES * config.coverageDistanceMeters;
+  const mergedInto = stretches.map((_, index) => index);
+  let kept = 0;
+  let scan = 0;
+  for (let index = 1; index < stretches.length; index += 1) {
+    const previous = stretches[kept] as Stretch;
+    const next = stretches[index] as Stretch;
+    let close = next.low <= previous.high || next.low - previous.high <= 2 * jump;
+    if (close) {
+      while (scan < routeCount && (along[scan] as number) <= previous.high) scan += 1;
+      for (let at = scan; close && at < routeCount && (along[at] as number) < next.low; at += 1) close = queryRoute(at) <= nearby;
+    }
+    if (close) {
+      previous.low = Math.min(previous.low, next.low);
+      previous.high = Math.max(previous.high, next.high);
+    }
+    else {
+      kept += 1;
+      stretches[kept] = next;
+    }
+    mergedInto[index] = kept;
+  }
+  stretches.length = Math.min(stretches.length, kept + 1);
+  for (const run of runs) run.stretch = mergedInto[run.stretch] as number;
+  let first = 0;
+  for (const stretch of stretches) {
+    while (first < routeCount && (along[first] as number) < stretch.low) first += 1;
+    for (let index = first; index < routeCount && (along[index] as number) <= stretch.high; index += 1) {
+      queryRoute(index);
+    }
+  }
+
+  // Each candidate segment's bearing, turned for a reverse orientation where needed, worked out once.
+  const bearings = lines.map((line) => {
+    const list = new Float64Array(Math.max(0, line.xs.length - 1));
+    for (let segment = 0; segment < list.length; segment += 1) {
+      list[segment] = bearingDegrees((line.xs[segment + 1] as number) - (line.xs[segment] as number), (line.ys[segment + 1] as number) - (line.ys[segment] as number)) ?? Number.NaN;
+    }
+    return list;
+  });
+
+  const measurements: WindowMeasurement[] = [];
+  stretches.forEach((stretch, stretchIndex) => {
+    measurements.push(
+      measureStretch(sourceId, stretch, stretchIndex, runs, candidateSamples, candidateLength, routeSamples, stepBearings, bearings, work, window, config),
+    );
+  });
+  return measurements;
+}
+
+function measureStretch(
+  sourceId: string,
+  stretch: Stretch,
+  stretchIndex: number,
+  runs: readonly Run[],
+  candidateSamples: ReturnType<typeof resamplePolyline>[],
+  candidateLength: number,
+  routeSamples: ReturnType<typeof resamplePolyline>,
+  stepBearings: Float64Array,
+  bearings: readonly Float64Array[],
+  work: Scratch,
+  window: MeasurementWindow,
+  config: MeasurementConfig,
+): WindowMeasurement {
+  const along = routeSamples.along;
+  const routeCount = along.length;
+  // The route samples of the stretch: [from, to).
+  let from = 0;
+  while (from < routeCount && (along[from] as number) < stretch.low) from += 1;
+  let to = from;
+  while (to < routeCount && (along[to] as number) <= stretch.high) to += 1;
+  if (to - from < 2) {
+    // Too short to hold an interval: the two samples around it.
+    from = Math.max(0, Math.min(from, routeCount - 2));
+    to = Math.min(routeCount, from + 2);
+  }
+
+  // Candidate samples of the stretch's runs: distances to the route and candidate coverage.
+  let candidateInStretch = 0;
+  let candidateCovered = 0;
+  let candidateSampleCount = 0;
+  const candidateList = work.inExtent;
+  let offset = 0;
+  const offsets: number[] = [];
+  for (const samples of candidateSamples) {
+    offsets.push(offset);
+    offset += samples.xs.length;
+  }
+  for (const run of runs) {
+    if (run.stretch !== stretchIndex) continue;
+    const samples = candidateSamples[run.component] as ReturnType<typeof resamplePolyline>;
+    const base = offsets[run.component] as number;
+    for (let index = run.from; index < run.to; index += 1) {
+      const distance = work.candidate[base + index] as number;
+      candidateList[candidateSampleCount] = distance;
+      candidateSampleCount += 1;
+      if (index + 1 < samples.xs.length) {
+        const length = (samples.along[index + 1] as number) - (samples.along[index] as number);
+        candidateInStretch += length;
+        if (distance <= config.coverageDistanceMeters) candidateCovered += length;
+      }
+    }
+  }
+  const candidateToRoute = summarizeDistances(candidateList.subarray(0, candidateSampleCount));
+
+  // Route samples of the stretch: distances inside it, coverage of each interval, orientation pairs.
+  const distances = work.distances;
+  const inside = work.deltas;
+  let insideCount = 0;
+  let routeCovered = 0;
+  let routeLength = 0;
+  let pairs = 0;
+  let same = 0;
+  let reverse = 0;
+  const covered = work.covered;
+  const lengths = work.lengths;
+  for (let index = from; index < to; index += 1) {
+    const at = along[index] as number;
+    const distance = distances[index] as number;
+    if (at >= stretch.low && at <= stretch.high) {
+      inside[insideCount] = distance;
+      insideCount += 1;
+    }
+    if (index + 1 < to) {
+      const length = (along[index + 1] as number) - at;
+      const isCovered = distance <= config.coverageDistanceMeters;
+      covered[index - from] = isCovered ? 1 : 0;
+      lengths[index - from] = length;
+      routeLength += length;
+      if (isCovered) routeCovered += length;
+    }
+    if (index > from && work.components[index - 1] === work.components[index]) {
+      pairs += 1;
+      const delta = (work.positions[index] as number) - (work.positions[index - 1] as number);
+      if (delta > 0) same += 1;
+      else if (delta < 0) reverse += 1;
+    }
+  }
+  if (insideCount === 0) {
+    for (let index = from; index < to; index += 1) inside[insideCount++] = distances[index] as number;
+  }
+  const routeToCandidate = summarizeDistances(inside.subarray(0, insideCount));
+  const coverage: CoverageEvidence = {
+    routeCoveredMeters: routeCovered,
+    candidateCoveredMeters: candidateCovered,
+    // Sums of sample intervals can pass the length by an ulp; a ratio above 1 would make the window unscorable.
+    routeCoverageRatio: routeLength > 0 ? Math.min(1, routeCovered / routeLength) : 0,
+    candidateCoverageRatio: candidateInStretch > 0 ? Math.min(1, candidateCovered / candidateInStretch) : 0,
+  };
+  const continuity = computeContinuity(covered.subarray(0, Math.max(0, to - from - 1)), lengths.subarray(0, Math.max(0, to - from - 1)), routeLength, config.continuityGapToleranceMeters);
+
+  const sameRatio = pairs > 0 ? same / pairs : 0;
+  const reverseRatio = pairs > 0 ? reverse / pairs : 0;
+  const orientation: Orientation =
+    sameRatio - reverseRatio > config.orientationTolerance ? 'same' : reverseRatio - sameRatio > config.orientationTolerance ? 'reverse' : 'ambiguous';
+
+  // Heading agreement over the stretch's pairs of route samples.
+  const deltas = work.deltas;
+  let deltaCount = 0;
+  let deltaSum = 0;
+  const turn = orientation === 'reverse';
+  for (let index = from; index + 1 < to; index += 1) {
+    const routeBearing = stepBearings[index] as number;
+    const component = work.components[index] as number;
+    const segment = work.segments[index] as number;
+    const known = bearings[component] as Float64Array;
+    let candidateBearing = segment >= 0 && segment < known.length ? (known[segment] as number) : Number.NaN;
+    if (Number.isNaN(routeBearing) || Number.isNaN(candidateBearing)) continue;
+    if (turn) candidateBearing = (candidateBearing + 180) % 360;
+    const difference = Math.abs(routeBearing - candidateBearing);
+    const delta = Math.min(difference, 360 - difference);
+    deltas[deltaCount] = delta;
+    deltaSum += delta;
+    deltaCount += 1;
+  }
+  const heading: HeadingSummary =
+    deltaCount === 0
+      ? { sampleCount: 0, meanDegrees: 0, p95Degrees: 0 }
+      : { sampleCount: deltaCount, meanDegrees: deltaSum / deltaCount, p95Degrees: percentilesUnsorted(deltas.subarray(0, deltaCount), [95])[0] as number };
+
+  // The stretch in route metres, inside the window.
+  let start = Math.max(window.startMeters, window.startMeters + stretch.low);
+  let end = Math.min(window.endMeters, window.startMeters + stretch.high);
+  if (!Number.isFinite(start) || !Number.isFinite(end) || !(end > start)) {
+    start = window.startMeters;
+    end = window.endMeters;
+  }
+  return {
+    sourceId,
+    routeWindowStartMeters: start,
+    routeWindowEndMeters: end,
+    candidateLengthMeters: candidateLength,
+    routeWindowLengthMeters: end - start,
+    routeToCandidateDistance: routeToCandidate,
+    candidateToRouteDistance: candidateToRoute,
+    coverage,
+    continuity,
+    orientation: { sameDirectionRatio: sameRatio, reverseDirectionRatio: reverseRatio, orientation },
+    heading,
+  };
+}
