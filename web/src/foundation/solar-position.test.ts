@@ -133,6 +133,14 @@ describe('sunPlaceAt', () => {
     }
   });
 
+  it('stands in the south at solar noon, in the east in the morning and the west in the afternoon', () => {
+    expect(Math.abs(at('2026-06-21T13:30:00Z').azimuth - 180)).toBeLessThan(1);
+    expect(at('2026-06-21T13:30:00Z').solarDayFraction).toBeCloseTo(0.5, 2);
+    expect(at('2026-06-21T07:00:00Z').azimuth).toBeGreaterThan(60);
+    expect(at('2026-06-21T07:00:00Z').azimuth).toBeLessThan(120);
+    expect(at('2026-06-21T20:00:00Z').azimuth).toBeGreaterThan(240);
+  });
+
   it('gives NaN for unreadable input', () => {
     expect(sunPlaceAt(Number.NaN, 0, new Date()).elevation).toBeNaN();
     expect(sunPlaceAt(64, -22, new Date(Number.NaN)).elevation).toBeNaN();

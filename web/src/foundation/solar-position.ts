@@ -78,13 +78,17 @@ export interface SunPlace {
   readonly elevation: number;
   /** True while the elevation grows (the morning half of the solar day). */
   readonly rising: boolean;
+  /** Degrees clockwise from north (90 east, 180 south). */
+  readonly azimuth: number;
+  /** The solar time of day as a fraction: 0 and 1 solar midnight, 0.5 solar noon. */
+  readonly solarDayFraction: number;
 }
 
 /** The sun's elevation and direction of travel at `instant` seen from the place. */
 export function sunPlaceAt(latitude: number, longitude: number, instant: Date): SunPlace {
   const time = instant.getTime();
   if (!Number.isFinite(latitude) || !Number.isFinite(longitude) || !Number.isFinite(time) || Math.abs(latitude) > 90) {
-    return { elevation: Number.NaN, rising: false };
+    return { elevation: Number.NaN, rising: false, azimuth: Number.NaN, solarDayFraction: Number.NaN };
   }
   const sun = sunPositionAt(time);
   const utcMinutes = (((time % dayMilliseconds) + dayMilliseconds) % dayMilliseconds) / 60_000;
@@ -95,5 +99,12 @@ export function sunPlaceAt(latitude: number, longitude: number, instant: Date): 
   const declination = sun.declination * degree;
   const sinElevation = Math.sin(phi) * Math.sin(declination) + Math.cos(phi) * Math.cos(declination) * Math.cos(hourAngle * degree);
   const elevation = Math.asin(Math.max(-1, Math.min(1, sinElevation))) / degree;
-  return { elevation, rising: hourAngle < 0 && Math.abs(latitude) < 90 };
+  const h = hourAngle * degree;
+  const fromSouth = Math.atan2(Math.sin(h), Math.cos(h) * Math.sin(phi) - Math.tan(declination) * Math.cos(phi)) / degree;
+  return {
+    elevation,
+    rising: hourAngle < 0 && Math.abs(latitude) < 90,
+    azimuth: normalizeDegrees(fromSouth + 180),
+    solarDayFraction: (hourAngle + 180) / 360,
+  };
 }
