@@ -1,12 +1,12 @@
 // Solar lighting of the render pipeline: a multiply-blended darkening with a
-// golden glow and a blue wash, from the sun of dayProgress and the lighting levels.
+// golden glow and a blue wash, from the sun of the scene time and the lighting levels.
 import '../../styles/scene-pipeline.css';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { clamp, clamp01 } from './clamp';
 import type { FrameContext, SceneLayer } from './render-pipeline';
 import type { PerformanceLevel, SceneState } from './scene-state';
-import { solarPosition } from './solar-position';
+import { solarPosition, solarPositionOfSun } from './solar-position';
 import { forgetStyles, writeStyle, writeStyles } from './style-writer';
 
 export const lightingTransition = 'opacity 700ms ease-in-out, background-image 1100ms ease-in-out';
@@ -25,8 +25,16 @@ function finiteOr(value: number, fallback: number): number {
   return Number.isFinite(value) ? value : fallback;
 }
 
+/**
+ * The darkening itself. It lies over the whole master scene, aurora ribbons included,
+ * so the upper sky where they show keeps most of its light (the sky-phase lighting
+ * already darkens it for the night); it deepens to the full dark over the land.
+ */
+export const darkeningLayer = 'linear-gradient(to bottom, rgb(176 186 204) 0%, rgb(176 186 204) 34%, rgb(2 8 18) 64%)';
+
 export function composeSolarLighting(state: SceneState): SolarLighting {
-  const sun = solarPosition(state.time.dayProgress);
+  const real = state.time.sun;
+  const sun = real ? solarPositionOfSun(real.elevation, real.azimuth) : solarPosition(state.time.dayProgress);
   const ambient = clamp01(finiteOr(state.lighting.ambientLight, 1));
   const foreground = clamp01(finiteOr(state.lighting.foregroundBrightness, 1));
   const nearHorizon = clamp(1 - Math.abs(sun.altitude) / 18, 0, 1);
@@ -37,7 +45,7 @@ export function composeSolarLighting(state: SceneState): SolarLighting {
   const backgroundImage = [
     `radial-gradient(ellipse 72% 62% at ${formatAttributeNumber(glowX, 1)}% 82%, rgba(255, 166, 96, ${goldenAlpha}) 0%, rgba(255, 166, 96, 0) 72%)`,
     `linear-gradient(to bottom, rgba(76, 112, 176, ${blueAlpha}) 0%, rgba(18, 34, 72, 0) 64%)`,
-    'linear-gradient(rgb(2 8 18), rgb(2 8 18))',
+    darkeningLayer,
   ].join(', ');
   return { daylightFactor: sun.daylightFactor, darkness, goldenAlpha, blueAlpha, glowX, backgroundImage };
 }
