@@ -43,6 +43,7 @@ describe('overcast share of the sky', () => {
     root.setAttribute('data-scene-cloud-cover', '1.00');
     await flush();
     expect(master.style.getPropertyValue('--sky-overcast')).toBe('1.000');
+    expect(layer.element.getAttribute('data-atmosphere-sky')).toBe('overcast');
     layer.stop();
     expect(master.style.getPropertyValue('--sky-overcast')).toBe('');
   });

@@ -70,7 +70,10 @@ export class AtmosphereLayer {
     writeAttribute(this.element, 'data-atmosphere-state', active ? 'active' : 'static');
     writeAttribute(this.element, 'data-atmosphere-legacy-override', isLegacyProfile(scene) ? 'active' : 'inactive');
     writeAttribute(this.element, 'data-atmosphere-motion', active ? 'drift' : 'static');
+    const overcast = overcastShare(readNumber(scene, 'data-scene-cloud-cover') ?? 0);
+    // "overcast" from half the grey on: the page text over it then needs the darker glass.
+    writeAttribute(this.element, 'data-atmosphere-sky', overcast >= 0.5 ? 'overcast' : 'clear');
     // On the master scene: the veil, the glow and the clouds read it. It changes only with the weather.
-    if (this.master) writeStyle(this.master, '--sky-overcast', formatAttributeNumber(overcastShare(readNumber(scene, 'data-scene-cloud-cover') ?? 0), 3));
+    if (this.master) writeStyle(this.master, '--sky-overcast', formatAttributeNumber(overcast, 3));
   }
 }

@@ -53,11 +53,6 @@ describe('solar lighting', () => {
     expect(composeSolarLighting(sceneStateWith({ time: { dayProgress: 0.5, isDay: true } })).daylightFactor).toBe(1);
   });
 
-  it('keeps the darkening light over the upper sky, where the aurora ribbons show', () => {
-    const night = composeSolarLighting(sceneStateWith({ time: { dayProgress: 0.95, isDay: false }, lighting: { ambientLight: 0.22, foregroundBrightness: 0.18 } }));
-    expect(night.backgroundImage.endsWith('linear-gradient(to bottom, rgb(176 186 204) 0%, rgb(176 186 204) 34%, rgb(2 8 18) 64%)')).toBe(true);
-  });
-
   it('adds a golden glow just after sunrise and a blue wash just before', () => {
     const golden = composeSolarLighting(sceneStateWith({ time: { dayProgress: 0.255 } }));
     expect(golden.goldenAlpha).toBeGreaterThan(0);

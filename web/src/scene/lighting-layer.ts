@@ -25,13 +25,6 @@ function finiteOr(value: number, fallback: number): number {
   return Number.isFinite(value) ? value : fallback;
 }
 
-/**
- * The darkening itself. It lies over the whole master scene, aurora ribbons included,
- * so the upper sky where they show keeps most of its light (the sky-phase lighting
- * already darkens it for the night); it deepens to the full dark over the land.
- */
-export const darkeningLayer = 'linear-gradient(to bottom, rgb(176 186 204) 0%, rgb(176 186 204) 34%, rgb(2 8 18) 64%)';
-
 export function composeSolarLighting(state: SceneState): SolarLighting {
   const real = state.time.sun;
   const sun = real ? solarPositionOfSun(real.elevation, real.azimuth) : solarPosition(state.time.dayProgress);
@@ -45,7 +38,7 @@ export function composeSolarLighting(state: SceneState): SolarLighting {
   const backgroundImage = [
     `radial-gradient(ellipse 72% 62% at ${formatAttributeNumber(glowX, 1)}% 82%, rgba(255, 166, 96, ${goldenAlpha}) 0%, rgba(255, 166, 96, 0) 72%)`,
     `linear-gradient(to bottom, rgba(76, 112, 176, ${blueAlpha}) 0%, rgba(18, 34, 72, 0) 64%)`,
-    darkeningLayer,
+    'linear-gradient(rgb(2 8 18), rgb(2 8 18))',
   ].join(', ');
   return { daylightFactor: sun.daylightFactor, darkness, goldenAlpha, blueAlpha, glowX, backgroundImage };
 }
