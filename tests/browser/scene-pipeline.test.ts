@@ -63,7 +63,8 @@ describe('render pipeline in the page', () => {
   });
 
   it('darkens the scene by night and lifts it by day', async () => {
-    app = await openApp({ viewport: { width: 1280, height: 800 } });
+    // A June afternoon: the sun stands high, so the steps begin at day.
+    app = await openApp({ viewport: { width: 1280, height: 800 }, fixedTime: '2026-06-21T13:00:00Z' });
     const { page } = app;
     await screenshot(page, 'scene-day');
     for (let step = 0; step < 5 && (await page.getAttribute('#scene', 'data-time')) !== 'night'; step += 1) {

@@ -11,7 +11,8 @@ afterEach(async () => {
   app = null;
 });
 
-const at = (clock: string): OpenAppOptions => ({ timezoneId: 'Atlantic/Reykjavik', fixedTime: `2026-12-16T${clock}:00Z` });
+// A clock time on 16 December (sunrise 11:18, sunset 15:30 in Reykjavík), or a whole instant.
+const at = (clock: string): OpenAppOptions => ({ timezoneId: 'Atlantic/Reykjavik', fixedTime: clock.includes('T') ? clock : `2026-12-16T${clock}:00Z` });
 
 /** Counts writes of data-camera- attributes on #scene from the first parse on. */
 const cameraWriteLog = `
@@ -51,9 +52,9 @@ async function runningAnimationsInMaster(page: Page): Promise<number> {
 
 describe('sky-phase lighting', () => {
   it.each([
-    ['06:00', 'dawn', 'brightness(0.98) contrast(1.01) saturate(0.98)'],
-    ['12:00', 'day', 'brightness(1) contrast(1) saturate(1)'],
-    ['20:00', 'sunset', 'brightness(0.94) contrast(1.04) saturate(1.06)'],
+    ['10:30', 'dawn', 'brightness(0.98) contrast(1.01) saturate(0.98)'],
+    ['2026-06-21T13:00:00Z', 'day', 'brightness(1) contrast(1) saturate(1)'],
+    ['16:00', 'sunset', 'brightness(0.94) contrast(1.04) saturate(1.06)'],
   ] as const)('at %s shows the %s tint over the artwork', async (clock, phase, filter) => {
     app = await openApp(at(clock));
     const { page } = app;

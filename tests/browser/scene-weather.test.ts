@@ -154,7 +154,8 @@ describe('weather layers in simulation', () => {
     ['day', 0],
     ['night', 3],
   ] as const)('shows cover 0.95 as six cirrus, three masses and three flat bands by %s', async (phase, steps) => {
-    app = await openApp({ query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
+    // A June afternoon, so the steps begin at day.
+    app = await openApp({ query: 'developer=1', initScripts: [steadySixtyFramesPerSecond], fixedTime: '2026-06-21T13:00:00Z' });
     const { page } = app;
     await openSimulation(page);
     await simulate(page, [['cloud-cover', '95']]);

@@ -1,10 +1,10 @@
 // What the hero card shows and publishes for one scene state: texts, attribute
 // values, the sky-phase cycle of its button. Pure; app-shell.ts writes it.
-import { skyPresetFor, type SkyPhase } from '../scene/sky-phases';
+import { lightingForSun, sceneTimeAt, skyPhaseForSun, skyPresetFor, type SkyPhase } from '../scene/sky-phases';
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
 import { formatAttributeNumber, formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
-import type { SunTimes } from '../scene/sun-times';
+import type { SunTimes } from '../foundation/solar-position';
 import { formatIcelandClock } from '../weather/iceland-time';
 
 export const liveRefreshIntervalMs = 600_000;
@@ -65,10 +65,19 @@ export function applySkyPhaseStep(state: SceneState, step: SkyPhaseStep, now: Da
   const night = step.phase === 'night';
   return {
     ...state,
-    time: { ...state.time, currentTime: now, isDay: step.isDay, dayProgress: step.dayProgress },
+    // A stepped phase holds: the sun no longer governs the sky.
+    time: { ...state.time, currentTime: now, isDay: step.isDay, dayProgress: step.dayProgress, sun: null },
     lighting: { ambientLight: step.ambientLight, skyBrightness: step.skyBrightness, foregroundBrightness: step.foregroundBrightness },
     layers: { ...state.layers, stars: night, moon: night },
   };
+}
+
+/** The state with the sky of the real sun at the place: time, lighting levels, stars and moon at night. */
+export function applySunClock(state: SceneState, latitude: number, longitude: number, now: Date): SceneState {
+  const time = sceneTimeAt(latitude, longitude, now);
+  if (!time.sun) return { ...state, time };
+  const night = skyPhaseForSun(time.sun) === 'night';
+  return { ...state, time, lighting: lightingForSun(time.sun), layers: { ...state.layers, stars: night, moon: night } };
 }
 
 /** The lighting layer has no twilight of its own: simulation shows it as night. */
@@ -161,7 +170,7 @@ export function clockText(date: Date | null, language: string): string {
 
 /** The fixed fog scene of `visualScene=fog`: a calm, damp February morning. */
 export function applyFogPreset(state: SceneState, compose: (weather: NormalizedWeather, time: SceneTime) => SceneState['atmosphere']): SceneState {
-  const time: SceneTime = { ...state.time, currentTime: new Date(Date.UTC(2026, 1, 15, 8, 30, 0)), dayProgress: 0.16, isDay: true };
+  const time: SceneTime = { ...state.time, currentTime: new Date(Date.UTC(2026, 1, 15, 8, 30, 0)), dayProgress: 0.16, isDay: true, sun: null };
   const weather: NormalizedWeather = {
     ...state.weather,
     condition: 'fog',

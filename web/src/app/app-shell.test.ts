@@ -177,6 +177,28 @@ describe('AppShell first rendering', () => {
 });
 
 describe('AppShell sky-phase button', () => {
+  it('follows the sun at the place: status, phase and day/night move with the clock; a step holds until reset', () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'setTimeout', 'clearTimeout'] });
+    let now = new Date('2026-12-16T08:00:00.000Z');
+    createShell({ query: '?provider=off', now: () => now }).start();
+    const seen = () => [text('#scene-status')?.split(' · ')[0], attr('data-sky-phase'), attr('data-time')];
+    // Reykjavík in December: sunrise 11:18, sunset 15:30.
+    expect(seen()).toEqual(['Nótt', 'night', 'night']);
+    now = new Date('2026-12-16T12:00:00.000Z');
+    vi.advanceTimersByTime(60_000);
+    expect(seen()).toEqual(['Dögun', 'dawn', 'day']);
+    now = new Date('2026-12-16T16:10:00.000Z');
+    vi.advanceTimersByTime(60_000);
+    expect(seen()).toEqual(['Sólsetur', 'sunset', 'night']);
+    $('#toggle-time').click();
+    expect(seen()).toEqual(['Rökkur', 'twilight', 'night']);
+    now = new Date('2026-12-16T20:00:00.000Z');
+    vi.advanceTimersByTime(60_000);
+    expect(seen()).toEqual(['Rökkur', 'twilight', 'night']);
+    $('#reset-scene').click();
+    expect(seen()).toEqual(['Nótt', 'night', 'night']);
+  });
+
   it('steps day → sunset → twilight → night → dawn → day', () => {
     const app = createShell({ query: '?provider=off' });
     app.start();

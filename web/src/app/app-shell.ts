@@ -6,13 +6,14 @@ import { AtmosphereComposer } from '../scene/atmosphere';
 import { SceneRuntime } from '../scene/scene-runtime';
 import type { SceneState } from '../scene/scene-state';
 import { skyPresetFor } from '../scene/sky-phases';
-import { sunTimes } from '../scene/sun-times';
+import { sunTimes } from '../foundation/solar-position';
 import { icelandDateKey } from '../weather/iceland-time';
 import { createProviderEngine } from '../weather/create-provider-engine';
 import type { CurrentWeatherResult, NormalizedWeather, WeatherQuery } from '../weather/weather-types';
 import {
   applyFogPreset,
   applySkyPhaseStep,
+  applySunClock,
   heroView,
   lightingOverridePhase,
   liveRefreshIntervalMs,
@@ -80,8 +81,8 @@ interface ShellElements {
   sunset: HTMLElement;
 }
 
-/** How often an open window checks whether Iceland's date has turned, for the day's sun times. */
-const dateCheckIntervalMs = 60_000;
+/** How often the sky follows the sun, and an open window checks whether Iceland's date has turned. */
+const clockCheckIntervalMs = 60_000;
 
 function requireElement(root: Document, selector: string): HTMLElement {
   const element = root.querySelector<HTMLElement>(selector);
@@ -140,6 +141,8 @@ export class AppShell {
   // Null until the first weather arrives: the start text stands until then.
   private humidityMeasured: boolean | null = null;
   private renderedDate: string | null = null;
+  // The real sun governs the sky until the phase button steps it or a preset fixes it; reset returns to it.
+  private sunGoverns = true;
 
   constructor(options: AppShellOptions = {}) {
     const doc = options.document ?? document;
@@ -191,9 +194,13 @@ export class AppShell {
     d.listen(window, languageChangeEvent, () => this.render(this.runtime.getState()));
     d.listen(window, unitsChangeEvent, () => this.render(this.runtime.getState()));
     d.interval(() => {
-      if (icelandDateKey(this.now()) !== this.renderedDate) this.render(this.runtime.getState());
-    }, dateCheckIntervalMs);
+      if (this.sunGoverns) this.followSun();
+      else if (icelandDateKey(this.now()) !== this.renderedDate) this.render(this.runtime.getState());
+    }, clockCheckIntervalMs);
 
+    // The sky of the real sun is in place before the runtime's first render.
+    this.sunGoverns = true;
+    this.followSun();
     this.runtime.start();
     this.locationSelector.start();
 
@@ -280,7 +287,14 @@ export class AppShell {
     this.write('data-sky-phase', view.phase);
   }
 
+  private followSun(): void {
+    const place = this.liveLocation;
+    const now = this.now();
+    this.runtime.update((state) => applySunClock(state, place.latitude, place.longitude, now));
+  }
+
   private showNextPhase(): void {
+    this.sunGoverns = false;
     const phase = skyPresetFor(this.runtime.getState().time).phase;
     const step = nextSkyPhaseStep(phase);
     const now = this.now();
@@ -289,6 +303,8 @@ export class AppShell {
 
   private resetScene(): void {
     this.runtime.reset();
+    this.sunGoverns = true;
+    this.followSun();
     if (this.mode !== 'simulation' && this.fogPreset) {
       // The preset page stays a preset page: reset brings the fog back, not live weather.
       this.applyFogPreset();
@@ -311,6 +327,7 @@ export class AppShell {
 
   private applyFogPreset(): void {
     this.humidityMeasured = true;
+    this.sunGoverns = false;
     this.runtime.update((state) => applyFogPreset(state, (weather, time) => this.composer.compose(weather, time)));
     this.write('data-visual-scene', 'fog');
     this.write('data-provider-status', 'visual-preset');
@@ -378,8 +395,9 @@ export class AppShell {
     this.liveLocation = location;
     this.showPlaceName(location.name);
     this.publishRequestedLocation();
-    // The sun times follow the place at once; the weather follows when it arrives.
-    if (this.started) this.render(this.runtime.getState());
+    // The sun times and the sky follow the place at once; the weather follows when it arrives.
+    if (this.started && this.sunGoverns) this.followSun();
+    else if (this.started) this.render(this.runtime.getState());
     if (this.started && this.mode === 'live') void this.refreshWeather();
   }
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AtmosphereLayer } from './atmosphere-layer';
+import { AtmosphereLayer, overcastShare } from './atmosphere-layer';
 import { qualityProfileChangeEvent } from './quality-profiles';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -20,6 +20,33 @@ const read = (layer: AtmosphereLayer) => ['state', 'legacy-override', 'motion'].
 afterEach(() => {
   document.body.replaceChildren();
   vi.unstubAllGlobals();
+});
+
+describe('overcast share of the sky', () => {
+  it.each([
+    [0, 0],
+    [0.5, 0],
+    [0.7, 0.5],
+    [0.9, 1],
+    [1, 1],
+    [Number.NaN, 0],
+  ])('cover %s gives %s', (cover, share) => {
+    expect(overcastShare(cover)).toBeCloseTo(share, 10);
+  });
+
+  it('follows the published cover on the master scene and leaves with the layer', async () => {
+    const root = scene();
+    const master = root.querySelector<HTMLElement>('.master-scene')!;
+    const layer = new AtmosphereLayer();
+    layer.start(root);
+    expect(master.style.getPropertyValue('--sky-overcast')).toBe('0.000');
+    root.setAttribute('data-scene-cloud-cover', '1.00');
+    await flush();
+    expect(master.style.getPropertyValue('--sky-overcast')).toBe('1.000');
+    expect(layer.element.getAttribute('data-atmosphere-sky')).toBe('overcast');
+    layer.stop();
+    expect(master.style.getPropertyValue('--sky-overcast')).toBe('');
+  });
 });
 
 describe('AtmosphereLayer', () => {

@@ -1,14 +1,29 @@
-// A constant light haze and sun glow over the artwork that drift and breathe in
-// every weather; only its animated and still forms change.
+// A light haze and sun glow over the artwork that drift and breathe, and the sky's
+// overcast share from the cloud cover, which greys the sky and dims the glow.
 import '../../styles/scene-atmosphere.css';
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
+import { formatAttributeNumber } from '../foundation/number-format';
+import { clamp01 } from './clamp';
 import { findMasterScene, isLegacyProfile, motionHeld } from './overlay-support';
+import { readNumber } from './precipitation-inputs';
+import { forgetStyle, writeStyle } from './style-writer';
 import { qualityProfileChangeEvent } from './quality-profiles';
+
+/** Cover at or below which the sky stays clear blue with its full sun glow. */
+export const overcastFromCover = 0.5;
+/** Cover from which the sky is fully grey and the sun glow gone. */
+export const fullOvercastCover = 0.9;
+
+/** The sky's overcast share 0..1 of a cloud cover 0..1: linear from 50 % to 90 %. */
+export function overcastShare(cover: number): number {
+  return Number.isFinite(cover) ? clamp01((cover - overcastFromCover) / (fullOvercastCover - overcastFromCover)) : 0;
+}
 
 export class AtmosphereLayer {
   readonly element: HTMLDivElement;
   private scene: HTMLElement | null = null;
+  private master: HTMLElement | null = null;
   private readonly disposables = new Disposables();
 
   constructor(doc: Document = document) {
@@ -29,8 +44,9 @@ export class AtmosphereLayer {
     const master = findMasterScene(scene);
     if (!master) return;
     this.scene = scene;
+    this.master = master;
     master.append(this.element);
-    this.disposables.observe(observeAttributes(scene, ['data-graphics-profile'], () => this.update()));
+    this.disposables.observe(observeAttributes(scene, ['data-graphics-profile', 'data-scene-cloud-cover'], () => this.update()));
     this.disposables.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
     this.update();
   }
@@ -39,7 +55,12 @@ export class AtmosphereLayer {
     this.disposables.dispose();
     this.element.remove();
     writeAttribute(this.element, 'data-atmosphere-state', 'idle');
+    if (this.master) {
+      this.master.style.removeProperty('--sky-overcast');
+      forgetStyle(this.master, '--sky-overcast');
+    }
     this.scene = null;
+    this.master = null;
   }
 
   private update(): void {
@@ -49,5 +70,10 @@ export class AtmosphereLayer {
     writeAttribute(this.element, 'data-atmosphere-state', active ? 'active' : 'static');
     writeAttribute(this.element, 'data-atmosphere-legacy-override', isLegacyProfile(scene) ? 'active' : 'inactive');
     writeAttribute(this.element, 'data-atmosphere-motion', active ? 'drift' : 'static');
+    const overcast = overcastShare(readNumber(scene, 'data-scene-cloud-cover') ?? 0);
+    // "overcast" from half the grey on: the page text over it then needs the darker glass.
+    writeAttribute(this.element, 'data-atmosphere-sky', overcast >= 0.5 ? 'overcast' : 'clear');
+    // On the master scene: the veil, the glow and the clouds read it. It changes only with the weather.
+    if (this.master) writeStyle(this.master, '--sky-overcast', formatAttributeNumber(overcast, 3));
   }
 }

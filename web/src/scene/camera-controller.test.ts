@@ -171,6 +171,21 @@ describe('CameraController', () => {
     expect(telemetry(scene)).toMatchObject({ state: 'active', motion: 'static', 'legacy-override': 'off' });
   });
 
+  it('stops its loop and returns to rest when reduced motion is switched on while running', () => {
+    const { scene, frames, camera } = setup();
+    camera.start();
+    frames.frameAt(12_000);
+    expect(camera.getState().enabled).toBe(true);
+    const listener = vi.fn();
+    camera.subscribe(listener);
+    listener.mockClear();
+    reducedMotion();
+    frames.frameAt(12_016);
+    expect(listener).toHaveBeenCalledWith(defaultCameraState);
+    expect(frames.pending.size).toBe(0);
+    expect(telemetry(scene)).toMatchObject({ state: 'active', motion: 'static', 'position-x': '0.000', phase: '0.000' });
+  });
+
   it('stop cancels the frame, returns to rest silently and writes "stopped"; stop before start is harmless', () => {
     const { scene, frames, camera } = setup();
     camera.stop();

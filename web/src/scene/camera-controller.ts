@@ -135,6 +135,12 @@ export class CameraController {
   private readonly onFrame = (timestamp: number): void => {
     this.frameHandle = null;
     if (!this.started) return;
+    // Reduced motion switched on while running ends the loop and its writes for good.
+    if (reducedMotion(this.scene)) {
+      if (this.state.enabled) this.reset();
+      this.publish(0, false);
+      return;
+    }
     if (isLegacyProfile(this.scene)) {
       if (this.state.enabled) this.reset();
       this.publish(0, true);

@@ -45,6 +45,14 @@ describe('solar lighting', () => {
     expect(lighting.darkness).toBeCloseTo(darkness, 3);
   });
 
+  it('takes the real sun when the scene time carries it: the low December noon sun gives less daylight than the arc', () => {
+    const december = composeSolarLighting(sceneStateWith({ time: { dayProgress: 0.5, isDay: true, sun: { elevation: 2.4, rising: false, azimuth: 180, polar: null } } }));
+    expect(december.daylightFactor).toBeCloseTo(8.4 / 18, 3);
+    expect(december.goldenAlpha).toBeGreaterThan(0);
+    expect(december.glowX).toBeCloseTo(50, 3);
+    expect(composeSolarLighting(sceneStateWith({ time: { dayProgress: 0.5, isDay: true } })).daylightFactor).toBe(1);
+  });
+
   it('adds a golden glow just after sunrise and a blue wash just before', () => {
     const golden = composeSolarLighting(sceneStateWith({ time: { dayProgress: 0.255 } }));
     expect(golden.goldenAlpha).toBeGreaterThan(0);

@@ -1,12 +1,12 @@
 // Solar lighting of the render pipeline: a multiply-blended darkening with a
-// golden glow and a blue wash, from the sun of dayProgress and the lighting levels.
+// golden glow and a blue wash, from the sun of the scene time and the lighting levels.
 import '../../styles/scene-pipeline.css';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { clamp, clamp01 } from './clamp';
 import type { FrameContext, SceneLayer } from './render-pipeline';
 import type { PerformanceLevel, SceneState } from './scene-state';
-import { solarPosition } from './solar-position';
+import { solarPosition, solarPositionOfSun } from './solar-position';
 import { forgetStyles, writeStyle, writeStyles } from './style-writer';
 
 export const lightingTransition = 'opacity 700ms ease-in-out, background-image 1100ms ease-in-out';
@@ -26,7 +26,8 @@ function finiteOr(value: number, fallback: number): number {
 }
 
 export function composeSolarLighting(state: SceneState): SolarLighting {
-  const sun = solarPosition(state.time.dayProgress);
+  const real = state.time.sun;
+  const sun = real ? solarPositionOfSun(real.elevation, real.azimuth) : solarPosition(state.time.dayProgress);
   const ambient = clamp01(finiteOr(state.lighting.ambientLight, 1));
   const foreground = clamp01(finiteOr(state.lighting.foregroundBrightness, 1));
   const nearHorizon = clamp(1 - Math.abs(sun.altitude) / 18, 0, 1);

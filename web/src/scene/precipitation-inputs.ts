@@ -18,6 +18,15 @@ export function precipitationIntensityFor(rate: number): IntensityClass {
   return 'heavy';
 }
 
+/**
+ * The class a layer draws for the published mode: where the plan names this layer's
+ * precipitation (the condition says rain or snow) but the rate gives nothing, it
+ * draws the light class, so the picture agrees with the weather text.
+ */
+export function classForMode(rateClass: IntensityClass, mode: string | null, ownMode: 'rain' | 'snow'): IntensityClass {
+  return rateClass === 'off' && mode === ownMode ? 'light' : rateClass;
+}
+
 export function rainShareForTemperature(temperatureCelsius: number): number {
   return clamp01((temperatureCelsius + 2) / 4);
 }

@@ -71,6 +71,23 @@ describe('shared precipitation rules', () => {
   });
 });
 
+describe('a rain or snow condition over a zero or missing rate', () => {
+  // The station's text says rain while another source's rate says none: the picture follows the text.
+  it.each([
+    ['rain text, rate 0, 8 °C', 'rain', 0, 8, ['visible', 'light'], ['off', '0']],
+    ['rain text, rate 0.05, 3 °C', 'rain', 0.05, 3, ['visible', 'light'], ['off', '0']],
+    ['snow text, rate 0, -3 °C', 'snow', 0, -3, ['off', 'off'], ['visible', '120']],
+    ['cloudy, rate 0', 'cloudy', 0, 8, ['off', 'off'], ['off', '0']],
+    ['rain text, rate 4', 'rain', 4, 8, ['visible', 'heavy'], ['off', '0']],
+  ])('%s', async (_name, condition, rate, temperature, rainExpected, snowExpected) => {
+    const { rain, snow } = startLayers();
+    publish({ precipitationIntensity: rate, temperatureCelsius: temperature, condition });
+    await flush();
+    expect(read(rain.root, ['data-rain-state', 'data-rain-intensity'])).toEqual(rainExpected);
+    expect(read(snow.root, ['data-snow-state', 'data-snow-flake-count'])).toEqual(snowExpected);
+  });
+});
+
 describe('RainLayer', () => {
   it('starts idle, stays empty without the master scene, and stop is harmless before start', () => {
     const layer = new RainLayer();

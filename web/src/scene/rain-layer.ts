@@ -7,6 +7,7 @@ import { formatAttributeNumber } from '../foundation/number-format';
 import { clamp } from './clamp';
 import { PrecipitationLayer } from './precipitation-layer';
 import {
+  classForMode,
   precipitationIntensityFor,
   precipitationSource,
   precipitationTransition,
@@ -97,7 +98,11 @@ export class RainLayer extends PrecipitationLayer {
     const share = rainShareForTemperature(inputs.temperatureCelsius);
     const rate = rawRate * share;
     const mode = inputs.mode;
-    const target: IntensityClass = !previewing && (!inputs.planActive || mode === 'snow' || mode === 'none') ? 'off' : precipitationIntensityFor(rate);
+    const target: IntensityClass = previewing
+      ? precipitationIntensityFor(rate)
+      : !inputs.planActive || mode === 'snow' || mode === 'none'
+        ? 'off'
+        : classForMode(precipitationIntensityFor(rate), mode, 'rain');
     const transition = precipitationTransition(previewing, inputs, scene.getAttribute('data-scene-transition-rain'));
 
     this.crossfade.cancel();

@@ -12,4 +12,16 @@ export interface SceneTime {
   readonly isDay: boolean;
   readonly sunrise: Date | null;
   readonly sunset: Date | null;
+  /** The real sun at the chosen place while the clock governs the sky; absent for a fixed or stepped phase. */
+  readonly sun?: SceneSun | null;
+}
+
+export interface SceneSun {
+  /** Degrees above the horizon. */
+  readonly elevation: number;
+  readonly rising: boolean;
+  /** Degrees clockwise from north. */
+  readonly azimuth: number;
+  /** "day" under the midnight sun, "night" in the polar night: a day with no sunrise or sunset. */
+  readonly polar: 'day' | 'night' | null;
 }

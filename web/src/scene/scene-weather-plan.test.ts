@@ -57,7 +57,9 @@ describe('normalizeSceneWeather', () => {
 
 describe('precipitation mode and fog level', () => {
   it.each([
-    [{ precipitationRate: 0.09, condition: 'rain' }, 'none'],
+    [{ precipitationRate: 0.09, condition: 'rain' }, 'rain'],
+    [{ precipitationRate: 0, condition: 'snow', temperatureCelsius: 8 }, 'snow'],
+    [{ precipitationRate: 0.09, condition: 'cloudy', temperatureCelsius: -3 }, 'none'],
     [{ precipitationRate: 0.1, condition: 'storm', temperatureCelsius: 1 }, 'snow'],
     [{ precipitationRate: 0.1, condition: 'storm', temperatureCelsius: 1.1 }, 'rain'],
     [{ precipitationRate: 2, condition: 'rain', temperatureCelsius: -5 }, 'rain'],

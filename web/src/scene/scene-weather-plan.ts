@@ -86,9 +86,11 @@ export function normalizeSceneWeather(record: WeatherRecord = {}): SceneWeatherS
 }
 
 export function precipitationModeFor(state: SceneWeatherState): PrecipitationMode {
-  if (state.precipitationRate < 0.1) return 'none';
+  // A rain or snow condition names precipitation even where the rate (often from
+  // another source) says none: the layers then draw their light class.
   if (state.condition === 'snow') return 'snow';
   if (state.condition === 'rain') return 'rain';
+  if (state.precipitationRate < 0.1) return 'none';
   return state.temperatureCelsius <= 1 ? 'snow' : 'rain';
 }
 

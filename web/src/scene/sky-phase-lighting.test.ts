@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { qualityProfileChangeEvent } from './quality-profiles';
-import { lightingPhaseForTime, lightingRefreshIntervalMs, readLightingPhaseOverride, SkyPhaseLightingLayer } from './sky-phase-lighting';
+import { lightingPhaseAt, lightingRefreshIntervalMs, readLightingPhaseOverride, SkyPhaseLightingLayer } from './sky-phase-lighting';
 
-/** A date on the local clock of whatever zone the suite runs in. */
-const local = (hours: number, minutes: number): Date => new Date(2026, 11, 16, hours, minutes);
+// Iceland time (UTC). Reykjavík, 16 December: sunrise 11:18, sunset 15:30; 21 June: day.
+const december = (time: string): Date => new Date(`2026-12-16T${time}:00Z`);
+const juneNoon = new Date('2026-06-21T13:00:00Z');
 
 function sceneWithMaster(): { scene: HTMLElement; master: HTMLElement } {
   const scene = document.createElement('section');
@@ -24,21 +25,17 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-describe('lightingPhaseForTime', () => {
+describe('lightingPhaseAt', () => {
+  // Night below −6°, dawn or sunset between −6° and +6° by the sun's direction, day above.
   it.each([
-    [0, 0, 'night'],
-    [4, 29, 'night'],
-    [4, 30, 'dawn'],
-    [6, 59, 'dawn'],
-    [7, 0, 'day'],
-    [12, 0, 'day'],
-    [18, 29, 'day'],
-    [18, 30, 'sunset'],
-    [21, 59, 'sunset'],
-    [22, 0, 'night'],
-    [23, 59, 'night'],
-  ] as const)('%i:%i local time is %s', (hours, minutes, phase) => {
-    expect(lightingPhaseForTime(local(hours, minutes))).toBe(phase);
+    ['Reykjavík 08:00 in December', 64.1466, -21.9426, december('08:00'), 'night'],
+    ['Reykjavík 10:30 in December', 64.1466, -21.9426, december('10:30'), 'dawn'],
+    ['Reykjavík 16:10 in December', 64.1466, -21.9426, december('16:10'), 'sunset'],
+    ['Reykjavík 18:30 in December', 64.1466, -21.9426, december('18:30'), 'night'],
+    ['Reykjavík 13:00 in June', 64.1466, -21.9426, juneNoon, 'day'],
+    ['Grímsey at midnight in June', 66.5447, -18.0175, new Date('2026-06-21T01:30:00Z'), 'day'],
+  ] as const)('%s is %s', (_label, latitude, longitude, date, phase) => {
+    expect(lightingPhaseAt(latitude, longitude, date)).toBe(phase);
   });
 });
 
@@ -60,7 +57,7 @@ describe('readLightingPhaseOverride', () => {
 describe('SkyPhaseLightingLayer', () => {
   let clock: Date;
   beforeEach(() => {
-    clock = local(12, 0);
+    clock = juneNoon;
   });
   const layerAt = () => new SkyPhaseLightingLayer(document, () => clock);
 
@@ -76,7 +73,7 @@ describe('SkyPhaseLightingLayer', () => {
   });
 
   it('writes the night preset on the layer and the master scene', () => {
-    clock = local(23, 0);
+    clock = december('23:00');
     const { scene, master } = sceneWithMaster();
     const layer = layerAt();
     layer.start(scene);
@@ -130,16 +127,28 @@ describe('SkyPhaseLightingLayer', () => {
     const { scene } = sceneWithMaster();
     const layer = layerAt();
     layer.start(scene);
-    clock = local(18, 30);
+    clock = new Date('2026-06-21T23:30:00Z');
     scene.setAttribute('data-camera-phase', '0.500');
     await vi.advanceTimersByTimeAsync(lightingRefreshIntervalMs - 1);
     expect(layer.element.getAttribute('data-lighting-phase')).toBe('day');
     await vi.advanceTimersByTimeAsync(1);
     expect(layer.element.getAttribute('data-lighting-phase')).toBe('sunset');
     layer.stop();
-    clock = local(23, 0);
+    clock = december('23:00');
     await vi.advanceTimersByTimeAsync(lightingRefreshIntervalMs);
     expect(layer.element.getAttribute('data-lighting-phase')).toBe('sunset');
+  });
+
+  it('follows the requested place: 16:00 in December is sunset in Reykjavík and night at 80° N', async () => {
+    clock = december('16:00');
+    const { scene } = sceneWithMaster();
+    const layer = layerAt();
+    layer.start(scene);
+    expect(layer.element.getAttribute('data-lighting-phase')).toBe('sunset');
+    scene.setAttribute('data-requested-latitude', '80');
+    scene.setAttribute('data-requested-longitude', '15');
+    await flush();
+    expect(layer.element.getAttribute('data-lighting-phase')).toBe('night');
   });
 
   it('turns static under the legacy profile and on a quality change under reduced motion', async () => {

@@ -1,10 +1,13 @@
-// Lighting by the computer's clock: a coloured wash over the scene and the
+// Lighting by the sun at the chosen place: a coloured wash over the scene and the
 // artwork's brightness, contrast and saturation for dawn, day, sunset or night.
 import '../../styles/scene-lighting.css';
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
+import { defaultLocation } from '../foundation/location-catalogue';
 import { qualityProfileChangeEvent } from './quality-profiles';
+import { readNumber } from './precipitation-inputs';
+import { sceneTimeAt, skyPhaseFor } from './sky-phases';
 import { writeStyle } from './style-writer';
 import { findMasterScene, isLegacyProfile, motionHeld, presetNumber } from './overlay-support';
 
@@ -29,13 +32,17 @@ export const lightingRefreshIntervalMs = 60_000;
 
 const lightingPhases: readonly string[] = ['dawn', 'day', 'sunset', 'night'];
 
-/** The phase of the local clock: hours plus minutes as a fraction. */
-export function lightingPhaseForTime(date: Date): LightingPhase {
-  const hour = date.getHours() + date.getMinutes() / 60;
-  if (hour >= 4.5 && hour < 7) return 'dawn';
-  if (hour >= 7 && hour < 18.5) return 'day';
-  if (hour >= 18.5 && hour < 22) return 'sunset';
-  return 'night';
+/** The phase of the sun at the place and instant, the hero card's sky phase by the same rule (no twilight of its own). */
+export function lightingPhaseAt(latitude: number, longitude: number, date: Date): LightingPhase {
+  const phase = skyPhaseFor(sceneTimeAt(latitude, longitude, date));
+  return phase === 'twilight' ? 'night' : phase;
+}
+
+/** The requested place on #scene, Reykjavík until one is published. */
+function requestedPlace(scene: Element): { latitude: number; longitude: number } {
+  const latitude = readNumber(scene, 'data-requested-latitude');
+  const longitude = readNumber(scene, 'data-requested-longitude');
+  return latitude === null || longitude === null ? defaultLocation : { latitude, longitude };
 }
 
 export function readLightingPhaseOverride(scene: Element): LightingPhase | null {
@@ -73,7 +80,7 @@ export class SkyPhaseLightingLayer {
     this.master = master;
     master.append(this.element);
     const view = scene.ownerDocument.defaultView ?? window;
-    this.disposables.observe(observeAttributes(scene, ['data-lighting-phase-override', 'data-graphics-profile'], () => this.update()));
+    this.disposables.observe(observeAttributes(scene, ['data-lighting-phase-override', 'data-graphics-profile', 'data-requested-latitude', 'data-requested-longitude'], () => this.update()));
     this.disposables.interval(() => this.update(), lightingRefreshIntervalMs);
     this.disposables.listen(view, qualityProfileChangeEvent, () => this.update());
     this.update();
@@ -92,7 +99,8 @@ export class SkyPhaseLightingLayer {
     const master = this.master;
     if (!scene || !master) return;
     const override = readLightingPhaseOverride(scene);
-    const phase = override ?? lightingPhaseForTime(this.now());
+    const place = requestedPlace(scene);
+    const phase = override ?? lightingPhaseAt(place.latitude, place.longitude, this.now());
     const source: LightingSource = override ? 'preview' : 'auto';
     const preset = lightingPhasePresets[phase];
     const element = this.element;

@@ -1,7 +1,10 @@
 // Sky phases of the scene time: the hero card's status line and phase button,
-// and `data-sky-phase` on #scene, which the cloud shading follows.
+// and `data-sky-phase` on #scene, which the cloud shading follows. While the clock
+// governs, the phase follows the sun's elevation at the chosen place.
+import { sunPlaceAt, sunTimes } from '../foundation/solar-position';
 import { clamp01 } from './clamp';
-import type { SceneTime } from './scene-inputs';
+import type { SceneSun, SceneTime } from './scene-inputs';
+import type { SceneLighting } from './scene-state';
 
 export type SkyPhase = 'dawn' | 'day' | 'sunset' | 'twilight' | 'night';
 
@@ -47,7 +50,40 @@ export const skyPhasePresets: Readonly<Record<SkyPhase, SkyPhasePreset>> = Objec
   },
 });
 
-export function skyPhaseFor(time: Pick<SceneTime, 'dayProgress' | 'isDay'>): SkyPhase {
+/** Below this elevation the sky is night. */
+export const nightBelowDegrees = -6;
+/** From this elevation up the sky is day; between the two it is dawn or sunset by the sun's direction of travel. */
+export const dayFromDegrees = 6;
+/** The elevation of the sun's upper limb on the horizon, refraction included: sunrise and sunset. */
+const horizonDegrees = -0.833;
+
+export function skyPhaseForSun(sun: SceneSun): SkyPhase {
+  if (sun.polar) return sun.polar;
+  if (!Number.isFinite(sun.elevation) || sun.elevation < nightBelowDegrees) return 'night';
+  if (sun.elevation >= dayFromDegrees) return 'day';
+  return sun.rising ? 'dawn' : 'sunset';
+}
+
+/** The scene time at a place and an instant, from the real sun. */
+export function sceneTimeAt(latitude: number, longitude: number, now: Date): SceneTime {
+  const place = sunPlaceAt(latitude, longitude, now);
+  const times = sunTimes(latitude, longitude, now);
+  const finite = Number.isFinite(place.elevation);
+  // A day with neither sunrise nor sunset keeps the sun up (or down) throughout.
+  const polar = finite && times.sunrise === null && times.sunset === null ? (place.elevation > horizonDegrees ? 'day' : 'night') : null;
+  const sun: SceneSun = { elevation: place.elevation, rising: place.rising, azimuth: place.azimuth, polar };
+  return {
+    currentTime: now,
+    dayProgress: finite ? place.solarDayFraction : 0.5,
+    isDay: polar ? polar === 'day' : finite ? place.elevation > horizonDegrees : true,
+    sunrise: times.sunrise,
+    sunset: times.sunset,
+    sun: finite ? sun : null,
+  };
+}
+
+export function skyPhaseFor(time: Pick<SceneTime, 'dayProgress' | 'isDay' | 'sun'>): SkyPhase {
+  if (time.sun) return skyPhaseForSun(time.sun);
   const progress = clamp01(Number.isFinite(time.dayProgress) ? time.dayProgress : 0.5);
   if (time.isDay) {
     if (progress < 0.2) return 'dawn';
@@ -58,6 +94,35 @@ export function skyPhaseFor(time: Pick<SceneTime, 'dayProgress' | 'isDay'>): Sky
   return progress < 0.08 || progress >= 0.92 ? 'night' : 'twilight';
 }
 
-export function skyPresetFor(time: Pick<SceneTime, 'dayProgress' | 'isDay'>): SkyPhasePreset {
+export function skyPresetFor(time: Pick<SceneTime, 'dayProgress' | 'isDay' | 'sun'>): SkyPhasePreset {
   return skyPhasePresets[skyPhaseFor(time)];
+}
+
+type LightingLevels = readonly [skyBrightness: number, ambientLight: number, foregroundBrightness: number];
+
+// The levels of the phase button's steps, placed at the sun's elevation: night at
+// −12°, twilight at −6°, dawn (rising) or sunset (setting) on the horizon, full day
+// from +6°; linear between.
+const nightLevels: LightingLevels = [0.08, 0.22, 0.18];
+const twilightLevels: LightingLevels = [0.34, 0.38, 0.32];
+const dawnLevels: LightingLevels = [0.64, 0.58, 0.52];
+const sunsetLevels: LightingLevels = [0.72, 0.66, 0.58];
+const dayLevels: LightingLevels = [1, 1, 1];
+
+function mix(from: LightingLevels, to: LightingLevels, share: number): LightingLevels {
+  const t = clamp01(share);
+  const at = (index: 0 | 1 | 2): number => from[index] + (to[index] - from[index]) * t;
+  return [at(0), at(1), at(2)];
+}
+
+/** The scene's lighting levels for the real sun; the polar night stays at night's. */
+export function lightingForSun(sun: SceneSun): SceneLighting {
+  const horizon = sun.rising ? dawnLevels : sunsetLevels;
+  const e = sun.elevation;
+  let levels: LightingLevels;
+  if (sun.polar === 'night' || !Number.isFinite(e) || e <= -12) levels = nightLevels;
+  else if (e < nightBelowDegrees) levels = mix(nightLevels, twilightLevels, (e + 12) / 6);
+  else if (e < 0) levels = sun.polar === 'day' ? horizon : mix(twilightLevels, horizon, (e - nightBelowDegrees) / -nightBelowDegrees);
+  else levels = mix(horizon, dayLevels, e / dayFromDegrees);
+  return { skyBrightness: levels[0], ambientLight: levels[1], foregroundBrightness: levels[2] };
 }

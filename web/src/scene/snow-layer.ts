@@ -8,6 +8,7 @@ import { clamp, clamp01 } from './clamp';
 import { PrecipitationLayer } from './precipitation-layer';
 import {
   intensityClasses,
+  classForMode,
   precipitationIntensityFor,
   precipitationSource,
   precipitationTransition,
@@ -129,7 +130,7 @@ export class SnowLayer extends PrecipitationLayer {
     const share = snowShareForTemperature(inputs.temperatureCelsius);
     const rate = inputs.rate * share;
     const mode = inputs.mode;
-    const computed: IntensityClass = !inputs.planActive || mode === 'rain' || mode === 'none' ? 'off' : precipitationIntensityFor(rate);
+    const computed: IntensityClass = !inputs.planActive || mode === 'rain' || mode === 'none' ? 'off' : classForMode(precipitationIntensityFor(rate), mode, 'snow');
     const target = preview ?? computed;
     const profile = inputs.graphicsProfile ?? 'adaptive';
     const transition = precipitationTransition(previewing, inputs, scene.getAttribute('data-scene-transition-snow'));

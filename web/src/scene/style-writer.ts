@@ -20,3 +20,8 @@ export function writeStyles(element: HTMLElement, styles: Readonly<Record<string
 export function forgetStyles(element: HTMLElement): void {
   written.delete(element);
 }
+
+/** Forgets one written value, after the caller removed the property itself. */
+export function forgetStyle(element: HTMLElement, property: string): void {
+  written.get(element)?.delete(property);
+}

@@ -7,16 +7,13 @@ import { ImoStationLocator } from '../imo-station-locator';
 import { createImoXmlTransport, imoForecastQuery } from '../imo-xml-transport';
 import type { TransportResponse, QueryParameters } from '../../foundation/transport';
 import type { WeatherQuery } from '../weather-types';
+import { nearestStationFor } from './imo-auto-station';
 
 export const imoForecastTimeoutMs = 8000;
 export const maximumForecastHours = 24;
 
 export interface ImoXmlSource {
   getXml(parameters: QueryParameters, signal?: AbortSignal | null): Promise<TransportResponse>;
-}
-
-function finite(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
 }
 
 export class ImoAutoForecastProvider implements ForecastProvider {
@@ -33,9 +30,7 @@ export class ImoAutoForecastProvider implements ForecastProvider {
   }
 
   async getForecast(query: WeatherQuery = {}): Promise<Forecast> {
-    const { latitude, longitude } = query;
-    if (!finite(latitude) || !finite(longitude)) throw new Error('Automatic IMO forecast selection requires coordinates.');
-    const station = this.stationLocator.findNearestStation(latitude, longitude);
+    const { station, latitude, longitude } = nearestStationFor(this.stationLocator, query, 'Automatic IMO forecast selection requires coordinates.');
     const response = await this.fetchWithTimeout(imoForecastQuery(station.id), query.signal ?? null);
 
     if (response.status < 200 || response.status > 299) throw new Error(`IMO forecast request failed with HTTP ${response.status}.`);

@@ -2,12 +2,9 @@
 // current precipitation from Open-Meteo where that answers.
 import { ImoStationLocator } from '../imo-station-locator';
 import type { EstimatedWeatherField, WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
+import { nearestStationFor } from './imo-auto-station';
 import { ImoWeatherProvider } from './imo-weather-provider';
 import { OpenMeteoWeatherProvider } from './open-meteo-weather-provider';
-
-function finite(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
 
 export class ImoAutoWeatherProvider implements WeatherProvider {
   readonly id = 'imo-auto';
@@ -23,9 +20,7 @@ export class ImoAutoWeatherProvider implements WeatherProvider {
   }
 
   async getCurrentWeather(query: WeatherQuery = {}): Promise<WeatherSnapshot> {
-    const { latitude, longitude } = query;
-    if (!finite(latitude) || !finite(longitude)) throw new Error('Automatic IMO station selection requires coordinates.');
-    const station = this.stationLocator.findNearestStation(latitude, longitude);
+    const { station } = nearestStationFor(this.stationLocator, query, 'Automatic IMO station selection requires coordinates.');
     const imo = await this.imoProvider.getCurrentWeather({ ...query, station, locationId: station.id });
 
     const locationId = query.locationId ?? station.id;

@@ -3,7 +3,7 @@
 // full equation of time), iterated at each event's own time; and, where the value
 // is widely published, against the almanac (Almanak Háskóla Íslands, Reykjavík).
 import { describe, expect, it } from 'vitest';
-import { sunTimes } from './sun-times';
+import { sunPlaceAt, sunTimes } from './solar-position';
 
 const rad = Math.PI / 180;
 
@@ -100,5 +100,49 @@ describe('sunTimes against the published almanac', () => {
   it('Reykjavík at the winter solstice rises at 11:22 and sets at 15:29', () => {
     const times = sunTimes(64.1466, -21.9426, new Date(Date.UTC(2026, 11, 21, 12)));
     expect([clock(times.sunrise), clock(times.sunset)]).toEqual(['11:22', '15:29']);
+  });
+});
+
+describe('sunPlaceAt', () => {
+  const reykjavik = [64.1466, -21.9426] as const;
+  const at = (iso: string) => sunPlaceAt(reykjavik[0], reykjavik[1], new Date(iso));
+
+  // Noon and midnight elevations at the solstices follow from the latitude and the
+  // obliquity alone: 90° − φ ± 23.44° at noon, −(90° − φ ∓ 23.44°) at midnight.
+  it.each([
+    ['winter solstice, solar noon', '2026-12-21T13:29:00Z', 90 - 64.1466 - 23.44],
+    ['summer solstice, solar noon', '2026-06-21T13:30:00Z', 90 - 64.1466 + 23.44],
+    ['summer solstice, solar midnight', '2026-06-22T01:30:00Z', -(90 - 64.1466 - 23.44)],
+    ['winter solstice, solar midnight', '2026-12-22T01:29:00Z', -(90 - 64.1466 + 23.44)],
+  ])('%s', (_label, iso, elevation) => {
+    expect(Math.abs(at(iso).elevation - elevation)).toBeLessThan(0.15);
+  });
+
+  it('rises before solar noon and sinks after it', () => {
+    expect(at('2026-12-16T10:00:00Z').rising).toBe(true);
+    expect(at('2026-12-16T16:10:00Z').rising).toBe(false);
+    expect(at('2026-06-21T23:00:00Z').rising).toBe(false);
+    expect(at('2026-06-22T03:00:00Z').rising).toBe(true);
+  });
+
+  it('stands at the horizon altitude at the day’s sunrise and sunset', () => {
+    const times = sunTimes(reykjavik[0], reykjavik[1], new Date('2026-03-20T12:00:00Z'));
+    for (const event of [times.sunrise, times.sunset]) {
+      expect(event).not.toBeNull();
+      expect(Math.abs(sunPlaceAt(reykjavik[0], reykjavik[1], event as Date).elevation + 0.833)).toBeLessThan(0.05);
+    }
+  });
+
+  it('stands in the south at solar noon, in the east in the morning and the west in the afternoon', () => {
+    expect(Math.abs(at('2026-06-21T13:30:00Z').azimuth - 180)).toBeLessThan(1);
+    expect(at('2026-06-21T13:30:00Z').solarDayFraction).toBeCloseTo(0.5, 2);
+    expect(at('2026-06-21T07:00:00Z').azimuth).toBeGreaterThan(60);
+    expect(at('2026-06-21T07:00:00Z').azimuth).toBeLessThan(120);
+    expect(at('2026-06-21T20:00:00Z').azimuth).toBeGreaterThan(240);
+  });
+
+  it('gives NaN for unreadable input', () => {
+    expect(sunPlaceAt(Number.NaN, 0, new Date()).elevation).toBeNaN();
+    expect(sunPlaceAt(64, -22, new Date(Number.NaN)).elevation).toBeNaN();
   });
 });

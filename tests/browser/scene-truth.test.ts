@@ -1,0 +1,310 @@
+// The scene shows the weather the cards report, measured on the pixels: the aurora
+// through the night, readable text in dense fog by day, a grey sky without sun glow
+// under full cover, the station's rain text drawn over a zero rate, and legacy snow.
+import type { Page } from 'playwright-core';
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { afterEach, describe, expect, it } from 'vitest';
+import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
+import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
+import { artifactsDir, fixture, openApp, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+afterEach(async () => {
+  await app?.close();
+  app = null;
+  await fixture.reset();
+});
+
+const reykjavik = 'Atlantic/Reykjavik';
+/** A June afternoon in Reykjavík: the sun some 49° high. */
+const juneDay = { timezoneId: reykjavik, fixedTime: '2026-06-21T13:00:00Z' } as const;
+/** A clear December night: the sun far below −6°. */
+const winterNight = { timezoneId: reykjavik, fixedTime: '2026-12-16T23:00:00Z' } as const;
+
+/** Frames stamped 60 times a second, so a slow machine keeps the animated forms. */
+const steadyFrames = `
+  (() => {
+    const native = window.requestAnimationFrame.bind(window);
+    let stamp = performance.now();
+    let last = null;
+    window.requestAnimationFrame = (callback) => native((frame) => {
+      if (frame !== last) { last = frame; stamp += 1000 / 60; }
+      callback(stamp);
+    });
+  })();
+`;
+
+/** Frames at 20 per second: the master scene turns legacy at its judgement. */
+const twentyFramesPerSecond = `
+  (() => {
+    const timers = new Map();
+    let next = 1;
+    window.requestAnimationFrame = (callback) => {
+      const id = next++;
+      timers.set(id, setTimeout(() => { timers.delete(id); callback(performance.now()); }, 50));
+      return id;
+    };
+    window.cancelAnimationFrame = (id) => { clearTimeout(timers.get(id)); timers.delete(id); };
+  })();
+`;
+
+async function simulate(page: Page, values: ReadonlyArray<readonly [string, string]>): Promise<void> {
+  await page.click('#toggle-developer-panel');
+  await page.check('input[name="developer-data-mode"][value="simulation"]');
+  for (const [id, value] of values) await page.fill(`#developer-${id}`, value);
+  await page.click('#toggle-developer-panel');
+}
+
+/** Waits until no transition runs on the element (its infinite animations aside). */
+async function transitionsSettled(page: Page, selector: string): Promise<void> {
+  await page.waitForFunction(
+    (sel) => {
+      const element = document.querySelector(sel);
+      return element !== null && element.getAnimations().every((animation) => !(animation instanceof CSSTransition) || animation.playState !== 'running');
+    },
+    selector,
+    { timeout: 20_000 },
+  );
+}
+
+interface Rgb {
+  r: number;
+  g: number;
+  b: number;
+}
+
+interface Picture {
+  width: number;
+  pixels: Rgb[];
+}
+
+/** The RGB pixels of an 8-bit, non-interlaced PNG (truecolour, with or without alpha). */
+function decodePng(png: Buffer): Picture {
+  const width = png.readUInt32BE(16);
+  const height = png.readUInt32BE(20);
+  const colourType = png[25];
+  const channels = colourType === 6 ? 4 : 3;
+  const chunks: Buffer[] = [];
+  for (let offset = 8; offset < png.length; ) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('ascii', offset + 4, offset + 8);
+    if (type === 'IDAT') chunks.push(png.subarray(offset + 8, offset + 8 + length));
+    offset += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const rows: Uint8Array[] = [];
+  let previous = new Uint8Array(stride);
+  for (let y = 0; y < height; y += 1) {
+    const filter = raw[y * (stride + 1)]!;
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const row = new Uint8Array(stride);
+    for (let x = 0; x < stride; x += 1) {
+      const left = x >= channels ? row[x - channels]! : 0;
+      const up = previous[x]!;
+      const upLeft = x >= channels ? previous[x - channels]! : 0;
+      const paeth = () => {
+        const p = left + up - upLeft;
+        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+        return pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      };
+      const predictor = [0, left, up, (left + up) >> 1, paeth()][filter] ?? 0;
+      row[x] = (line[x]! + predictor) & 0xff;
+    }
+    rows.push(row);
+    previous = row;
+  }
+  return { width, pixels: rows.flatMap((row) => Array.from({ length: width }, (_, x) => ({ r: row[x * channels]!, g: row[x * channels + 1]!, b: row[x * channels + 2]! }))) };
+}
+
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** The pixels of a box of a viewport picture. */
+function crop(picture: Picture, box: Box): Rgb[] {
+  const list: Rgb[] = [];
+  const rows = picture.pixels.length / picture.width;
+  for (let y = Math.max(0, Math.floor(box.y)); y < Math.min(rows, Math.ceil(box.y + box.height)); y += 1) {
+    for (let x = Math.max(0, Math.floor(box.x)); x < Math.min(picture.width, Math.ceil(box.x + box.width)); x += 1) list.push(picture.pixels[y * picture.width + x]!);
+  }
+  return list;
+}
+
+/** The whole viewport as pixels, kept as an artifact too. (Screenshots are slow on a loaded machine: one per look.) */
+async function grab(page: Page, name: string): Promise<Picture> {
+  mkdirSync(artifactsDir, { recursive: true });
+  return decodePng(await page.screenshot({ path: resolve(artifactsDir, `${name}.png`) }));
+}
+
+function mean(list: Rgb[]): Rgb {
+  const sum = list.reduce((total, pixel) => ({ r: total.r + pixel.r, g: total.g + pixel.g, b: total.b + pixel.b }), { r: 0, g: 0, b: 0 });
+  return { r: sum.r / list.length, g: sum.g / list.length, b: sum.b / list.length };
+}
+
+const brightness = (color: Rgb) => (color.r + color.g + color.b) / 3;
+
+function luminance({ r, g, b }: Rgb): number {
+  const channel = (value: number) => {
+    const c = value / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+const ratio = (a: Rgb, b: Rgb) => {
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x) as [number, number];
+  return (light + 0.05) / (dark + 0.05);
+};
+
+interface TextLook {
+  selector: string;
+  box: Box;
+  color: { r: number; g: number; b: number; a: number };
+}
+
+/** Where each element's text is and its colour; then the texts are hidden, so one picture shows what lies behind them. */
+async function hideTexts(page: Page, selectors: string[]): Promise<TextLook[]> {
+  return page.evaluate((list) => {
+    return list.map((selector) => {
+      const element = document.querySelector<HTMLElement>(selector)!;
+      const rect = element.getBoundingClientRect();
+      const parts = getComputedStyle(element).color.match(/[\d.]+/g)!.map(Number);
+      element.style.setProperty('color', 'transparent', 'important');
+      element.style.setProperty('text-shadow', 'none', 'important');
+      return { selector, box: { x: rect.x, y: rect.y, width: rect.width, height: rect.height }, color: { r: parts[0]!, g: parts[1]!, b: parts[2]!, a: parts[3] ?? 1 } };
+    });
+  }, selectors);
+}
+
+/** The contrast of the text against the background pixel behind it that contrasts least. */
+function textContrast(look: TextLook, behind: Picture): number {
+  const { color } = look;
+  return Math.min(
+    ...crop(behind, look.box).map((pixel) => {
+      const text = { r: color.r * color.a + pixel.r * (1 - color.a), g: color.g * color.a + pixel.g * (1 - color.a), b: color.b * color.a + pixel.b * (1 - color.a) };
+      return ratio(text, pixel);
+    }),
+  );
+}
+
+const hideCards = (page: Page, hidden: boolean) => page.$eval('.scene-content', (element, value) => ((element as HTMLElement).style.visibility = value ? 'hidden' : ''), hidden);
+const upperSkyBox: Box = { x: 0, y: 0, width: 1280, height: 180 };
+
+describe('the scene tells the truth', () => {
+  // Each look is one screenshot, which a loaded two-core machine can take many seconds to draw.
+  const slow = 240_000;
+
+  it('shows the aurora ribbons through a clear winter night', { timeout: slow }, async () => {
+    app = await openApp({ ...winterNight, initScripts: [steadyFrames] });
+    const { page } = app;
+    page.setDefaultTimeout(90_000);
+    await page.waitForSelector('#scene > .master-scene[data-lighting-phase="night"]');
+    expect(await page.getAttribute('#scene', 'data-sky-phase')).toBe('night');
+    await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '0'));
+    await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-state="hidden"]');
+    await transitionsSettled(page, '#scene > .master-scene > .aurora-visual-layer');
+    await transitionsSettled(page, '#scene > .master-scene > .master-scene-artwork');
+    await hideCards(page, true);
+    const without = mean(crop(await grab(page, 'scene-truth-winter-night-no-aurora'), upperSkyBox));
+    await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
+    await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-state="visible"]');
+    await transitionsSettled(page, '#scene > .master-scene > .aurora-visual-layer');
+    const withRibbons = mean(crop(await grab(page, 'scene-truth-winter-night-aurora-sky'), upperSkyBox));
+    // The ribbons' green shows plainly: brighter overall and greener than the night sky alone.
+    expect({ without, withRibbons, brighter: brightness(withRibbons) > brightness(without) * 1.4, greener: withRibbons.g - without.g > 12 }).toMatchObject({ brighter: true, greener: true });
+    await hideCards(page, false);
+    await grab(page, 'scene-truth-winter-night-aurora');
+    expect(app.errors).toEqual([]);
+  });
+
+  it('keeps the hero and the top bar readable in dense fog by day', { timeout: slow }, async () => {
+    app = await openApp({ ...juneDay, query: 'developer=1', initScripts: [steadyFrames] });
+    const { page } = app;
+    page.setDefaultTimeout(90_000);
+    await simulate(page, [['visibility', '2'], ['humidity', '99'], ['cloud-cover', '100'], ['precipitation', '0']]);
+    await page.waitForSelector('#scene > .master-scene > .fog-layer[data-fog-level="dense"][data-fog-state="visible"]');
+    expect(await page.getAttribute('#scene > .master-scene', 'data-lighting-phase')).toBe('day');
+    await transitionsSettled(page, '#scene > .master-scene > .fog-layer');
+    await transitionsSettled(page, '.hero-card');
+    await grab(page, 'scene-truth-dense-fog-day');
+    const looks = await hideTexts(page, ['#weather-condition', '.location-kicker', '#scene-status', '#location-name', '#temperature-value', '.top-bar .eyebrow', '.top-bar .provider-label', '.metric-card p']);
+    const behind = await grab(page, 'scene-truth-dense-fog-day-behind-text');
+    const contrasts = Object.fromEntries(looks.map((look) => [look.selector, Number(textContrast(look, behind).toFixed(2))]));
+    expect(Object.entries(contrasts).filter(([, contrast]) => contrast < 4.5)).toEqual([]);
+  });
+
+  it('greys the sky and drops the sun glow under full cover in heavy rain', { timeout: slow }, async () => {
+    app = await openApp({ ...juneDay, query: 'developer=1', initScripts: [steadyFrames] });
+    const { page } = app;
+    page.setDefaultTimeout(90_000);
+    await simulate(page, [['cloud-cover', '40'], ['precipitation', '0'], ['temperature', '12'], ['visibility', '200']]);
+    await page.waitForSelector('#scene[data-scene-cloud-cover="0.40"]');
+    await transitionsSettled(page, '#scene > .master-scene > .master-scene-effects');
+    await hideCards(page, true);
+    const clear = mean(crop(await grab(page, 'scene-truth-partly-cloudy-sky'), upperSkyBox));
+    await hideCards(page, false);
+    await simulate(page, [['cloud-cover', '100'], ['precipitation', '6']]);
+    await page.waitForSelector('#scene .rain-layer[data-rain-intensity="heavy"]');
+    expect(await page.$eval('#scene > .master-scene', (master) => (master as HTMLElement).style.getPropertyValue('--sky-overcast'))).toBe('1.000');
+    await transitionsSettled(page, '#scene > .master-scene > .master-scene-effects');
+    const glow = await page.$eval('#scene > .master-scene > .atmosphere-layer > .atmosphere-layer-glow', (element) => getComputedStyle(element).backgroundImage);
+    expect(glow).toContain('rgba(255, 248, 220, 0)');
+    await hideCards(page, true);
+    const overcast = mean(crop(await grab(page, 'scene-truth-overcast-sky'), upperSkyBox));
+    // Grey: the blue's lead over red shrinks to a third or less.
+    expect({ clear, overcast, grey: overcast.b - overcast.r < (clear.b - clear.r) / 3 }).toMatchObject({ grey: true });
+    await hideCards(page, false);
+    await grab(page, 'scene-truth-overcast-heavy-rain');
+  });
+
+  it('draws light rain under the station\'s rain text when the rate says 0', { timeout: slow }, async () => {
+    const now = new Date();
+    const rainy = imoForecastXml('1475', now).replace(/<W>[^<]*<\/W>/g, '<W>Rigning</W>');
+    await fixture.script({ path: '/', params: { type: 'forec' }, status: 200, headers: { 'content-type': 'application/xml; charset=utf-8' }, body: rainy });
+    const current = 'temperature_2m,relative_humidity_2m,dew_point_2m,precipitation,weather_code,cloud_cover,wind_speed_10m,wind_direction_10m,visibility';
+    const canned = openMeteoForecast(new URLSearchParams({ latitude: '64.1466', longitude: '-21.9426', current }), now) as { body: string };
+    const dry = JSON.parse(canned.body) as { current: Record<string, unknown> };
+    dry.current.precipitation = 0;
+    dry.current.temperature_2m = 6;
+    await fixture.script({ path: '/v1/forecast', params: { current }, status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(dry) });
+    app = await openApp({ timezoneId: reykjavik, initScripts: [steadyFrames] });
+    const { page } = app;
+    page.setDefaultTimeout(90_000);
+    await page.waitForSelector('#scene[data-provider-status="ready"]');
+    expect(await page.textContent('#weather-condition')).toBe('Rigning');
+    expect(await page.getAttribute('#scene', 'data-scene-precipitation')).toBe('0.00');
+    await page.waitForSelector('#scene .rain-layer[data-rain-state="visible"][data-rain-intensity="light"]');
+    await grab(page, 'scene-truth-rain-text-zero-rate');
+  });
+
+  it('shows legacy heavy snow as its still profile says', { timeout: slow }, async () => {
+    app = await openApp({ ...juneDay, query: 'developer=1', initScripts: [twentyFramesPerSecond] });
+    const { page } = app;
+    page.setDefaultTimeout(90_000);
+    await page.waitForSelector('#scene[data-graphics-profile="legacy"]');
+    await simulate(page, [['temperature', '-4'], ['cloud-cover', '95'], ['precipitation', '6']]);
+    await page.waitForSelector('#scene .snow-layer[data-snow-intensity="heavy"][data-snow-flake-count="56"]');
+    const looks = await page.$$eval('#scene .snow-flake:not([hidden])', (flakes) =>
+      flakes.map((flake) => {
+        const style = getComputedStyle(flake);
+        return { depth3: flake.classList.contains('snow-flake-depth-3'), width: style.width, size: flake.style.getPropertyValue('--snow-size'), filter: style.filter, shadow: style.boxShadow, opacity: Number(style.opacity), transform: style.transform };
+      }),
+    );
+    expect(looks).toHaveLength(56);
+    expect(looks.some((look) => look.depth3)).toBe(true);
+    for (const look of looks) {
+      // Depth scale 1: the flake's own size (layout rounds to 1/64 px).
+      expect(Math.abs(Number.parseFloat(look.width) - Number.parseFloat(look.size))).toBeLessThan(0.02);
+      expect([look.filter, look.shadow, look.transform]).toEqual(['none', 'none', 'none']);
+      expect(look.opacity).toBeLessThanOrEqual(0.72);
+    }
+    await grab(page, 'scene-truth-legacy-heavy-snow');
+    expect(app.errors).toEqual([]);
+  });
+});
