@@ -163,7 +163,7 @@ export class Dashboard {
       this.labelControls(card, id, collapsed);
     });
 
-    this.root.replaceChildren(this.resetButton, ...sorted);
+    this.arrange([this.resetButton, ...sorted]);
     this.root.setAttribute('data-dashboard-ready', 'true');
     this.root.setAttribute('data-preferences-ready', 'true');
     this.root.setAttribute('data-module-count', String(sorted.length));
@@ -174,7 +174,19 @@ export class Dashboard {
     if (keepFocus && this.doc.activeElement !== keepFocus && this.root.contains(keepFocus)) keepFocus.focus();
   }
 
-  /** Gives a card its controls bar and content wrapper, once; later stray children join the wrapper. */
+  /**
+   * Puts the root's children in this order, moving only those out of place: a moved
+   * card loses the scroll positions inside it, so cards already in place stay put.
+   */
+  private arrange(wanted: readonly HTMLElement[]): void {
+    wanted.forEach((element, index) => {
+      const present = this.root.children[index] ?? null;
+      if (present !== element) this.root.insertBefore(element, present);
+    });
+    for (const extra of [...this.root.children].slice(wanted.length)) extra.remove();
+  }
+
+  /** Gives a card its controls bar, collapsed title and content wrapper, once; later stray children join the wrapper. */
   private takeIn(card: HTMLElement, module: DashboardModule): void {
     const wrapperId = `dashboard-module-content-${module.id}`;
     let controls = [...card.children].find((child) => child.classList.contains('dashboard-module-controls')) as HTMLElement | undefined;
@@ -184,8 +196,13 @@ export class Dashboard {
       wrapper.className = 'dashboard-module-content';
       wrapper.id = wrapperId;
     }
+    let title = [...card.children].find((child) => child.classList.contains('dashboard-module-title')) as HTMLElement | undefined;
+    if (!title) {
+      title = this.doc.createElement('h2');
+      title.className = 'dashboard-module-title';
+    }
     for (const child of [...card.childNodes]) {
-      if (child !== controls && child !== wrapper) wrapper.append(child);
+      if (child !== controls && child !== wrapper && child !== title) wrapper.append(child);
     }
     if (wrapper.parentElement !== card || card.lastElementChild !== wrapper) card.append(wrapper);
     if (!controls) {
@@ -205,6 +222,7 @@ export class Dashboard {
       controls.append(handle, toggle);
     }
     if (card.firstElementChild !== controls) card.prepend(controls);
+    if (controls.nextElementSibling !== title) controls.after(title);
   }
 
   private labelControls(card: HTMLElement, id: DashboardModuleId, collapsed: boolean): void {
@@ -212,6 +230,8 @@ export class Dashboard {
     const label = module ? this.language.t(module.labelKey) : id;
     const handle = card.querySelector<HTMLElement>(`:scope > .dashboard-module-controls > ${handleSelector}`);
     const toggle = card.querySelector<HTMLElement>(`:scope > .dashboard-module-controls > ${toggleSelector}`);
+    const title = card.querySelector<HTMLElement>(':scope > .dashboard-module-title');
+    if (title && title.textContent !== label) title.textContent = label;
     if (handle) {
       handle.setAttribute('aria-label', `${this.language.t('dashboard.move')} ${label}`);
       handle.title = this.language.t('dashboard.dragHint');
@@ -296,7 +316,8 @@ export class Dashboard {
     const card = this.cardOf(handle);
     if (!handle || !card) return;
     event.preventDefault();
-    const cards = this.cards();
+    // A card that is not displayed (hidden by the user or by its own component) is no place to move past.
+    const cards = this.cards().filter((candidate) => candidate === card || this.isDisplayed(candidate));
     const index = cards.indexOf(card);
     const neighbour = cards[event.key === 'ArrowUp' ? index - 1 : index + 1];
     if (!neighbour) return;
@@ -304,6 +325,12 @@ export class Dashboard {
     else neighbour.after(card);
     this.storeOrder();
     handle.focus();
+  }
+
+  private isDisplayed(card: HTMLElement): boolean {
+    if (card.hidden || card.getAttribute('data-dashboard-hidden') === 'true') return false;
+    const view = this.doc.defaultView;
+    return !view || view.getComputedStyle(card).display !== 'none';
   }
 
   private cardAt(x: number, y: number): HTMLElement | null {
