@@ -97,10 +97,9 @@ export class RoutePanel {
       const title = element('h3', '');
       title.append(`${from?.name ?? segment.fromCheckpointId} → `);
       if (risk) {
-        title.append(element('span', 'route-panel__risk-marker', { 'data-route-risk-marker': 'true', 'aria-label': 'Áhættustaður' }, '⚠️'), ' ');
+        title.append(element('span', 'route-panel__risk-marker', { 'data-route-risk-marker': 'true', role: 'img', 'aria-label': 'Áhættustaður' }, '⚠️'), ' ');
       }
       title.append(to?.name ?? segment.toCheckpointId);
-      const titleBlock = element('div', '');
       const segmentTitle = element('div', '');
       segmentTitle.append(title, element('p', '', {}, `${segment.distanceKm}${unitSpace}km · Hringvegur 1`));
       heading.append(element('span', 'route-panel__segment-index', {}, String(index + 1)), segmentTitle);
