@@ -4,6 +4,7 @@ import { memoryStorage, throwingStorage } from '../test-support/storage';
 import { Dashboard } from './dashboard';
 import { dashboardModuleIds, dashboardPreferencesKey } from './dashboard-preferences';
 import { LanguageService } from './language-service';
+import { LiveAnnouncer } from './live-announcer';
 
 let storage: Storage;
 let language: LanguageService;
@@ -235,6 +236,23 @@ describe('Dashboard controls', () => {
     hide(document.getElementById('aurora-panel')!);
     handle('forecast').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', altKey: true, bubbles: true, cancelable: true }));
     expect(order().slice(1)).toEqual(['aurora', 'earth', 'forecast']);
+  });
+
+  it('says once, in the live region, that a card failed to load', async () => {
+    dashboard!.stop();
+    const said: string[] = [];
+    const announcer = new LiveAnnouncer();
+    vi.spyOn(announcer, 'announce').mockImplementation((text) => void said.push(text));
+    dashboard = new Dashboard({ storage: () => storage, language, announcer });
+    dashboard.start();
+    const aurora = document.getElementById('aurora-panel')!;
+    aurora.setAttribute('data-status', 'loading');
+    aurora.setAttribute('data-status', 'error');
+    aurora.querySelector('.dashboard-module-content')!.setAttribute('data-status', 'error');
+    await Promise.resolve();
+    aurora.setAttribute('data-status', 'error');
+    await Promise.resolve();
+    expect(said).toEqual(['Norðurljós: gögnin bárust ekki']);
   });
 
   it('ignores arrows without Alt', () => {

@@ -16,11 +16,13 @@ import {
 } from './dashboard-preferences';
 import { Disposables } from './disposables';
 import { languageChangeEvent, languageService, type LanguageService } from './language-service';
+import { liveAnnouncer, type LiveAnnouncer } from './live-announcer';
 
 export interface DashboardOptions {
   document?: Document;
   storage?: () => Storage | undefined;
   language?: LanguageService;
+  announcer?: LiveAnnouncer;
 }
 
 interface DragState {
@@ -38,6 +40,7 @@ export class Dashboard {
   private readonly doc: Document;
   private readonly store: DashboardPreferencesStore;
   private readonly language: LanguageService;
+  private readonly announcer: LiveAnnouncer;
   private preferences: DashboardPreferences;
   private readonly disposables = new Disposables();
   private observer: MutationObserver | null = null;
@@ -47,6 +50,7 @@ export class Dashboard {
   constructor(options: DashboardOptions = {}) {
     this.doc = options.document ?? document;
     this.language = options.language ?? languageService;
+    this.announcer = options.announcer ?? liveAnnouncer;
     this.store = new DashboardPreferencesStore(options.storage);
 
     this.root = this.doc.createElement('section');
@@ -85,6 +89,10 @@ export class Dashboard {
       observer.disconnect();
       this.observer = null;
     });
+    // A card that turns to an error is said once by the page's live region.
+    const statuses = new view.MutationObserver((records) => this.announceErrors(records));
+    statuses.observe(this.root, { subtree: true, attributes: true, attributeFilter: ['data-status'], attributeOldValue: true });
+    this.disposables.add(() => statuses.disconnect());
     this.disposables.listen(view, dashboardPreferencesEvent, (event) => this.apply(event.detail));
     this.disposables.listen(view, languageChangeEvent, () => {
       this.writeRootTexts();
@@ -114,6 +122,20 @@ export class Dashboard {
   private apply(preferences: unknown): void {
     this.preferences = this.store.save(preferences);
     this.mount();
+  }
+
+  private announceErrors(records: readonly MutationRecord[]): void {
+    // Per card, its status before this batch of changes and its status now.
+    const before = new Map<HTMLElement, string | null>();
+    for (const record of records) {
+      const card = record.target;
+      if (card instanceof HTMLElement && card.parentElement === this.root && !before.has(card)) before.set(card, record.oldValue);
+    }
+    for (const [card, oldValue] of before) {
+      if (oldValue === 'error' || card.getAttribute('data-status') !== 'error' || card.hidden) continue;
+      const module = dashboardModules.find((candidate) => candidate.id === card.getAttribute('data-dashboard-module'));
+      if (module) this.announcer.announce(`${this.language.t(module.labelKey)}: ${this.language.t('dashboard.cardError')}`);
+    }
   }
 
   private writeRootTexts(): void {
