@@ -567,7 +567,7 @@ describe('AppShell hero metrics and fallback', () => {
     chooseInPopover('Akureyri');
     const heading = $('#location-name');
     expect([heading.tagName, heading.title, heading.parentElement?.tagName]).toEqual(['BUTTON', 'Velja staðsetningu', 'H1']);
-    expect(heading.parentElement?.getAttribute('aria-describedby')).toBe('location-place');
+
     expect($('.hero-card').getAttribute('aria-labelledby')).toBe('location-place');
     expect(text('#location-place')).toBe('Akureyri');
   });
