@@ -8,7 +8,7 @@ SANITIZE_BUILD := build/native-sanitize
 FUZZ_SECONDS ?= 60
 HOST_BIN := $(NATIVE_BUILD)/src/host/frerin-desktop
 
-.PHONY: all deps web native native-sanitize build run serve test fuzz bench clean
+.PHONY: all deps web native native-host native-sanitize build run serve test fuzz bench clean
 
 all: build
 
@@ -29,7 +29,12 @@ native-sanitize: web
 
 build: native native-sanitize
 
-run: native
+# The window needs the host program alone: no unit tests, benches or second page build.
+native-host: web
+	cmake -S native -B $(NATIVE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(NATIVE_BUILD) -j $(JOBS) --target frerin-desktop
+
+run: native-host
 	@if [ -x "$(HOST_BIN)" ] && { [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; }; then \
 		exec "$(HOST_BIN)"; \
 	elif [ ! -x "$(HOST_BIN)" ]; then \

@@ -52,17 +52,17 @@ describe('the hero when every service fails', () => {
 });
 
 describe('the place for assistive technology', () => {
-  it('names the hero region after the place and describes the heading button with it', async () => {
+  it('names the hero region after the place, and the heading and its button by the place', async () => {
     app = await openApp();
     await chooseAkureyri(app.page);
     const snapshot = await app.page.locator('.hero-card').ariaSnapshot();
     expect(snapshot).toMatch(/region "Akureyri"/);
-    expect(snapshot).toMatch(/button "Velja staðsetningu"/);
-    // The accessibility tree as Chromium builds it: the button keeps its label and carries the place.
+    expect(snapshot).toMatch(/heading "Akureyri" \[level=1\]/);
+    // The accessibility tree as Chromium builds it: the heading holds a button named by the place, described by what it does.
     const session = await app.context.newCDPSession(app.page);
     const { nodes } = (await session.send('Accessibility.getFullAXTree')) as { nodes: Array<{ name?: { value: string }; description?: { value: string }; role?: { value: string } }> };
-    const heading = nodes.find((node) => node.name?.value === 'Velja staðsetningu' && node.role?.value === 'button');
-    expect(heading?.description?.value).toBe('Akureyri');
+    const button = nodes.find((node) => node.name?.value === 'Akureyri' && node.role?.value === 'button');
+    expect(button?.description?.value).toBe('Velja staðsetningu');
     expect(nodes.some((node) => node.role?.value === 'region' && node.name?.value === 'Akureyri')).toBe(true);
   });
 });

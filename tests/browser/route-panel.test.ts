@@ -44,7 +44,7 @@ describe('fixed route panel', () => {
     const texts = await panelTexts(app.page);
     expect(texts).toMatchObject({ title: '🔴 Erfið skilyrði', summary: 'Vegur lokaður á Blönduós.', level: 'difficult' });
     expect(texts.roads).toEqual(['Færð: Greiðfært', 'Færð: Greiðfært', 'Færð: Greiðfært', 'Færð: Greiðfært', 'Færð: Greiðfært', 'Færð: Lokað', 'Færð: Greiðfært', 'Færð: Greiðfært']);
-    expect(texts.weather.every((text) => /^Veður · .+: -?\d+ °C · \d+,\d m\/s$/.test(text ?? ''))).toBe(true);
+    expect(texts.weather.every((text) => /^Veður · .+: -?\d+\u00a0°C · \d+,\d\u00a0m\/s$/.test(text ?? ''))).toBe(true);
     const sections = (await fixture.requests()).filter((request) => request.path === statusPath).map((request) => /NRKAFLI%3D%27([a-z0-9]+)%27/.exec(request.query)?.[1]);
     expect(sections).toHaveLength(51);
     expect(new Set(sections).size).toBe(51);

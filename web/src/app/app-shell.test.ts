@@ -588,8 +588,8 @@ describe('AppShell hero metrics and fallback', () => {
     createShell().start();
     chooseInPopover('Akureyri');
     const heading = $('#location-name');
-    expect(heading.getAttribute('aria-label')).toBe('Velja staðsetningu');
-    expect(heading.getAttribute('aria-describedby')).toBe('location-place');
+    expect([heading.tagName, heading.title, heading.parentElement?.tagName]).toEqual(['BUTTON', 'Velja staðsetningu', 'H1']);
+
     expect($('.hero-card').getAttribute('aria-labelledby')).toBe('location-place');
     expect(text('#location-place')).toBe('Akureyri');
   });

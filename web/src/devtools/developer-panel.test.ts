@@ -230,6 +230,22 @@ describe('DeveloperPanel place search', () => {
     expect(list().hidden).toBe(true);
   });
 
+  it('closes the list when the focus leaves the search, and keeps it open while the focus stays inside', () => {
+    typeSearch('vík');
+    expect(list().hidden).toBe(false);
+    search().dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: list() }));
+    expect(list().hidden).toBe(false);
+    search().dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: radio('mock') }));
+    expect([list().hidden, search().getAttribute('aria-expanded'), chosen]).toEqual([true, 'false', []]);
+  });
+
+  it('hands the focus back to the field after a pointer choice without opening the list again', () => {
+    typeSearch('Egilsstaðir');
+    radio('mock').focus();
+    options()[0]!.dispatchEvent(new Event('pointerdown', { bubbles: true, cancelable: true }));
+    expect([document.activeElement, list().hidden, chosen.map((location) => location.name)]).toEqual([search(), true, ['Egilsstaðir']]);
+  });
+
   it('shows no list for a text that matches nothing, and leaving live closes an open list', () => {
     typeSearch('zzzz');
     expect(list().hidden).toBe(true);

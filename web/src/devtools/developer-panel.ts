@@ -76,6 +76,8 @@ export class DeveloperPanel {
   private started = false;
   private results: CatalogueLocation[] = [];
   private activeIndex = -1;
+  /** Set while the panel hands the focus back to the search field, which would otherwise open the list. */
+  private refocusing = false;
   private selectedLocation: CatalogueLocation;
   private frameHandle: number | null = null;
   private sampler: FrameSampler | null = null;
@@ -129,7 +131,14 @@ export class DeveloperPanel {
     });
 
     d.listen(this.searchInput, 'input', () => this.openResults());
-    d.listen(this.searchInput, 'focus', () => this.openResults());
+    d.listen(this.searchInput, 'focus', () => {
+      if (!this.refocusing) this.openResults();
+    });
+    // The list closes when the focus leaves the search, so it never covers the controls below.
+    d.listen(this.searchSection, 'focusout', (event) => {
+      const next = event.relatedTarget;
+      if (!(next instanceof Node) || !this.searchSection.contains(next)) this.closeResults();
+    });
     d.listen(this.searchInput, 'keydown', (event) => this.onSearchKey(event));
     d.listen(this.doc, 'pointerdown', (event) => {
       if (!(event.target instanceof Node) || !this.searchSection.contains(event.target)) this.closeResults();
@@ -299,6 +308,14 @@ export class DeveloperPanel {
     this.panel.setAttribute('data-selected-location-id', location.locationId);
     this.panel.setAttribute('data-selected-location-name', location.name);
     this.closeResults();
+    if (this.doc.activeElement !== this.searchInput && !this.searchInput.disabled) {
+      this.refocusing = true;
+      try {
+        this.searchInput.focus();
+      } finally {
+        this.refocusing = false;
+      }
+    }
     this.callbacks.onLocationChange(location);
   }
 

@@ -478,6 +478,36 @@ describe('road station chooser: picking a station', () => {
     expect(list().hidden).toBe(true);
   });
 
+  it('walks the suggestions by the arrows, which the Tab key passes by, and Enter takes the one marked', async () => {
+    chooser.start();
+    await load(result('50', 'automatic'));
+    pick('manual');
+    type('Kjal');
+    const options = [...list().querySelectorAll<HTMLButtonElement>('.developer-vegagerdin-suggestion')];
+    expect(options.every((option) => option.tabIndex === -1)).toBe(true);
+    expect(input().getAttribute('aria-expanded')).toBe('true');
+    expect(key('ArrowDown').defaultPrevented).toBe(true);
+    expect([input().getAttribute('aria-activedescendant'), options[0]!.getAttribute('aria-selected')]).toEqual([options[0]!.id, 'true']);
+    key('ArrowUp');
+    expect(input().getAttribute('aria-activedescendant')).toBe(options.at(-1)!.id);
+    key('ArrowDown');
+    const wanted = options[0]!.getAttribute('data-station-id');
+    key('Enter');
+    expect(service.stored()).toBe(`{"mode":"manual","manualStationId":"${wanted}"}`);
+    expect([document.activeElement, list().hidden, input().getAttribute('aria-expanded')]).toEqual([input(), true, 'false']);
+  });
+
+  it('closes the list when the focus leaves the section', async () => {
+    chooser.start();
+    await load(result('50', 'automatic'));
+    pick('manual');
+    type('Kjal');
+    input().dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: button() }));
+    expect(list().hidden).toBe(false);
+    input().dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: document.body }));
+    expect(list().hidden).toBe(true);
+  });
+
   it('hides the list on Escape and on a pointer-down outside the section', async () => {
     chooser.start();
     await load(result('50', 'automatic'));

@@ -107,6 +107,10 @@ export class RoadStationDeveloperSection {
   private stations: RoadWeatherStation[] = [];
   private resolvedStationId: string | null = null;
   private inFlight: AbortController | null = null;
+  /** The suggestion the arrow keys are on (-1: none). */
+  private activeIndex = -1;
+  /** Set while the section itself hands the focus back to the input, which would otherwise open the list. */
+  private refocusing = false;
 
   constructor(options: RoadStationDeveloperSectionOptions = {}) {
     this.doc = options.document ?? document;
@@ -137,7 +141,14 @@ export class RoadStationDeveloperSection {
       if (elements.manual.checked) this.onManual();
     });
     d.listen(elements.input, 'input', () => this.showSuggestions());
-    d.listen(elements.input, 'focus', () => this.showSuggestions());
+    d.listen(elements.input, 'focus', () => {
+      if (!this.refocusing) this.showSuggestions();
+    });
+    // The list closes when the focus leaves the section, so it never covers the controls below.
+    d.listen(elements.section, 'focusout', (event) => {
+      const next = event.relatedTarget;
+      if (!(next instanceof Node) || !elements.section.contains(next)) this.hideSuggestions();
+    });
     d.listen(elements.input, 'change', () => this.commitTyped());
     d.listen(elements.input, 'keydown', (event) => this.onKey(event));
     d.listen(elements.button, 'click', () => void this.refresh());
@@ -239,6 +250,14 @@ export class RoadStationDeveloperSection {
     this.resolvedStationId = station.id;
     elements.input.value = roadStationLabel(station);
     this.hideSuggestions();
+    if (this.doc.activeElement !== elements.input) {
+      this.refocusing = true;
+      try {
+        elements.input.focus();
+      } finally {
+        this.refocusing = false;
+      }
+    }
     this.announce();
     this.sync();
     void this.refresh();
@@ -253,13 +272,45 @@ export class RoadStationDeveloperSection {
   }
 
   private onKey(event: KeyboardEvent): void {
+    const elements = this.elements;
+    if (!elements) return;
     if (event.key === 'Escape') {
       this.hideSuggestions();
       return;
     }
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      if (elements.suggestions.hidden) this.showSuggestions();
+      const options = this.options();
+      if (options.length === 0) return;
+      const step = event.key === 'ArrowDown' ? 1 : -1;
+      this.activeIndex = this.activeIndex < 0 && step < 0 ? options.length - 1 : (((this.activeIndex + step) % options.length) + options.length) % options.length;
+      this.markActive();
+      return;
+    }
     if (event.key !== 'Enter') return;
     event.preventDefault();
-    this.commitTyped();
+    const active = elements.suggestions.hidden ? undefined : this.options()[this.activeIndex];
+    if (active) active.click();
+    else this.commitTyped();
+  }
+
+  private options(): HTMLButtonElement[] {
+    return this.elements ? [...this.elements.suggestions.querySelectorAll<HTMLButtonElement>('.developer-vegagerdin-suggestion')] : [];
+  }
+
+  private markActive(): void {
+    const elements = this.elements;
+    if (!elements) return;
+    const options = this.options();
+    options.forEach((option, index) => option.setAttribute('aria-selected', String(index === this.activeIndex)));
+    const active = options[this.activeIndex];
+    if (active && !elements.suggestions.hidden) {
+      elements.input.setAttribute('aria-activedescendant', active.id);
+      active.scrollIntoView?.({ block: 'nearest' });
+    } else {
+      elements.input.removeAttribute('aria-activedescendant');
+    }
   }
 
   /** A refused write puts the controls back on the stored selection and fails the caller before anything is announced. */
@@ -319,11 +370,15 @@ export class RoadStationDeveloperSection {
     }
     const doc = this.doc;
     const candidates = matchRoadStations(this.stations, elements.input.value);
-    const items = candidates.map((station) => {
+    const items = candidates.map((station, index) => {
       const option = doc.createElement('button');
       option.type = 'button';
+      option.id = `developer-vegagerdin-option-${index}`;
+      // Reached by the arrow keys from the input: tabbing past the list chooses nothing.
+      option.tabIndex = -1;
       option.className = 'developer-vegagerdin-suggestion';
       option.setAttribute('role', 'option');
+      option.setAttribute('aria-selected', 'false');
       option.setAttribute('data-station-id', station.id);
       option.textContent = roadStationLabel(station);
       // The input keeps the focus, so its change event does not fire first.
@@ -340,10 +395,17 @@ export class RoadStationDeveloperSection {
       elements.suggestions.replaceChildren(...items);
     }
     elements.suggestions.hidden = false;
+    elements.input.setAttribute('aria-expanded', 'true');
+    this.activeIndex = -1;
+    this.markActive();
   }
 
   private hideSuggestions(): void {
-    if (this.elements) this.elements.suggestions.hidden = true;
+    if (!this.elements) return;
+    this.elements.suggestions.hidden = true;
+    this.elements.input.setAttribute('aria-expanded', 'false');
+    this.elements.input.removeAttribute('aria-activedescendant');
+    this.activeIndex = -1;
   }
 
   private requestedOrigin(): GeoPoint | null {
@@ -390,6 +452,8 @@ export class RoadStationDeveloperSection {
     input.id = 'developer-vegagerdin-station';
     input.autocomplete = 'off';
     input.setAttribute('aria-label', texts.inputLabel);
+    input.setAttribute('role', 'combobox');
+    input.setAttribute('aria-expanded', 'false');
     input.setAttribute('aria-autocomplete', 'list');
     input.setAttribute('aria-controls', 'developer-vegagerdin-suggestions');
     input.placeholder = texts.placeholderEmpty;

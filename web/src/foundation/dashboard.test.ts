@@ -4,6 +4,7 @@ import { memoryStorage, throwingStorage } from '../test-support/storage';
 import { Dashboard } from './dashboard';
 import { dashboardModuleIds, dashboardPreferencesKey } from './dashboard-preferences';
 import { LanguageService } from './language-service';
+import { LiveAnnouncer } from './live-announcer';
 
 let storage: Storage;
 let language: LanguageService;
@@ -81,7 +82,8 @@ describe('Dashboard mounting', () => {
     expect([reset.type, reset.textContent, reset.title, reset.getAttribute('data-dashboard-reset')]).toEqual(['button', 'Endurstilla röðun', 'Færa kubba aftur í sjálfgefna röð', 'true']);
 
     const forecast = document.getElementById('forecast-panel')!;
-    expect([...forecast.children].map((child) => child.className)).toEqual(['dashboard-module-controls', 'dashboard-module-content']);
+    expect([...forecast.children].map((child) => child.className)).toEqual(['dashboard-module-controls', 'dashboard-module-title', 'dashboard-module-content']);
+    expect(forecast.querySelector('.dashboard-module-title')?.textContent).toBe('Veðurspá');
     const content = forecast.lastElementChild!;
     expect(content.id).toBe('dashboard-module-content-forecast');
     expect(content.textContent).toBe('Veðurspá body');
@@ -122,12 +124,16 @@ describe('Dashboard mounting', () => {
     card('volcano-panel');
     const view = build();
     view.start();
-    const replace = vi.spyOn(view.root, 'replaceChildren');
+    const moves = vi.spyOn(view.root, 'insertBefore');
     card('earth-panel');
     await flush();
     await flush();
     expect(order()).toEqual(['dashboard-reset-button', 'volcano', 'earth', 'forecast']);
-    expect(replace).toHaveBeenCalledTimes(1);
+    // Only the newcomer moves; the cards already in place keep the scroll inside them.
+    expect(moves.mock.calls.map(([moved]) => (moved as HTMLElement).id)).toEqual(['earth-panel']);
+    moves.mockClear();
+    toggle('volcano').click();
+    expect(moves).not.toHaveBeenCalled();
     expect(root().getAttribute('data-module-count')).toBe('3');
   });
 
@@ -221,6 +227,32 @@ describe('Dashboard controls', () => {
     expect(order().slice(1)).toEqual(expected);
     expect(document.activeElement).toBe(handle(id));
     expect([...root().children].slice(1).map((child) => child.getAttribute('data-dashboard-position'))).toEqual(['1', '2', '3']);
+  });
+
+  it.each([
+    ['its component hid it', (card: HTMLElement) => (card.hidden = true)],
+    ['a style takes it out', (card: HTMLElement) => (card.style.display = 'none')],
+  ])('Alt+Down moves past a neighbour that is not displayed (%s)', (_name, hide) => {
+    hide(document.getElementById('aurora-panel')!);
+    handle('forecast').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', altKey: true, bubbles: true, cancelable: true }));
+    expect(order().slice(1)).toEqual(['aurora', 'earth', 'forecast']);
+  });
+
+  it('says once, in the live region, that a card failed to load', async () => {
+    dashboard!.stop();
+    const said: string[] = [];
+    const announcer = new LiveAnnouncer();
+    vi.spyOn(announcer, 'announce').mockImplementation((text) => void said.push(text));
+    dashboard = new Dashboard({ storage: () => storage, language, announcer });
+    dashboard.start();
+    const aurora = document.getElementById('aurora-panel')!;
+    aurora.setAttribute('data-status', 'loading');
+    aurora.setAttribute('data-status', 'error');
+    aurora.querySelector('.dashboard-module-content')!.setAttribute('data-status', 'error');
+    await Promise.resolve();
+    aurora.setAttribute('data-status', 'error');
+    await Promise.resolve();
+    expect(said).toEqual(['Norðurljós: gögnin bárust ekki']);
   });
 
   it('ignores arrows without Alt', () => {

@@ -16,11 +16,13 @@ import {
 } from './dashboard-preferences';
 import { Disposables } from './disposables';
 import { languageChangeEvent, languageService, type LanguageService } from './language-service';
+import { liveAnnouncer, type LiveAnnouncer } from './live-announcer';
 
 export interface DashboardOptions {
   document?: Document;
   storage?: () => Storage | undefined;
   language?: LanguageService;
+  announcer?: LiveAnnouncer;
 }
 
 interface DragState {
@@ -38,6 +40,7 @@ export class Dashboard {
   private readonly doc: Document;
   private readonly store: DashboardPreferencesStore;
   private readonly language: LanguageService;
+  private readonly announcer: LiveAnnouncer;
   private preferences: DashboardPreferences;
   private readonly disposables = new Disposables();
   private observer: MutationObserver | null = null;
@@ -47,6 +50,7 @@ export class Dashboard {
   constructor(options: DashboardOptions = {}) {
     this.doc = options.document ?? document;
     this.language = options.language ?? languageService;
+    this.announcer = options.announcer ?? liveAnnouncer;
     this.store = new DashboardPreferencesStore(options.storage);
 
     this.root = this.doc.createElement('section');
@@ -85,6 +89,10 @@ export class Dashboard {
       observer.disconnect();
       this.observer = null;
     });
+    // A card that turns to an error is said once by the page's live region.
+    const statuses = new view.MutationObserver((records) => this.announceErrors(records));
+    statuses.observe(this.root, { subtree: true, attributes: true, attributeFilter: ['data-status'], attributeOldValue: true });
+    this.disposables.add(() => statuses.disconnect());
     this.disposables.listen(view, dashboardPreferencesEvent, (event) => this.apply(event.detail));
     this.disposables.listen(view, languageChangeEvent, () => {
       this.writeRootTexts();
@@ -114,6 +122,20 @@ export class Dashboard {
   private apply(preferences: unknown): void {
     this.preferences = this.store.save(preferences);
     this.mount();
+  }
+
+  private announceErrors(records: readonly MutationRecord[]): void {
+    // Per card, its status before this batch of changes and its status now.
+    const before = new Map<HTMLElement, string | null>();
+    for (const record of records) {
+      const card = record.target;
+      if (card instanceof HTMLElement && card.parentElement === this.root && !before.has(card)) before.set(card, record.oldValue);
+    }
+    for (const [card, oldValue] of before) {
+      if (oldValue === 'error' || card.getAttribute('data-status') !== 'error' || card.hidden) continue;
+      const module = dashboardModules.find((candidate) => candidate.id === card.getAttribute('data-dashboard-module'));
+      if (module) this.announcer.announce(`${this.language.t(module.labelKey)}: ${this.language.t('dashboard.cardError')}`);
+    }
   }
 
   private writeRootTexts(): void {
@@ -163,7 +185,7 @@ export class Dashboard {
       this.labelControls(card, id, collapsed);
     });
 
-    this.root.replaceChildren(this.resetButton, ...sorted);
+    this.arrange([this.resetButton, ...sorted]);
     this.root.setAttribute('data-dashboard-ready', 'true');
     this.root.setAttribute('data-preferences-ready', 'true');
     this.root.setAttribute('data-module-count', String(sorted.length));
@@ -174,7 +196,19 @@ export class Dashboard {
     if (keepFocus && this.doc.activeElement !== keepFocus && this.root.contains(keepFocus)) keepFocus.focus();
   }
 
-  /** Gives a card its controls bar and content wrapper, once; later stray children join the wrapper. */
+  /**
+   * Puts the root's children in this order, moving only those out of place: a moved
+   * card loses the scroll positions inside it, so cards already in place stay put.
+   */
+  private arrange(wanted: readonly HTMLElement[]): void {
+    wanted.forEach((element, index) => {
+      const present = this.root.children[index] ?? null;
+      if (present !== element) this.root.insertBefore(element, present);
+    });
+    for (const extra of [...this.root.children].slice(wanted.length)) extra.remove();
+  }
+
+  /** Gives a card its controls bar, collapsed title and content wrapper, once; later stray children join the wrapper. */
   private takeIn(card: HTMLElement, module: DashboardModule): void {
     const wrapperId = `dashboard-module-content-${module.id}`;
     let controls = [...card.children].find((child) => child.classList.contains('dashboard-module-controls')) as HTMLElement | undefined;
@@ -184,8 +218,13 @@ export class Dashboard {
       wrapper.className = 'dashboard-module-content';
       wrapper.id = wrapperId;
     }
+    let title = [...card.children].find((child) => child.classList.contains('dashboard-module-title')) as HTMLElement | undefined;
+    if (!title) {
+      title = this.doc.createElement('h2');
+      title.className = 'dashboard-module-title';
+    }
     for (const child of [...card.childNodes]) {
-      if (child !== controls && child !== wrapper) wrapper.append(child);
+      if (child !== controls && child !== wrapper && child !== title) wrapper.append(child);
     }
     if (wrapper.parentElement !== card || card.lastElementChild !== wrapper) card.append(wrapper);
     if (!controls) {
@@ -205,6 +244,7 @@ export class Dashboard {
       controls.append(handle, toggle);
     }
     if (card.firstElementChild !== controls) card.prepend(controls);
+    if (controls.nextElementSibling !== title) controls.after(title);
   }
 
   private labelControls(card: HTMLElement, id: DashboardModuleId, collapsed: boolean): void {
@@ -212,6 +252,8 @@ export class Dashboard {
     const label = module ? this.language.t(module.labelKey) : id;
     const handle = card.querySelector<HTMLElement>(`:scope > .dashboard-module-controls > ${handleSelector}`);
     const toggle = card.querySelector<HTMLElement>(`:scope > .dashboard-module-controls > ${toggleSelector}`);
+    const title = card.querySelector<HTMLElement>(':scope > .dashboard-module-title');
+    if (title && title.textContent !== label) title.textContent = label;
     if (handle) {
       handle.setAttribute('aria-label', `${this.language.t('dashboard.move')} ${label}`);
       handle.title = this.language.t('dashboard.dragHint');
@@ -296,7 +338,8 @@ export class Dashboard {
     const card = this.cardOf(handle);
     if (!handle || !card) return;
     event.preventDefault();
-    const cards = this.cards();
+    // A card that is not displayed (hidden by the user or by its own component) is no place to move past.
+    const cards = this.cards().filter((candidate) => candidate === card || this.isDisplayed(candidate));
     const index = cards.indexOf(card);
     const neighbour = cards[event.key === 'ArrowUp' ? index - 1 : index + 1];
     if (!neighbour) return;
@@ -304,6 +347,12 @@ export class Dashboard {
     else neighbour.after(card);
     this.storeOrder();
     handle.focus();
+  }
+
+  private isDisplayed(card: HTMLElement): boolean {
+    if (card.hidden || card.getAttribute('data-dashboard-hidden') === 'true') return false;
+    const view = this.doc.defaultView;
+    return !view || view.getComputedStyle(card).display !== 'none';
   }
 
   private cardAt(x: number, y: number): HTMLElement | null {

@@ -34,8 +34,8 @@ describe('LanguageSelector', () => {
       ['button', 'en'],
     ]);
     expect(state()).toEqual([
-      ['ÍS', 'true', true, 'Íslenska'],
-      ['EN', 'false', false, 'English'],
+      ['ÍS', 'true', true, 'ÍS, Íslenska'],
+      ['EN', 'false', false, 'EN, English'],
     ]);
   });
 
@@ -65,8 +65,8 @@ describe('LanguageSelector', () => {
       expect(service.getLanguage()).toBe('en');
       expect(selector.root.getAttribute('aria-label')).toBe('Language');
       expect(state()).toEqual([
-        ['ÍS', 'false', false, 'Icelandic'],
-        ['EN', 'true', true, 'English'],
+        ['ÍS', 'false', false, 'ÍS, Icelandic'],
+        ['EN', 'true', true, 'EN, English'],
       ]);
     } finally {
       window.removeEventListener(languageChangeEvent, listener);

@@ -58,7 +58,8 @@ export class LanguageSelector {
       const active = button.dataset.language === language;
       button.classList.toggle('is-active', active);
       button.setAttribute('aria-pressed', active ? 'true' : 'false');
-      button.setAttribute('aria-label', this.service.t(button.dataset.language === 'is' ? 'common.icelandic' : 'common.english'));
+      // The name starts with what the button shows ("EN, English"), so a voice command by its text finds it.
+      button.setAttribute('aria-label', `${button.textContent ?? ''}, ${this.service.t(button.dataset.language === 'is' ? 'common.icelandic' : 'common.english')}`);
     }
   }
 }

@@ -7,6 +7,7 @@ import {
   namedPlaces,
   normalizeSearchText,
   searchLocations,
+  searchPlacesByName,
   stationLocations,
 } from './location-catalogue';
 
@@ -94,6 +95,15 @@ describe('searchLocations', () => {
     expect(locationMatchScore(findLocationById('keflavik')!, 'reyk')).toBe(19);
     expect(ids('vik')).toEqual(['vik', 'imo-6499', 'dalvik', 'husavik', 'sudavik', 'holmavik', 'keflavik', 'olafsvik']);
     expect(locationMatchScore(findLocationById('dalvik')!, 'vik')).toBe(63);
+  });
+
+  it('lists each name once for a list of names alone, a town before a station that matches the same way', () => {
+    const names = (query: string) => searchPlacesByName(locationCatalogue, query).map((entry) => entry.locationId);
+    expect(names('akur').slice(0, 2)).toEqual(['akureyri', 'imo-3471']);
+    expect(names('Reykjavík').filter((id) => findLocationById(id)?.name === 'Reykjavík')).toEqual(['reykjavik']);
+    expect(names('reyk').slice(0, 3)).toEqual(['reykholt', 'reykjavik', 'reykjahlid']);
+    expect(names('1475')).toEqual(['korpa']);
+    expect([names(''), names('zzzz'), searchPlacesByName(locationCatalogue, 'a', 0)]).toEqual([[], [], []]);
   });
 
   it('scores a later word by its position', () => {

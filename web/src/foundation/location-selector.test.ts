@@ -12,7 +12,7 @@ let selector: LocationSelector;
 
 beforeEach(() => {
   document.body.innerHTML = `<section class="hero-card"><div class="hero-primary"><div>
-    <p class="location-kicker">Núverandi staðsetning</p><h1 id="location-name">Reykjavík</h1><p id="weather-condition">Heiðskírt</p>
+    <p class="location-kicker">Núverandi staðsetning</p><h1><button id="location-name" type="button">Reykjavík</button></h1><p id="weather-condition">Heiðskírt</p>
   </div></div></section>`;
   trigger = document.getElementById('location-name')!;
   language = new LanguageService({ storage: memoryStorage });
@@ -43,16 +43,35 @@ function type(text: string): void {
 }
 
 describe('LocationSelector', () => {
-  it('makes the place name a button that names the dialog it opens', () => {
+  it('keeps the place name as the button\'s name and describes what it opens', () => {
     selector.start();
     expect(trigger.classList.contains('production-location-trigger')).toBe(true);
-    expect([trigger.getAttribute('role'), trigger.getAttribute('tabindex'), trigger.getAttribute('aria-haspopup'), trigger.getAttribute('aria-label')]).toEqual([
-      'button',
-      '0',
+    expect([trigger.getAttribute('role'), trigger.getAttribute('aria-haspopup'), trigger.getAttribute('aria-expanded'), trigger.getAttribute('aria-label'), trigger.title]).toEqual([
+      null,
       'dialog',
+      'false',
+      null,
       'Velja staðsetningu',
     ]);
     expect(popover()).toBeNull();
+  });
+
+  it('makes a heading that is not a button into one', () => {
+    document.body.innerHTML = '<div><h1 id="plain">Reykjavík</h1></div>';
+    const plain = document.getElementById('plain')!;
+    selector = new LocationSelector(plain, chosen, { language });
+    selector.start();
+    expect([plain.getAttribute('role'), plain.getAttribute('tabindex')]).toEqual(['button', '0']);
+    for (const key of ['Enter', ' ']) {
+      const opening = press(key, plain);
+      expect(opening.defaultPrevented).toBe(true);
+      expect(popover()).not.toBeNull();
+      press(key, plain);
+      expect(popover()).toBeNull();
+    }
+    plain.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    plain.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', repeat: true, bubbles: true, cancelable: true }));
+    expect(popover()).not.toBeNull();
   });
 
   it('opens on a click with the first eight entries and the focus in the field, and closes on the next click', () => {
@@ -73,23 +92,31 @@ describe('LocationSelector', () => {
     expect(selector.isOpen).toBe(false);
   });
 
-  it.each(['Enter', ' '])('toggles on %j and prevents its default action', (key) => {
+  it('walks the list by the arrows, takes the first match on Enter in the field, and closes on Escape with the focus back on the name', () => {
     selector.start();
-    const opening = press(key);
-    expect(opening.defaultPrevented).toBe(true);
-    expect(popover()).not.toBeNull();
+    trigger.click();
+    expect(trigger.getAttribute('aria-expanded')).toBe('true');
+    type('akur');
+    const first = results()[0]!;
+    expect(press('ArrowDown', field()).defaultPrevented).toBe(true);
+    expect(document.activeElement).toBe(first);
+    press('ArrowDown', first);
+    expect(document.activeElement).toBe(results()[1] ?? first);
+    press('ArrowUp', document.activeElement as HTMLElement);
+    expect(document.activeElement).toBe(first);
+    press('ArrowUp', first);
     expect(document.activeElement).toBe(field());
-    press(key);
-    expect(popover()).toBeNull();
-  });
+    press('Escape', field());
+    expect([popover(), document.activeElement, trigger.getAttribute('aria-expanded'), chosen.mock.calls.length]).toEqual([null, trigger, 'false', 0]);
 
-  it('leaves other keys alone and does not toggle on a held key', () => {
-    selector.start();
-    expect(press('a').defaultPrevented).toBe(false);
-    expect(popover()).toBeNull();
-    press('Enter');
-    trigger.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', repeat: true, bubbles: true, cancelable: true }));
-    expect(popover()).not.toBeNull();
+    trigger.click();
+    type('akureyri');
+    press('Enter', field());
+    expect([trigger.textContent, chosen.mock.calls.length, popover(), document.activeElement]).toEqual(['Akureyri', 1, null, trigger]);
+    trigger.click();
+    type('zzzz');
+    press('Enter', field());
+    expect([chosen.mock.calls.length, popover() !== null]).toEqual([1, true]);
   });
 
   it('filters while typing and marks stations', () => {
@@ -107,7 +134,7 @@ describe('LocationSelector', () => {
 
   it('chooses a result: the heading, the callback, then the popover closes and the focus returns to the name', () => {
     selector.start();
-    press('Enter');
+    trigger.click();
     type('Akureyri');
     const target = results().find((button) => button.textContent === 'Akureyri')!;
     target.focus();
@@ -136,18 +163,11 @@ describe('LocationSelector', () => {
     trigger.click();
     type('hella');
     language.setLanguage('en');
-    expect(trigger.getAttribute('aria-label')).toBe('Select location');
+    expect(trigger.title).toBe('Select location');
     expect(popover()?.getAttribute('aria-label')).toBe('Choose location');
     expect(field().placeholder).toBe('Search for a place or weather station…');
     expect(field().getAttribute('aria-label')).toBe('Search for a place or weather station');
     expect(resultTexts()).toEqual(['Hella', 'Hella · weather station']);
-  });
-
-  it('has no closing by Escape', () => {
-    selector.start();
-    trigger.click();
-    press('Escape', field());
-    expect(popover()).not.toBeNull();
   });
 
   it('is safe to stop before start, starts once, and on stop closes and stops listening while the name keeps its attributes', () => {
@@ -159,11 +179,9 @@ describe('LocationSelector', () => {
     selector.stop();
     expect(popover()).toBeNull();
     trigger.click();
-    press('Enter');
     expect(popover()).toBeNull();
-    expect(trigger.getAttribute('role')).toBe('button');
     expect(trigger.classList.contains('production-location-trigger')).toBe(true);
     language.setLanguage('en');
-    expect(trigger.getAttribute('aria-label')).toBe('Velja staðsetningu');
+    expect(trigger.title).toBe('Velja staðsetningu');
   });
 });

@@ -41,12 +41,18 @@ export class LocationSelector {
     this.started = true;
     const trigger = this.trigger;
     trigger.classList.add('production-location-trigger');
-    trigger.setAttribute('role', 'button');
-    trigger.setAttribute('tabindex', '0');
+    if (!(trigger instanceof HTMLButtonElement)) {
+      trigger.setAttribute('role', 'button');
+      trigger.setAttribute('tabindex', '0');
+    }
     trigger.setAttribute('aria-haspopup', 'dialog');
-    trigger.setAttribute('aria-label', this.language.t('appShell.location.select'));
+    trigger.setAttribute('aria-expanded', 'false');
+    // The place name stays the button's name (what a voice user says); what it does is its description.
+    this.describeTrigger();
     this.disposables.listen(trigger, 'click', () => this.toggle());
     this.disposables.listen(trigger, 'keydown', (event) => {
+      // A native button clicks itself on Enter and Space.
+      if (trigger instanceof HTMLButtonElement) return;
       if (event.key !== 'Enter' && event.key !== ' ' && event.key !== 'Spacebar') return;
       // Space would otherwise scroll the page.
       event.preventDefault();
@@ -84,11 +90,13 @@ export class LocationSelector {
 
     const disposables = new Disposables();
     disposables.listen(field, 'input', () => this.renderResults());
+    disposables.listen(popover, 'keydown', (event) => this.onPopoverKey(event));
     // Keeps the popover just under the name when the heading wraps or the window changes.
     disposables.listen(window, 'resize', () => this.placePopover());
     this.open = { popover, field, results, disposables };
     this.applyTexts();
     parent.append(popover);
+    this.trigger.setAttribute('aria-expanded', 'true');
     this.placePopover();
     this.renderResults();
     field.focus({ preventScroll: true });
@@ -100,6 +108,35 @@ export class LocationSelector {
     this.open = null;
     open.disposables.dispose();
     open.popover.remove();
+    this.trigger.setAttribute('aria-expanded', 'false');
+  }
+
+  /** Escape closes and hands the focus back; the arrows walk the list; Enter in the field takes the first match. */
+  private onPopoverKey(event: KeyboardEvent): void {
+    const open = this.open;
+    if (!open) return;
+    const buttons = [...open.results.querySelectorAll<HTMLButtonElement>('.production-location-result')];
+    const active = document.activeElement;
+    const index = buttons.findIndex((button) => button === active);
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      this.close();
+      if (this.trigger.isConnected) this.trigger.focus({ preventScroll: true });
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      if (buttons.length === 0) return;
+      event.preventDefault();
+      const next = event.key === 'ArrowDown' ? (index < 0 ? 0 : Math.min(index + 1, buttons.length - 1)) : index - 1;
+      if (next < 0) open.field.focus({ preventScroll: true });
+      else buttons[next]!.focus();
+    } else if (event.key === 'Enter' && active === open.field) {
+      event.preventDefault();
+      buttons[0]?.click();
+    }
+  }
+
+  private describeTrigger(): void {
+    this.trigger.title = this.language.t('appShell.location.select');
   }
 
   private choose(location: CatalogueLocation): void {
@@ -115,7 +152,7 @@ export class LocationSelector {
   }
 
   private onLanguageChange(): void {
-    this.trigger.setAttribute('aria-label', this.language.t('appShell.location.select'));
+    this.describeTrigger();
     if (!this.open) return;
     this.applyTexts();
     this.renderResults();

@@ -144,7 +144,8 @@ export class UnitSelector {
         button.setAttribute('aria-pressed', active ? 'true' : 'false');
         const dictionaryKey = dictionaryButtonLabels[unit];
         const pair = buttonLabels[unit];
-        button.setAttribute('aria-label', dictionaryKey ? this.language.t(dictionaryKey) : pair ? pick(pair) : unit);
+        // The name starts with what the button shows ("°C, Celsíus").
+        button.setAttribute('aria-label', `${button.textContent ?? ''}, ${dictionaryKey ? this.language.t(dictionaryKey) : pair ? pick(pair) : unit}`);
       }
     }
   }

@@ -86,7 +86,8 @@ export class AuroraPanel {
     const timelineSection = element(doc, 'section', 'aurora-timeline-section');
     const timelineHeader = element(doc, 'div', 'aurora-timeline-header');
     timelineHeader.append(element(doc, 'h3', undefined, { 'data-i18n': 'aurora.timeline.title' }), element(doc, 'span', undefined, { 'data-i18n': 'aurora.timeline.hint' }));
-    this.timeline = element(doc, 'div', 'aurora-timeline', { 'data-i18n-aria-label': 'aurora.timeline.aria' });
+    // It scrolls sideways in a narrow card: focusable, so the keyboard scrolls it too.
+    this.timeline = element(doc, 'div', 'aurora-timeline', { 'data-i18n-aria-label': 'aurora.timeline.aria', role: 'group', tabindex: '0' });
     timelineSection.append(timelineHeader, this.timeline);
 
     root.append(header, scoreCard, this.metrics, timelineSection);

@@ -5,6 +5,7 @@
 import '../../styles/journey.css';
 import { Disposables } from '../foundation/disposables';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
+import { liveAnnouncer, type LiveAnnouncer } from '../foundation/live-announcer';
 import { serviceAddresses } from '../foundation/build-settings';
 import { unitPreferences, unitsChangeEvent } from '../foundation/units-service';
 import type { JourneyResult, JourneyView, JourneyViewDelegate } from './journey-controller';
@@ -58,6 +59,7 @@ export interface JourneyPanelOptions {
   units?: JourneyUnits;
   /** The road administration's public traffic site. */
   trafficSiteUrl?: string;
+  announcer?: LiveAnnouncer;
 }
 
 interface SlotElements {
@@ -71,6 +73,7 @@ export class JourneyPanel implements JourneyView {
   private readonly doc: Document;
   private readonly language: LanguageService;
   private readonly units: JourneyUnits;
+  private readonly announcer: LiveAnnouncer;
   private delegate: JourneyViewDelegate = inertDelegate;
   private readonly disposables = new Disposables();
   private readonly slots: Record<PlaceSlot, SlotElements>;
@@ -98,6 +101,7 @@ export class JourneyPanel implements JourneyView {
     this.doc = options.document ?? document;
     this.language = options.language ?? languageService;
     this.units = options.units ?? unitPreferences;
+    this.announcer = options.announcer ?? liveAnnouncer;
     this.root = this.build(options.trafficSiteUrl ?? serviceAddresses.roadTrafficSite);
 
     const find = <T extends Element>(selector: string): T => {
@@ -177,16 +181,19 @@ export class JourneyPanel implements JourneyView {
   showInvalid(message: string): void {
     this.enter('invalid');
     this.setPlainMessage(message);
+    this.announceMessage();
   }
 
   showRouteNotFound(message: string): void {
     this.enter('route-not-found');
     this.setMessageOrDefault(message, 'journey.routeNotFound');
+    this.announceMessage();
   }
 
   showProviderFailure(message: string): void {
     this.enter('provider-failure');
     this.setMessageOrDefault(message, 'journey.providerFailure');
+    this.announceMessage();
   }
 
   showAborted(message: string): void {
@@ -202,6 +209,12 @@ export class JourneyPanel implements JourneyView {
     this.lastDurationSeconds = result.route.estimatedDurationSeconds;
     this.renderResultParts(result);
     this.result.hidden = false;
+    // The verdict is said once; the timeline stays for reading at one's own pace.
+    this.announcer.announce(`${this.heading.textContent}: ${this.assessmentTitle.textContent ?? ''}`);
+  }
+
+  private announceMessage(): void {
+    this.announcer.announce(this.message.textContent ?? '');
   }
 
   renderSelection(selection: PlaceSelection): void {

@@ -36,17 +36,29 @@ afterEach(() => {
 });
 
 describe('route panel', () => {
+  it('folds to its header and opens again by its button, which says which it does', () => {
+    const root = document.querySelector<HTMLElement>('#route-panel')!;
+    const button = root.querySelector<HTMLButtonElement>('.route-panel__collapse')!;
+    const body = root.querySelector<HTMLElement>('#route-panel-body')!;
+    expect([button.getAttribute('aria-controls'), button.getAttribute('aria-expanded'), body.hidden]).toEqual(['route-panel-body', 'true', false]);
+    button.click();
+    expect([root.getAttribute('data-route-collapsed'), button.getAttribute('aria-expanded'), button.getAttribute('aria-label'), body.hidden]).toEqual(['true', 'false', 'Opna leiðarspjald', true]);
+    button.click();
+    expect([button.getAttribute('aria-expanded'), body.hidden]).toEqual(['true', false]);
+  });
+
   it('builds the route once: header, pending verdict, one row per leg and the checkpoint strip', () => {
     const root = document.querySelector<HTMLElement>('#route-panel')!;
     expect(root.hidden).toBe(false);
     expect(root.parentElement?.classList.contains('scene-content')).toBe(true);
     expect(root.getAttribute('aria-label')).toBe('Leið: Reykjavík → Akureyri');
-    expect(root.querySelector('.route-panel__header')?.textContent).toBe('Færð á leiðReykjavík → Akureyri388 km · áætlaður aksturstími 4 klst. 45 mín.');
+    expect(root.querySelector('.route-panel__title')?.textContent).toBe('Færð á leiðReykjavík → Akureyri388\u00a0km · áætlaður aksturstími 4 klst. 45 mín.');
+    expect(root.tabIndex).toBe(0);
     expect(root.getAttribute('data-route-state')).toBe('idle');
     expect(root.querySelectorAll('.route-panel__segment')).toHaveLength(8);
     expect(segment('reykjavik-kjalarnes').querySelector('h3')?.textContent).toBe('Reykjavík → ⚠️ Kjalarnes');
     expect(segment('hafnarfjall-borgarnes').getAttribute('data-route-segment-risk')).toBe('false');
-    expect(segment('hafnarfjall-borgarnes').querySelector('p')?.textContent).toBe('5 km · Hringvegur 1');
+    expect(segment('hafnarfjall-borgarnes').querySelector('p')?.textContent).toBe('5\u00a0km · Hringvegur 1');
     expect([...root.querySelectorAll('.route-panel__checkpoint')].map((node) => node.getAttribute('data-route-checkpoint-type'))).toEqual(['normal', 'risk', 'risk', 'normal', 'normal', 'risk', 'normal', 'risk', 'normal']);
     expect(span('borgarnes-bifrost', 'road').textContent).toBe('Færð: bíður gagna');
     expect(formatDrivingTime(59)).toBe('0 klst. 59 mín.');
@@ -98,7 +110,7 @@ describe('route panel', () => {
     expect([span('bifrost-holtavorduheidi', 'road').textContent, span('bifrost-holtavorduheidi', 'road').getAttribute('data-route-road-status')]).toEqual(['Færð: villa', 'error']);
 
     const borgarnes = span('hafnarfjall-borgarnes', 'weather');
-    expect(borgarnes.textContent).toBe('Veður · Borgarnes: 0 °C · 6,0 m/s');
+    expect(borgarnes.textContent).toBe('Veður · Borgarnes: 0\u00a0°C · 6,0\u00a0m/s');
     expect(borgarnes.getAttribute('data-route-weather-fallback')).toBe('true');
     const kjalarnes = span('reykjavik-kjalarnes', 'weather');
     expect([kjalarnes.textContent, kjalarnes.getAttribute('data-route-weather-status'), kjalarnes.getAttribute('data-route-weather-checkpoint-type'), kjalarnes.hasAttribute('data-route-weather-fallback')]).toEqual([

@@ -37,6 +37,9 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: strin
   return node;
 }
 
+/** Binds a number to its unit, so a line never breaks between them. */
+const unitSpace = '\u00a0';
+
 interface SegmentSpans {
   road: HTMLElement;
   warnings: HTMLElement;
@@ -49,6 +52,9 @@ export class RoutePanel {
   private readonly assessmentTitle: HTMLElement;
   private readonly assessmentSummary: HTMLElement;
   private readonly segmentSpans = new Map<string, SegmentSpans>();
+  private readonly collapseButton: HTMLButtonElement;
+  private readonly body: HTMLElement;
+  private topBarObserver: ResizeObserver | null = null;
 
   constructor(private readonly route: RouteDefinition = reykjavikAkureyriRoute) {
     this.root = element('section', 'route-panel', {
@@ -57,15 +63,24 @@ export class RoutePanel {
       'data-route-id': route.id,
       'data-route-state': 'idle',
       'aria-label': `Leið: ${route.name}`,
+      lang: 'is',
+      // A scroll box: WebKitGTK leaves it out of the Tab order unless it is focusable.
+      tabindex: '0',
     });
     this.root.hidden = true;
 
     const header = element('header', 'route-panel__header');
-    header.append(
+    const titleBlock = element('div', 'route-panel__title');
+    titleBlock.append(
       element('p', 'route-panel__eyebrow', {}, 'Færð á leið'),
       element('h2', '', {}, route.name),
-      element('p', '', {}, `${route.totalDistanceKm} km · áætlaður aksturstími ${formatDrivingTime(route.estimatedDurationMinutes)}`),
+      element('p', '', {}, `${route.totalDistanceKm}${unitSpace}km · áætlaður aksturstími ${formatDrivingTime(route.estimatedDurationMinutes)}`),
     );
+    this.collapseButton = element('button', 'route-panel__collapse', { type: 'button', 'aria-controls': 'route-panel-body' });
+    header.append(titleBlock, this.collapseButton);
+    this.body = element('div', 'route-panel__body', { id: 'route-panel-body' });
+    this.setCollapsed(false);
+    this.collapseButton.addEventListener('click', () => this.setCollapsed(this.collapseButton.getAttribute('aria-expanded') === 'true'));
 
     this.assessment = element('div', 'route-panel__assessment', { 'data-route-assessment': 'true', 'data-route-assessment-level': 'pending', 'aria-label': 'Heildarmat leiðar' });
     this.assessmentTitle = element('p', 'route-panel__assessment-title', { 'data-route-assessment-title': 'true' }, 'Mat á leið');
@@ -82,12 +97,12 @@ export class RoutePanel {
       const title = element('h3', '');
       title.append(`${from?.name ?? segment.fromCheckpointId} → `);
       if (risk) {
-        title.append(element('span', 'route-panel__risk-marker', { 'data-route-risk-marker': 'true', 'aria-label': 'Áhættustaður' }, '⚠️'), ' ');
+        title.append(element('span', 'route-panel__risk-marker', { 'data-route-risk-marker': 'true', role: 'img', 'aria-label': 'Áhættustaður' }, '⚠️'), ' ');
       }
       title.append(to?.name ?? segment.toCheckpointId);
-      const titleBlock = element('div', '');
-      titleBlock.append(title, element('p', '', {}, `${segment.distanceKm} km · Hringvegur 1`));
-      heading.append(element('span', 'route-panel__segment-index', {}, String(index + 1)), titleBlock);
+      const segmentTitle = element('div', '');
+      segmentTitle.append(title, element('p', '', {}, `${segment.distanceKm}${unitSpace}km · Hringvegur 1`));
+      heading.append(element('span', 'route-panel__segment-index', {}, String(index + 1)), segmentTitle);
 
       const row = element('div', 'route-panel__status-row');
       const spans: SegmentSpans = {
@@ -104,11 +119,12 @@ export class RoutePanel {
     const strip = element('footer', 'route-panel__checkpoints', { 'aria-label': 'Framvinda leiðar' });
     for (const checkpoint of route.checkpoints) {
       const item = element('span', 'route-panel__checkpoint', { 'data-route-checkpoint': checkpoint.id, 'data-route-checkpoint-type': checkpoint.checkpointType });
-      item.append(element('span', 'route-panel__checkpoint-name', {}, checkpoint.name), element('small', '', {}, `${checkpoint.distanceFromStartKm} km`));
+      item.append(element('span', 'route-panel__checkpoint-name', {}, checkpoint.name), element('small', '', {}, `${checkpoint.distanceFromStartKm}${unitSpace}km`));
       strip.append(item);
     }
 
-    this.root.append(header, this.assessment, segments, strip);
+    this.body.append(this.assessment, segments, strip);
+    this.root.append(header, this.body);
   }
 
   start(): void {
@@ -118,10 +134,35 @@ export class RoutePanel {
       content.append(this.root);
     }
     if (isRouteDeveloperUrl()) this.show();
+    this.followTopBar();
   }
 
   stop(): void {
+    this.topBarObserver?.disconnect();
+    this.topBarObserver = null;
     this.root.remove();
+  }
+
+  /** The panel starts below the top bar, whose height changes as its controls wrap. */
+  private followTopBar(): void {
+    const topBar = document.querySelector<HTMLElement>('.top-bar');
+    if (!topBar || this.topBarObserver || typeof ResizeObserver === 'undefined') return;
+    const place = () => {
+      const bottom = topBar.getBoundingClientRect().bottom + (window.scrollY || 0);
+      if (bottom > 0) this.root.style.setProperty('--route-panel-top', `${Math.round(bottom + 12)}px`);
+    };
+    this.topBarObserver = new ResizeObserver(place);
+    this.topBarObserver.observe(topBar);
+    place();
+  }
+
+  private setCollapsed(collapsed: boolean): void {
+    this.root.setAttribute('data-route-collapsed', String(collapsed));
+    this.body.hidden = collapsed;
+    this.collapseButton.setAttribute('aria-expanded', String(!collapsed));
+    this.collapseButton.setAttribute('aria-label', collapsed ? 'Opna leiðarspjald' : 'Fella leiðarspjald saman');
+    this.collapseButton.title = collapsed ? 'Opna' : 'Fella saman';
+    this.collapseButton.textContent = collapsed ? '▶' : '▼';
   }
 
   show(): void {
@@ -226,8 +267,8 @@ export class RoutePanel {
       span.textContent = name ? `Veður · ${name}: ekki tiltækt` : 'Veður: ekki tiltækt';
       return;
     }
-    const temperature = record.temperatureCelsius !== null && Number.isFinite(record.temperatureCelsius) ? `${formatDisplayNumber(record.temperatureCelsius, 0, 'is')} °C` : '—';
-    const wind = record.windSpeedMs !== null && Number.isFinite(record.windSpeedMs) ? `${formatDisplayNumber(record.windSpeedMs, 1, 'is')} m/s` : '—';
+    const temperature = record.temperatureCelsius !== null && Number.isFinite(record.temperatureCelsius) ? `${formatDisplayNumber(record.temperatureCelsius, 0, 'is')}${unitSpace}°C` : '—';
+    const wind = record.windSpeedMs !== null && Number.isFinite(record.windSpeedMs) ? `${formatDisplayNumber(record.windSpeedMs, 1, 'is')}${unitSpace}m/s` : '—';
     span.textContent = `Veður · ${name}: ${temperature} · ${wind}`;
   }
 

@@ -145,7 +145,7 @@ describe('ForecastPanel cards', () => {
     // −2.5 rounds upward to −2, −0.4 to 0 (never "-0").
     expect([first!.querySelector('.forecast-temperature')?.textContent, second!.querySelector('.forecast-temperature')?.textContent]).toEqual(['-2°', '0°']);
     expect([first!.querySelector('.forecast-detail')?.textContent, second!.querySelector('.forecast-detail')?.textContent]).toEqual(['4,2 m/s · 35%', '4,2 m/s']);
-    expect(first!.getAttribute('aria-label')).toBe('15:00, -2 gráður, vindur 4,2 metrar á sekúndu');
+    expect(first!.getAttribute('aria-label')).toBe('15:00, Rigning, -2 gráður, vindur 4,2 metrar á sekúndu');
     expect(second!.querySelector('.forecast-icon')?.textContent).toBe('\u{1F324}\uFE0F');
   });
 
@@ -160,13 +160,13 @@ describe('ForecastPanel cards', () => {
       'true',
     ]);
     expect(first.querySelector('.forecast-precipitation')?.textContent).toBe('\u{1F4A7} 2,4 mm · 80%');
-    expect(first.getAttribute('aria-label')).toBe('Sun, hæst 2 gráður, lægst -4 gráður, úrkoma 2,4 millimetrar');
+    expect(first.getAttribute('aria-label')).toBe('Sun, Snjókoma, hæst 2 gráður, lægst -4 gráður, úrkoma 2,4 millimetrar');
     expect(first.querySelector('time')?.getAttribute('datetime')).toBe('2026-02-15T00:00:00.000Z');
   });
 
   it('renders again in the new language and temperature unit', () => {
     language.setLanguage('en');
-    expect([hourCards()[0]!.querySelector('.forecast-detail')?.textContent, hourCards()[0]!.getAttribute('aria-label')]).toEqual(['4.2 m/s · 35%', '15:00, -2 degrees, wind 4.2 metres per second']);
+    expect([hourCards()[0]!.querySelector('.forecast-detail')?.textContent, hourCards()[0]!.getAttribute('aria-label')]).toEqual(['4.2 m/s · 35%', '15:00, Rain, -2 degrees, wind 4.2 metres per second']);
     expect([text('.forecast-provider-primary'), dayCards()[0]!.querySelector('time')?.textContent, text('.forecast-provider-updated')]).toEqual(['Open-Meteo · fallback', 'Sun', 'Updated 15:04']);
     units.setTemperatureUnit('fahrenheit');
     // −2.5 °C is 27.5 °F, rounded upward to 28.

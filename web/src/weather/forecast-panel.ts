@@ -20,6 +20,17 @@ export const conditionIcons: Readonly<Record<WeatherCondition, string>> = Object
   fog: '\u{1F32B}\uFE0F',
 });
 
+/** The words a screen reader says for a condition (the hero's own names). */
+const conditionLabelKeys: Readonly<Record<WeatherCondition, string>> = Object.freeze({
+  clear: 'appShell.condition.clear',
+  'partly-cloudy': 'appShell.condition.partlyCloudy',
+  cloudy: 'appShell.condition.cloudy',
+  rain: 'appShell.condition.rain',
+  snow: 'appShell.condition.snow',
+  storm: 'appShell.condition.storm',
+  fog: 'appShell.condition.fog',
+});
+
 export const weekdayKeys = Object.freeze([
   'forecast.weekday.sun',
   'forecast.weekday.mon',
@@ -103,6 +114,8 @@ export class ForecastPanel {
     hourlyTitle.setAttribute('data-i18n', 'forecast.hourly.title');
     this.hourlyTrack = element(doc, 'div', 'forecast-hourly-track');
     this.hourlyTrack.tabIndex = 0;
+    // A labelled, focusable scroll box is a group, also when a failed load leaves it empty.
+    this.hourlyTrack.setAttribute('role', 'group');
     this.hourlyTrack.setAttribute('data-i18n-aria-label', 'forecast.hourly.aria');
     hourlySection.append(hourlyTitle, this.hourlyTrack);
 
@@ -111,6 +124,7 @@ export class ForecastPanel {
     dailyTitle.setAttribute('data-i18n', 'forecast.daily.title');
     this.dailyGrid = element(doc, 'div', 'forecast-daily-grid');
     this.dailyGrid.tabIndex = 0;
+    this.dailyGrid.setAttribute('role', 'group');
     this.dailyGrid.setAttribute('data-i18n-aria-label', 'forecast.daily.aria');
     dailySection.append(dailyTitle, this.dailyGrid);
 
@@ -251,7 +265,7 @@ export class ForecastPanel {
     const wind = this.decimal(hour.windSpeedMetersPerSecond);
     const probability = hour.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(hour.precipitationProbability * 100, 0)}%`;
     card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind} m/s${probability}`));
-    card.setAttribute('aria-label', `${time.textContent}, ${temperature} ${t('forecast.aria.degrees')}, ${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
+    card.setAttribute('aria-label', `${time.textContent}, ${t(conditionLabelKeys[hour.condition])}, ${temperature} ${t('forecast.aria.degrees')}, ${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
     return card;
   }
 
@@ -280,7 +294,7 @@ export class ForecastPanel {
     card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres} mm${probability}`));
     card.setAttribute(
       'aria-label',
-      `${weekday}, ${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.precipitation')} ${millimetres} ${t('forecast.aria.millimeters')}`,
+      `${weekday}, ${t(conditionLabelKeys[day.condition])}, ${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.precipitation')} ${millimetres} ${t('forecast.aria.millimeters')}`,
     );
     return card;
   }

@@ -1,0 +1,66 @@
+// Page-side measures shared by the layout, accessibility and keyboard tests: words
+// broken over two lines, boxes that cut their text, boxes that overlap.
+import type { Page } from 'playwright-core';
+
+/** Words inside the matched elements whose letters land on more than one line. */
+export function brokenWords(page: Page, selector: string): Promise<string[]> {
+  return page.$$eval(selector, (elements) => {
+    const broken: string[] = [];
+    for (const element of elements) {
+      if (!(element instanceof HTMLElement) || element.getClientRects().length === 0) continue;
+      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const text = node.textContent ?? '';
+        for (const match of text.matchAll(/[^\s\u00a0|·→/–-]+/g)) {
+          const range = document.createRange();
+          range.setStart(node, match.index);
+          range.setEnd(node, match.index + match[0].length);
+          const tops = new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top)));
+          if (tops.size > 1) broken.push(match[0]);
+        }
+      }
+    }
+    return broken;
+  });
+}
+
+/** Shown elements whose text is wider than their box (cut or spilling). */
+export function cutBoxes(page: Page, selector: string): Promise<string[]> {
+  return page.$$eval(selector, (elements) =>
+    elements
+      .filter((element) => element instanceof HTMLElement && element.getClientRects().length > 0 && element.scrollWidth > element.clientWidth + 1)
+      .map((element) => element.textContent ?? ''),
+  );
+}
+
+export interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+export function box(page: Page, selector: string): Promise<Box | null> {
+  return page.evaluate((query) => {
+    const element = document.querySelector(query);
+    if (!element || element.getClientRects().length === 0) return null;
+    const { left, top, right, bottom } = element.getBoundingClientRect();
+    return { left, top, right, bottom };
+  }, selector);
+}
+
+export const overlaps = (a: Box, b: Box): boolean => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+/** True when the page scrolls sideways. */
+export function scrollsSideways(page: Page): Promise<boolean> {
+  return page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+}
+
+/** Presses Tab until the focused element matches `selector` (at most `limit` times); returns whether it got there. */
+export async function tabTo(page: Page, selector: string, limit = 120): Promise<boolean> {
+  for (let step = 0; step < limit; step += 1) {
+    if (await page.evaluate((query) => document.activeElement?.matches(query) ?? false, selector)) return true;
+    await page.keyboard.press('Tab');
+  }
+  return page.evaluate((query) => document.activeElement?.matches(query) ?? false, selector);
+}
