@@ -237,6 +237,13 @@ describe('selectLiveCheckpointCandidates on a straight synthetic route', () => {
     expect(ids(candidates)).toEqual(expected);
   });
 
+  it('measures the end rule from the origin and destination places, not from the line ends', () => {
+    // The places lie 1.5 km off the line's ends, as a town centre lies off its road.
+    const offRoad = { ...route, origin: { ...route.origin, ...at('a', 0, 1500) }, destination: { ...route.destination, ...at('b', 22000, 1500) } };
+    const candidates = [at('live-a', 0, 1500), at('near-a', 500, 1200), at('live-b', 22000, 1500), at('inside', 11000)];
+    expect(selectLiveCheckpointCandidates(offRoad, candidates).map((candidate) => candidate.id)).toEqual(['inside']);
+  });
+
   it('an unusable route gives no candidates', () => {
     expect(selectLiveCheckpointCandidates({ ...route, geometry: { points: [origin] } }, [at('a', 9000)])).toEqual([]);
     expect(selectLiveCheckpointCandidates({ ...route, geometry: { points: [origin, { latitude: Number.NaN, longitude: 0 }] } }, [at('a', 9000)])).toEqual([]);
