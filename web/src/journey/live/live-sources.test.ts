@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { RoadStatusRecord } from '../../roads/road-status-record';
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../route-matching/attribution-resolver';
 import type { RoadSectionAttribution } from '../../route-matching/road-section-attribution';
-import type { CurrentWeatherResult, WeatherQuery } from '../../weather/weather-types';
+import type { CurrentWeatherResult, EstimatedWeatherField, WeatherQuery } from '../../weather/weather-types';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 import { createLiveJourneyProviders } from './live-journey-providers';
 import {
@@ -14,7 +14,7 @@ import {
   type RoadStatusLookup,
 } from './live-road-conditions';
 import { ImoCapOfficialWarningSource, type CapAlertClient, type CapAlertFields } from './live-warning-source';
-import { LiveWeatherRecordSource, NO_CHECKPOINT_WEATHER_MESSAGE } from './live-weather-source';
+import { LiveWeatherRecordSource, NO_CHECKPOINT_WEATHER_MESSAGE, toWeatherRecord } from './live-weather-source';
 
 const route: JourneyRoute = {
   id: 'journey-route:reykjavik->selfoss',
@@ -165,6 +165,17 @@ describe('live checkpoint weather', () => {
     expect(queries.map((query) => [query.locationId, query.name])).toEqual(checkpoints.map((checkpoint) => [checkpoint.id, checkpoint.name]));
     expect(records.map((record) => record.checkpointId)).toEqual(['origin', 'destination']);
     expect(records[0]).toMatchObject({ source: 'imo-auto', weatherDescription: 'Snjókoma', windSpeedMs: 12, precipitationMm: 0.4, timeBasis: 'observed', windGustMs: null, sourceId: null });
+  });
+
+  it.each<[string, readonly EstimatedWeatherField[] | undefined, number | null]>([
+    ['a measured visibility is read', undefined, 2000],
+    ['nothing estimated is read', [], 2000],
+    ['a stand-in visibility is no reading', ['visibilityMeters', 'humidity'], null],
+    ['other stand-ins leave visibility read', ['humidity', 'cloudCover'], 2000],
+  ])('%s', (_name, estimated, visibility) => {
+    const result = weatherResult('imo-auto', { latitude: 64, longitude: -21 });
+    const snapshot = estimated === undefined ? result.snapshot : { ...result.snapshot, estimated };
+    expect(toWeatherRecord({ ...result, snapshot }, checkpoints[0]!).visibilityMeters).toBe(visibility);
   });
 
   it.each([

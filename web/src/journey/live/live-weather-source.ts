@@ -28,6 +28,8 @@ export function conditionWord(condition: string): string | null {
 
 export function toWeatherRecord(result: CurrentWeatherResult, checkpoint: JourneyCheckpoint): WeatherRecord {
   const { snapshot } = result;
+  // A stand-in (a station that reports no visibility gets 20 km) is not a reading.
+  const standIns = new Set(snapshot.estimated ?? []);
   return {
     sourceId: null,
     checkpointId: checkpoint.id,
@@ -38,7 +40,7 @@ export function toWeatherRecord(result: CurrentWeatherResult, checkpoint: Journe
     windDirectionDegrees: snapshot.windDirectionDegrees,
     windGustMs: null,
     precipitationMm: snapshot.precipitationIntensity,
-    visibilityMeters: snapshot.visibilityMeters,
+    visibilityMeters: standIns.has('visibilityMeters') ? null : snapshot.visibilityMeters,
     weatherDescription: conditionWord(snapshot.condition),
     timeBasis: 'observed',
     validAt: snapshot.observedAt,
