@@ -397,8 +397,8 @@ export class CorrelatingWeatherProvider {
     this.now = options.now ?? systemClock;
   }
 
-  async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[]): Promise<JourneyWeather[]> {
-    const records = await this.source.getWeatherRecords(route, checkpoints);
+  async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<JourneyWeather[]> {
+    const records = await (signal ? this.source.getWeatherRecords(route, checkpoints, signal) : this.source.getWeatherRecords(route, checkpoints));
     const now = this.now();
     const byId = new Map<string, JourneyCheckpoint>();
     for (const checkpoint of checkpoints) if (!byId.has(checkpoint.id)) byId.set(checkpoint.id, checkpoint);
@@ -426,8 +426,8 @@ export class CorrelatingOfficialWarningProvider {
     this.now = options.now ?? systemClock;
   }
 
-  async getOfficialWarnings(route: JourneyRoute, checkpoints: JourneyCheckpoint[]): Promise<JourneyOfficialWarning[]> {
-    const records = await this.source.getOfficialWarningRecords(route, checkpoints);
+  async getOfficialWarnings(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<JourneyOfficialWarning[]> {
+    const records = await (signal ? this.source.getOfficialWarningRecords(route, checkpoints, signal) : this.source.getOfficialWarningRecords(route, checkpoints));
     const now = this.now();
     const context = createRouteContext(route);
     return records.map((record) =>

@@ -1,6 +1,9 @@
 // Live checkpoint weather: the current-weather engine asked at every checkpoint.
 import type { CurrentWeatherResult, WeatherQuery } from '../../weather/weather-types';
-import type { WeatherRecord, WeatherRecordSource } from '../condition-types';
+import { CorrelatingWeatherProvider } from '../condition-correlation';
+import type { JourneyWeather, WeatherRecord, WeatherRecordSource } from '../condition-types';
+import { checkpointCoverage, type CoveredRecords } from '../data-coverage';
+import type { JourneyWeatherProvider } from '../journey-providers';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 
 export const NO_CHECKPOINT_WEATHER_MESSAGE = 'Live checkpoint weather is unavailable for every checkpoint.';
@@ -69,5 +72,19 @@ export class LiveWeatherRecordSource implements WeatherRecordSource {
     const records = answers.filter((record): record is WeatherRecord => record !== null);
     if (checkpoints.length > 0 && records.length === 0) throw new Error(NO_CHECKPOINT_WEATHER_MESSAGE);
     return records;
+  }
+}
+
+/** Checkpoint weather with the checkpoints it reached: one without a reading makes the kind partial. */
+export class LiveCheckpointWeatherProvider implements JourneyWeatherProvider {
+  private readonly correlating: CorrelatingWeatherProvider;
+
+  constructor(source: WeatherRecordSource) {
+    this.correlating = new CorrelatingWeatherProvider(source);
+  }
+
+  async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<CoveredRecords<JourneyWeather>> {
+    const records = await this.correlating.getWeather(route, checkpoints, signal);
+    return { records, coverage: checkpointCoverage(checkpoints, new Set(records.map((record) => record.checkpointId)), route.totalDistanceMeters) };
   }
 }
