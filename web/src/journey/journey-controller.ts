@@ -55,6 +55,8 @@ export interface JourneyView {
   showResult(result: JourneyResult): void;
   renderSelection(selection: PlaceSelection): void;
   setSubmitEnabled(enabled: boolean): void;
+  /** While the data phase runs: the kinds not yet answered, in kind order. */
+  showPendingKinds?(kinds: readonly string[]): void;
 }
 
 export interface JourneyViewDelegate {
@@ -337,18 +339,44 @@ export class JourneyController implements JourneyViewDelegate {
     const { roadConditionProvider: roadSource, criticalEventProvider: eventSource, weatherProvider: weatherSource } = p;
     const { officialWarningProvider: warningSource, routeQualityProvider: qualitySource, vegagerdinRouteValidationProvider: validationSource } = p;
     const limit = this.kindTimeOutMs;
+    const pending = new Set<OptionalKind>();
+    /** Notes the kind as awaited until its answer, failure or time-out is in. */
+    const awaited = <T>(kind: OptionalKind, provided: boolean, fetch: Promise<T>): Promise<T> => {
+      if (!provided) return fetch;
+      pending.add(kind);
+      const settle = (): void => {
+        pending.delete(kind);
+        if (number === this.submission) this.view.showPendingKinds?.([...pending]);
+      };
+      fetch.then(settle, () => undefined);
+      return fetch;
+    };
     // Every kind at once, so one hung service costs one time-out, not one per kind;
     // the road kinds and both verdicts share one attribution run through its cache.
     let fetched;
     try {
-      fetched = await Promise.all([
-        fetchKind('roadConditions', roadSource && ((s: AbortSignal) => roadSource.getRoadConditions(route, s)), signal, limit),
-        fetchKind('criticalEvents', eventSource && ((s: AbortSignal) => eventSource.getCriticalEvents(route, s)), signal, limit),
-        fetchKind('weather', weatherSource && ((s: AbortSignal) => weatherSource.getWeather(route, checkpoints, s)), signal, limit),
-        fetchKind('officialWarnings', warningSource && ((s: AbortSignal) => warningSource.getOfficialWarnings(route, checkpoints, s)), signal, limit),
-        optionalFetch<RouteQualityVerdict | null>('routeQuality', null, qualitySource && (() => qualitySource.getRouteQuality(route)), signal, limit),
-        optionalFetch<VegagerdinRouteValidation | null>('vegagerdinValidation', null, validationSource && (() => validationSource.getVegagerdinValidation(route)), signal, limit),
+      const all = Promise.all([
+        awaited('roadConditions', !!roadSource, fetchKind('roadConditions', roadSource && ((s: AbortSignal) => roadSource.getRoadConditions(route, s)), signal, limit)),
+        awaited('criticalEvents', !!eventSource, fetchKind('criticalEvents', eventSource && ((s: AbortSignal) => eventSource.getCriticalEvents(route, s)), signal, limit)),
+        awaited('weather', !!weatherSource, fetchKind('weather', weatherSource && ((s: AbortSignal) => weatherSource.getWeather(route, checkpoints, s)), signal, limit)),
+        awaited(
+          'officialWarnings',
+          !!warningSource,
+          fetchKind('officialWarnings', warningSource && ((s: AbortSignal) => warningSource.getOfficialWarnings(route, checkpoints, s)), signal, limit),
+        ),
+        awaited(
+          'routeQuality',
+          !!qualitySource,
+          optionalFetch<RouteQualityVerdict | null>('routeQuality', null, qualitySource && (() => qualitySource.getRouteQuality(route)), signal, limit),
+        ),
+        awaited(
+          'vegagerdinValidation',
+          !!validationSource,
+          optionalFetch<VegagerdinRouteValidation | null>('vegagerdinValidation', null, validationSource && (() => validationSource.getVegagerdinValidation(route)), signal, limit),
+        ),
       ]);
+      if (pending.size > 0) this.view.showPendingKinds?.([...pending]);
+      fetched = await all;
     } catch (error) {
       if (error instanceof JourneyCancelled) return;
       throw error;

@@ -204,6 +204,11 @@ export class JourneyPanel implements JourneyView {
     this.result.hidden = false;
   }
 
+  /** The kinds the journey still waits for, on the root while it loads. */
+  showPendingKinds(kinds: readonly string[]): void {
+    if (this.state === 'loading') this.root.setAttribute('data-journey-pending-kinds', kinds.join(' '));
+  }
+
   renderSelection(selection: PlaceSelection): void {
     for (const slot of placeSlots) this.renderSlot(slot, selection[slot] ?? { status: 'idle' });
   }
@@ -227,6 +232,7 @@ export class JourneyPanel implements JourneyView {
 
   private enter(state: PanelState): void {
     this.root.setAttribute('data-journey-state', state);
+    this.root.removeAttribute('data-journey-pending-kinds');
     this.cancelButton.hidden = true;
     if (state !== 'success') this.result.hidden = true;
   }
