@@ -224,7 +224,7 @@ function weatherReasons(weather: JourneyWeather, checkpoints: readonly JourneyCh
   }));
 }
 
-/** The stretches of the gaps, each named by the last checkpoint before it and the first after it; neighbours with the same names merge. */
+/** The stretches of the gaps, each named by the last checkpoint before it and the first after it; touching gaps, or gaps between the same checkpoints, merge. */
 export function missingStretches(coverage: KindCoverage, checkpoints: readonly JourneyCheckpoint[]): MissingStretch[] {
   const stretches: MissingStretch[] = [];
   for (const gap of coverage.gaps) {
@@ -233,7 +233,10 @@ export function missingStretches(coverage: KindCoverage, checkpoints: readonly J
     const fromName = before[before.length - 1]?.name ?? checkpoints[0]?.name ?? '';
     const toName = after?.name ?? checkpoints[checkpoints.length - 1]?.name ?? '';
     const last = stretches[stretches.length - 1];
-    if (last && last.fromName === fromName && last.toName === toName) last.routeEndMeters = gap.routeEndMeters;
+    if (last && (Math.abs(last.routeEndMeters - gap.routeStartMeters) < 1 || (last.fromName === fromName && last.toName === toName))) {
+      last.routeEndMeters = gap.routeEndMeters;
+      last.toName = toName;
+    }
     else stretches.push({ routeStartMeters: gap.routeStartMeters, routeEndMeters: gap.routeEndMeters, fromName, toName });
   }
   return stretches;
