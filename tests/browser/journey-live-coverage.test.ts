@@ -76,6 +76,7 @@ describe('live journeys over part of the road status (Reykjavík → Akureyri)',
     expect((await reasons(page)).find((text) => text.startsWith(texts.en['journey.assessment.missing.roadConditions']))).toMatch(
       / — missing for 1\d\d km of 2\d\d km: Reykjavík – [^,]+ \(1\d\d km\)$/,
     );
+    await page.locator(panel).scrollIntoViewIfNeeded();
     await screenshot(page, 'journey-live-coverage-partial-en');
     await language(page, 'is');
     expect(thrown(app)).toEqual([]);
@@ -141,6 +142,7 @@ describe('live journeys: the closure sign, a hung warnings list and the service\
     await screenshot(page, 'journey-live-coverage-no-route-is');
     await language(page, 'en');
     expect(await page.textContent('[data-journey-message-text]')).toBe(texts.en['journey.routeNotFound']);
+    await page.locator(panel).scrollIntoViewIfNeeded();
     await screenshot(page, 'journey-live-coverage-no-route-en');
     await language(page, 'is');
   });
