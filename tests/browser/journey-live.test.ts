@@ -143,37 +143,47 @@ describe('live journeys', () => {
     expect(uncaught(app!)).toEqual([]);
   });
 
-  it('shows each routing failure with its message, and a hung request ends with Cancel', async () => {
+  it('shows each routing failure with its translated line and the service\'s text under it, and a hung request ends with Cancel', async () => {
+    const texts = journey.is;
     const failures = [
       [
-        "400 with the service's error body",
-        { status: 400, headers: { 'content-type': 'application/json' }, body: '{"error_code":442,"error":"No path could be found for input","status_code":400}' },
+        '500 HTML',
+        { status: 500, headers: { 'content-type': 'text/html' }, body: '<html><body>Bad gateway</body></html>' },
         'provider-failure',
-        'Live Valhalla routing request failed with HTTP 400.',
+        texts['journey.failure.routing'],
+        'Live Valhalla routing request failed with HTTP 500.',
       ],
-      ['500 HTML', { status: 500, headers: { 'content-type': 'text/html' }, body: '<html><body>Bad gateway</body></html>' }, 'provider-failure', 'Live Valhalla routing request failed with HTTP 500.'],
       [
         'an empty trip',
         { status: 200, headers: { 'content-type': 'application/json' }, body: '{"trip":{}}' },
         'route-not-found',
+        texts['journey.routeNotFound'],
         'Live Valhalla route response contained no usable distance/duration/legs.',
       ],
-      ['200 with an error', { status: 200, headers: { 'content-type': 'application/json' }, body: '{"error":"No suitable edges near location"}' }, 'route-not-found', 'No suitable edges near location'],
+      [
+        '200 with an error',
+        { status: 200, headers: { 'content-type': 'application/json' }, body: '{"error":"No suitable edges near location"}' },
+        'route-not-found',
+        texts['journey.routeNotFound'],
+        'No suitable edges near location',
+      ],
     ] as const;
     const page = await openLive();
     await choose(page, 'origin', 'reyk', 'reykjavik');
     await choose(page, 'destination', 'selfo', 'selfoss');
-    for (const [name, answer, state, message] of failures) {
+    for (const [name, answer, state, line, detail] of failures) {
       await fixture.script({ method: 'POST', path: '/route', times: 1, ...answer });
       await resubmit(page, state);
-      expect(await page.textContent('[data-journey-message]'), name).toBe(message);
+      expect(await page.textContent('[data-journey-message-text]'), name).toBe(line);
+      expect(await page.textContent('[data-journey-message-detail]'), name).toBe(detail);
       expect(await page.locator('[data-journey-result]').isHidden(), name).toBe(true);
     }
     await fixture.script({ method: 'POST', path: '/route', fail: 'hang' });
     await resubmit(page, 'loading');
     await page.click('[data-journey-cancel]');
     await page.waitForSelector(`${panel}[data-journey-state="aborted"]`);
-    expect(await page.textContent('[data-journey-message]')).toBe('Live Valhalla route request was aborted.');
+    expect(await page.textContent('[data-journey-message-text]')).toBe(texts['journey.aborted']);
+    expect(await page.textContent('[data-journey-message-detail]')).toBe('Live Valhalla route request was aborted.');
     expect(uncaught(app!)).toEqual([]);
   });
 
@@ -189,8 +199,8 @@ describe('live journeys', () => {
       expect(await level(page), kind).toBe('red');
       expect((await reasonCategories(page))[0], kind).toBe('critical-event');
       const closuresAt = await slotTexts(page, 'closures');
-      expect(closuresAt['live-road-landmark-hellisheidi'], kind).toMatch(/Lokað|Ófært/);
-      expect(closuresAt['live-road-landmark-sandskeid'], kind).not.toMatch(/Lokað|Ófært/);
+      expect(closuresAt['live-road-landmark-hellisheidi'], kind).toMatch(/Lokað|Ófært|Vegur lokaður/);
+      expect(closuresAt['live-road-landmark-sandskeid'], kind).not.toMatch(/Lokað|Ófært|Vegur lokaður/);
       expect(await page.getAttribute('[data-journey-checkpoint="live-road-landmark-hellisheidi"] [data-journey-future-slot="closures"]', 'data-journey-critical-event-type'), kind).toBe('road-closed');
     }
     await page.locator(panel).scrollIntoViewIfNeeded();

@@ -141,9 +141,9 @@ describe('journey planner', () => {
   });
 
   it.each([
-    ['the pair without a service', 'egil', 'egilsstadir', 'provider-failure', 'Demo routing service is unavailable for this pair.'],
-    ['the reverse direction', 'reyk', 'reykjavik', 'route-not-found', "No fixture route exists from 'akureyri' to 'reykjavik'."],
-  ] as const)('shows the failure of %s', async (_name, text, placeId, state, message) => {
+    ['the pair without a service', 'egil', 'egilsstadir', 'provider-failure', 'Leiðaþjónustan svaraði ekki. Reyndu aftur.', 'Demo routing service is unavailable for this pair.'],
+    ['the reverse direction', 'reyk', 'reykjavik', 'route-not-found', 'Engin ferð fannst milli valinna staða.', "No fixture route exists from 'akureyri' to 'reykjavik'."],
+  ] as const)('shows the failure of %s: the translated line, the provider\'s text under it', async (_name, text, placeId, state, line, message) => {
     app = await openApp(journeyPage);
     const { page } = app;
     if (placeId === 'reykjavik') {
@@ -155,7 +155,8 @@ describe('journey planner', () => {
     }
     await page.click('[data-journey-submit]');
     await page.waitForSelector(`${panel}[data-journey-state="${state}"]`);
-    expect(await page.textContent('[data-journey-message]')).toBe(message);
+    expect(await page.textContent('[data-journey-message-text]')).toBe(line);
+    expect(await page.textContent('[data-journey-message-detail]')).toBe(message);
     expect(await page.locator('[data-journey-result]').isHidden()).toBe(true);
     if (state === 'provider-failure') {
       await page.locator(panel).scrollIntoViewIfNeeded();
@@ -188,7 +189,8 @@ describe('journey planner', () => {
     expect(await page.getAttribute(panel, 'data-journey-state')).toBe('loading');
     await page.click('[data-journey-cancel]');
     await page.waitForSelector(`${panel}[data-journey-state="aborted"]`);
-    expect(await page.textContent('[data-journey-message]')).toBe('Journey route request was cancelled.');
+    expect(await page.textContent('[data-journey-message-text]')).toBe('Hætt við að sækja ferð.');
+    expect(await page.textContent('[data-journey-message-detail]')).toBe('Journey route request was cancelled.');
     await page.clock.runFor(1000);
     expect(await page.getAttribute(panel, 'data-journey-state')).toBe('aborted');
   });

@@ -6,7 +6,7 @@
 // request ended by the relay's time-out.
 import { readFileSync } from 'node:fs';
 import { afterEach, describe, expect, it } from 'vitest';
-import { capPath, ROAD_NETWORK_PATH, ROAD_STATUS_PATH, scriptHellisheidiCap, scriptSection, sectionWhere } from '../support/hellisheidi-scenario';
+import { capPath, ROAD_NETWORK_PATH, ROAD_STATUS_PATH, scriptHellisheidiCap, scriptNorthRoad, scriptSection, sectionWhere } from '../support/hellisheidi-scenario';
 import { desktop, fixture, openDesktopApp, stateLimitMs, type DesktopSession } from './webdriver';
 
 let app: DesktopSession | null = null;
@@ -90,8 +90,8 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
       const node = document.querySelector('[data-journey-result]');
       return Object.fromEntries(['road-conditions', 'critical-events', 'weather', 'official-warnings'].map((kind) => [kind, node.getAttribute('data-journey-' + kind + '-availability')]));`);
     expect(availability).toEqual({ 'road-conditions': 'partial', 'critical-events': 'partial', weather: 'available', 'official-warnings': 'available' });
-    // Each road kind waited for its own hung request until the relay gave up on it.
-    expect(elapsed).toBeGreaterThanOrEqual(2 * relayTimeoutMs);
+    // The road kinds wait at once, each for its own hung request until the relay gave up on it.
+    expect(elapsed).toBeGreaterThanOrEqual(relayTimeoutMs);
     // …the shortened one: the command's own is 12 s.
     expect(elapsed).toBeLessThan(2 * 12_000);
     expect(await app.execute('return document.querySelector("[data-journey-assessment-level]").getAttribute("data-journey-assessment-level");')).not.toBe('green');
@@ -110,5 +110,35 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     }
     await app.execute('document.querySelector("#journey-panel [data-journey-assessment-level]").scrollIntoView();');
     await app.screenshot('journey-window-road-status-hung');
+  });
+
+  it('Reykjavík → Akureyri with road status for only its first sections is not green and says where road data is missing', async () => {
+    await fixture.reset();
+    await fixture.script({ path: capPath, status: 204, headers: {} });
+    await scriptNorthRoad(fixture, 8, 2);
+    app = await openDesktopApp();
+    const session = app;
+    const choose = async (slot: string, typed: string, placeId: string): Promise<void> => {
+      await (await session.find(`#journey-${slot}-input`)).type(typed);
+      await session.waitFor(`return !document.querySelector('[data-journey-suggestions="${slot}"]').hidden;`);
+      await (await session.find(`[data-journey-suggestions="${slot}"] [data-journey-suggestion="${placeId}"]`)).click();
+    };
+    await choose('origin', 'reyk', 'reykjavik');
+    await choose('destination', 'akur', 'akureyri');
+    await (await app.find('[data-journey-submit]')).click();
+    await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`, 60_000);
+    const shown = await app.execute<{ level: string | null; roads: string | null; title: string | null; reasons: string[] }>(`
+      return {
+        level: document.querySelector('[data-journey-assessment-level]').getAttribute('data-journey-assessment-level'),
+        roads: document.querySelector('[data-journey-result]').getAttribute('data-journey-road-conditions-availability'),
+        title: document.querySelector('[data-journey-assessment-title]').textContent,
+        reasons: [...document.querySelectorAll('[data-journey-assessment-reasons] li')].map((item) => item.textContent),
+      };`);
+    expect(shown.level).toBe('unknown');
+    expect(shown.roads).toBe('partial');
+    expect(shown.title).toMatch(/^⚪ Óvíst — /);
+    expect(shown.reasons[0]).toMatch(/^Ekki næg gögn um færð — vantar á 1\d\d km af 2\d\d km: Reykjavík – /);
+    await app.execute('document.querySelector("#journey-panel [data-journey-assessment-level]").scrollIntoView();');
+    await app.screenshot('journey-window-partial-road-status');
   });
 });

@@ -6,6 +6,7 @@ import { capAlert, capPath, capTime } from '../../tools/fixture-services/payload
 import { ROAD_STATUS_PATH, roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
 import { ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { evenRoadFeatures, HELLISHEIDI_SECTIONS, roadLayerBody } from '../../tools/fixture-services/road-network/hellisheidi-road.mjs';
+import { locationCatalogue } from '../../web/src/foundation/location-catalogue';
 import type { FixtureClient, FixtureScript } from './fixture-client';
 
 export { capPath, ROAD_NETWORK_PATH, ROAD_STATUS_PATH };
@@ -16,16 +17,19 @@ export const hellisheidiSections: readonly string[] = HELLISHEIDI_SECTIONS.map((
 /** The road-status layer's `where` for one section of road 1. */
 export const sectionWhere = (section: string): string => `NRVEGUR='1' AND NRKAFLI='${section}'`;
 
-export type ClosureKind = 'closed colour' | 'driving ban';
+export type ClosureKind = 'closed colour' | 'driving ban' | 'driving ban on a clear road';
 
 /** The section's own row, turned into a closure the way the layer writes one. */
 export function closedSectionRow(section: string, kind: ClosureKind): Record<string, unknown> {
   const [row] = roadStatusRows('1', section) as Array<{ attributes: Record<string, unknown> }>;
-  const closure =
-    kind === 'closed colour'
-      ? { AST1_LITUR: '#FF8000', AST1_NAFN: 'Lokað', AST1_SKILTI: 'LOKAD' }
-      : // Impassable by its colour alone; the sign makes it a closure.
-        { AST1_LITUR: '#FF0000', AST1_NAFN: 'Ófært', AST1_SKILTI: 'ALLUR_AKSTUR_BANN' };
+  const closures: Record<ClosureKind, Record<string, string>> = {
+    'closed colour': { AST1_LITUR: '#FF8000', AST1_NAFN: 'Lokað', AST1_SKILTI: 'LOKAD' },
+    // Impassable by its colour alone; the sign makes it a closure.
+    'driving ban': { AST1_LITUR: '#FF0000', AST1_NAFN: 'Ófært', AST1_SKILTI: 'ALLUR_AKSTUR_BANN' },
+    // The surface reads clear under the prohibition sign: only the sign says closed.
+    'driving ban on a clear road': { AST1_LITUR: '#00DF30', AST1_NAFN: 'Greiðfært', AST1_SKILTI: 'ALLUR_AKSTUR_BANN' },
+  };
+  const closure = closures[kind];
   return { attributes: { ...row!.attributes, ...closure } };
 }
 
@@ -80,6 +84,29 @@ export async function scriptEvenRoad(fixture: FixtureClient, count: number, dela
   for (const section of sections) {
     const body = JSON.stringify({ objectIdFieldName: 'OBJECTID', features: roadStatusRows('1', section) });
     await scriptSection(fixture, section, { status: 200, headers: { 'content-type': 'application/json; charset=utf-8' }, body, delayMs });
+  }
+  return sections;
+}
+
+const place = (id: string): [number, number] => {
+  const found = locationCatalogue.find((location) => location.locationId === id);
+  if (!found) throw new Error(`No catalogue place ${id}`);
+  return [found.latitude, found.longitude];
+};
+
+/**
+ * Reykjavík → Akureyri as the routing fixture lays it (a straight line), with road 1
+ * along it in `count` equal sections ("s01", …) in place of the whole network; the
+ * road-status layer answers the first `withStatus` of them with their canned clear
+ * rows and the rest with no row at all. Returns the sections.
+ */
+export async function scriptNorthRoad(fixture: FixtureClient, count: number, withStatus = count): Promise<string[]> {
+  const features = evenRoadFeatures(count, [place('reykjavik'), place('akureyri')]) as Array<{ attributes: { NRKAFLI: string } }>;
+  await fixture.script({ path: ROAD_NETWORK_PATH, status: 200, headers: { 'content-type': 'text/plain;charset=utf-8' }, body: JSON.stringify(roadLayerBody(features)) });
+  const sections = features.map((feature) => feature.attributes.NRKAFLI);
+  const none = JSON.stringify({ objectIdFieldName: 'OBJECTID', features: [] });
+  for (const section of sections.slice(withStatus)) {
+    await scriptSection(fixture, section, { status: 200, headers: { 'content-type': 'application/json; charset=utf-8' }, body: none });
   }
   return sections;
 }

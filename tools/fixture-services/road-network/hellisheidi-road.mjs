@@ -18,13 +18,13 @@ const STEP_M = 25;
 const OFFSET_M = 4;
 const FIRST_OBJECT_ID = 910_001;
 
-/** The waypoint line as points every 25 m, each with its distance from Reykjavík. */
-function sampledLine() {
-  const points = [{ point: HELLISHEIDI_WAYPOINTS[0], along: 0, waypoint: 0 }];
+/** The waypoint line as points every 25 m, each with its distance from the first. */
+function sampledLine(waypoints = HELLISHEIDI_WAYPOINTS) {
+  const points = [{ point: waypoints[0], along: 0, waypoint: 0 }];
   let along = 0;
-  for (let i = 1; i < HELLISHEIDI_WAYPOINTS.length; i += 1) {
-    const from = HELLISHEIDI_WAYPOINTS[i - 1];
-    const to = HELLISHEIDI_WAYPOINTS[i];
+  for (let i = 1; i < waypoints.length; i += 1) {
+    const from = waypoints[i - 1];
+    const to = waypoints[i];
     const length = distanceMeters(from, to);
     const steps = Math.max(1, Math.ceil(length / STEP_M));
     for (let step = 1; step <= steps; step += 1) {
@@ -57,9 +57,12 @@ export function hellisheidiRoadFeatures() {
   return features;
 }
 
-/** Road 1 over the same line cut into `count` sections of equal length, named "s01", "s02", …. */
-export function evenRoadFeatures(count) {
-  const line = sampledLine();
+/**
+ * Road 1 over the same line (or over `waypoints`, e.g. the routing fixture's straight
+ * line between two places) cut into `count` sections of equal length, named "s01", "s02", ….
+ */
+export function evenRoadFeatures(count, waypoints = HELLISHEIDI_WAYPOINTS) {
+  const line = sampledLine(waypoints);
   const total = line.at(-1).along;
   const features = [];
   let start = 0;

@@ -165,9 +165,10 @@ describe('road-condition placement', () => {
     expect(correlateRoadConditionRecord(record, meridian, sections)).toEqual({ routeStartMeters: start, routeEndMeters: end, confidence, method });
   });
 
-  it('gives a clear road and a blocking closure from one record, with the same source id', async () => {
+  it('gives a clear road and a blocking closure from one record, with the same source id; the closure says so', async () => {
+    const banned = road({ surfaceCode: 'GREIDFAERT', conditionText: 'Greiðfært', additionalConditionCode: 'ALLUR_AKSTUR_BANN' });
     const provider = new CorrelatingRoadConditionProvider(
-      { getRoadConditionRecords: async () => [road({ surfaceCode: 'GREIDFAERT', additionalConditionCode: 'ALLUR_AKSTUR_BANN' }), road({ sourceId: 'r2' })] },
+      { getRoadConditionRecords: async () => [banned, road({ sourceId: 'r2' })] },
       { now: () => NOW },
     );
     expect((await provider.getRoadConditions(meridian)).map((c) => [c.id, c.level])).toEqual([
@@ -181,7 +182,7 @@ describe('road-condition placement', () => {
         impact: 'blocking',
         routeStartMeters: 0,
         routeEndMeters: 111000,
-        description: null,
+        description: 'Vegur lokaður',
         source: 'vegagerdin',
         sourceId: 'r1',
         confidence: 'possible',

@@ -74,11 +74,16 @@ export function mapSurfaceCodeToRoadConditionLevel(surfaceCode: string | null | 
   return (typeof surfaceCode === 'string' && SURFACE_LEVELS.get(surfaceCode)) || 'unknown';
 }
 
+/** The sign that bans all driving, whatever the surface is. */
+const DRIVING_BAN_CODE = 'ALLUR_AKSTUR_BANN';
+/** What a driving ban says: the surface text under the sign ("Greiðfært") is not the event. */
+export const CLOSURE_TEXT = 'Vegur lokaður';
+
 export function mapSurfaceCodeToCriticalEvent(
   surfaceCode: string | null | undefined,
   additionalConditionCode: string | null | undefined,
 ): { type: CriticalEventType; impact: CriticalEventImpact } | null {
-  if (additionalConditionCode === 'ALLUR_AKSTUR_BANN') return { type: 'road-closed', impact: 'blocking' };
+  if (additionalConditionCode === DRIVING_BAN_CODE) return { type: 'road-closed', impact: 'blocking' };
   const event = typeof surfaceCode === 'string' ? SURFACE_EVENTS.get(surfaceCode) : undefined;
   return event ? { ...event } : null;
 }
@@ -258,7 +263,7 @@ export function toJourneyCriticalEvent(
     impact: event.impact,
     routeStartMeters: correlation.routeStartMeters,
     routeEndMeters: correlation.routeEndMeters,
-    description: record.conditionText,
+    description: record.additionalConditionCode === DRIVING_BAN_CODE ? CLOSURE_TEXT : record.conditionText,
     source: 'vegagerdin',
     sourceId: record.sourceId,
     confidence: correlation.confidence,
@@ -392,8 +397,8 @@ export class CorrelatingWeatherProvider {
     this.now = options.now ?? systemClock;
   }
 
-  async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[]): Promise<JourneyWeather[]> {
-    const records = await this.source.getWeatherRecords(route, checkpoints);
+  async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<JourneyWeather[]> {
+    const records = await (signal ? this.source.getWeatherRecords(route, checkpoints, signal) : this.source.getWeatherRecords(route, checkpoints));
     const now = this.now();
     const byId = new Map<string, JourneyCheckpoint>();
     for (const checkpoint of checkpoints) if (!byId.has(checkpoint.id)) byId.set(checkpoint.id, checkpoint);
@@ -421,8 +426,8 @@ export class CorrelatingOfficialWarningProvider {
     this.now = options.now ?? systemClock;
   }
 
-  async getOfficialWarnings(route: JourneyRoute, checkpoints: JourneyCheckpoint[]): Promise<JourneyOfficialWarning[]> {
-    const records = await this.source.getOfficialWarningRecords(route, checkpoints);
+  async getOfficialWarnings(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<JourneyOfficialWarning[]> {
+    const records = await (signal ? this.source.getOfficialWarningRecords(route, checkpoints, signal) : this.source.getOfficialWarningRecords(route, checkpoints));
     const now = this.now();
     const context = createRouteContext(route);
     return records.map((record) =>

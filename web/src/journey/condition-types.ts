@@ -146,5 +146,5 @@ export interface WeatherRecordSource {
 }
 
 export interface OfficialWarningRecordSource {
-  getOfficialWarningRecords(route: JourneyRoute, checkpoints: JourneyCheckpoint[]): Promise<OfficialWarningRecord[]>;
+  getOfficialWarningRecords(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<OfficialWarningRecord[]>;
 }

@@ -9,6 +9,7 @@ import {
   buildJourneySegments,
   DATA_KINDS,
   describeRouteScope,
+  missingStretches,
   type DataAvailability,
   type DataCompleteness,
   type JourneyAssessmentInput,
@@ -230,5 +231,20 @@ describe('the demo journey end to end', () => {
       ['red', ['critical-event-road-closed']],
       ['red', ['critical-event-road-closed', 'upcoming-official-warning']],
     ]);
+  });
+});
+
+describe('missing stretches', () => {
+  // Demo checkpoints: Reykjavík 0, Borgarnes ~58 km, Bifröst ~100 km, Blönduós ~254 km, Akureyri 386 km.
+  const gap = (start: number, end: number, cause: 'no-record' | 'unmatched' = 'no-record') => ({ routeStartMeters: start, routeEndMeters: end, cause });
+  const coverage = (...gaps: ReturnType<typeof gap>[]) => ({ complete: false, totalMeters: 386_000, missingMeters: 0, gaps, missingCheckpointIds: [] });
+  it.each<[string, ReturnType<typeof gap>[], string[]]>([
+    ['a gap between two checkpoints', [gap(borgarnes + 1000, bifrost - 1000)], ['Borgarnes – Bifröst']],
+    ['a gap across checkpoints, named by the ones around it', [gap(borgarnes + 1000, blonduos + 1000)], ['Borgarnes – Akureyri']],
+    ['touching gaps of two causes are one stretch', [gap(10_000, 200_000), gap(200_000, 300_000, 'unmatched')], ['Reykjavík – Akureyri']],
+    ['two gaps between the same checkpoints are one', [gap(bifrost + 1000, bifrost + 5000), gap(bifrost + 9000, bifrost + 20_000)], ['Bifröst – Blönduós']],
+    ['apart, they stay apart', [gap(1000, 2000), gap(blonduos + 1000, blonduos + 2000)], ['Reykjavík – Borgarnes', 'Blönduós – Akureyri']],
+  ])('%s', (_name, gaps, names) => {
+    expect(missingStretches(coverage(...gaps), checkpoints).map((stretch) => `${stretch.fromName} – ${stretch.toName}`)).toEqual(names);
   });
 });

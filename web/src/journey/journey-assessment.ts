@@ -10,6 +10,7 @@ import type {
   JourneyRoadCondition,
   JourneyWeather,
 } from './condition-types';
+import type { KindCoverage } from './data-coverage';
 import type { JourneyCheckpoint } from './journey-types';
 
 export type DataAvailability = 'available' | 'unavailable' | 'partial';
@@ -24,6 +25,25 @@ export interface DataCompleteness {
 export type DataKind = keyof DataCompleteness;
 export const DATA_KINDS: readonly DataKind[] = ['roadConditions', 'criticalEvents', 'weather', 'officialWarnings'];
 
+/** What each kind covers, where its provider says; null for a plain answer or none. */
+export type JourneyCoverage = Record<DataKind, KindCoverage | null>;
+
+/** A stretch without a reading, named by the checkpoints around it. */
+export interface MissingStretch {
+  routeStartMeters: number;
+  routeEndMeters: number;
+  fromName: string;
+  toName: string;
+}
+
+/** Where a partial kind is missing: stretches of the route, or checkpoints. */
+export interface MissingData {
+  totalMeters: number;
+  missingMeters: number;
+  stretches: MissingStretch[];
+  checkpointNames: string[];
+}
+
 export type AssessmentLevel = 'red' | 'yellow' | 'green' | 'unknown';
 export type ReasonSeverity = 'critical' | 'warning' | 'info';
 export type ReasonCategory = 'critical-event' | 'road-condition' | 'official-warning' | 'weather' | 'data-completeness';
@@ -35,6 +55,8 @@ export interface AssessmentReason {
   category: ReasonCategory | null;
   sourceId: string | null;
   freshness: Freshness | null;
+  /** On a missing-data reason of a kind that does not cover the route: where it is missing. */
+  missing?: MissingData;
 }
 
 export interface AssessmentScope {
@@ -59,6 +81,7 @@ export interface JourneyAssessmentInput {
   weather?: readonly JourneyWeather[];
   checkpoints?: readonly JourneyCheckpoint[];
   scope?: AssessmentScope | null;
+  coverage?: Partial<JourneyCoverage> | null;
 }
 
 export interface JourneySegment {
@@ -201,14 +224,60 @@ function weatherReasons(weather: JourneyWeather, checkpoints: readonly JourneyCh
   }));
 }
 
-function missingDataReason(kind: DataKind): AssessmentReason {
+/** The stretches of the gaps, each named by the last checkpoint before it and the first after it; touching gaps, or gaps between the same checkpoints, merge. */
+export function missingStretches(coverage: KindCoverage, checkpoints: readonly JourneyCheckpoint[]): MissingStretch[] {
+  const stretches: MissingStretch[] = [];
+  for (const gap of coverage.gaps) {
+    const before = checkpoints.filter((checkpoint) => checkpoint.routePositionMeters <= gap.routeStartMeters + 1e-6);
+    const after = checkpoints.find((checkpoint) => checkpoint.routePositionMeters >= gap.routeEndMeters - 1e-6);
+    const fromName = before[before.length - 1]?.name ?? checkpoints[0]?.name ?? '';
+    const toName = after?.name ?? checkpoints[checkpoints.length - 1]?.name ?? '';
+    const last = stretches[stretches.length - 1];
+    if (last && (Math.abs(last.routeEndMeters - gap.routeStartMeters) < 1 || (last.fromName === fromName && last.toName === toName))) {
+      last.routeEndMeters = gap.routeEndMeters;
+      last.toName = toName;
+    }
+    else stretches.push({ routeStartMeters: gap.routeStartMeters, routeEndMeters: gap.routeEndMeters, fromName, toName });
+  }
+  return stretches;
+}
+
+function missingData(coverage: KindCoverage | null | undefined, checkpoints: readonly JourneyCheckpoint[]): MissingData | null {
+  if (!coverage || coverage.complete) return null;
+  const names = new Map(checkpoints.map((checkpoint) => [checkpoint.id, checkpoint.name]));
+  return {
+    totalMeters: coverage.totalMeters,
+    missingMeters: coverage.missingMeters,
+    stretches: missingStretches(coverage, checkpoints),
+    checkpointNames: coverage.missingCheckpointIds.map((id) => names.get(id) ?? id),
+  };
+}
+
+const kilometres = (meters: number): string => (meters < 1000 ? `${Math.round(meters)} m` : `${Math.round(meters / 1000)} km`);
+
+/** "A, B og C". */
+export function joinNames(names: readonly string[], and: string): string {
+  if (names.length < 2) return names.join('');
+  return `${names.slice(0, -1).join(', ')} ${and} ${names[names.length - 1]}`;
+}
+
+function missingDataReason(kind: DataKind, missing: MissingData | null = null): AssessmentReason {
+  const base = `Ekki næg gögn um ${DATA_KIND_WORDS[kind]}`;
+  let message = base;
+  if (missing && missing.stretches.length > 0) {
+    const stretches = missing.stretches.map((stretch) => `${stretch.fromName} – ${stretch.toName}`).join(', ');
+    message = `${base} — vantar á ${kilometres(missing.missingMeters)} af ${kilometres(missing.totalMeters)}: ${stretches}`;
+  } else if (missing && missing.checkpointNames.length > 0) {
+    message = `${base} — vantar við ${joinNames(missing.checkpointNames, 'og')}`;
+  }
   return {
     code: `missing-data-${kind}`,
-    message: `Ekki næg gögn um ${DATA_KIND_WORDS[kind]}`,
+    message,
     severity: 'info',
     category: 'data-completeness',
     sourceId: null,
     freshness: null,
+    ...(missing ? { missing } : {}),
   };
 }
 
@@ -242,8 +311,9 @@ export function buildAssessment(
   upcoming: readonly AssessmentReason[],
   dataCompleteness: DataCompleteness,
   scope: AssessmentScope | null,
+  missingReasons: (kind: DataKind) => AssessmentReason = (kind) => missingDataReason(kind),
 ): JourneyAssessment {
-  const extra = level === 'unknown' ? [] : missingKinds(dataCompleteness).map(missingDataReason);
+  const extra = level === 'unknown' ? [] : missingKinds(dataCompleteness).map(missingReasons);
   const first = main[0];
   return {
     level,
@@ -260,6 +330,8 @@ export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssess
   const weather = input.weather ?? [];
   const checkpoints = input.checkpoints ?? [];
   const scope = input.scope ?? null;
+  const coverage = input.coverage ?? null;
+  const missingReason = (kind: DataKind): AssessmentReason => missingDataReason(kind, missingData(coverage?.[kind], checkpoints));
   const upcoming = officialWarnings.filter((warning) => warning.temporalStatus === 'upcoming').map(upcomingWarningReason);
 
   const red: AssessmentReason[] = [];
@@ -282,7 +354,7 @@ export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssess
   for (const warning of officialWarnings) {
     if (warning.temporalStatus === 'active' && severityBandIsRed(warning)) red.push(activeWarningReason(warning, 'critical', checkpoints));
   }
-  if (red.length > 0) return buildAssessment('red', red, upcoming, dataCompleteness, scope);
+  if (red.length > 0) return buildAssessment('red', red, upcoming, dataCompleteness, scope, missingReason);
 
   const yellow: AssessmentReason[] = [];
   const yellowSources = new Set<string>();
@@ -300,10 +372,10 @@ export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssess
     if (warning.temporalStatus === 'active' && !severityBandIsRed(warning)) yellow.push(activeWarningReason(warning, 'warning', checkpoints));
   }
   for (const record of weather) yellow.push(...weatherReasons(record, checkpoints));
-  if (yellow.length > 0) return buildAssessment('yellow', yellow, upcoming, dataCompleteness, scope);
+  if (yellow.length > 0) return buildAssessment('yellow', yellow, upcoming, dataCompleteness, scope, missingReason);
 
   const missing = missingKinds(dataCompleteness);
-  if (missing.length > 0) return buildAssessment('unknown', missing.map(missingDataReason), upcoming, dataCompleteness, scope);
+  if (missing.length > 0) return buildAssessment('unknown', missing.map(missingReason), upcoming, dataCompleteness, scope);
   return buildAssessment('green', [NO_KNOWN_ISSUES], upcoming, dataCompleteness, scope);
 }
 

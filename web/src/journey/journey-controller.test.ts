@@ -6,6 +6,9 @@ import type { PlaceSearchProvider, RoutingProvider, RoutingResult } from './jour
 import type { JourneyPlace } from './journey-types';
 import type { PlaceSearchResult, PlaceSelection } from './place-selection';
 import { deferred, type Deferred } from '../test-support/deferred';
+import type { RoadSectionAttribution } from '../route-matching/road-section-attribution';
+import type { JourneyWeather } from './condition-types';
+import { checkpointCoverage, roadCoverage, sectionKey } from './data-coverage';
 
 type Call = [string, ...unknown[]];
 
@@ -29,8 +32,8 @@ class RecordingView implements JourneyView {
   showRouteNotFound(message: string): void {
     this.calls.push(['showRouteNotFound', message]);
   }
-  showProviderFailure(message: string): void {
-    this.calls.push(['showProviderFailure', message]);
+  showProviderFailure(message: string, key?: string): void {
+    this.calls.push(['showProviderFailure', message, key]);
   }
   showAborted(message: string): void {
     this.calls.push(['showAborted', message]);
@@ -43,6 +46,10 @@ class RecordingView implements JourneyView {
   }
   setSubmitEnabled(enabled: boolean): void {
     this.submitEnabled = enabled;
+  }
+  pending: string[][] = [];
+  showPendingKinds(kinds: readonly string[]): void {
+    this.pending.push([...kinds]);
   }
   /** The outcome calls, without the selection traffic. */
   outcomes(): string[] {
@@ -109,7 +116,7 @@ function scriptedRouter(): { provider: RoutingProvider; calls: Array<{ signal: A
 }
 
 /** A controller with Reykjavík and Akureyri already chosen through instant search. */
-function readyController(set: Partial<JourneyProviderSet> & Pick<JourneyProviderSet, 'routingProvider'>): { view: RecordingView; controller: JourneyController; choose: () => Promise<void> } {
+function readyController(set: Partial<JourneyProviderSet> & Pick<JourneyProviderSet, 'routingProvider'> & { kindTimeOutMs?: number }): { view: RecordingView; controller: JourneyController; choose: () => Promise<void> } {
   const view = new RecordingView();
   const controller = new JourneyController({ view, placeSearchProvider: createDemoJourneyProviders().placeSearchProvider, translate: (key) => `«${key}»`, ...set });
   const choose = async (): Promise<void> => {
@@ -200,7 +207,7 @@ describe('JourneyController: submissions', () => {
     expect(view.outcomes().filter((name) => name !== 'showIdle')).toEqual(['showLoading', 'showLoading', 'showResult']);
   });
 
-  it('Cancel while routing shows the provider\'s message; Cancel after routing does nothing', async () => {
+  it('Cancel while routing shows the provider\'s message', async () => {
     const router = scriptedRouter();
     const { view, controller, choose } = readyController({ routingProvider: router.provider });
     await choose();
@@ -208,18 +215,68 @@ describe('JourneyController: submissions', () => {
     controller.onCancel();
     await flush();
     expect(view.last()).toEqual(['showAborted', 'router saw the abort']);
+  });
 
-    const weather = deferred<never[]>();
-    const slow = readyController({ routingProvider: router.provider, weatherProvider: { getWeather: () => weather.promise } });
-    await slow.choose();
-    slow.controller.onSubmit();
-    router.calls.at(-1)!.answer.resolve({ status: 'success', result: line });
+  it('Cancel in the data phase ends the journey at once, aborts every kind\'s requests and leaves the panel usable', async () => {
+    const router = scriptedRouter();
+    const signals: Record<string, AbortSignal> = {};
+    const hang = <T>(kind: string) => (_route: unknown, third?: unknown, fourth?: unknown): Promise<T> => {
+      signals[kind] = (fourth ?? third) as AbortSignal;
+      return new Promise<T>(() => undefined);
+    };
+    const { view, controller, choose } = readyController({
+      routingProvider: router.provider,
+      roadConditionProvider: { getRoadConditions: hang('roads') },
+      criticalEventProvider: { getCriticalEvents: hang('events') },
+      weatherProvider: { getWeather: hang('weather') },
+      officialWarningProvider: { getOfficialWarnings: hang('warnings') },
+    });
+    await choose();
+    controller.onSubmit();
+    router.calls[0]!.answer.resolve({ status: 'success', result: line });
     await flush();
-    slow.controller.onCancel();
-    expect(router.calls.at(-1)!.signal?.aborted).toBe(false);
-    weather.resolve([]);
+    expect(Object.keys(signals).sort()).toEqual(['events', 'roads', 'warnings', 'weather']);
+    controller.onCancel();
+    expect(view.last()).toEqual(['showAborted', '']);
+    expect(Object.values(signals).every((signal) => signal.aborted)).toBe(true);
     await flush();
-    expect(slow.view.last()[0]).toBe('showResult');
+    expect(view.last()).toEqual(['showAborted', '']);
+    expect(view.submitEnabled).toBe(true);
+    controller.onCancel();
+    expect(view.outcomes().filter((name) => name === 'showAborted')).toHaveLength(1);
+  });
+
+  it('a kind that never answers is partial after its time-out, with its requests aborted; the others stand', async () => {
+    vi.useFakeTimers();
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const router = scriptedRouter();
+    let warningSignal: AbortSignal | undefined;
+    const { view, controller, choose } = readyController({
+      routingProvider: router.provider,
+      kindTimeOutMs: 20_000,
+      roadConditionProvider: { getRoadConditions: () => Promise.resolve([]) },
+      criticalEventProvider: { getCriticalEvents: () => Promise.resolve([]) },
+      weatherProvider: { getWeather: () => Promise.resolve([]) },
+      officialWarningProvider: {
+        getOfficialWarnings: (_route, _checkpoints, signal) => {
+          warningSignal = signal;
+          return new Promise(() => undefined);
+        },
+      },
+    });
+    await choose();
+    controller.onSubmit();
+    router.calls[0]!.answer.resolve({ status: 'success', result: line });
+    await vi.advanceTimersByTimeAsync(19_999);
+    expect(view.last()).toEqual(['showLoading']);
+    expect(view.pending.at(-1)).toEqual(['officialWarnings']);
+    await vi.advanceTimersByTimeAsync(1);
+    const result = view.result();
+    expect([result.roadConditionsAvailability, result.weatherAvailability, result.officialWarningsAvailability]).toEqual(['available', 'available', 'partial']);
+    expect(result.assessment.level).toBe('unknown');
+    expect(warningSignal?.aborted).toBe(true);
+    expect(errors.mock.calls.map((call): string[] => [String(call[0]), String(call[1])])).toEqual([['[Journey] officialWarnings provider failed:', 'Error: officialWarnings gave no answer within 20 s.']]);
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it('a newer submission drops an older one still in its data phase', async () => {
@@ -301,7 +358,98 @@ describe('JourneyController: submissions', () => {
     controller.onSubmit();
     router.calls[0]!.answer.resolve({ status: 'success', result: { ...line, points: [line.points[0]!] } });
     await flush();
-    expect(view.last()).toEqual(['showProviderFailure', '«journey.checkpoints.failure»']);
+    expect(view.last()).toEqual(['showProviderFailure', '', 'journey.checkpoints.failure']);
+  });
+});
+
+describe('JourneyController: a kind counts only where it covers the route', () => {
+  // Reykjavík → Akureyri as one line of 250 km, with four checkpoints on it: six in all.
+  const along = (fraction: number) => ({
+    latitude: reykjavik.latitude + (akureyri.latitude - reykjavik.latitude) * fraction,
+    longitude: reykjavik.longitude + (akureyri.longitude - reykjavik.longitude) * fraction,
+  });
+  const candidates = ['Borgarnes', 'Bifröst', 'Blönduós', 'Varmahlíð'].map((name, index) => ({ id: `c${index + 1}`, type: 'place', name, ...along((index + 1) / 5) }));
+  const section = (name: string, start: number, end: number): RoadSectionAttribution => ({
+    routeStartMeters: start,
+    routeEndMeters: end,
+    roadNumber: '1',
+    roadSection: name,
+    classification: 'matched',
+    sourceSegmentIds: [],
+  });
+  const unmatchedStretch = (start: number, end: number): RoadSectionAttribution => ({ ...section('', start, end), roadNumber: null, roadSection: null, classification: 'unmatched' });
+  const everyRoad = [section('a', 0, 125_000), section('b', 125_000, 250_000)];
+  const calm = (checkpointId: string) => ({ checkpointId, windSpeedMs: 4, visibilityMeters: 20_000, sourceId: null, freshness: 'current' }) as unknown as JourneyWeather;
+
+  it.each<[string, RoadSectionAttribution[], string[], number, string, string, string | null]>([
+    ['all sections read, weather everywhere', everyRoad, ['a', 'b'], 6, 'green', 'available/available', null],
+    [
+      'one section without a record',
+      everyRoad,
+      ['a'],
+      6,
+      'unknown',
+      'partial/available',
+      'Ekki næg gögn um færð — vantar á 125 km af 250 km: Bifröst – Akureyri',
+    ],
+    [
+      'a long unmatched stretch',
+      [section('a', 0, 100_000), unmatchedStretch(100_000, 150_000), section('b', 150_000, 250_000)],
+      ['a', 'b'],
+      6,
+      'unknown',
+      'partial/available',
+      'Ekki næg gögn um færð — vantar á 50 km af 250 km: Bifröst – Blönduós',
+    ],
+    ['weather at 1 of 6 checkpoints', everyRoad, ['a', 'b'], 1, 'unknown', 'available/partial', 'Ekki næg gögn um veður — vantar við Borgarnes, Bifröst, Blönduós, Varmahlíð og Akureyri'],
+  ])('%s', async (_name, attributions, answered, withWeather, level, availability, firstReason) => {
+    const router = scriptedRouter();
+    const roads = { records: [], coverage: roadCoverage(attributions, new Set(answered.map((name) => sectionKey('1', name))), 250_000) };
+    const { view, controller, choose } = readyController({
+      routingProvider: router.provider,
+      checkpointCandidates: candidates,
+      roadConditionProvider: { getRoadConditions: () => Promise.resolve(roads) },
+      criticalEventProvider: { getCriticalEvents: () => Promise.resolve(roads) },
+      weatherProvider: {
+        getWeather: (route, checkpoints) => {
+          const records = checkpoints.slice(0, withWeather).map((checkpoint) => calm(checkpoint.id));
+          return Promise.resolve({ records, coverage: checkpointCoverage(checkpoints, new Set(records.map((record) => record.checkpointId)), route.totalDistanceMeters) });
+        },
+      },
+      officialWarningProvider: { getOfficialWarnings: () => Promise.resolve([]) },
+    });
+    await choose();
+    controller.onSubmit();
+    router.calls[0]!.answer.resolve({ status: 'success', result: line });
+    await flush();
+    const result = view.result();
+    expect(result.checkpoints).toHaveLength(6);
+    expect(result.assessment.level).toBe(level);
+    expect(`${result.roadConditionsAvailability}/${result.weatherAvailability}`).toBe(availability);
+    expect(result.criticalEventsAvailability).toBe(result.roadConditionsAvailability);
+    if (firstReason !== null) expect(result.assessment.reasons[0]!.message).toBe(firstReason);
+  });
+
+  it('a partial kind beside a yellow finding keeps the verdict yellow and still says where data is missing', async () => {
+    const router = scriptedRouter();
+    const roads = { records: [], coverage: roadCoverage(everyRoad, new Set([sectionKey('1', 'a')]), 250_000) };
+    const windy = { ...calm('c2'), windSpeedMs: 18 };
+    const { view, controller, choose } = readyController({
+      routingProvider: router.provider,
+      checkpointCandidates: candidates,
+      roadConditionProvider: { getRoadConditions: () => Promise.resolve(roads) },
+      criticalEventProvider: { getCriticalEvents: () => Promise.resolve(roads) },
+      weatherProvider: { getWeather: (_route, checkpoints) => Promise.resolve(checkpoints.map((checkpoint) => (checkpoint.id === 'c2' ? windy : calm(checkpoint.id)))) },
+      officialWarningProvider: { getOfficialWarnings: () => Promise.resolve([]) },
+    });
+    await choose();
+    controller.onSubmit();
+    router.calls[0]!.answer.resolve({ status: 'success', result: line });
+    await flush();
+    const { assessment } = view.result();
+    expect(assessment.level).toBe('yellow');
+    expect(assessment.reasons.map((reason) => reason.code)).toEqual(['weather-strong-wind', 'missing-data-roadConditions', 'missing-data-criticalEvents']);
+    expect(assessment.reasons[1]!.missing?.stretches.map((stretch) => `${stretch.fromName} – ${stretch.toName}`)).toEqual(['Bifröst – Akureyri']);
   });
 });
 
@@ -340,13 +488,13 @@ describe('JourneyController on the demo set (fake timers)', () => {
   });
 
   it.each([
-    ['reykjavík', 'egil', 'showProviderFailure', 'Demo routing service is unavailable for this pair.'],
-    ['akur', 'reykjavík', 'showRouteNotFound', "No fixture route exists from 'akureyri' to 'reykjavik'."],
-  ] as const)('%s → %s: %s', async (from, to, call, message) => {
+    ['reykjavík', 'egil', ['showProviderFailure', 'Demo routing service is unavailable for this pair.', 'journey.failure.routing']],
+    ['akur', 'reykjavík', ['showRouteNotFound', "No fixture route exists from 'akureyri' to 'reykjavik'."]],
+  ] as const)('%s → %s: %s', async (from, to, call) => {
     const { view, controller } = await demoJourney(from, to);
     controller.onSubmit();
     await vi.advanceTimersByTimeAsync(400);
-    expect(view.last()).toEqual([call, message]);
+    expect(view.last()).toEqual(call);
   });
 
   it('Cancel during the wait shows the cancelled message and leaves no timer behind', async () => {

@@ -6,7 +6,17 @@ import { languageService } from '../foundation/language-service';
 import type { RouteQualityVerdict, VegagerdinRouteValidation } from '../route-matching/route-verdicts';
 import { buildJourneyCheckpoints } from './checkpoint-builder';
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather } from './condition-types';
-import { assessJourneyRoute, buildJourneySegments, type DataAvailability, type DataCompleteness, type JourneyAssessment, type JourneySegment } from './journey-assessment';
+import { isCoveredRecords, type KindAnswer, type KindCoverage } from './data-coverage';
+import {
+  assessJourneyRoute,
+  buildJourneySegments,
+  type DataAvailability,
+  type DataCompleteness,
+  type DataKind,
+  type JourneyAssessment,
+  type JourneyCoverage,
+  type JourneySegment,
+} from './journey-assessment';
 import type { JourneyMode, JourneyProviderSet } from './journey-providers';
 import { startJourneyFromSelection, type JourneyStartResult } from './journey-start';
 import type { JourneyCheckpoint, JourneyCheckpointCandidate, JourneyRoute } from './journey-types';
@@ -27,6 +37,8 @@ export interface JourneyResult {
   routeQualityAvailability: DataAvailability;
   vegagerdinValidation: VegagerdinRouteValidation | null;
   vegagerdinValidationAvailability: DataAvailability;
+  /** What each condition kind covers, where its provider says (null: a plain answer or none). */
+  coverage: JourneyCoverage;
   assessment: JourneyAssessment;
   segments: JourneySegment[];
 }
@@ -37,11 +49,14 @@ export interface JourneyView {
   showLoading(): void;
   showInvalid(message: string): void;
   showRouteNotFound(message: string): void;
-  showProviderFailure(message: string): void;
+  /** The translated line of `key` (the panel's own by default), the provider's message under it. */
+  showProviderFailure(message: string, key?: string): void;
   showAborted(message: string): void;
   showResult(result: JourneyResult): void;
   renderSelection(selection: PlaceSelection): void;
   setSubmitEnabled(enabled: boolean): void;
+  /** While the data phase runs: the kinds not yet answered, in kind order. */
+  showPendingKinds?(kinds: readonly string[]): void;
 }
 
 export interface JourneyViewDelegate {
@@ -57,6 +72,8 @@ export interface JourneyControllerOptions extends JourneyProviderSet {
   mode?: JourneyMode;
   /** Texts of the controller's own messages; the language service by default. */
   translate?: (key: string) => string;
+  /** Each kind's time-out; `KIND_TIME_OUT_MS` by default. */
+  kindTimeOutMs?: number;
 }
 
 /** The set with every optional key filled in: null means that kind is unavailable. */
@@ -66,15 +83,101 @@ type ResolvedProviders = Pick<JourneyProviderSet, 'placeSearchProvider' | 'routi
 
 type OptionalKind = 'roadConditions' | 'criticalEvents' | 'weather' | 'officialWarnings' | 'routeQuality' | 'vegagerdinValidation';
 
-/** No provider: "unavailable"; an answer: "available"; a rejection or a throw: logged and "partial". */
-async function optionalFetch<T>(kind: OptionalKind, empty: T, call: (() => Promise<T>) | null): Promise<{ value: T; availability: DataAvailability }> {
+/**
+ * How long one kind may take before it counts as partial. Inside the desktop shell
+ * the relay's own time-outs end its requests sooner; the page's own requests (the
+ * warnings list, the routing service) and route matching stop here.
+ */
+export const KIND_TIME_OUT_MS = 20_000;
+
+/** The journey was cancelled while a kind was read; nothing of it is shown. */
+class JourneyCancelled extends Error {
+  constructor() {
+    super('Journey cancelled.');
+    this.name = 'JourneyCancelled';
+  }
+}
+
+/**
+ * One kind's call with its own signal: it ends with the journey's signal or after
+ * the time-out, whichever comes first, and its requests are aborted with it.
+ */
+function withDeadline<T>(kind: OptionalKind, call: (signal: AbortSignal) => Promise<T>, journey: AbortSignal, timeoutMs: number): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const own = new AbortController();
+    let settled = false;
+    const finish = (settle: () => void): void => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      journey.removeEventListener('abort', onCancel);
+      settle();
+    };
+    const onCancel = (): void => {
+      own.abort(new JourneyCancelled());
+      finish(() => reject(new JourneyCancelled()));
+    };
+    const timer = setTimeout(() => {
+      const error = new Error(`${kind} gave no answer within ${timeoutMs / 1000} s.`);
+      own.abort(error);
+      finish(() => reject(error));
+    }, timeoutMs);
+    if (journey.aborted) {
+      onCancel();
+      return;
+    }
+    journey.addEventListener('abort', onCancel, { once: true });
+    let pending: Promise<T>;
+    try {
+      pending = call(own.signal);
+    } catch (error) {
+      pending = Promise.reject(error instanceof Error ? error : new Error(String(error)));
+    }
+    pending.then(
+      (value) => finish(() => resolve(value)),
+      (error: unknown) => finish(() => reject(error instanceof Error ? error : new Error(String(error)))),
+    );
+  });
+}
+
+interface Fetched<T> {
+  value: T;
+  availability: DataAvailability;
+  coverage: KindCoverage | null;
+}
+
+/**
+ * No provider: "unavailable"; an answer: "available", or "partial" when it does not
+ * cover the route; a rejection, a throw or the time-out: logged and "partial". A
+ * cancelled journey rejects, so the caller shows nothing of it.
+ */
+async function optionalFetch<T>(
+  kind: OptionalKind,
+  empty: T,
+  call: ((signal: AbortSignal) => Promise<T>) | null,
+  journey: AbortSignal,
+  timeoutMs: number,
+): Promise<{ value: T; availability: DataAvailability }> {
   if (!call) return { value: empty, availability: 'unavailable' };
   try {
-    return { value: await call(), availability: 'available' };
+    return { value: await withDeadline(kind, call, journey, timeoutMs), availability: 'available' };
   } catch (error) {
+    if (error instanceof JourneyCancelled) throw error;
     console.error(`[Journey] ${kind} provider failed:`, error);
     return { value: empty, availability: 'partial' };
   }
+}
+
+async function fetchKind<T>(
+  kind: DataKind,
+  call: ((signal: AbortSignal) => Promise<KindAnswer<T>>) | null,
+  journey: AbortSignal,
+  timeoutMs: number,
+): Promise<Fetched<T[]>> {
+  const fetched = await optionalFetch<KindAnswer<T>>(kind, [], call, journey, timeoutMs);
+  const answer = fetched.value;
+  if (!isCoveredRecords(answer)) return { value: answer, availability: fetched.availability, coverage: null };
+  return { value: answer.records, availability: answer.coverage.complete ? fetched.availability : 'partial', coverage: answer.coverage };
 }
 
 export class JourneyController implements JourneyViewDelegate {
@@ -84,6 +187,9 @@ export class JourneyController implements JourneyViewDelegate {
   private readonly translate: (key: string) => string;
   private selection: PlaceSelection = createInitialSelection();
   private activeAbortController: AbortController | null = null;
+  /** The submission whose data phase runs, while it runs. */
+  private dataPhase: AbortController | null = null;
+  private readonly kindTimeOutMs: number;
   private readonly searchTokens: Record<PlaceSlot, number> = { origin: 0, via: 0, destination: 0 };
   private submission = 0;
 
@@ -91,6 +197,7 @@ export class JourneyController implements JourneyViewDelegate {
     this.view = options.view;
     this.mode = options.mode ?? 'demo';
     this.translate = options.translate ?? ((key) => languageService.t(key));
+    this.kindTimeOutMs = options.kindTimeOutMs ?? KIND_TIME_OUT_MS;
     this.providers = {
       placeSearchProvider: options.placeSearchProvider,
       routingProvider: options.routingProvider,
@@ -148,7 +255,15 @@ export class JourneyController implements JourneyViewDelegate {
   }
 
   onCancel(): void {
-    this.activeAbortController?.abort();
+    const active = this.activeAbortController;
+    if (!active) return;
+    active.abort();
+    if (this.dataPhase !== active) return; // routing answers "aborted" itself
+    // The data phase ends at once: nothing it still receives is shown.
+    this.activeAbortController = null;
+    this.dataPhase = null;
+    this.submission += 1;
+    this.view.showAborted('');
   }
 
   onSubmit(): void {
@@ -174,8 +289,8 @@ export class JourneyController implements JourneyViewDelegate {
 
     const outcome: JourneyStartResult = await startJourneyFromSelection(this.providers.routingProvider, this.selection, null, controller.signal);
     if (number !== this.submission) return;
-    // From here on Cancel has no effect on this submission.
-    if (this.activeAbortController === controller) this.activeAbortController = null;
+    // Past routing only the data phase keeps Cancel: it ends every request of the journey.
+    if (outcome.status !== 'success' && this.activeAbortController === controller) this.activeAbortController = null;
     switch (outcome.status) {
       case 'invalid-request':
         this.view.showInvalid(outcome.errors.map((error) => error.message).join(' '));
@@ -190,17 +305,23 @@ export class JourneyController implements JourneyViewDelegate {
         this.view.showRouteNotFound(outcome.message);
         return;
       case 'provider-failure':
-        this.view.showProviderFailure(outcome.message);
+        this.view.showProviderFailure(outcome.message, 'journey.failure.routing');
         return;
       case 'aborted':
         this.view.showAborted(outcome.message);
         return;
       case 'success':
-        await this.runDataPhase(outcome.route, number);
+        this.dataPhase = controller;
+        try {
+          await this.runDataPhase(outcome.route, number, controller.signal);
+        } finally {
+          if (this.dataPhase === controller) this.dataPhase = null;
+          if (this.activeAbortController === controller) this.activeAbortController = null;
+        }
     }
   }
 
-  private async runDataPhase(route: JourneyRoute, number: number): Promise<void> {
+  private async runDataPhase(route: JourneyRoute, number: number, signal: AbortSignal): Promise<void> {
     const p = this.providers;
     let candidates: JourneyCheckpointCandidate[];
     try {
@@ -211,22 +332,56 @@ export class JourneyController implements JourneyViewDelegate {
     }
     const built = buildJourneyCheckpoints(route, candidates);
     if (built.status !== 'complete') {
-      if (number === this.submission) this.view.showProviderFailure(this.translate('journey.checkpoints.failure'));
+      if (number === this.submission) this.view.showProviderFailure('', 'journey.checkpoints.failure');
       return;
     }
     const checkpoints = built.checkpoints;
     const { roadConditionProvider: roadSource, criticalEventProvider: eventSource, weatherProvider: weatherSource } = p;
     const { officialWarningProvider: warningSource, routeQualityProvider: qualitySource, vegagerdinRouteValidationProvider: validationSource } = p;
-    const roads = await optionalFetch('roadConditions', [] as JourneyRoadCondition[], roadSource && (() => roadSource.getRoadConditions(route)));
-    const events = await optionalFetch('criticalEvents', [] as JourneyCriticalEvent[], eventSource && (() => eventSource.getCriticalEvents(route)));
-    const weather = await optionalFetch('weather', [] as JourneyWeather[], weatherSource && (() => weatherSource.getWeather(route, checkpoints)));
-    const warnings = await optionalFetch('officialWarnings', [] as JourneyOfficialWarning[], warningSource && (() => warningSource.getOfficialWarnings(route, checkpoints)));
-    const quality = await optionalFetch<RouteQualityVerdict | null>('routeQuality', null, qualitySource && (() => qualitySource.getRouteQuality(route)));
-    const validation = await optionalFetch<VegagerdinRouteValidation | null>(
-      'vegagerdinValidation',
-      null,
-      validationSource && (() => validationSource.getVegagerdinValidation(route)),
-    );
+    const limit = this.kindTimeOutMs;
+    const pending = new Set<OptionalKind>();
+    /** Notes the kind as awaited until its answer, failure or time-out is in. */
+    const awaited = <T>(kind: OptionalKind, provided: boolean, fetch: Promise<T>): Promise<T> => {
+      if (!provided) return fetch;
+      pending.add(kind);
+      const settle = (): void => {
+        pending.delete(kind);
+        if (number === this.submission) this.view.showPendingKinds?.([...pending]);
+      };
+      fetch.then(settle, () => undefined);
+      return fetch;
+    };
+    // Every kind at once, so one hung service costs one time-out, not one per kind;
+    // the road kinds and both verdicts share one attribution run through its cache.
+    let fetched;
+    try {
+      const all = Promise.all([
+        awaited('roadConditions', !!roadSource, fetchKind('roadConditions', roadSource && ((s: AbortSignal) => roadSource.getRoadConditions(route, s)), signal, limit)),
+        awaited('criticalEvents', !!eventSource, fetchKind('criticalEvents', eventSource && ((s: AbortSignal) => eventSource.getCriticalEvents(route, s)), signal, limit)),
+        awaited('weather', !!weatherSource, fetchKind('weather', weatherSource && ((s: AbortSignal) => weatherSource.getWeather(route, checkpoints, s)), signal, limit)),
+        awaited(
+          'officialWarnings',
+          !!warningSource,
+          fetchKind('officialWarnings', warningSource && ((s: AbortSignal) => warningSource.getOfficialWarnings(route, checkpoints, s)), signal, limit),
+        ),
+        awaited(
+          'routeQuality',
+          !!qualitySource,
+          optionalFetch<RouteQualityVerdict | null>('routeQuality', null, qualitySource && (() => qualitySource.getRouteQuality(route)), signal, limit),
+        ),
+        awaited(
+          'vegagerdinValidation',
+          !!validationSource,
+          optionalFetch<VegagerdinRouteValidation | null>('vegagerdinValidation', null, validationSource && (() => validationSource.getVegagerdinValidation(route)), signal, limit),
+        ),
+      ]);
+      if (pending.size > 0) this.view.showPendingKinds?.([...pending]);
+      fetched = await all;
+    } catch (error) {
+      if (error instanceof JourneyCancelled) return;
+      throw error;
+    }
+    const [roads, events, weather, warnings, quality, validation] = fetched;
     // The route verdicts stay out of the completeness: they do not enter the assessment.
     const dataCompleteness: DataCompleteness = {
       roadConditions: roads.availability,
@@ -234,8 +389,9 @@ export class JourneyController implements JourneyViewDelegate {
       weather: weather.availability,
       officialWarnings: warnings.availability,
     };
+    const coverage: JourneyCoverage = { roadConditions: roads.coverage, criticalEvents: events.coverage, weather: weather.coverage, officialWarnings: warnings.coverage };
     const lists = { roadConditions: roads.value, criticalEvents: events.value, weather: weather.value, officialWarnings: warnings.value };
-    const assessment = assessJourneyRoute({ dataCompleteness, ...lists, checkpoints, scope: null });
+    const assessment = assessJourneyRoute({ dataCompleteness, ...lists, checkpoints, scope: null, coverage });
     const segments = buildJourneySegments({ checkpoints, ...lists, dataCompleteness, departureTime: null, assess: assessJourneyRoute });
     if (number !== this.submission) return;
     this.view.showResult({
@@ -253,6 +409,7 @@ export class JourneyController implements JourneyViewDelegate {
       routeQualityAvailability: quality.availability,
       vegagerdinValidation: validation.value,
       vegagerdinValidationAvailability: validation.availability,
+      coverage,
       assessment,
       segments,
     });

@@ -2,7 +2,7 @@
 // durations, temperatures, winds, and the model's Icelandic reasons re-worded by
 // their codes. Free of the DOM; the panel and the timeline only render them.
 import type { CriticalEventType, JourneyWeather, RoadConditionLevel } from './condition-types';
-import type { AssessmentLevel, AssessmentReason, JourneyAssessment } from './journey-assessment';
+import { joinNames, type AssessmentLevel, type AssessmentReason, type JourneyAssessment, type MissingData } from './journey-assessment';
 
 export type Translate = (key: string) => string;
 
@@ -136,13 +136,31 @@ function reword(message: string, label: string | undefined, key: string, t: Tran
 const upcomingSuffix = ' gildir síðar og hefur ekki áhrif á núverandi mat';
 const missingKinds = new Set(['roadConditions', 'criticalEvents', 'weather', 'officialWarnings']);
 
-export function formatAssessmentReason(reason: Pick<AssessmentReason, 'code' | 'message'>, t: Translate): string {
+/** How a reason's own figures are written: distances in the chosen unit. */
+export interface ReasonFormat {
+  distance(meters: number): string;
+}
+
+/** " — missing for 221 km of 248 km: A – B (41 km), …" or " — missing at A, B and C". */
+function missingDetail(missing: MissingData, t: Translate, format: ReasonFormat): string {
+  if (missing.stretches.length > 0) {
+    const stretches = missing.stretches.map((stretch) => `${stretch.fromName} – ${stretch.toName} (${format.distance(stretch.routeEndMeters - stretch.routeStartMeters)})`);
+    const amount = `${format.distance(missing.missingMeters)} ${t('journey.assessment.missing.of')} ${format.distance(missing.totalMeters)}`;
+    return ` — ${t('journey.assessment.missing.for')} ${amount}: ${stretches.join(', ')}`;
+  }
+  if (missing.checkpointNames.length > 0) return ` — ${t('journey.assessment.missing.at')} ${joinNames(missing.checkpointNames, t('journey.assessment.location.and'))}`;
+  return '';
+}
+
+/** A reason in the chosen language; with `format`, a missing-data reason also says where the data is missing. */
+export function formatAssessmentReason(reason: Pick<AssessmentReason, 'code' | 'message' | 'missing'>, t: Translate, format?: ReasonFormat): string {
   const { code, message } = reason;
   if (code === 'no-known-issues') return t('journey.assessment.noKnownIssues');
   if (code === 'weather-strong-wind') return reword(message, 'Hvass vindur', 'journey.assessment.weather.strongWind', t);
   if (code === 'weather-low-visibility') return reword(message, 'Lítið skyggni', 'journey.assessment.weather.lowVisibility', t);
   if (code.startsWith('missing-data-') && missingKinds.has(code.slice('missing-data-'.length))) {
-    return t(`journey.assessment.missing.${code.slice('missing-data-'.length)}`);
+    const text = t(`journey.assessment.missing.${code.slice('missing-data-'.length)}`);
+    return format && reason.missing ? text + missingDetail(reason.missing, t, format) : text;
   }
   if (code === 'official-warning-active') {
     const { description, location } = splitReasonMessage(message, t);

@@ -156,14 +156,46 @@ describe('JourneyPanel', () => {
     expect([message.textContent, message.getAttribute('data-i18n'), $(view.root, '[data-journey-cancel]').hidden]).toEqual(['Reiknar ferð…', 'journey.loading', false]);
     language.setLanguage('en');
     expect(message.textContent).toBe('Calculating journey…');
-    view.showProviderFailure('<img src=x onerror=alert(1)>');
+    view.showInvalid('<img src=x onerror=alert(1)>');
     expect([message.textContent, message.querySelector('img'), message.hasAttribute('data-i18n')]).toEqual(['<img src=x onerror=alert(1)>', null, false]);
     language.setLanguage('is');
     expect(message.textContent).toBe('<img src=x onerror=alert(1)>');
-    view.showRouteNotFound('');
-    expect(message.textContent).toBe('Engin ferð fannst milli valinna staða.');
     view.showIdle();
     expect(message.hidden).toBe(true);
+  });
+
+  it('a failure reads the translated line first, naming the service, and the provider\'s text after it, smaller', () => {
+    const view = panel();
+    const message = $(view.root, '[data-journey-message]');
+    const parts = () => [message.querySelector('[data-journey-message-text]')?.textContent, message.querySelector('[data-journey-message-detail]')?.textContent ?? null];
+    view.showProviderFailure('Failed to fetch', 'journey.failure.routing');
+    expect(parts()).toEqual(['Leiðaþjónustan svaraði ekki. Reyndu aftur.', 'Failed to fetch']);
+    language.setLanguage('en');
+    expect(parts()).toEqual(['The routing service did not respond. Please try again.', 'Failed to fetch']);
+    view.showRouteNotFound('Live Valhalla found no route (error 442: No path could be found for input).');
+    expect(parts()).toEqual(['No journey was found between the selected places.', 'Live Valhalla found no route (error 442: No path could be found for input).']);
+    view.showProviderFailure('', 'journey.checkpoints.failure');
+    expect(parts()).toEqual(['Could not calculate route checkpoints.', null]);
+    view.showAborted('<b>x</b>');
+    expect([...parts(), message.querySelector('b')]).toEqual(['Journey request cancelled.', '<b>x</b>', null]);
+    expect(view.state).toBe('aborted');
+  });
+
+  it.each([
+    ['is', 'Ekki næg gögn um færð — vantar á 221 km af 248 km: Borgarnes – Akureyri (180 km), Reykjavík – Borgarnes (41,0 km)'],
+    ['en', 'Insufficient road condition data — missing for 221 km of 248 km: Borgarnes – Akureyri (180 km), Reykjavík – Borgarnes (41.0 km)'],
+  ] as const)('a missing-data reason in %s says which stretches lack data; the title does not', (lang, text) => {
+    language.setLanguage(lang);
+    const stretches = [
+      { routeStartMeters: 68_000, routeEndMeters: 248_000, fromName: 'Borgarnes', toName: 'Akureyri' },
+      { routeStartMeters: 0, routeEndMeters: 41_000, fromName: 'Reykjavík', toName: 'Borgarnes' },
+    ];
+    const reason = { code: 'missing-data-roadConditions', message: '', missing: { totalMeters: 248_000, missingMeters: 221_000, stretches, checkpointNames: [] } };
+    const separator = lang === 'is' ? ',' : '.';
+    expect(formatAssessmentReason(reason, t, { distance: (meters) => formatDistance(meters, separator, units) })).toBe(text);
+    expect(formatAssessmentReason(reason, t)).toBe(t('journey.assessment.missing.roadConditions'));
+    const weather = { code: 'missing-data-weather', message: '', missing: { totalMeters: 1, missingMeters: 0, stretches: [], checkpointNames: ['Bifröst', 'Blönduós', 'Akureyri'] } };
+    expect(formatAssessmentReason(weather, t, { distance: String })).toBe(lang === 'is' ? 'Ekki næg gögn um veður — vantar við Bifröst, Blönduós og Akureyri' : 'Insufficient weather data — missing at Bifröst, Blönduós and Akureyri');
   });
 
   it('renders the demo result: heading, distance, duration, verdict, chips and timeline', async () => {

@@ -186,19 +186,19 @@ export class JourneyPanel implements JourneyView {
 
   showRouteNotFound(message: string): void {
     this.enter('route-not-found');
-    this.setMessageOrDefault(message, 'journey.routeNotFound');
+    this.setFailureMessage('journey.routeNotFound', message);
     this.announceMessage();
   }
 
-  showProviderFailure(message: string): void {
+  showProviderFailure(message: string, key = 'journey.providerFailure'): void {
     this.enter('provider-failure');
-    this.setMessageOrDefault(message, 'journey.providerFailure');
+    this.setFailureMessage(key, message);
     this.announceMessage();
   }
 
   showAborted(message: string): void {
     this.enter('aborted');
-    this.setMessageOrDefault(message, 'journey.aborted');
+    this.setFailureMessage('journey.aborted', message);
   }
 
   showResult(result: JourneyResult): void {
@@ -215,6 +215,11 @@ export class JourneyPanel implements JourneyView {
 
   private announceMessage(): void {
     this.announcer.announce(this.message.textContent ?? '');
+  }
+
+  /** The kinds the journey still waits for, on the root while it loads. */
+  showPendingKinds(kinds: readonly string[]): void {
+    if (this.state === 'loading') this.root.setAttribute('data-journey-pending-kinds', kinds.join(' '));
   }
 
   renderSelection(selection: PlaceSelection): void {
@@ -240,6 +245,7 @@ export class JourneyPanel implements JourneyView {
 
   private enter(state: PanelState): void {
     this.root.setAttribute('data-journey-state', state);
+    this.root.removeAttribute('data-journey-pending-kinds');
     this.cancelButton.hidden = true;
     if (state !== 'success') this.result.hidden = true;
   }
@@ -261,9 +267,25 @@ export class JourneyPanel implements JourneyView {
     this.message.hidden = text === '';
   }
 
-  private setMessageOrDefault(text: string, key: string): void {
-    if (text === '') this.setTranslatedMessage(key);
-    else this.setPlainMessage(text);
+  /**
+   * The translated line first (it follows the language), then the provider's own
+   * technical text, smaller: a bare "Failed to fetch" names neither the service nor
+   * the language of the page.
+   */
+  private setFailureMessage(key: string, detail: string): void {
+    const line = this.doc.createElement('span');
+    line.setAttribute('data-journey-message-text', '');
+    this.translated(line, key);
+    this.message.removeAttribute('data-i18n');
+    this.message.replaceChildren(line);
+    if (detail.trim() !== '' && detail !== this.t(key)) {
+      const technical = this.doc.createElement('small');
+      technical.className = 'journey-panel__message-detail';
+      technical.setAttribute('data-journey-message-detail', '');
+      technical.textContent = detail;
+      this.message.append(' ', technical);
+    }
+    this.message.hidden = false;
   }
 
   private rerender(): void {
@@ -296,7 +318,7 @@ export class JourneyPanel implements JourneyView {
       const item = this.doc.createElement('li');
       item.setAttribute('data-journey-assessment-reason-severity', reason.severity);
       if (reason.category !== null) item.setAttribute('data-journey-assessment-reason-category', reason.category);
-      item.textContent = formatAssessmentReason(reason, t);
+      item.textContent = formatAssessmentReason(reason, t, { distance: (meters) => formatDistance(meters, this.separator, this.units) });
       return item;
     });
     this.assessmentReasons.replaceChildren(...items);

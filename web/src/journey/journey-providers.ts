@@ -2,25 +2,28 @@
 // the choice between the demo and the live set.
 import type { RouteQualityProvider, VegagerdinRouteValidationProvider } from '../route-matching/route-verdicts';
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather } from './condition-types';
+import type { KindAnswer } from './data-coverage';
 import type { JourneyStartResult, PlaceSearchProvider, RoutingProvider } from './journey-start';
 import type { JourneyCheckpoint, JourneyCheckpointCandidate, JourneyRoute } from './journey-types';
 
 export type { JourneyStartResult };
 
+// Each kind answers its records, or its records with the route they cover (a plain
+// list covers the route). The signal ends the kind's requests on Cancel or time-out.
 export interface RoadConditionProvider {
-  getRoadConditions(route: JourneyRoute): Promise<JourneyRoadCondition[]>;
+  getRoadConditions(route: JourneyRoute, signal?: AbortSignal): Promise<KindAnswer<JourneyRoadCondition>>;
 }
 
 export interface CriticalEventProvider {
-  getCriticalEvents(route: JourneyRoute): Promise<JourneyCriticalEvent[]>;
+  getCriticalEvents(route: JourneyRoute, signal?: AbortSignal): Promise<KindAnswer<JourneyCriticalEvent>>;
 }
 
 export interface JourneyWeatherProvider {
-  getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[]): Promise<JourneyWeather[]>;
+  getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<KindAnswer<JourneyWeather>>;
 }
 
 export interface OfficialWarningProvider {
-  getOfficialWarnings(route: JourneyRoute, checkpoints: JourneyCheckpoint[]): Promise<JourneyOfficialWarning[]>;
+  getOfficialWarnings(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<KindAnswer<JourneyOfficialWarning>>;
 }
 
 export type CheckpointCandidateProvider = (route: JourneyRoute) => JourneyCheckpointCandidate[] | Promise<JourneyCheckpointCandidate[]>;

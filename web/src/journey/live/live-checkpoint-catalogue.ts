@@ -135,8 +135,9 @@ export function selectLiveCheckpointCandidates(
   const points = route?.geometry?.points;
   if (!Array.isArray(points) || points.length < 2 || !validateRouteGeometry(points).valid) return [];
   const box = expandBoundingBox(boundingBoxOf(points), LIVE_CHECKPOINT_BOX_MARGIN_METERS);
-  const origin = points[0]!;
-  const destination = points[points.length - 1]!;
+  // Measured from the places, not the line's ends: a place off its road would
+  // otherwise come back as a checkpoint of the same name at 0 m.
+  const { origin, destination } = route;
 
   const prepared = prepareRouteGeometry(route.geometry, route.totalDistanceMeters);
   const accepted: RoutedCandidateEntry[] = [];

@@ -3,14 +3,14 @@
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver } from '../../route-matching/attribution-resolver';
 import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../route-matching/route-verdicts';
 import { createProviderEngine } from '../../weather/create-provider-engine';
-import { CorrelatingOfficialWarningProvider, CorrelatingWeatherProvider } from '../condition-correlation';
+import { CorrelatingOfficialWarningProvider } from '../condition-correlation';
 import type { JourneyProviderSet } from '../journey-providers';
 import type { RoutingProvider } from '../journey-start';
 import { liveCheckpointCandidates, selectLiveCheckpointCandidates } from './live-checkpoint-catalogue';
 import { LiveLocationPlaceSearchProvider } from './live-place-search';
 import { LiveRoadConditionProvider, type RoadStatusLookup } from './live-road-conditions';
 import { ImoCapOfficialWarningSource, type CapAlertClient, type CapAlertFields } from './live-warning-source';
-import { LiveWeatherRecordSource, type CurrentWeatherEngine } from './live-weather-source';
+import { LiveCheckpointWeatherProvider, LiveWeatherRecordSource, type CurrentWeatherEngine } from './live-weather-source';
 import { liveRoutingBaseUrl, ValhallaRoutingProvider } from './valhalla-routing-provider';
 
 export interface LiveJourneyProviderOptions {
@@ -39,7 +39,7 @@ export function createLiveJourneyProviders(options: LiveJourneyProviderOptions =
     checkpointCandidateProvider: (route) => selectLiveCheckpointCandidates(route),
     roadConditionProvider: roads,
     criticalEventProvider: roads,
-    weatherProvider: new CorrelatingWeatherProvider(new LiveWeatherRecordSource(options.weatherEngine ?? liveWeatherEngine())),
+    weatherProvider: new LiveCheckpointWeatherProvider(new LiveWeatherRecordSource(options.weatherEngine ?? liveWeatherEngine())),
     officialWarningProvider: capClient ? new CorrelatingOfficialWarningProvider(new ImoCapOfficialWarningSource(capClient)) : null,
     routeQualityProvider: new LiveRouteQualityProvider(resolver),
     vegagerdinRouteValidationProvider: new LiveVegagerdinRouteValidationProvider(resolver),

@@ -7,6 +7,7 @@ import type { RoadSectionAttribution } from '../../route-matching/road-section-a
 import { CorrelatingRoadConditionProvider } from '../condition-correlation';
 import type { JourneyCriticalEvent, JourneyRoadCondition, RoadConditionRecord, RoadConditionRecordSource } from '../condition-types';
 import type { CriticalEventProvider, RoadConditionProvider } from '../journey-providers';
+import { roadCoverage, sectionKey, type CoveredRecords, type KindCoverage } from '../data-coverage';
 import type { JourneyRoute } from '../journey-types';
 
 export const ATTRIBUTION_FAILED_MESSAGE = 'Live road-section attribution resolution failed; road condition/closure data is unavailable.';
@@ -70,15 +71,27 @@ export class AttributedRoadStatusSource implements RoadConditionRecordSource {
     private readonly statusProvider: RoadStatusLookup = new VegagerdinRoadStatusProvider(),
   ) {}
 
-  async getRoadConditionRecords(_route: JourneyRoute, signal?: AbortSignal): Promise<RoadConditionRecord[]> {
+  /** Every matched section's records, in section order; nothing read is no error here. */
+  async readSections(signal?: AbortSignal | null): Promise<RoadConditionRecord[]> {
     const sections = matchedRoadSections(this.attributions);
-    // Empty lists here would read as "no obstacles" with no road status read at all.
-    if (sections.length === 0) throw new Error(NO_MATCHED_SECTION_MESSAGE);
     const answers = await Promise.all(sections.map((section) => this.statusProvider.getForStation(sectionPseudoStation(section), signal ?? null)));
-    const records = answers.flat().map(toRoadConditionRecord);
+    return answers.flat().map(toRoadConditionRecord);
+  }
+
+  async getRoadConditionRecords(_route: JourneyRoute, signal?: AbortSignal): Promise<RoadConditionRecord[]> {
+    // Empty lists here would read as "no obstacles" with no road status read at all.
+    if (matchedRoadSections(this.attributions).length === 0) throw new Error(NO_MATCHED_SECTION_MESSAGE);
+    const records = await this.readSections(signal);
     if (records.length === 0) throw new Error(NO_ROAD_STATUS_RECORD_MESSAGE);
     return records;
   }
+}
+
+/** The sections that answered at least one record of their own. */
+function sectionsWithRecord(records: readonly RoadConditionRecord[]): Set<string> {
+  const keys = new Set<string>();
+  for (const record of records) if (record.roadNumber && record.roadSection) keys.add(sectionKey(record.roadNumber, record.roadSection));
+  return keys;
 }
 
 export class LiveRoadConditionProvider implements RoadConditionProvider, CriticalEventProvider {
@@ -87,17 +100,28 @@ export class LiveRoadConditionProvider implements RoadConditionProvider, Critica
     readonly statusProvider: RoadStatusLookup = new VegagerdinRoadStatusProvider(),
   ) {}
 
-  private async correlating(route: JourneyRoute): Promise<CorrelatingRoadConditionProvider> {
+  /**
+   * The route's records placed on it, with the route they cover. The shared
+   * attribution run gets no signal: an abort would leave a failed run in the cache
+   * for the same places. The road-status requests do.
+   */
+  private async read(route: JourneyRoute, signal?: AbortSignal): Promise<{ provider: CorrelatingRoadConditionProvider; coverage: KindCoverage }> {
     const result = await this.attributionResolver.resolve(route);
     if (result.status === 'failed') throw new Error(ATTRIBUTION_FAILED_MESSAGE);
-    return new CorrelatingRoadConditionProvider(new AttributedRoadStatusSource(result.attributions, this.statusProvider), { attributions: result.attributions });
+    signal?.throwIfAborted();
+    const records = await new AttributedRoadStatusSource(result.attributions, this.statusProvider).readSections(signal);
+    const coverage = roadCoverage(result.attributions, sectionsWithRecord(records), route.totalDistanceMeters);
+    const provider = new CorrelatingRoadConditionProvider({ getRoadConditionRecords: () => Promise.resolve(records) }, { attributions: result.attributions });
+    return { provider, coverage };
   }
 
-  async getRoadConditions(route: JourneyRoute): Promise<JourneyRoadCondition[]> {
-    return (await this.correlating(route)).getRoadConditions(route);
+  async getRoadConditions(route: JourneyRoute, signal?: AbortSignal): Promise<CoveredRecords<JourneyRoadCondition>> {
+    const { provider, coverage } = await this.read(route, signal);
+    return { records: await provider.getRoadConditions(route), coverage };
   }
 
-  async getCriticalEvents(route: JourneyRoute): Promise<JourneyCriticalEvent[]> {
-    return (await this.correlating(route)).getCriticalEvents(route);
+  async getCriticalEvents(route: JourneyRoute, signal?: AbortSignal): Promise<CoveredRecords<JourneyCriticalEvent>> {
+    const { provider, coverage } = await this.read(route, signal);
+    return { records: await provider.getCriticalEvents(route), coverage };
   }
 }

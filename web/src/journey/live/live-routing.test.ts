@@ -87,11 +87,27 @@ describe('ValhallaRoutingProvider', () => {
     // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- a fetch stand-in may reject with anything
     ['a thrown non-error', () => Promise.reject('socket closed'), 'provider-failure', 'socket closed'],
     [
-      '400 with the service\'s error body',
-      () => json({ error_code: 442, error: 'No path could be found for input', status_code: 400 }, 400),
+      '400 with no path between the places (442)',
+      () => json({ error_code: 442, error: 'No path could be found for input', status_code: 400, status: 'Bad Request' }, 400),
+      'route-not-found',
+      'Live Valhalla found no route (error 442: No path could be found for input).',
+    ],
+    [
+      '400 with no road near a place (171)',
+      () => json({ error_code: 171, error: 'No suitable edges near location', status_code: 400, status: 'Bad Request' }, 400),
+      'route-not-found',
+      'Live Valhalla found no route (error 171: No suitable edges near location).',
+    ],
+    ['400 with unconnected regions (170), no text', () => json({ error_code: 170, status_code: 400 }, 400), 'route-not-found', 'Live Valhalla found no route (error 170).'],
+    [
+      'another 400 stays a failure',
+      () => json({ error_code: 154, error: 'Insufficient number of locations provided', status_code: 400 }, 400),
       'provider-failure',
       'Live Valhalla routing request failed with HTTP 400.',
     ],
+    ['a no-route code as text stays a failure', () => json({ error_code: '442' }, 400), 'provider-failure', 'Live Valhalla routing request failed with HTTP 400.'],
+    ['a no-route code with another 4xx stays a failure', () => json({ error_code: 442 }, 404), 'provider-failure', 'Live Valhalla routing request failed with HTTP 404.'],
+    ['400 HTML', () => new Response('<html>Bad request</html>', { status: 400 }), 'provider-failure', 'Live Valhalla routing request failed with HTTP 400.'],
     ['500 HTML', () => new Response('<html>Bad gateway</html>', { status: 500 }), 'provider-failure', 'Live Valhalla routing request failed with HTTP 500.'],
     ['200 that is not JSON', () => new Response('<html></html>', { status: 200 }), 'provider-failure', 'Live Valhalla routing response was not valid JSON.'],
     ['200 with an error text', () => json({ error: 'No path could be found for input' }), 'route-not-found', 'No path could be found for input'],
@@ -235,6 +251,13 @@ describe('selectLiveCheckpointCandidates on a straight synthetic route', () => {
     ['5 km apart is no conflict', [at('p1', 6000, 700), at('p2', 11001, 300)], ['p1', 'p2']],
   ])('%s', (_name, candidates, expected) => {
     expect(ids(candidates)).toEqual(expected);
+  });
+
+  it('measures the end rule from the origin and destination places, not from the line ends', () => {
+    // The places lie 1.5 km off the line's ends, as a town centre lies off its road.
+    const offRoad = { ...route, origin: { ...route.origin, ...at('a', 0, 1500) }, destination: { ...route.destination, ...at('b', 22000, 1500) } };
+    const candidates = [at('live-a', 0, 1500), at('near-a', 500, 1200), at('live-b', 22000, 1500), at('inside', 11000)];
+    expect(selectLiveCheckpointCandidates(offRoad, candidates).map((candidate) => candidate.id)).toEqual(['inside']);
   });
 
   it('an unusable route gives no candidates', () => {

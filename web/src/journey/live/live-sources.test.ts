@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { RoadStatusRecord } from '../../roads/road-status-record';
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../route-matching/attribution-resolver';
 import type { RoadSectionAttribution } from '../../route-matching/road-section-attribution';
-import type { CurrentWeatherResult, WeatherQuery } from '../../weather/weather-types';
+import type { CurrentWeatherResult, EstimatedWeatherField, WeatherQuery } from '../../weather/weather-types';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 import { createLiveJourneyProviders } from './live-journey-providers';
 import {
@@ -14,7 +14,7 @@ import {
   type RoadStatusLookup,
 } from './live-road-conditions';
 import { ImoCapOfficialWarningSource, type CapAlertClient, type CapAlertFields } from './live-warning-source';
-import { LiveWeatherRecordSource, NO_CHECKPOINT_WEATHER_MESSAGE } from './live-weather-source';
+import { LiveCheckpointWeatherProvider, LiveWeatherRecordSource, NO_CHECKPOINT_WEATHER_MESSAGE, toWeatherRecord } from './live-weather-source';
 
 const route: JourneyRoute = {
   id: 'journey-route:reykjavik->selfoss',
@@ -92,13 +92,21 @@ describe('live road conditions', () => {
     ]);
   });
 
+  it.each<[string, RoadSectionAttribution[], string]>([
+    ['no matched section at all', [unmatched(0, 3000)], NO_MATCHED_SECTION_MESSAGE],
+    ['sections with no road-status record', [matched('1', 'f2', 0, 3000)], NO_ROAD_STATUS_RECORD_MESSAGE],
+  ])('as a record source, %s rejects: empty lists would read as no obstacles', async (_name, attributions, message) => {
+    await expect(new AttributedRoadStatusSource(attributions, statusLookup(() => [])).getRoadConditionRecords(route)).rejects.toThrow(message);
+  });
+
   it('each road call looks up again: twice per matched section', async () => {
     const lookup = statusLookup((road, section) => [statusRecord(road, section, 'LOKAD')]);
     const resolver = new CachedRoadSectionAttributionResolver(fixedResolver({ status: 'complete', attributions: [matched('1', 'f2', 0, 1500), matched('1', 'f3', 1500, 3000)] }));
     const provider = new LiveRoadConditionProvider(resolver, lookup);
-    const conditions = await provider.getRoadConditions(route);
-    const events = await provider.getCriticalEvents(route);
+    const { records: conditions, coverage } = await provider.getRoadConditions(route);
+    const { records: events } = await provider.getCriticalEvents(route);
     expect(lookup.asked).toEqual(['1/f2', '1/f3', '1/f2', '1/f3']);
+    expect(coverage).toMatchObject({ complete: true, missingMeters: 0, gaps: [] });
     expect(conditions.map((condition) => [condition.confidence, condition.routeStartMeters, condition.routeEndMeters])).toEqual([
       ['confirmed', 0, 1500],
       ['confirmed', 1500, 3000],
@@ -108,8 +116,6 @@ describe('live road conditions', () => {
 
   it.each<[string, RoadSectionAttributionResult, (road: string, section: string) => RoadStatusRecord[] | Error, string]>([
     ['a failed attribution', { status: 'failed', attributions: [] }, () => [], ATTRIBUTION_FAILED_MESSAGE],
-    ['no matched section at all', { status: 'partial', attributions: [unmatched(0, 3000)] }, () => [], NO_MATCHED_SECTION_MESSAGE],
-    ['sections with no road-status record', { status: 'complete', attributions: [matched('1', 'f2', 0, 3000)] }, () => [], NO_ROAD_STATUS_RECORD_MESSAGE],
     [
       'one failing road-status request',
       { status: 'complete', attributions: [matched('1', 'f2', 0, 1500), matched('1', 'f3', 1500, 3000)] },
@@ -120,6 +126,44 @@ describe('live road conditions', () => {
     const provider = new LiveRoadConditionProvider(fixedResolver(result), statusLookup(answer));
     await expect(provider.getRoadConditions(route)).rejects.toThrow(message);
     await expect(provider.getCriticalEvents(route)).rejects.toThrow(message);
+  });
+
+  // A 30 km route: the tolerance for unmatched route is the larger of 2 km and 5 % (1.5 km).
+  const long = { ...route, totalDistanceMeters: 30_000 };
+  it.each<[string, RoadSectionAttribution[], (road: string, section: string) => RoadStatusRecord[], boolean, Array<[number, number, string]>]>([
+    ['all sections read', [matched('1', 'f2', 0, 10_000), matched('1', 'f3', 10_000, 30_000)], (road, section) => [statusRecord(road, section)], true, []],
+    [
+      'one section without a record',
+      [matched('1', 'f2', 0, 10_000), matched('1', 'f3', 10_000, 30_000)],
+      (road, section) => (section === 'f3' ? [] : [statusRecord(road, section)]),
+      false,
+      [[10_000, 30_000, 'no-record']],
+    ],
+    [
+      'a long unmatched stretch',
+      [matched('1', 'f2', 0, 10_000), unmatched(10_000, 25_000), matched('1', 'f3', 25_000, 30_000)],
+      (road, section) => [statusRecord(road, section)],
+      false,
+      [[10_000, 25_000, 'unmatched']],
+    ],
+    [
+      'unmatched town streets within 2 km',
+      [unmatched(0, 900), matched('1', 'f2', 900, 29_000), unmatched(29_000, 30_000)],
+      (road, section) => [statusRecord(road, section)],
+      true,
+      [
+        [0, 900, 'unmatched'],
+        [29_000, 30_000, 'unmatched'],
+      ],
+    ],
+    ['no section matched at all', [unmatched(0, 30_000)], () => [], false, [[0, 30_000, 'unmatched']]],
+    ['matched sections that answer nothing', [matched('1', 'f2', 0, 30_000)], () => [], false, [[0, 30_000, 'no-record']]],
+  ])('road coverage: %s', async (_name, attributions, answer, complete, gaps) => {
+    const provider = new LiveRoadConditionProvider(fixedResolver({ status: 'complete', attributions }), statusLookup(answer));
+    for (const { coverage } of [await provider.getRoadConditions(long), await provider.getCriticalEvents(long)]) {
+      expect(coverage.complete).toBe(complete);
+      expect(coverage.gaps.map((gap) => [gap.routeStartMeters, gap.routeEndMeters, gap.cause])).toEqual(gaps);
+    }
   });
 });
 
@@ -167,11 +211,33 @@ describe('live checkpoint weather', () => {
     expect(records[0]).toMatchObject({ source: 'imo-auto', weatherDescription: 'Snjókoma', windSpeedMs: 12, precipitationMm: 0.4, timeBasis: 'observed', windGustMs: null, sourceId: null });
   });
 
+  it.each<[string, readonly EstimatedWeatherField[] | undefined, number | null]>([
+    ['a measured visibility is read', undefined, 2000],
+    ['nothing estimated is read', [], 2000],
+    ['a stand-in visibility is no reading', ['visibilityMeters', 'humidity'], null],
+    ['other stand-ins leave visibility read', ['humidity', 'cloudCover'], 2000],
+  ])('%s', (_name, estimated, visibility) => {
+    const result = weatherResult('imo-auto', { latitude: 64, longitude: -21 });
+    const snapshot = estimated === undefined ? result.snapshot : { ...result.snapshot, estimated };
+    expect(toWeatherRecord({ ...result, snapshot }, checkpoints[0]!).visibilityMeters).toBe(visibility);
+  });
+
   it.each([
     ['every provider failing', () => Promise.reject(new Error('All weather providers failed.'))],
     ['only the fixed snapshot answering', (query: WeatherQuery) => Promise.resolve(weatherResult('mock', query))],
   ])('%s rejects: no invented weather', async (_name, fetchCurrentWeather) => {
     await expect(new LiveWeatherRecordSource({ fetchCurrentWeather }).getWeatherRecords(route, checkpoints)).rejects.toThrow(NO_CHECKPOINT_WEATHER_MESSAGE);
+  });
+
+  it('weather at one checkpoint of three does not cover the route: the others are named as missing', async () => {
+    const engine = {
+      fetchCurrentWeather: (query: WeatherQuery) =>
+        query.locationId === 'destination' ? Promise.resolve(weatherResult('imo-auto', query)) : Promise.reject(new Error('All weather providers failed.')),
+    };
+    const placed = checkpoints.map((checkpoint, index) => ({ ...checkpoint, routePositionMeters: index * 1000 }));
+    const { records, coverage } = await new LiveCheckpointWeatherProvider(new LiveWeatherRecordSource(engine)).getWeather(route, placed);
+    expect(records.map((record) => record.checkpointId)).toEqual(['destination']);
+    expect(coverage).toMatchObject({ complete: false, missingCheckpointIds: ['origin', 'live-road-landmark-hellisheidi'] });
   });
 
   it('the fixed snapshot at one checkpoint gives that checkpoint no record; an unknown condition no word', async () => {

@@ -53,8 +53,9 @@ export class ImoCapOfficialWarningSource<Alert extends CapAlertFields = CapAlert
     this.fetchFunction = fetchFunction ?? ((input, init) => fetch(input, init));
   }
 
-  async getOfficialWarningRecords(_route: JourneyRoute, _checkpoints: JourneyCheckpoint[]): Promise<OfficialWarningRecord[]> {
-    const alerts = await this.client.fetchImoCapAlerts(this.fetchFunction);
+  async getOfficialWarningRecords(_route: JourneyRoute, _checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<OfficialWarningRecord[]> {
+    const fetchFunction: FetchFunction = signal ? (input, init) => this.fetchFunction(input, { ...init, signal }) : this.fetchFunction;
+    const alerts = await this.client.fetchImoCapAlerts(fetchFunction);
     return alerts.filter((alert) => this.client.isMeteorologicalAlert(alert)).map((alert, index) => toOfficialWarningRecord(this.client, alert, index));
   }
 }

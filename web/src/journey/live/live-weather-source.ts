@@ -1,6 +1,9 @@
 // Live checkpoint weather: the current-weather engine asked at every checkpoint.
 import type { CurrentWeatherResult, WeatherQuery } from '../../weather/weather-types';
-import type { WeatherRecord, WeatherRecordSource } from '../condition-types';
+import { CorrelatingWeatherProvider } from '../condition-correlation';
+import type { JourneyWeather, WeatherRecord, WeatherRecordSource } from '../condition-types';
+import { checkpointCoverage, type CoveredRecords } from '../data-coverage';
+import type { JourneyWeatherProvider } from '../journey-providers';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 
 export const NO_CHECKPOINT_WEATHER_MESSAGE = 'Live checkpoint weather is unavailable for every checkpoint.';
@@ -28,6 +31,8 @@ export function conditionWord(condition: string): string | null {
 
 export function toWeatherRecord(result: CurrentWeatherResult, checkpoint: JourneyCheckpoint): WeatherRecord {
   const { snapshot } = result;
+  // A stand-in (a station that reports no visibility gets 20 km) is not a reading.
+  const standIns = new Set(snapshot.estimated ?? []);
   return {
     sourceId: null,
     checkpointId: checkpoint.id,
@@ -38,7 +43,7 @@ export function toWeatherRecord(result: CurrentWeatherResult, checkpoint: Journe
     windDirectionDegrees: snapshot.windDirectionDegrees,
     windGustMs: null,
     precipitationMm: snapshot.precipitationIntensity,
-    visibilityMeters: snapshot.visibilityMeters,
+    visibilityMeters: standIns.has('visibilityMeters') ? null : snapshot.visibilityMeters,
     weatherDescription: conditionWord(snapshot.condition),
     timeBasis: 'observed',
     validAt: snapshot.observedAt,
@@ -67,5 +72,19 @@ export class LiveWeatherRecordSource implements WeatherRecordSource {
     const records = answers.filter((record): record is WeatherRecord => record !== null);
     if (checkpoints.length > 0 && records.length === 0) throw new Error(NO_CHECKPOINT_WEATHER_MESSAGE);
     return records;
+  }
+}
+
+/** Checkpoint weather with the checkpoints it reached: one without a reading makes the kind partial. */
+export class LiveCheckpointWeatherProvider implements JourneyWeatherProvider {
+  private readonly correlating: CorrelatingWeatherProvider;
+
+  constructor(source: WeatherRecordSource) {
+    this.correlating = new CorrelatingWeatherProvider(source);
+  }
+
+  async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<CoveredRecords<JourneyWeather>> {
+    const records = await this.correlating.getWeather(route, checkpoints, signal);
+    return { records, coverage: checkpointCoverage(checkpoints, new Set(records.map((record) => record.checkpointId)), route.totalDistanceMeters) };
   }
 }

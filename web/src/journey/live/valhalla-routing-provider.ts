@@ -38,6 +38,28 @@ export function valhallaRequestBody(origin: JourneyPlace, destination: JourneyPl
   });
 }
 
+/**
+ * The service's own "no route" answers come as HTTP 400 with these codes: no path
+ * between the places (442), no road near a place (171), places in unconnected
+ * regions (170). Any other 400 is a request the service could not take.
+ */
+export const VALHALLA_NO_ROUTE_CODES: ReadonlySet<number> = new Set([442, 171, 170]);
+
+/** The service's words for a "no route" answer, or null when the body is anything else. */
+async function readNoRouteAnswer(response: Response): Promise<string | null> {
+  let payload: unknown;
+  try {
+    payload = JSON.parse(await response.text());
+  } catch {
+    return null;
+  }
+  if (!isRecord(payload)) return null;
+  const code = payload['error_code'];
+  if (typeof code !== 'number' || !VALHALLA_NO_ROUTE_CODES.has(code)) return null;
+  const text = typeof payload['error'] === 'string' && payload['error'] !== '' ? `: ${payload['error']}` : '';
+  return `Live Valhalla found no route (error ${code}${text}).`;
+}
+
 export function readValhallaRoute(payload: unknown): RoutingResult {
   if (!isRecord(payload)) return failure('route-not-found', 'Live Valhalla reported no route.');
   const error = payload['error'];
@@ -82,6 +104,8 @@ export class ValhallaRoutingProvider implements RoutingProvider {
       return failure('provider-failure', error instanceof Error ? error.message : String(error));
     }
     if (response.status < 200 || response.status > 299) {
+      const noRoute = response.status === 400 ? await readNoRouteAnswer(response) : null;
+      if (noRoute) return failure('route-not-found', noRoute);
       return failure('provider-failure', `Live Valhalla routing request failed with HTTP ${response.status}.`);
     }
     let payload: unknown;
