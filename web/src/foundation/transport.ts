@@ -2,6 +2,7 @@
 // relay command of the native host, in a browser page through a same-origin proxy
 // path under "/api/", and without a window straight at the service's address.
 // Every service transport goes through `sendTransportRequest`.
+import { withRequestTimeout } from './request-timeout';
 import { invokeShellCommand, isNativeShell, type CommandResponse } from './shell-bridge';
 
 export type TransportMode = 'native' | 'proxy' | 'direct';
@@ -60,6 +61,11 @@ export interface TransportRequest {
    * signal was aborted while it ran (an answer after the abort is still an abort).
    */
   keepCommandFailure?: boolean;
+  /**
+   * The service named by the page's request time-out. The page's own fetch (proxy or
+   * direct) then fails after it; a relay command keeps the host's own time-out.
+   */
+  timeoutService?: string;
 }
 
 /** One request by the transport rule, answered as a `TransportResponse`. */
@@ -79,8 +85,12 @@ export async function sendTransportRequest(request: TransportRequest, mode: Tran
     if (signal?.aborted) throw abortedError();
     return { status: answer.status, contentType: answer.content_type ?? null, body: answer.body };
   }
-  const init: RequestInit = { headers: request.headers ?? {} };
-  if (signal) init.signal = signal;
-  const response = await fetch(mode === 'proxy' ? request.proxyUrl : request.directUrl, init);
-  return { status: response.status, contentType: response.headers.get('content-type'), body: await response.text() };
+  const address = mode === 'proxy' ? request.proxyUrl : request.directUrl;
+  const send = async (requestSignal: AbortSignal | undefined): Promise<TransportResponse> => {
+    const init: RequestInit = { headers: request.headers ?? {} };
+    if (requestSignal) init.signal = requestSignal;
+    const response = await fetch(address, init);
+    return { status: response.status, contentType: response.headers.get('content-type'), body: await response.text() };
+  };
+  return request.timeoutService === undefined ? send(signal) : withRequestTimeout(request.timeoutService, signal, send);
 }

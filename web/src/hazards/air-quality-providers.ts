@@ -1,6 +1,7 @@
 // The three air-quality providers: the Environment Agency's nearest station (through
 // the page's proxy paths only), Open-Meteo's air-quality service, and a fixed snapshot.
 import { serviceAddresses } from '../foundation/build-settings';
+import { fetchWithTimeout } from '../foundation/request-timeout';
 import { parseIcelandTime } from '../weather/iceland-time';
 import {
   airQualityAdvice,
@@ -136,7 +137,7 @@ export class OpenMeteoAirQualityProvider implements AirQualityProvider {
   }
 
   async getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
-    const response = await this.fetcher(buildOpenMeteoAirQualityUrl(query.latitude, query.longitude), { headers: { Accept: 'application/json' } });
+    const response = await fetchWithTimeout('Open-Meteo air quality', buildOpenMeteoAirQualityUrl(query.latitude, query.longitude), { headers: { Accept: 'application/json' } }, { fetch: this.fetcher });
     if (response.status < 200 || response.status > 299) throw new Error(`Air quality request failed (${response.status}).`);
     const answer = (await response.json()) as unknown;
     if (!isPlainObject(answer) || !isPlainObject(answer.current)) throw new Error(missingCurrentMessage);

@@ -4,6 +4,7 @@
 import { serviceAddresses } from '../foundation/build-settings';
 import { locationCatalogue, type CatalogueLocation } from '../foundation/location-catalogue';
 import { mapWithConcurrency } from '../foundation/map-with-concurrency';
+import { fetchWithTimeout } from '../foundation/request-timeout';
 import { abortedError, sendTransportRequest, serializeQuery, type TransportMode, type TransportResponse } from '../foundation/transport';
 import {
   computeImoSummary,
@@ -65,6 +66,7 @@ export function createImoWeatherObservationTransport(): ImoWeatherObservationTra
         directUrl: buildObservationUrl(resource, query, 'direct'),
         headers: { Accept: 'application/json' },
         signal,
+        timeoutService: 'IMO observation',
       });
     },
   };
@@ -150,7 +152,7 @@ export class OpenMeteoNationalSummaryProvider implements NationalSummaryProvider
     const init: RequestInit = { headers: { Accept: 'application/json' } };
     if (signal) init.signal = signal;
     if (signal?.aborted) throw abortedError();
-    const response = await fetch(`${serviceAddresses.openMeteo}/v1/forecast?${query}`, init);
+    const response = await fetchWithTimeout('Open-Meteo national summary', `${serviceAddresses.openMeteo}/v1/forecast?${query}`, init);
     if (!response.ok) throw new Error(`Open-Meteo national summary request failed with HTTP ${response.status}.`);
     const answer: unknown = await response.json();
     const results: unknown[] = Array.isArray(answer) ? answer : [answer];

@@ -50,7 +50,7 @@ describe('OpenMeteoForecastProvider', () => {
         '&daily=weather_code%2Ctemperature_2m_min%2Ctemperature_2m_max%2Cprecipitation_sum%2Cprecipitation_probability_max%2Cwind_speed_10m_max%2Csunrise%2Csunset' +
         '&forecast_days=7&wind_speed_unit=ms&timezone=auto',
     );
-    expect(init).toEqual({ headers: { Accept: 'application/json' }, signal });
+    expect(init).toEqual({ headers: { Accept: 'application/json' }, signal: expect.any(AbortSignal) });
     expect(forecast.providerId).toBe('open-meteo-forecast');
     expect(forecast.location).toEqual({ id: 'akureyri', name: 'Akureyri', latitude: 64.14, longitude: -21.94, elevationMeters: 23 });
     expect(forecast.sourceStation).toBeUndefined();

@@ -2,6 +2,7 @@
 // from the page. With timezone=auto its times are the place's local times without a
 // zone, at the answer's `utc_offset_seconds`.
 import { serviceAddresses } from '../../foundation/build-settings';
+import { fetchWithTimeout } from '../../foundation/request-timeout';
 import type { DailyForecastPoint, Forecast, ForecastProvider, HourlyForecastPoint } from '../forecast-types';
 import { parseIcelandTime } from '../iceland-time';
 import type { WeatherCondition, WeatherQuery } from '../weather-types';
@@ -119,7 +120,7 @@ export class OpenMeteoForecastProvider implements ForecastProvider {
     const place = openMeteoPlace(query);
     const init: RequestInit = { headers: { Accept: 'application/json' } };
     if (query.signal) init.signal = query.signal;
-    const response = await fetch(buildOpenMeteoForecastUrl(place.latitude, place.longitude), init);
+    const response = await fetchWithTimeout('Open-Meteo forecast', buildOpenMeteoForecastUrl(place.latitude, place.longitude), init);
     if (response.status < 200 || response.status > 299) throw new Error(`Open-Meteo forecast request failed with HTTP ${response.status}.`);
     const answer = (await response.json()) as unknown;
     if (!isRecord(answer) || !isRecord(answer.hourly) || !isRecord(answer.daily)) throw new Error('Open-Meteo forecast response is missing hourly or daily data.');
