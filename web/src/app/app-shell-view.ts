@@ -4,7 +4,7 @@ import { skyPresetFor, type SkyPhase } from '../scene/sky-phases';
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
 import { formatAttributeNumber, formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
-import type { SunTimes } from '../scene/sun-times';
+import type { SunTimes } from '../foundation/sun-times';
 import { formatIcelandClock } from '../weather/iceland-time';
 
 export const liveRefreshIntervalMs = 600_000;

@@ -6,7 +6,7 @@ import { AtmosphereComposer } from '../scene/atmosphere';
 import { SceneRuntime } from '../scene/scene-runtime';
 import type { SceneState } from '../scene/scene-state';
 import { skyPresetFor } from '../scene/sky-phases';
-import { sunTimes } from '../scene/sun-times';
+import { sunTimes } from '../foundation/sun-times';
 import { icelandDateKey } from '../weather/iceland-time';
 import { createProviderEngine } from '../weather/create-provider-engine';
 import type { CurrentWeatherResult, NormalizedWeather, WeatherQuery } from '../weather/weather-types';
