@@ -17,6 +17,7 @@ import {
   tenMinuteRequestConcurrency,
   type NationalExtreme,
   type NationalSummary,
+  type TenMinuteRows,
   type NationalSummaryResult,
 } from './national-summary-data';
 
@@ -95,11 +96,23 @@ export class ImoObservationsNationalSummaryProvider implements NationalSummaryPr
     const dateKey = icelandDateKey(now);
     const midnight = midnightOf(dateKey);
     const hourly = parseObservationResponse(await this.transport.getHourlyObservations(hourlyObservationQuery(dateKey), signal), 'hourly');
-    const responses = await mapWithConcurrency(tenMinuteObservationRegionIds, tenMinuteRequestConcurrency, (region) =>
-      this.transport.getTenMinuteObservations(tenMinuteObservationQuery(region, dateKey), signal),
-    );
-    const tenMinute = responses.flatMap((response, index) => parseObservationResponse(response, `10-minute region ${tenMinuteObservationRegionIds[index]!}`));
-    return computeImoSummary(hourly, tenMinute, midnight, now);
+    return computeImoSummary(hourly, await this.tenMinuteRows(dateKey, signal), midnight, now);
+  }
+
+  /**
+   * Every region's ten-minute rows, or the failure of one: without all of them there is
+   * no telling where it rains most, but the hourly extremes still stand.
+   */
+  private async tenMinuteRows(dateKey: string, signal?: AbortSignal): Promise<TenMinuteRows> {
+    try {
+      const responses = await mapWithConcurrency(tenMinuteObservationRegionIds, tenMinuteRequestConcurrency, (region) =>
+        this.transport.getTenMinuteObservations(tenMinuteObservationQuery(region, dateKey), signal),
+      );
+      return responses.flatMap((response, index) => parseObservationResponse(response, `10-minute region ${tenMinuteObservationRegionIds[index]!}`));
+    } catch (failure) {
+      if (signal?.aborted) throw failure;
+      return { failure: failureText(failure) };
+    }
   }
 }
 
