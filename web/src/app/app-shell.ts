@@ -13,6 +13,7 @@ import type { CurrentWeatherResult, NormalizedWeather, WeatherQuery } from '../w
 import {
   applyFogPreset,
   applySkyPhaseStep,
+  awaitingReadingView,
   heroView,
   lightingOverridePhase,
   liveRefreshIntervalMs,
@@ -140,6 +141,8 @@ export class AppShell {
   // Null until the first weather arrives: the start text stands until then.
   private humidityMeasured: boolean | null = null;
   private renderedDate: string | null = null;
+  // The mode and place whose reading the scene state holds; null before any.
+  private readingKey: string | null = null;
 
   constructor(options: AppShellOptions = {}) {
     const doc = options.document ?? document;
@@ -246,12 +249,13 @@ export class AppShell {
     this.write('data-requested-longitude', formatShortestNumber(location.longitude));
   }
 
-  private render(state: SceneState): void {
+  /** `publish` false: only the hero's texts follow (the weather itself did not change). */
+  private render(state: SceneState, publish = true): void {
     const el = this.elements;
     const now = this.now();
     this.renderedDate = icelandDateKey(now);
     const place = this.liveLocation;
-    const view = heroView(state, {
+    const fetched = heroView(state, {
       t: (key) => this.language.t(key),
       language: this.language.getLanguage(),
       convertTemperature: (celsius) => this.units.convertTemperatureFromCelsius(celsius),
@@ -261,10 +265,17 @@ export class AppShell {
       humidityMeasured: this.humidityMeasured,
       sunTimes: sunTimes(place.latitude, place.longitude, now),
     });
+    const status = this.read('data-provider-status');
+    const awaiting = (status === 'loading' || status === 'error') && this.readingKey !== this.readingKeyNow();
+    const view = awaiting ? awaitingReadingView(fetched, (key) => this.language.t(key), status === 'loading') : fetched;
+    // The wind presenter leaves a dash alone.
+    el.wind.toggleAttribute('data-missing', awaiting);
     if (this.mode === 'simulation') this.write('data-lighting-phase-override', lightingOverridePhase(view.phase));
 
-    for (const [name, value] of Object.entries(weatherAttributes(state.weather))) this.write(name, value);
-    el.scene.dispatchEvent(new CustomEvent<NormalizedWeather>(sceneWeatherChangeEvent, { detail: state.weather, bubbles: false }));
+    if (publish) {
+      for (const [name, value] of Object.entries(weatherAttributes(state.weather))) this.write(name, value);
+      el.scene.dispatchEvent(new CustomEvent<NormalizedWeather>(sceneWeatherChangeEvent, { detail: state.weather, bubbles: false }));
+    }
 
     setText(el.temperature, view.temperature);
     setText(el.temperatureUnit, view.temperatureUnit);
@@ -309,8 +320,14 @@ export class AppShell {
     this.elements.fallbackMark.hidden = !shown;
   }
 
+  /** Whose reading a weather answer is now: live answers belong to the place, others to the mode. */
+  private readingKeyNow(): string {
+    return this.mode === 'live' ? `live:${this.liveLocation.locationId}` : this.mode;
+  }
+
   private applyFogPreset(): void {
     this.humidityMeasured = true;
+    this.readingKey = this.readingKeyNow();
     this.runtime.update((state) => applyFogPreset(state, (weather, time) => this.composer.compose(weather, time)));
     this.write('data-visual-scene', 'fog');
     this.write('data-provider-status', 'visual-preset');
@@ -324,6 +341,8 @@ export class AppShell {
     const request = this.requests.begin();
     this.write('data-provider-status', 'loading');
     this.write('data-provider-id', this.engine.getActiveProviderId());
+    const readingKey = this.readingKeyNow();
+    this.render(this.runtime.getState(), false);
     const location = this.liveLocation;
     const query: WeatherQuery =
       this.mode === 'live'
@@ -338,6 +357,7 @@ export class AppShell {
       if (!stillWanted()) return;
       this.write('data-provider-status', 'error');
       this.write('data-provider-error', describeFailure(error));
+      this.render(this.runtime.getState(), false);
       return;
     }
     if (!stillWanted()) return;
@@ -346,6 +366,7 @@ export class AppShell {
       // as such, and the place the user chose stays in the heading.
       const fixedSnapshot = this.mode === 'live' && result.providerId === 'mock';
       this.humidityMeasured = !(result.snapshot.estimated ?? []).includes('humidity');
+      this.readingKey = readingKey;
       this.applyWeather(result.weather);
       this.panel.sync({ ...result.weather });
       this.showPlaceName(fixedSnapshot ? this.liveLocation.name : result.snapshot.location.name);

@@ -305,7 +305,7 @@ describe('the IMO summary', () => {
     ['all-null winds', hourly.map((row) => ({ ...row, f: null, fx: null })), tenMinute, { windiest: null, warmest: { value: 3.5 } }, { windiest: { reason: 'no-wind' } }],
     ['all-unreadable temperatures', hourly.map((row) => ({ ...row, t: '?', tx: null, tn: null })), tenMinute, { warmest: null, coldest: null, windiest: { value: 18.3 } }, { warmest: { reason: 'no-temperature' }, coldest: { reason: 'no-temperature' } }],
   ] as const)('keeps the summary with %s', (_name, hourlyRows, tenMinuteRows, extremes, unknown) => {
-    const summary = computeImoSummary(hourlyRows, tenMinuteRows as never, midnight, now);
+    const summary = computeImoSummary(hourlyRows, tenMinuteRows, midnight, now);
     expect(summary).toMatchObject(extremes);
     expect(summary.unknown).toMatchObject(unknown);
     expect(summary.dailyExtremes?.precipitationNow).toEqual(summary.wettest);
