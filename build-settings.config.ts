@@ -28,6 +28,15 @@ export interface BuildSettings {
   branch: string;
   buildNumber: string;
   services: ServiceAddresses;
+  /** How long the page waits for any one of its own requests before treating it as failed. */
+  requestTimeoutMs: number;
+}
+
+export const defaultRequestTimeoutMs = 8000;
+
+function requestTimeout(text: string | undefined): number {
+  const value = Number(text);
+  return text !== undefined && text.trim() !== '' && Number.isInteger(value) && value > 0 ? value : defaultRequestTimeoutMs;
 }
 
 const serviceTable = addresses as Record<keyof ServiceAddresses, { env: string; default: string }>;
@@ -57,5 +66,6 @@ export function resolveBuildSettings(env: NodeJS.ProcessEnv = process.env): Buil
     branch: env.FRERIN_BRANCH ?? git('rev-parse --abbrev-ref HEAD'),
     buildNumber: env.FRERIN_BUILD_NUMBER ?? '',
     services,
+    requestTimeoutMs: requestTimeout(env.FRERIN_REQUEST_TIMEOUT_MS),
   };
 }

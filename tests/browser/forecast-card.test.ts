@@ -130,7 +130,12 @@ describe('forecast card', () => {
     app = await openApp();
     await waitForCard(app, 'error');
     const view = await cardView(app);
-    expect(view).toMatchObject({ primary: 'Ekki tókst að sækja veðurspá: Open-Meteo forecast request failed with HTTP 500.', detail: '', hours: [], days: [] });
+    expect(view).toMatchObject({
+      primary: 'Ekki tókst að sækja veðurspá: Hvorki Veðurstofa Íslands né Open-Meteo svaraði.',
+      detail: 'IMO forecast request failed with HTTP 503. · Open-Meteo forecast request failed with HTTP 500.',
+      hours: [],
+      days: [],
+    });
     // The border eases into red.
     await app.page.waitForFunction(() => getComputedStyle(document.getElementById('forecast-panel')!).borderTopColor === 'rgba(248, 113, 113, 0.25)');
     expect(await app.page.$eval('#scene', (element) => [element.getAttribute('data-forecast-status'), element.getAttribute('data-imo-forecast-health')])).toEqual(['error', 'error']);

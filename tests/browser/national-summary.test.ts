@@ -1,5 +1,5 @@
 // The "Iceland today" card in a browser page against the fixture services: the IMO
-// stations' summary, the Open-Meteo fallback when one region fails, the error when both
+// stations' summary, the Open-Meteo fallback when the hourly set fails, the error when both
 // fail and the reload on a later mode change, and nothing at all in mock mode.
 // The page's clock stands at midday of the day before, so the stations have half a day
 // of rows whatever the time the suite runs.
@@ -96,12 +96,12 @@ describe('national summary card', () => {
     expect(await app.page.evaluate(() => [document.querySelectorAll('#national-summary-panel img').length, 'injected' in window])).toEqual([0, false]);
   });
 
-  it('falls back to Open-Meteo with plain names when region 7 answers 500', async () => {
-    await fixture.script({ path: '/weather/observations/aws/10min', params: { region_id: '7' }, status: 500, headers: { 'content-type': 'text/plain' }, body: 'Internal Server Error' });
+  it('falls back to Open-Meteo with plain names when the hourly set answers 500', async () => {
+    await fixture.script({ path: '/weather/observations/aws/hour', status: 500, headers: { 'content-type': 'text/plain' }, body: 'Internal Server Error' });
     app = await openApp({ viewport: { width: 560, height: 1000 }, fixedTime: midday });
     await waitForCard(app, 'ready');
     const view = await cardView(app);
-    expect([view.provider, view.tooltip, view.toggle]).toEqual(['🟡 Open-Meteo · varaleið', 'Veðurstofa Íslands svaraði ekki: IMO 10-minute region 7 observation request failed with HTTP 500.', true]);
+    expect([view.provider, view.tooltip, view.toggle]).toEqual(['🟡 Open-Meteo · varaleið', 'Veðurstofa Íslands svaraði ekki: IMO hourly observation request failed with HTTP 500.', true]);
     expect(view.cards.some((card) => card.button)).toBe(false);
     expect(await app.page.$eval('#scene', (scene) => [scene.getAttribute('data-national-summary-provider'), scene.getAttribute('data-national-summary-fallback')])).toEqual(['open-meteo-national-summary', 'true']);
     await app.page.locator('#national-summary-panel').scrollIntoViewIfNeeded();

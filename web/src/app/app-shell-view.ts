@@ -85,6 +85,21 @@ export function lightingOverridePhase(phase: SkyPhase): SkyPhase {
   return phase === 'twilight' ? 'night' : phase;
 }
 
+/**
+ * What the hero shows while no reading stands for the chosen place (the first request,
+ * or a new place, still loading or failed): the scene keeps its sky, but no start-up
+ * value reads as a reading. The condition line says it is loading.
+ */
+export function awaitingReadingView(view: HeroView, t: (key: string) => string, loading: boolean): HeroView {
+  return {
+    ...view,
+    temperature: missingValueText,
+    wind: missingValueText,
+    humidity: missingValueText,
+    condition: loading ? t('appShell.condition.loading') : missingValueText,
+  };
+}
+
 /** The nine `data-weather-` attributes, each with its fixed decimals. */
 export function weatherAttributes(weather: NormalizedWeather): Record<string, string> {
   return {

@@ -140,12 +140,13 @@ describe('AppShell construction', () => {
 });
 
 describe('AppShell first rendering', () => {
-  it('shows the default scene before any weather arrives', () => {
+  it('shows the default scene before any weather arrives, and says it is loading instead of its values', () => {
     const events: unknown[] = [];
     scene().addEventListener(sceneWeatherChangeEvent, (event) => events.push((event as CustomEvent).detail));
     createShell().start();
-    expect([text('#temperature-value'), text('#temperature-unit'), text('#wind-value'), text('#weather-condition')]).toEqual(['10', '°C', '2,0 m/s', 'Heiðskírt']);
-    expect(text('#scene-status')).toBe('Dagur · Iceland Sky · Jafnvægi');
+    // No start-up value reads as a reading while the first one loads.
+    expect([text('#temperature-value'), text('#temperature-unit'), text('#wind-value'), text('#weather-condition'), text('#humidity-value')]).toEqual(['—', '°C', '—', 'Sæki veður…', '—']);
+    expect(text('#scene-status')).toBe('Dagur · Reykjavík · Jafnvægi');
     expect(text('#toggle-time')).toBe('Næst: Sólsetur');
     expect($('#toggle-time').getAttribute('aria-label')).toBe('Sýna næsta himinstig');
     expect([attr('data-time'), attr('data-sky-phase')]).toEqual(['day', 'day']);
@@ -160,7 +161,7 @@ describe('AppShell first rendering', () => {
   });
 
   it('renders again in the chosen language and temperature unit', () => {
-    createShell().start();
+    createShell({ query: '?provider=off' }).start();
     language.setLanguage('en');
     expect([text('#weather-condition'), text('#wind-value'), text('#scene-status')]).toEqual(['Clear', '2.0 m/s', 'Day · Reykjavík · Balanced']);
     units.setTemperatureUnit('fahrenheit');
@@ -514,9 +515,9 @@ describe('AppShell stop', () => {
 describe('AppShell hero metrics and fallback', () => {
   const metrics = () => [text('#humidity-value'), text('#sunrise-value'), text('#sunset-value')];
 
-  it('keeps the start humidity until the first answer, then shows a measured one and "—" for a stand-in', async () => {
+  it('shows no humidity until the first answer, then a measured one and "—" for a stand-in', async () => {
     createShell().start();
-    expect(text('#humidity-value')).toBe('74%');
+    expect(text('#humidity-value')).toBe('—');
     const measured = answer('imo-auto', { id: 'reykjavik', name: 'Reykjavík' }, { humidity: 0.874 });
     engine.calls[0]!.resolve(measured);
     await settle();

@@ -14,6 +14,7 @@ import {
   applyFogPreset,
   applySkyPhaseStep,
   applySunClock,
+  awaitingReadingView,
   heroView,
   lightingOverridePhase,
   liveRefreshIntervalMs,
@@ -143,6 +144,8 @@ export class AppShell {
   private renderedDate: string | null = null;
   // The real sun governs the sky until the phase button steps it or a preset fixes it; reset returns to it.
   private sunGoverns = true;
+  // The mode and place whose reading the scene state holds; null before any.
+  private readingKey: string | null = null;
 
   constructor(options: AppShellOptions = {}) {
     const doc = options.document ?? document;
@@ -253,12 +256,13 @@ export class AppShell {
     this.write('data-requested-longitude', formatShortestNumber(location.longitude));
   }
 
-  private render(state: SceneState): void {
+  /** `publish` false: only the hero's texts follow (the weather itself did not change). */
+  private render(state: SceneState, publish = true): void {
     const el = this.elements;
     const now = this.now();
     this.renderedDate = icelandDateKey(now);
     const place = this.liveLocation;
-    const view = heroView(state, {
+    const fetched = heroView(state, {
       t: (key) => this.language.t(key),
       language: this.language.getLanguage(),
       convertTemperature: (celsius) => this.units.convertTemperatureFromCelsius(celsius),
@@ -268,10 +272,17 @@ export class AppShell {
       humidityMeasured: this.humidityMeasured,
       sunTimes: sunTimes(place.latitude, place.longitude, now),
     });
+    const status = this.read('data-provider-status');
+    const awaiting = (status === 'loading' || status === 'error') && this.readingKey !== this.readingKeyNow();
+    const view = awaiting ? awaitingReadingView(fetched, (key) => this.language.t(key), status === 'loading') : fetched;
+    // The wind presenter leaves a dash alone.
+    el.wind.toggleAttribute('data-missing', awaiting);
     if (this.mode === 'simulation') this.write('data-lighting-phase-override', lightingOverridePhase(view.phase));
 
-    for (const [name, value] of Object.entries(weatherAttributes(state.weather))) this.write(name, value);
-    el.scene.dispatchEvent(new CustomEvent<NormalizedWeather>(sceneWeatherChangeEvent, { detail: state.weather, bubbles: false }));
+    if (publish) {
+      for (const [name, value] of Object.entries(weatherAttributes(state.weather))) this.write(name, value);
+      el.scene.dispatchEvent(new CustomEvent<NormalizedWeather>(sceneWeatherChangeEvent, { detail: state.weather, bubbles: false }));
+    }
 
     setText(el.temperature, view.temperature);
     setText(el.temperatureUnit, view.temperatureUnit);
@@ -325,9 +336,15 @@ export class AppShell {
     this.elements.fallbackMark.hidden = !shown;
   }
 
+  /** Whose reading a weather answer is now: live answers belong to the place, others to the mode. */
+  private readingKeyNow(): string {
+    return this.mode === 'live' ? `live:${this.liveLocation.locationId}` : this.mode;
+  }
+
   private applyFogPreset(): void {
     this.humidityMeasured = true;
     this.sunGoverns = false;
+    this.readingKey = this.readingKeyNow();
     this.runtime.update((state) => applyFogPreset(state, (weather, time) => this.composer.compose(weather, time)));
     this.write('data-visual-scene', 'fog');
     this.write('data-provider-status', 'visual-preset');
@@ -341,6 +358,8 @@ export class AppShell {
     const request = this.requests.begin();
     this.write('data-provider-status', 'loading');
     this.write('data-provider-id', this.engine.getActiveProviderId());
+    const readingKey = this.readingKeyNow();
+    this.render(this.runtime.getState(), false);
     const location = this.liveLocation;
     const query: WeatherQuery =
       this.mode === 'live'
@@ -355,6 +374,7 @@ export class AppShell {
       if (!stillWanted()) return;
       this.write('data-provider-status', 'error');
       this.write('data-provider-error', describeFailure(error));
+      this.render(this.runtime.getState(), false);
       return;
     }
     if (!stillWanted()) return;
@@ -363,6 +383,7 @@ export class AppShell {
       // as such, and the place the user chose stays in the heading.
       const fixedSnapshot = this.mode === 'live' && result.providerId === 'mock';
       this.humidityMeasured = !(result.snapshot.estimated ?? []).includes('humidity');
+      this.readingKey = readingKey;
       this.applyWeather(result.weather);
       this.panel.sync({ ...result.weather });
       this.showPlaceName(fixedSnapshot ? this.liveLocation.name : result.snapshot.location.name);

@@ -1,9 +1,9 @@
 // Rewrites the precipitation amounts that the forecast and national summary
 // cards write in mm, in the chosen precipitation unit.
 import { formatWholeNumber } from './number-format';
-import { decimalSeparator, probabilitySuffix, spokenPrecipitationUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
+import { decimalSeparator, missingValue, probabilitySuffix, spokenPrecipitationUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import { forecastUnitSourceEvent, nationalSummaryUnitSourceEvent, type ForecastUnitSource, type NationalSummaryUnitSource } from './unit-source-events';
-import { formatFixedDecimals } from './units-service';
+import { formatFixedDecimals, precipitationDecimals } from './units-service';
 
 export class PrecipitationUnitPresenter extends UnitPresenter {
   private forecast: ForecastUnitSource | null = null;
@@ -19,10 +19,11 @@ export class PrecipitationUnitPresenter extends UnitPresenter {
   }
 
   private decimals(): number {
-    return this.units.getPrecipitationUnit() === 'inches' ? 2 : 1;
+    return precipitationDecimals(this.units.getPrecipitationUnit());
   }
 
-  private format(millimeters: number): string {
+  private format(millimeters: number | null): string {
+    if (millimeters === null) return `${missingValue} ${this.units.getPrecipitationUnitSymbol()}`;
     return this.units.formatPrecipitationFromMillimeters(millimeters, this.decimals(), decimalSeparator(this.language));
   }
 
@@ -40,9 +41,11 @@ export class PrecipitationUnitPresenter extends UnitPresenter {
         const precipitation = card.querySelector('.forecast-precipitation');
         if (precipitation) precipitation.textContent = `\u{1F4A7} ${this.format(day.precipitationMillimeters)}${probabilitySuffix(day.precipitationProbability)}`;
         const time = card.querySelector('time')?.textContent ?? '';
-        const maximum = formatWholeNumber(this.units.convertTemperatureFromCelsius(day.maximumTemperatureCelsius));
-        const minimum = formatWholeNumber(this.units.convertTemperatureFromCelsius(day.minimumTemperatureCelsius));
-        const amount = formatFixedDecimals(this.units.convertPrecipitationFromMillimeters(day.precipitationMillimeters), this.decimals(), separator);
+        const whole = (celsius: number | null) => (celsius === null ? missingValue : formatWholeNumber(this.units.convertTemperatureFromCelsius(celsius)));
+        const maximum = whole(day.maximumTemperatureCelsius);
+        const minimum = whole(day.minimumTemperatureCelsius);
+        const millimeters = day.precipitationMillimeters;
+        const amount = millimeters === null ? missingValue : formatFixedDecimals(this.units.convertPrecipitationFromMillimeters(millimeters), this.decimals(), separator);
         card.setAttribute(
           'aria-label',
           `${time}, ${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.precipitation')} ${amount} ${spoken}`,

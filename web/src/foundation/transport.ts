@@ -2,6 +2,7 @@
 // relay command of the native host, in a browser page through a same-origin proxy
 // path under "/api/", and without a window straight at the service's address.
 // Every service transport goes through `sendTransportRequest`.
+import { withRequestTimeout } from './request-timeout';
 import { invokeShellCommand, isNativeShell, type CommandResponse } from './shell-bridge';
 
 export type TransportMode = 'native' | 'proxy' | 'direct';
@@ -62,6 +63,11 @@ export interface TransportRequest {
   keepCommandFailure?: boolean;
   /** The largest body read, in UTF-8 bytes; a longer one fails with `BodyTooLargeError`. */
   maxBodyBytes?: number;
+  /**
+   * The service named by the page's request time-out. The page's own fetch (proxy or
+   * direct) then fails after it; a relay command keeps the host's own time-out.
+   */
+  timeoutService?: string;
 }
 
 /** A body past the request's `maxBodyBytes`; the transport that set the bound words the message. */
@@ -142,9 +148,13 @@ export async function sendTransportRequest(request: TransportRequest, mode: Tran
     if (request.maxBodyBytes !== undefined) checkTextWithin(answer.body, request.maxBodyBytes);
     return { status: answer.status, contentType: answer.content_type ?? null, body: answer.body };
   }
-  const init: RequestInit = { headers: request.headers ?? {} };
-  if (signal) init.signal = signal;
-  const response = await fetch(mode === 'proxy' ? request.proxyUrl : request.directUrl, init);
-  const body = request.maxBodyBytes === undefined ? await response.text() : await readBodyWithin(response, request.maxBodyBytes);
-  return { status: response.status, contentType: response.headers.get('content-type'), body };
+  const address = mode === 'proxy' ? request.proxyUrl : request.directUrl;
+  const send = async (requestSignal: AbortSignal | undefined): Promise<TransportResponse> => {
+    const init: RequestInit = { headers: request.headers ?? {} };
+    if (requestSignal) init.signal = requestSignal;
+    const response = await fetch(address, init);
+    const body = request.maxBodyBytes === undefined ? await response.text() : await readBodyWithin(response, request.maxBodyBytes);
+    return { status: response.status, contentType: response.headers.get('content-type'), body };
+  };
+  return request.timeoutService === undefined ? send(signal) : withRequestTimeout(request.timeoutService, signal, send);
 }

@@ -107,6 +107,9 @@ export abstract class UnitPresenter {
   }
 }
 
+/** A value the source did not send, in any unit. */
+export const missingValue = '\u2014';
+
 export function decimalSeparator(language: LanguageService): string {
   return language.getLanguage() === 'is' ? ',' : '.';
 }

@@ -11,13 +11,14 @@ export const roadWeatherUnitSourceEvent = 'frerin:vegagerdin-unit-source';
 /** Sent by the road weather controller with how the station was chosen and how far it is. */
 export const roadWeatherDistanceSourceEvent = 'frerin:vegagerdin-distance-source';
 
+/** Null stands for a value the source did not send; it stays "—" in every unit. */
 export interface ForecastUnitSource {
-  hourly: readonly { windSpeedMetersPerSecond: number; precipitationProbability: number | null }[];
+  hourly: readonly { windSpeedMetersPerSecond: number | null; precipitationProbability: number | null }[];
   daily: readonly {
-    precipitationMillimeters: number;
+    precipitationMillimeters: number | null;
     precipitationProbability: number | null;
-    maximumTemperatureCelsius: number;
-    minimumTemperatureCelsius: number;
+    maximumTemperatureCelsius: number | null;
+    minimumTemperatureCelsius: number | null;
   }[];
 }
 

@@ -79,6 +79,11 @@ const millimetersPerInch = 25.4;
  * The scaled value is first cut to 12 significant digits so that binary noise
  * (1.45 stored as 1.4499…) does not turn a half into a round-down.
  */
+/** Decimals of a precipitation amount: an inch is 25.4 mm, so inches take two where millimetres take one. */
+export function precipitationDecimals(unit: PrecipitationUnit): number {
+  return unit === 'inches' ? 2 : 1;
+}
+
 export function formatFixedDecimals(value: number, decimals: number, separator = '.'): string {
   const places = Math.max(0, Math.min(20, Math.floor(decimals)));
   const factor = 10 ** places;

@@ -1,7 +1,7 @@
 // Rewrites the wind speeds that the hero card and the forecast, national summary
 // and road weather cards write in m/s, in the chosen wind unit.
 import { sceneWeatherChangeEvent } from './scene-events';
-import { decimalSeparator, probabilitySuffix, spokenWindUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
+import { decimalSeparator, missingValue, probabilitySuffix, spokenWindUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import {
   forecastUnitSourceEvent,
   nationalSummaryUnitSourceEvent,
@@ -36,14 +36,16 @@ export class WindUnitPresenter extends UnitPresenter {
     }
   }
 
-  private format(metersPerSecond: number): string {
+  private format(metersPerSecond: number | null): string {
+    if (metersPerSecond === null) return `${missingValue} ${this.units.getWindSpeedUnitSymbol()}`;
     return this.units.formatWindSpeedFromMetersPerSecond(metersPerSecond, 1, decimalSeparator(this.language));
   }
 
   protected rewrite(): void {
     const doc = this.doc;
     const hero = doc.getElementById('wind-value');
-    if (hero && this.sceneWind !== null) hero.textContent = this.format(this.sceneWind);
+    // The hero marks a wind it shows as not known (no reading yet): nothing to convert.
+    if (hero && this.sceneWind !== null && !hero.hasAttribute('data-missing')) hero.textContent = this.format(this.sceneWind);
 
     if (this.forecast) {
       const cards = doc.querySelectorAll<HTMLElement>('.forecast-hour-card');
@@ -57,7 +59,8 @@ export class WindUnitPresenter extends UnitPresenter {
         if (detail) detail.textContent = `${this.format(hour.windSpeedMetersPerSecond)}${probabilitySuffix(hour.precipitationProbability)}`;
         const time = card.querySelector('time')?.textContent ?? '';
         const temperature = (card.querySelector('.forecast-temperature')?.textContent ?? '').replace(/°$/, '');
-        const wind = formatFixedDecimals(this.units.convertWindSpeedFromMetersPerSecond(hour.windSpeedMetersPerSecond), 1, separator);
+        const speed = hour.windSpeedMetersPerSecond;
+        const wind = speed === null ? missingValue : formatFixedDecimals(this.units.convertWindSpeedFromMetersPerSecond(speed), 1, separator);
         card.setAttribute('aria-label', `${time}, ${temperature} ${this.language.t('forecast.aria.degrees')}, ${this.language.t('forecast.aria.wind')} ${wind} ${spoken}`);
       }
     }

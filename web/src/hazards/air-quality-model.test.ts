@@ -207,13 +207,13 @@ describe('OpenMeteoAirQualityProvider', () => {
     ...extra,
   });
 
-  it('asks its parameters in order, with no signal, and reads the zone-less time at the stated offset', async () => {
+  it('asks its parameters in order, under the page\'s time-out, and reads the zone-less time at the stated offset', async () => {
     const fetch = vi.fn(async (_input: string, _init?: RequestInit) => jsonResponse(answer({}, { utc_offset_seconds: 3600 })));
     const snapshot = await new OpenMeteoAirQualityProvider({ fetch }).getAirQuality(reykjavik);
     const [url, init] = fetch.mock.calls[0]!;
     expect(url).toBe(buildOpenMeteoAirQualityUrl(64.1466, -21.9426));
     expect(url).toMatch(/\/v1\/air-quality\?latitude=64\.1466&longitude=-21\.9426&current=european_aqi%2Cpm2_5%2Cpm10%2Cnitrogen_dioxide%2Cozone&timezone=auto$/);
-    expect(init).toEqual({ headers: { Accept: 'application/json' } });
+    expect(init).toEqual({ headers: { Accept: 'application/json' }, signal: expect.any(AbortSignal) });
     // Whatever the device's zone (this suite runs in UTC and in New York).
     expect(snapshot.generatedAt.toISOString()).toBe('2026-12-16T10:00:00.000Z');
     expect(snapshot).toMatchObject({ europeanAqi: 18, level: 'good', pm25: 4.1, ozone: 51.2 });

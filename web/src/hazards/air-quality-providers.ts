@@ -2,6 +2,7 @@
 // Open-Meteo's air-quality service, and the snapshot shown when neither answers.
 import { serviceAddresses } from '../foundation/build-settings';
 import { currentTransportMode, type TransportMode } from '../foundation/transport';
+import { fetchWithTimeout } from '../foundation/request-timeout';
 import { parseIcelandTime } from '../weather/iceland-time';
 import {
   airQualityAdvice,
@@ -154,7 +155,7 @@ export class OpenMeteoAirQualityProvider implements AirQualityProvider {
   }
 
   async getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
-    const response = await this.fetcher(buildOpenMeteoAirQualityUrl(query.latitude, query.longitude), { headers: { Accept: 'application/json' } });
+    const response = await fetchWithTimeout('Open-Meteo air quality', buildOpenMeteoAirQualityUrl(query.latitude, query.longitude), { headers: { Accept: 'application/json' } }, { fetch: this.fetcher });
     if (response.status < 200 || response.status > 299) throw new Error(`Air quality request failed (${response.status}).`);
     const answer = (await response.json()) as unknown;
     if (!isPlainObject(answer) || !isPlainObject(answer.current)) throw new Error(missingCurrentMessage);

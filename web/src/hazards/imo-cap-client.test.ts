@@ -17,13 +17,13 @@ async function failureOf(promise: Promise<unknown>): Promise<string> {
 }
 
 describe('fetchImoCapAlerts', () => {
-  it('asks the IMO API itself, with both headers and no signal', async () => {
+  it('asks the IMO API itself, with both headers, under the page\'s time-out', async () => {
     const { fetchImpl } = answering(200, '[]');
     await fetchImoCapAlerts(fetchImpl);
     expect(fetchImpl).toHaveBeenCalledTimes(1);
     const [url, init] = fetchImpl.mock.calls[0]!;
     expect(url).toBe(`${serviceAddresses.imoApi}/cap/capbroker/active/detailed/all`);
-    expect(init).toEqual({ method: 'GET', headers: { Accept: 'application/json', 'x-vi-api-version': '2026-04-14' }, cache: 'no-store' });
+    expect(init).toEqual({ method: 'GET', headers: { Accept: 'application/json', 'x-vi-api-version': '2026-04-14' }, cache: 'no-store', signal: expect.any(AbortSignal) });
   });
 
   it('reads 204 as none active without reading the body', async () => {

@@ -1,7 +1,8 @@
 // The IMO list of active CAP alerts and the readers of its records. The list is
-// always fetched by the page itself, on every path, without time-out. It is outside
+// always fetched by the page itself, on every path, under the page's request time-out. It is outside
 // input and read as JSON only: no XML or HTML parser ever sees the body.
 import { serviceAddresses } from '../foundation/build-settings';
+import { fetchWithTimeout } from '../foundation/request-timeout';
 
 export const capAlertsPath = '/cap/capbroker/active/detailed/all';
 export const capApiVersion = '2026-04-14';
@@ -40,13 +41,13 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 
 /** The active alerts in the service's order; 204 is "none active". */
 export async function fetchImoCapAlerts(fetchImpl: FetchFunction = (input, init) => fetch(input, init)): Promise<CapAlert[]> {
-  const response = await fetchImpl(capAlertsUrl(), {
+  const response = await fetchWithTimeout('IMO CAP', capAlertsUrl(), {
     method: 'GET',
     headers: { Accept: 'application/json', 'x-vi-api-version': capApiVersion },
     // Past the HTTP cache: a browser holds a second request for a URL still in flight
     // (for 20 s in Chromium), so one hung fetch would stall the next one.
     cache: 'no-store',
-  });
+  }, { fetch: fetchImpl });
   if (response.status === 204) return [];
   if (response.status < 200 || response.status > 299) throw new Error(`IMO CAP request failed (${response.status}).`);
   const text = await response.text();

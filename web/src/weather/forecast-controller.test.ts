@@ -170,7 +170,7 @@ describe('ForecastController', () => {
         'open-meteo-forecast',
         '1475',
       ]);
-      expect(card().querySelector('.forecast-provider-primary')?.textContent).toBe('Ekki tókst að sækja veðurspá: Open-Meteo forecast request failed with HTTP 500.');
+      expect(card().querySelector('.forecast-provider-detail')?.textContent).toBe('Open-Meteo forecast request failed with HTTP 500.');
       expect([asked.length, vi.getTimerCount()]).toEqual([2, 0]);
     } finally {
       vi.useRealTimers();
@@ -182,7 +182,7 @@ describe('ForecastController', () => {
     await choose('reykjavik');
     asked[0]!.reject('relay gone');
     await flush();
-    expect(card().querySelector('.forecast-provider-primary')?.textContent).toBe('Ekki tókst að sækja veðurspá: relay gone');
+    expect(card().querySelector('.forecast-provider-detail')?.textContent).toBe('relay gone');
   });
 
   it('drops answers after stop, keeps the card, and does not ask again for the same place after a restart', async () => {

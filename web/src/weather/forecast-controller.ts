@@ -72,7 +72,7 @@ export class ForecastController {
       },
       (failure: unknown) => {
         if (!request.isCurrent()) return;
-        this.panel.setError(failureMessage(failure));
+        this.panel.setError(failureMessage(failure), failure);
         scene.setAttribute('data-forecast-status', 'error');
         scene.setAttribute('data-imo-forecast-health', 'error');
       },

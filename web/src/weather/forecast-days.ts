@@ -26,6 +26,10 @@ export function aggregateDailyForecast(points: readonly HourlyForecastPoint[]): 
     .map(summariseDay);
 }
 
+function readings(values: readonly (number | null)[]): number[] {
+  return values.filter((value): value is number => value !== null);
+}
+
 function summariseDay(points: HourlyForecastPoint[]): DailyForecastPoint {
   let representative = points[0]!;
   for (const point of points) {
@@ -34,14 +38,17 @@ function summariseDay(points: HourlyForecastPoint[]): DailyForecastPoint {
   }
   const day = representative.time;
   const temperatures = points.map((point) => point.temperatureCelsius);
+  const precipitation = readings(points.map((point) => point.precipitationMillimeters));
+  const winds = readings(points.map((point) => point.windSpeedMetersPerSecond));
   return {
     date: new Date(Date.UTC(day.getUTCFullYear(), day.getUTCMonth(), day.getUTCDate())),
     condition: representative.condition,
     minimumTemperatureCelsius: Math.min(...temperatures),
     maximumTemperatureCelsius: Math.max(...temperatures),
-    precipitationMillimeters: points.reduce((sum, point) => sum + Math.max(0, point.precipitationMillimeters), 0),
+    // Only what was read counts; a day without any reading of it has none.
+    precipitationMillimeters: precipitation.length === 0 ? null : precipitation.reduce((sum, value) => sum + Math.max(0, value), 0),
     precipitationProbability: null,
-    maximumWindSpeedMetersPerSecond: Math.max(...points.map((point) => point.windSpeedMetersPerSecond)),
+    maximumWindSpeedMetersPerSecond: winds.length === 0 ? null : Math.max(...winds),
     sunrise: null,
     sunset: null,
   };

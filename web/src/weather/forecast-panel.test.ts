@@ -4,7 +4,7 @@ import { LanguageService } from '../foundation/language-service';
 import { UnitsService } from '../foundation/units-service';
 import { memoryStorage } from '../test-support/storage';
 import { ForecastPanel, extendedForecastInsufficientMessage } from './forecast-panel';
-import type { DailyForecastPoint, Forecast, HourlyForecastPoint } from './forecast-types';
+import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint } from './forecast-types';
 
 let language: LanguageService;
 let units: UnitsService;
@@ -196,15 +196,27 @@ describe('ForecastPanel states', () => {
   it('an error removes the cards, keeps the loading name and follows the language', () => {
     panel.render(forecast(), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 412, null);
     panel.setLoading('Akureyri');
-    panel.setError('Open-Meteo forecast request failed with HTTP 503.');
+    const failure = new ForecastUnavailableError(['imo', 'open-meteo'], ['IMO forecast request timed out after 8 seconds.', 'Failed to fetch']);
+    panel.setError(failure.message, failure);
     expect([panel.root.getAttribute('data-status'), text('.forecast-provider-primary'), text('.forecast-location'), panel.root.querySelectorAll('article').length]).toEqual([
       'error',
-      'Ekki tókst að sækja veðurspá: Open-Meteo forecast request failed with HTTP 503.',
+      'Ekki tókst að sækja veðurspá: Hvorki Veðurstofa Íslands né Open-Meteo svaraði.',
       'Akureyri',
       0,
     ]);
     language.setLanguage('en');
-    expect(text('.forecast-provider-primary')).toBe('Could not fetch weather forecast: Open-Meteo forecast request failed with HTTP 503.');
+    expect(text('.forecast-provider-primary')).toBe('Could not fetch weather forecast: Neither Veðurstofa Íslands nor Open-Meteo responded.');
+  });
+
+  // The translated line names the services; the browser's raw text only follows, smaller.
+  it.each([
+    [new ForecastUnavailableError(['imo', 'open-meteo'], ['IMO forecast request failed with HTTP 500.', 'Failed to fetch']), 'Hvorki Veðurstofa Íslands né Open-Meteo svaraði.', 'IMO forecast request failed with HTTP 500. · Failed to fetch'],
+    [new ForecastUnavailableError(['open-meteo'], ['Open-Meteo forecast request timed out after 8 seconds.']), 'Open-Meteo svaraði ekki og spá Veðurstofu Íslands nær ekki fimm dögum.', 'Open-Meteo forecast request timed out after 8 seconds.'],
+    ['Failed to fetch', 'Spáþjónustan svaraði ekki.', 'Failed to fetch'],
+  ])('an error of %s puts the service line first and the technical text in the detail', (failure, line, detail) => {
+    panel.setError(typeof failure === 'string' ? failure : failure.message, failure);
+    expect([text('.forecast-provider-primary'), text('.forecast-provider-detail')]).toEqual([`Ekki tókst að sækja veðurspá: ${line}`, detail]);
+    expect(text('.forecast-provider-primary')).not.toContain('Failed to fetch');
   });
 
   it('sets outside names and messages as text, never markup', () => {
@@ -213,6 +225,41 @@ describe('ForecastPanel states', () => {
     panel.render(forecast({ location: { id: 'x', name, latitude: 0, longitude: 0 }, sourceStation: { id: '<b>1</b>', name } }), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 5, null);
     panel.setError(name);
     expect(panel.root.querySelector('img, b')).toBeNull();
-    expect(text('.forecast-provider-primary')).toBe(`Ekki tókst að sækja veðurspá: ${name}`);
+    expect(text('.forecast-provider-detail')).toBe(name);
+  });
+});
+
+describe('ForecastPanel with values the source did not send', () => {
+  const hourCard = () => panel.root.querySelector('.forecast-hour-card')!;
+  const dayCard = () => panel.root.querySelector('.forecast-day-card')!;
+  const inside = (card: Element, selector: string) => card.querySelector(selector)?.textContent;
+
+  it.each([
+    ['no wind', { windSpeedMetersPerSecond: null }, { icon: '\u{1F327}\uFE0F', detail: '— m/s', condition: 'rain' }],
+    ['no weather code', { condition: null }, { icon: '—', detail: '4,2 m/s', condition: 'unknown' }],
+  ])('an hour with %s shows a dash, never 0 or a guessed icon', (_name, extra, expected) => {
+    panel.render(forecast({ hourly: [hour(0, extra)] }), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 5, null);
+    expect({ icon: inside(hourCard(), '.forecast-icon'), detail: inside(hourCard(), '.forecast-detail'), condition: hourCard().getAttribute('data-condition') }).toEqual(expected);
+  });
+
+  it.each([
+    ['no maximum', { maximumTemperatureCelsius: null }, ['—', '-4°', '💧 2,4 mm · 80%']],
+    ['no minimum', { minimumTemperatureCelsius: null }, ['2°', '—', '💧 2,4 mm · 80%']],
+    ['no precipitation', { precipitationMillimeters: null, precipitationProbability: null }, ['2°', '-4°', '💧 — mm']],
+  ])('a day with %s shows a dash in its place', (_name, extra, expected) => {
+    panel.render(forecast({ daily: [day(0, extra)] }), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 5, null);
+    expect(['.forecast-maximum', '.forecast-minimum', '.forecast-precipitation'].map((selector) => inside(dayCard(), selector))).toEqual(expected);
+  });
+
+  // Reykjavík on 16 December: sunrise 11:22, sunset 15:30.
+  it.each([
+    ['clear', 23, '\u{1F319}', 'true'],
+    ['partly-cloudy', 2, '\u{1F319}', 'true'],
+    ['clear', 13, '\u2600\uFE0F', null],
+    ['rain', 23, '\u{1F327}\uFE0F', 'true'],
+  ])('a %s hour at %i:00 in December shows %s', (condition, utcHour, icon, night) => {
+    const time = new Date(Date.UTC(2026, 11, 16, utcHour));
+    panel.render(forecast({ hourly: [hour(0, { time, condition: condition as HourlyForecastPoint['condition'] })] }), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 5, null);
+    expect([inside(hourCard(), '.forecast-icon'), hourCard().getAttribute('data-night')]).toEqual([icon, night]);
   });
 });

@@ -6,7 +6,8 @@ import { describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } fr
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatWholeNumber } from '../foundation/number-format';
 import { formatFixedDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
-import type { DailyForecastPoint, Forecast, HourlyForecastPoint, ImoForecastHealth } from './forecast-types';
+import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
+import { isSunDown } from './forecast-night';
 import { formatIcelandClock } from './iceland-time';
 import type { WeatherCondition } from './weather-types';
 
@@ -30,6 +31,34 @@ const conditionLabelKeys: Readonly<Record<WeatherCondition, string>> = Object.fr
   storm: 'appShell.condition.storm',
   fog: 'appShell.condition.fog',
 });
+
+/** The night form of the conditions that show the sky itself (the style sheet adds the cloud of "partly-cloudy"). */
+export const nightConditionIcons: Readonly<Partial<Record<WeatherCondition, string>>> = Object.freeze({
+  clear: '\u{1F319}',
+  'partly-cloudy': '\u{1F319}',
+});
+
+/** Stands for a value the source did not send. */
+export const missingForecastValue = '\u2014';
+
+/** A whole temperature with its degree sign; a missing one is the dash alone. */
+function degrees(text: string): string {
+  return text === missingForecastValue ? text : `${text}°`;
+}
+
+/** The icon of an hour or a day; none is guessed for a missing condition. */
+export function forecastIcon(condition: WeatherCondition | null, night: boolean): string {
+  if (condition === null) return missingForecastValue;
+  return (night ? nightConditionIcons[condition] : undefined) ?? conditionIcons[condition];
+}
+
+/** The dictionary key of the line that names the failed services. */
+export function forecastFailureKey(failure: ForecastUnavailableError | null): string {
+  if (failure === null) return 'forecast.error.serviceUnavailable';
+  const services = failure.failedServices;
+  if (services.includes('imo') && services.includes('open-meteo')) return 'forecast.error.bothUnavailable';
+  return services.includes('open-meteo') ? 'forecast.error.openMeteoUnavailable' : 'forecast.error.serviceUnavailable';
+}
 
 export const weekdayKeys = Object.freeze([
   'forecast.weekday.sun',
@@ -83,6 +112,7 @@ export class ForecastPanel {
   private loadingLocationName: string | null = null;
   private lastRender: ForecastRender | null = null;
   private errorDetail: string | null = null;
+  private errorFailure: ForecastUnavailableError | null = null;
 
   constructor(options: ForecastPanelOptions = {}) {
     this.doc = options.document ?? document;
@@ -206,22 +236,28 @@ export class ForecastPanel {
     this.updated.dateTime = descriptor.updatedAt.toISOString();
     this.updated.textContent = `${t('common.updated')} ${formatIcelandClock(descriptor.updatedAt, this.language.getLanguage())}`;
 
-    this.hourlyTrack.replaceChildren(...forecast.hourly.slice(0, hourCardCount).map((hour) => this.hourCard(hour)));
+    const { latitude, longitude } = forecast.location;
+    this.hourlyTrack.replaceChildren(...forecast.hourly.slice(0, hourCardCount).map((hour) => this.hourCard(hour, isSunDown(latitude, longitude, hour.time))));
     this.dailyGrid.replaceChildren(...forecast.daily.slice(0, dayCardCount).map((day) => this.dayCard(day)));
   }
 
-  setError(message: string): void {
+  /** The failure itself, when known, names the services that failed. */
+  setError(message: string, failure?: unknown): void {
     this.root.hidden = false;
     this.root.setAttribute('data-status', 'error');
     this.lastRender = null;
     this.errorDetail = message;
+    this.errorFailure = failure instanceof ForecastUnavailableError ? failure : null;
     this.showError();
   }
 
   private showError(): void {
     if (this.errorDetail === null) return;
-    this.primary.textContent = `${this.language.t('forecast.errorPrefix')}: ${this.errorDetail}`;
+    // The translated line first, naming the services; the technical text after it, smaller.
+    const t = (key: string) => this.language.t(key);
+    this.primary.textContent = `${t('forecast.errorPrefix')}: ${t(forecastFailureKey(this.errorFailure))}`;
     this.clearDetail();
+    this.detail.textContent = this.errorFailure ? this.errorFailure.details.join(' · ') : this.errorDetail;
     this.hourlyTrack.replaceChildren();
     this.dailyGrid.replaceChildren();
   }
@@ -249,20 +285,30 @@ export class ForecastPanel {
     return formatFixedDecimals(value, 1, this.language.getLanguage() === 'is' ? ',' : '.');
   }
 
-  private temperature(celsius: number): string {
-    return formatWholeNumber(this.units.convertTemperatureFromCelsius(celsius));
+  private optionalDecimal(value: number | null): string {
+    return value === null ? missingForecastValue : this.decimal(value);
   }
 
-  private hourCard(hour: HourlyForecastPoint): HTMLElement {
+  private temperature(celsius: number | null): string {
+    return celsius === null ? missingForecastValue : formatWholeNumber(this.units.convertTemperatureFromCelsius(celsius));
+  }
+
+  private icon(condition: WeatherCondition | null, night: boolean): HTMLElement {
+    const icon = element(this.doc, 'span', condition === null ? 'forecast-icon forecast-icon-missing' : 'forecast-icon', forecastIcon(condition, night));
+    icon.setAttribute('aria-hidden', 'true');
+    return icon;
+  }
+
+  private hourCard(hour: HourlyForecastPoint, night: boolean): HTMLElement {
     const t = (key: string) => this.language.t(key);
     const card = element(this.doc, 'article', 'forecast-hour-card');
-    card.setAttribute('data-condition', hour.condition);
+    card.setAttribute('data-condition', hour.condition ?? 'unknown');
+    if (night) card.setAttribute('data-night', 'true');
     const time = element(this.doc, 'time', undefined, formatIcelandClock(hour.time, this.language.getLanguage()));
     time.dateTime = hour.time.toISOString();
-    const icon = element(this.doc, 'span', 'forecast-icon', conditionIcons[hour.condition]);
-    icon.setAttribute('aria-hidden', 'true');
+    const icon = this.icon(hour.condition, night);
     const temperature = this.temperature(hour.temperatureCelsius);
-    const wind = this.decimal(hour.windSpeedMetersPerSecond);
+    const wind = this.optionalDecimal(hour.windSpeedMetersPerSecond);
     const probability = hour.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(hour.precipitationProbability * 100, 0)}%`;
     card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind} m/s${probability}`));
     card.setAttribute('aria-label', `${time.textContent}, ${t(conditionLabelKeys[hour.condition])}, ${temperature} ${t('forecast.aria.degrees')}, ${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
@@ -272,24 +318,23 @@ export class ForecastPanel {
   private dayCard(day: DailyForecastPoint): HTMLElement {
     const t = (key: string) => this.language.t(key);
     const card = element(this.doc, 'article', 'forecast-day-card');
-    card.setAttribute('data-condition', day.condition);
+    card.setAttribute('data-condition', day.condition ?? 'unknown');
     // The weekday of the day's Iceland date, wherever the device is.
     const weekday = t(weekdayKeys[day.date.getUTCDay()]!);
     const time = element(this.doc, 'time', undefined, weekday);
     time.dateTime = day.date.toISOString();
-    const icon = element(this.doc, 'span', 'forecast-icon', conditionIcons[day.condition]);
-    icon.setAttribute('aria-hidden', 'true');
+    const icon = this.icon(day.condition, false);
     const maximum = this.temperature(day.maximumTemperatureCelsius);
     const minimum = this.temperature(day.minimumTemperatureCelsius);
     const range = element(this.doc, 'div', 'forecast-temperature-range');
-    const high = element(this.doc, 'strong', 'forecast-maximum', `${maximum}°`);
+    const high = element(this.doc, 'strong', 'forecast-maximum', degrees(maximum));
     high.title = t('forecast.temperature.maximum');
     const separator = element(this.doc, 'span', 'forecast-temperature-separator', '/');
     separator.setAttribute('aria-hidden', 'true');
-    const low = element(this.doc, 'span', 'forecast-minimum', `${minimum}°`);
+    const low = element(this.doc, 'span', 'forecast-minimum', degrees(minimum));
     low.title = t('forecast.temperature.minimum');
     range.append(high, separator, low);
-    const millimetres = this.decimal(day.precipitationMillimeters);
+    const millimetres = this.optionalDecimal(day.precipitationMillimeters);
     const probability = day.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(day.precipitationProbability * 100, 0)}%`;
     card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres} mm${probability}`));
     card.setAttribute(

@@ -2,7 +2,7 @@
 // Open-Meteo; Open-Meteo for both when IMO fails; the station's own days when
 // Open-Meteo fails and the station gives at least five of them.
 import { maximumForecastDays } from './forecast-days';
-import { failureMessage, hourMs, type Forecast, type ForecastProvider, type ForecastResult, type HourlyForecastPoint } from './forecast-types';
+import { failureMessage, ForecastUnavailableError, hourMs, type Forecast, type ForecastProvider, type ForecastResult, type HourlyForecastPoint } from './forecast-types';
 import { maximumForecastHours } from './providers/imo-auto-forecast-provider';
 import type { WeatherQuery } from './weather-types';
 
@@ -10,6 +10,13 @@ export const minimumImoForecastDays = 5;
 
 function cut(forecast: Forecast, hourly: HourlyForecastPoint[] = forecast.hourly): Forecast {
   return { ...forecast, hourly: hourly.slice(0, maximumForecastHours), daily: forecast.daily.slice(0, maximumForecastDays) };
+}
+
+/** An abort stays the caller's abort; any other failure says which services failed. */
+function unavailable(services: ForecastUnavailableError['failedServices'], failures: unknown[]): unknown {
+  const last = failures[failures.length - 1];
+  if (typeof last === 'object' && last !== null && (last as { name?: unknown }).name === 'AbortError') return last;
+  return new ForecastUnavailableError(services, failures.map(failureMessage), { cause: last });
 }
 
 export class ForecastService {
@@ -26,7 +33,12 @@ export class ForecastService {
     try {
       imo = await this.imoProvider.getForecast(query);
     } catch (imoFailure) {
-      const fallback = await this.fallbackProvider.getForecast(query);
+      let fallback: Forecast;
+      try {
+        fallback = await this.fallbackProvider.getForecast(query);
+      } catch (fallbackFailure) {
+        throw unavailable(['imo', 'open-meteo'], [imoFailure, fallbackFailure]);
+      }
       // Open-Meteo's hours begin at the place's midnight; keep the same window as the station's.
       const earliest = Date.now() - hourMs;
       const upcoming = fallback.hourly.filter((hour) => hour.time.getTime() >= earliest);
@@ -46,7 +58,7 @@ export class ForecastService {
     try {
       days = await this.fallbackProvider.getForecast(query);
     } catch (daysFailure) {
-      if (imo.daily.length < minimumImoForecastDays) throw daysFailure;
+      if (imo.daily.length < minimumImoForecastDays) throw unavailable(['open-meteo'], [daysFailure]);
       return {
         forecast: cut(imo),
         hourlyProviderId: imo.providerId,

@@ -5,28 +5,32 @@ import type { WeatherCondition, WeatherQuery } from './weather-types';
 export interface HourlyForecastPoint {
   /** Start of the hour (or the station point's time). */
   time: Date;
-  condition: WeatherCondition;
+  /** Null when the source sent no readable weather code: no icon is guessed for it. */
+  condition: WeatherCondition | null;
+  /** An hour without a temperature is left out, so this is always a reading. */
   temperatureCelsius: number;
-  /** mm, at least 0. */
-  precipitationMillimeters: number;
+  /** mm, at least 0; null when the source sent none. */
+  precipitationMillimeters: number | null;
   /** Fraction 0..1; null from IMO. */
   precipitationProbability: number | null;
   /** Fraction 0..1. */
   cloudCover: number;
-  windSpeedMetersPerSecond: number;
+  /** Null when the source sent none. */
+  windSpeedMetersPerSecond: number | null;
   windDirectionDegrees: number;
 }
 
 export interface DailyForecastPoint {
   /** Station days: midnight of the Iceland date; Open-Meteo days: noon at the place. */
   date: Date;
-  condition: WeatherCondition;
-  minimumTemperatureCelsius: number;
-  maximumTemperatureCelsius: number;
-  /** The day's sum, mm, at least 0. */
-  precipitationMillimeters: number;
+  condition: WeatherCondition | null;
+  /** Null when the source sent none (a day with neither is left out). */
+  minimumTemperatureCelsius: number | null;
+  maximumTemperatureCelsius: number | null;
+  /** The day's sum, mm, at least 0; null when the source sent none. */
+  precipitationMillimeters: number | null;
   precipitationProbability: number | null;
-  maximumWindSpeedMetersPerSecond: number;
+  maximumWindSpeedMetersPerSecond: number | null;
   sunrise: Date | null;
   sunset: Date | null;
 }
@@ -74,6 +78,24 @@ export interface ForecastResult {
 
 export const hourMs = 3_600_000;
 export const dayMs = 86_400_000;
+
+export type ForecastSourceName = 'imo' | 'open-meteo';
+
+/**
+ * The forecast could not be had: which services failed and what each said. The
+ * message stays the last failure's (Open-Meteo's), as before.
+ */
+export class ForecastUnavailableError extends Error {
+  constructor(
+    readonly failedServices: readonly ForecastSourceName[],
+    /** The technical text of each failure, in the order the services were asked. */
+    readonly details: readonly string[],
+    options?: ErrorOptions,
+  ) {
+    super(details[details.length - 1] ?? 'Forecast unavailable.', options);
+    this.name = 'ForecastUnavailableError';
+  }
+}
 
 /** The message of any thrown value. */
 export function failureMessage(failure: unknown): string {

@@ -47,6 +47,10 @@ describe('IMO value rules', () => {
     ['Haglél', 'storm'],
     ['Rigning og snjókoma', 'snow'],
     ['Snjóél', 'snow'],
+    // Snow showers on their own, as the feed words them.
+    ['Él', 'snow'],
+    ['Éljagangur', 'snow'],
+    ['Skúrir eða él', 'snow'],
     ['Slydda', 'snow'],
     ['Slydduél', 'snow'],
     ['Lítils háttar slydda', 'snow'],

@@ -30,10 +30,11 @@ export function imoWindDirectionDegrees(text: string | null): number {
 }
 
 // First row with a pattern anywhere in the lower-cased text wins. The feed is asked
-// for Icelandic texts, so sleet ("Slydda", "Slydduél") is matched in Icelandic too.
+// for Icelandic texts, so sleet ("Slydda", "Slydduél") is matched in Icelandic too, and
+// snow showers ("Él", "Éljagangur", "Snjóél") by their "él".
 const conditionRows: ReadonlyArray<readonly [readonly string[], WeatherCondition]> = [
   [['þrum', 'thunder', 'hagl', 'hail'], 'storm'],
-  [['snjó', 'snow', 'sleet', 'slydd', 'skafren'], 'snow'],
+  [['snjó', 'snow', 'sleet', 'slydd', 'skafren', 'él'], 'snow'],
   [['rigning', 'rain', 'súld', 'drizzle', 'skúr', 'shower', 'frostregn'], 'rain'],
   [['þok', 'mist', 'fog'], 'fog'],
   [['heið', 'clear', 'sunny'], 'clear'],

@@ -31,7 +31,7 @@ describe('IMO XML transport', () => {
     vi.stubGlobal('fetch', fetchMock);
     const signal = new AbortController().signal;
     const answer = await createImoXmlTransport().getXml(imoForecastQuery('1475'), signal);
-    expect(fetchMock).toHaveBeenCalledWith(`/api/imo/?${query}`, { headers: { Accept: 'application/xml,text/xml' }, signal });
+    expect(fetchMock).toHaveBeenCalledWith(`/api/imo/?${query}`, { headers: { Accept: 'application/xml,text/xml' }, signal: expect.any(AbortSignal) });
     expect(answer).toEqual({ status: 200, contentType: 'text/xml', body: '<forecasts/>' });
   });
 });

@@ -24,6 +24,7 @@ export class ImoXmlTransport {
         directUrl: buildImoXmlUrl(query, 'direct'),
         headers: { Accept: imoXmlAccept },
         signal: signal ?? undefined,
+        timeoutService: 'IMO XML',
       },
       mode,
     );

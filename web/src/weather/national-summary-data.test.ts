@@ -153,8 +153,8 @@ describe('extremes', () => {
     if (!('gustMetersPerSecond' in expected)) expect(windiest).not.toHaveProperty('gustMetersPerSecond');
   });
 
-  it('fails without any usable wind', () => {
-    expect(() => findWindiest([{ station: 1, f: '?' }])).toThrow('IMO hourly observations did not contain a usable national wind extreme.');
+  it('finds no windiest without any usable wind', () => {
+    expect(findWindiest([{ station: 1, f: '?' }, { station: 2, f: null, fg: 12 }])).toBeNull();
   });
 
   it.each([
@@ -206,7 +206,32 @@ describe('current precipitation', () => {
   it('all dry: the first station with a usable step, at 0', () => {
     const rows = [...gauge(3, [['12:00', 1], ['12:10', 1]]), ...gauge(4, [['12:00', 2], ['12:10', 2]])];
     expect(selectWettestNow(currentPrecipitationByStation(timed(rows)))).toEqual({ locationId: '3', locationName: 'Stöð 3', value: 0 });
-    expect(() => selectWettestNow(new Map())).toThrow('IMO 10-minute observations did not contain a usable current precipitation interval.');
+    expect(selectWettestNow(new Map())).toBeNull();
+  });
+
+  // The service's own ten-minute rows carry `r`, the amount of the ten minutes ending
+  // at the row's time, and no `r_raw`: the rows' spacing shows the interval.
+  const reported = (station: number, points: Array<[string, number | string | null]>) =>
+    points.map(([clock, r]) => ({ station, name: `Stöð ${station}`, time: `2026-02-15T${clock}:00Z`, r }));
+  it.each([
+    ['r of the last of two rows ten minutes apart', reported(1, [['12:00', 0.1], ['12:10', 0.3]]), 0.3],
+    ['r as text with a decimal comma', reported(1, [['12:00', 0], ['12:10', '0,6']]), 0.6],
+    ['r null in the last row', reported(1, [['12:00', 0.2], ['12:10', null]]), null],
+    ['r of a single row (no interval shown)', reported(1, [['12:10', 0.3]]), null],
+    ['r of rows an hour apart', reported(1, [['11:10', 0.1], ['12:10', 0.3]]), null],
+    ['r negative', reported(1, [['12:00', 0], ['12:10', -0.1]]), null],
+  ])('%s', (_name, rows, expected) => {
+    const value = currentPrecipitationByStation(timed(rows)).get('1')?.value;
+    if (expected === null) expect(value).toBeUndefined();
+    else expect(value).toBeCloseTo(expected, 10);
+  });
+
+  it('takes the running total\'s step where both rows carry it, before r', () => {
+    const rows = [
+      { station: 1, time: '2026-02-15T12:00:00Z', r: 0.9, r_raw: 10.2 },
+      { station: 1, time: '2026-02-15T12:10:00Z', r: 0.9, r_raw: 10.6 },
+    ];
+    expect(currentPrecipitationByStation(timed(rows)).get('1')?.value).toBeCloseTo(0.4, 10);
   });
 });
 
@@ -261,9 +286,42 @@ describe('the IMO summary', () => {
 
   it.each([
     ['no hourly row today', [], tenMinute, 'IMO returned no hourly observations for today yet.'],
-    ['no ten-minute row today', hourly, [], 'IMO returned no 10-minute observations for today yet.'],
-    ['no usable temperature', [{ station: 1, time: '2026-02-15T12:00:00', t: '?', f: 3 }], tenMinute, 'IMO hourly observations did not contain a usable national extreme.'],
+    ['no headline extreme at all', [{ station: 1, time: '2026-02-15T12:00:00', t: '?', f: null }], [], 'IMO hourly observations did not contain a usable national extreme.'],
   ])('fails with %s', (_name, hourlyRows, tenMinuteRows, message) => {
     expect(() => computeImoSummary(hourlyRows, tenMinuteRows, midnight, now)).toThrow(message);
+  });
+
+  // Each extreme stands on its own: what cannot be read is null with its reason, the rest stays.
+  it.each([
+    ['no ten-minute row today', hourly, [], { wettest: null }, { wettest: { reason: 'no-precipitation-interval', detail: 'IMO returned no 10-minute observations for today yet.' } }],
+    [
+      'ten-minute rows without a usable interval',
+      hourly,
+      [{ station: 1, time: '2026-02-15T12:10:00Z', r: null }],
+      { wettest: null },
+      { wettest: { reason: 'no-precipitation-interval', detail: 'IMO 10-minute observations did not contain a usable current precipitation interval.' } },
+    ],
+    ['a failed ten-minute region', hourly, { failure: 'IMO 10-minute region 7 observation request failed with HTTP 500.' }, { wettest: null }, { wettest: { reason: 'ten-minute-failed', detail: 'IMO 10-minute region 7 observation request failed with HTTP 500.' } }],
+    ['all-null winds', hourly.map((row) => ({ ...row, f: null, fx: null })), tenMinute, { windiest: null, warmest: { value: 3.5 } }, { windiest: { reason: 'no-wind' } }],
+    ['all-unreadable temperatures', hourly.map((row) => ({ ...row, t: '?', tx: null, tn: null })), tenMinute, { warmest: null, coldest: null, windiest: { value: 18.3 } }, { warmest: { reason: 'no-temperature' }, coldest: { reason: 'no-temperature' } }],
+  ] as const)('keeps the summary with %s', (_name, hourlyRows, tenMinuteRows, extremes, unknown) => {
+    const summary = computeImoSummary(hourlyRows, tenMinuteRows, midnight, now);
+    expect(summary).toMatchObject(extremes);
+    expect(summary.unknown).toMatchObject(unknown);
+    expect(summary.dailyExtremes?.precipitationNow).toEqual(summary.wettest);
+  });
+
+  it('reads the rows as the service sends them: t, f, fg, rh, r and ps, times with "Z", no r_raw, tx, tn, fx or p', () => {
+    const station = (id: number, name: string, clock: string, values: Record<string, unknown>) => ({ station: id, name, time: `2026-02-15T${clock}:00Z`, ...values });
+    const realHourly = [station(1, 'Reykjavík', '11:00', { t: 3.1, f: 5, fg: 9, rh: 80, r: 0.4, ps: 1002.1 }), station(2, 'Akureyri', '12:00', { t: -2.2, f: 7.5, fg: 12.1, rh: 91, r: null, ps: 998 })];
+    const realTenMinute = [station(1, 'Reykjavík', '12:00', { t: 3, f: 5, r: 0.1 }), station(1, 'Reykjavík', '12:10', { t: 3, f: 5, r: 0.2 }), station(2, 'Akureyri', '12:10', { t: -2, f: 7, r: null })];
+    const summary = computeImoSummary(realHourly, realTenMinute, midnight, now);
+    expect(summary).toMatchObject({
+      warmest: { locationName: 'Reykjavík', value: 3.1 },
+      coldest: { locationName: 'Akureyri', value: -2.2 },
+      windiest: { locationName: 'Akureyri', value: 7.5, gustMetersPerSecond: 12.1 },
+      wettest: { locationName: 'Reykjavík', value: 0.2 },
+    });
+    expect(summary.unknown).toBeUndefined();
   });
 });

@@ -22,7 +22,8 @@ export interface NationalExtreme {
 
 export interface DailyExtremes {
   strongestGust: NationalExtreme | null;
-  precipitationNow: NationalExtreme;
+  /** The same extreme as `wettest`: null when no station gave a usable ten-minute amount. */
+  precipitationNow: NationalExtreme | null;
   highestHumidity: NationalExtreme | null;
   lowestWindChill: NationalExtreme | null;
   largestTemperatureChange: NationalExtreme | null;
@@ -41,13 +42,24 @@ export interface StationObservationDetail {
   precipitationObservedAt?: Date;
 }
 
+export type HeadlineMetric = 'warmest' | 'coldest' | 'windiest' | 'wettest';
+
+/** Why a headline extreme could not be read: what the card says, and the technical text. */
+export interface UnknownExtreme {
+  reason: 'no-temperature' | 'no-wind' | 'no-precipitation-interval' | 'ten-minute-failed';
+  detail: string;
+}
+
 export interface NationalSummary {
   providerId: string;
   generatedAt: Date;
-  warmest: NationalExtreme;
-  coldest: NationalExtreme;
-  windiest: NationalExtreme;
-  wettest: NationalExtreme;
+  /** Each headline extreme stands on its own: null when nothing usable was read for it. */
+  warmest: NationalExtreme | null;
+  coldest: NationalExtreme | null;
+  windiest: NationalExtreme | null;
+  wettest: NationalExtreme | null;
+  /** The reason of every headline extreme that is null. */
+  unknown?: Partial<Record<HeadlineMetric, UnknownExtreme>>;
   dailyExtremes?: DailyExtremes;
   stationDetails?: StationObservationDetail[];
 }
@@ -96,6 +108,12 @@ export const plausibleRawPrecipitation = (value: unknown): number | null => with
 
 export function plausiblePrecipitationStep(value: number): number | null {
   return Number.isFinite(value) && value >= 0 && value < 100 ? value : null;
+}
+
+/** A reported amount (`r`, a number or a text with a decimal comma) within the same bounds as a step. */
+export function plausibleObservationStep(value: unknown): number | null {
+  const number = parseObservationNumber(value);
+  return number === null ? null : plausiblePrecipitationStep(number);
 }
 
 /** Wind chill (°C) from `t` and `f`; none above 10 °C or at 4.8 km/h or less. */
@@ -233,8 +251,8 @@ export function requireNationalExtreme(rows: readonly ImoObservation[], accessor
   return extreme;
 }
 
-/** Highest `fx` (else `f`), with that row's gust when it is plausible. */
-export function findWindiest(rows: readonly ImoObservation[]): NationalExtreme {
+/** Highest `fx` (else `f`), with that row's gust when it is plausible; null when no row has a usable wind. */
+export function findWindiest(rows: readonly ImoObservation[]): NationalExtreme | null {
   let best: NationalExtreme | null = null;
   for (const row of rows) {
     const value = plausibleWindSpeed(row.fx) ?? plausibleWindSpeed(row.f);
@@ -245,7 +263,6 @@ export function findWindiest(rows: readonly ImoObservation[]): NationalExtreme {
     const gust = plausibleWindSpeed(row.fg);
     if (gust !== null) best.gustMetersPerSecond = gust;
   }
-  if (!best) throw new Error('IMO hourly observations did not contain a usable national wind extreme.');
   return best;
 }
 
@@ -300,19 +317,27 @@ export interface PrecipitationStep {
   observedAt: Date;
 }
 
-/** Each station's latest ten-minute step of the running gauge total (`r_raw`). */
+/**
+ * Each station's latest ten-minute amount. Where both rows carry the gauge's running
+ * total (`r_raw`) the amount is its step; where they do not (the service's usual answer)
+ * it is the last row's own `r`, the amount of the ten minutes ending at its time. Either
+ * way the station's two latest rows must lie 5 to 15 minutes apart, so an amount is only
+ * read as ten minutes' worth when the rows show a ten-minute interval.
+ */
 export function currentPrecipitationByStation(rows: readonly TimedObservation[], names?: ReadonlyMap<string, string>): Map<string, PrecipitationStep> {
   interface Entry {
     locationId: string;
     locationName: string;
     time: Date;
-    total: number;
+    total: number | null;
+    amount: number | null;
   }
   const entries: Entry[] = [];
   for (const { row, time } of rows) {
     const total = plausibleRawPrecipitation(row.r_raw);
+    const amount = plausibleObservationStep(row.r);
     const identity = observationIdentity(row, names);
-    if (total !== null && identity) entries.push({ ...identity, time, total });
+    if ((total !== null || amount !== null) && identity) entries.push({ ...identity, time, total, amount });
   }
   const newest = entries.reduce((latest, entry) => Math.max(latest, entry.time.getTime()), Number.NEGATIVE_INFINITY);
   const steps = new Map<string, PrecipitationStep>();
@@ -323,20 +348,25 @@ export function currentPrecipitationByStation(rows: readonly TimedObservation[],
     const before = sorted[sorted.length - 2]!;
     const step = last.time.getTime() - before.time.getTime();
     if (step < shortestPrecipitationStep || step > longestPrecipitationStep || newest - last.time.getTime() > precipitationLagLimit) continue;
-    const amount = plausiblePrecipitationStep(last.total - before.total);
+    const amount = last.total !== null && before.total !== null ? plausiblePrecipitationStep(last.total - before.total) : last.amount;
     if (amount === null) continue;
     steps.set(locationId, { locationId, locationName: last.locationName, value: amount, observedAt: last.time });
   }
   return steps;
 }
 
-export function selectWettestNow(steps: ReadonlyMap<string, PrecipitationStep>): NationalExtreme {
+export const noPrecipitationIntervalMessage = 'IMO 10-minute observations did not contain a usable current precipitation interval.';
+export const noTemperatureExtremeMessage = 'IMO hourly observations did not contain a usable national extreme.';
+export const noWindExtremeMessage = 'IMO hourly observations did not contain a usable national wind extreme.';
+export const noTenMinuteRowsMessage = 'IMO returned no 10-minute observations for today yet.';
+
+/** The station with most precipitation now; null when no station gave a usable amount. */
+export function selectWettestNow(steps: ReadonlyMap<string, PrecipitationStep>): NationalExtreme | null {
   let best: PrecipitationStep | null = null;
   for (const step of steps.values()) {
     if (best === null || step.value > best.value) best = step;
   }
-  if (!best) throw new Error('IMO 10-minute observations did not contain a usable current precipitation interval.');
-  return { locationId: best.locationId, locationName: best.locationName, value: best.value };
+  return best === null ? null : { locationId: best.locationId, locationName: best.locationName, value: best.value };
 }
 
 export function latestObservationByStation(rows: readonly TimedObservation[]): Map<string, TimedObservation> {
@@ -385,12 +415,18 @@ export function buildStationDetails(
   return details;
 }
 
-/** The whole IMO computation over the parsed rows of one call. */
-export function computeImoSummary(hourlyRows: readonly ImoObservation[], tenMinuteRows: readonly ImoObservation[], midnight: Date, now: Date): NationalSummary {
+/** The ten-minute rows of one call, or why there are none. */
+export type TenMinuteRows = readonly ImoObservation[] | { failure: string };
+
+/**
+ * The whole IMO computation over the parsed rows of one call. Each headline extreme
+ * stands on its own: one that cannot be read is null with its reason, and the summary
+ * fails only when none of the four can be read.
+ */
+export function computeImoSummary(hourlyRows: readonly ImoObservation[], tenMinuteRows: TenMinuteRows, midnight: Date, now: Date): NationalSummary {
   const hourly = observationsSinceMidnight(hourlyRows, midnight, now);
   if (hourly.length === 0) throw new Error('IMO returned no hourly observations for today yet.');
-  const tenMinute = observationsSinceMidnight(dedupeObservations(tenMinuteRows), midnight, now);
-  if (tenMinute.length === 0) throw new Error('IMO returned no 10-minute observations for today yet.');
+  const tenMinute = Array.isArray(tenMinuteRows) ? observationsSinceMidnight(dedupeObservations(tenMinuteRows as readonly ImoObservation[]), midnight, now) : [];
 
   const rows = hourly.map((entry) => entry.row);
   const names = collectStationNames(rows);
@@ -400,10 +436,22 @@ export function computeImoSummary(hourlyRows: readonly ImoObservation[], tenMinu
   for (const entry of [...hourly, ...tenMinute]) latest = Math.max(latest, entry.time.getTime());
   const generatedAt = new Date(latest);
 
-  const warmest = requireNationalExtreme(rows, (row) => plausibleTemperature(row.tx) ?? plausibleTemperature(row.t), 'maximum');
-  const coldest = requireNationalExtreme(rows, (row) => plausibleTemperature(row.tn) ?? plausibleTemperature(row.t), 'minimum');
+  const warmest = findExtreme(rows, (row) => plausibleTemperature(row.tx) ?? plausibleTemperature(row.t), 'maximum');
+  const coldest = findExtreme(rows, (row) => plausibleTemperature(row.tn) ?? plausibleTemperature(row.t), 'minimum');
   const windiest = findWindiest(rows);
-  return {
+
+  const unknown: Partial<Record<HeadlineMetric, UnknownExtreme>> = {};
+  if (!warmest) unknown.warmest = { reason: 'no-temperature', detail: noTemperatureExtremeMessage };
+  if (!coldest) unknown.coldest = { reason: 'no-temperature', detail: noTemperatureExtremeMessage };
+  if (!windiest) unknown.windiest = { reason: 'no-wind', detail: noWindExtremeMessage };
+  if (!wettest) {
+    if (!Array.isArray(tenMinuteRows)) unknown.wettest = { reason: 'ten-minute-failed', detail: (tenMinuteRows as { failure: string }).failure };
+    else unknown.wettest = { reason: 'no-precipitation-interval', detail: tenMinute.length === 0 ? noTenMinuteRowsMessage : noPrecipitationIntervalMessage };
+  }
+  if (!warmest && !coldest && !windiest && !wettest) {
+    throw new Error([...new Set(Object.values(unknown).map((entry) => entry.detail))].join(' '));
+  }
+  const summary: NationalSummary = {
     providerId: 'imo-observations-national-summary',
     generatedAt,
     warmest,
@@ -419,4 +467,6 @@ export function computeImoSummary(hourlyRows: readonly ImoObservation[], tenMinu
     },
     stationDetails: buildStationDetails(hourly, precipitation, names),
   };
+  if (Object.keys(unknown).length > 0) summary.unknown = unknown;
+  return summary;
 }

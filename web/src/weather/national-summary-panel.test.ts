@@ -217,3 +217,43 @@ describe('NationalSummaryController', () => {
     expect([seen?.aborted, scene().getAttribute('data-national-summary-status'), controller.panel.root.getAttribute('data-status')]).toEqual([true, 'loading', 'loading']);
   });
 });
+
+describe('NationalSummaryPanel with extremes that could not be read', () => {
+  const card = (metric: string) => query(`[data-metric="${metric}"]`)!;
+
+  it('shows "—" and the reason in place of each unknown extreme, with the technical text as its title', () => {
+    panel.render(
+      summary({
+        wettest: null,
+        windiest: null,
+        unknown: {
+          wettest: { reason: 'no-precipitation-interval', detail: 'IMO 10-minute observations did not contain a usable current precipitation interval.' },
+          windiest: { reason: 'no-wind', detail: 'IMO hourly observations did not contain a usable national wind extreme.' },
+        },
+        dailyExtremes: { ...summary().dailyExtremes!, precipitationNow: null },
+      }),
+    );
+    expect(values()).toEqual(['13 °C', '-0 °C', '—', '—']);
+    expect([card('wettest').getAttribute('data-unknown'), card('wettest').querySelector('.national-summary-location')?.textContent, card('wettest').querySelector('.national-summary-location')?.getAttribute('title')]).toEqual([
+      'true',
+      'Engin nothæf 10 mínútna úrkomumæling',
+      'IMO 10-minute observations did not contain a usable current precipitation interval.',
+    ]);
+    expect(card('windiest').querySelector('.national-summary-location')?.textContent).toBe('Engin nothæf vindmæling');
+    // The precipitation item of the day's extremes always shows, as "—" with the same reason.
+    query<HTMLButtonElement>('.national-summary-more-toggle')!.click();
+    const more = card('precipitation-now');
+    expect([more.querySelector('.national-summary-more-value')?.textContent, more.querySelector('.national-summary-more-location')?.textContent]).toEqual(['—', 'Engin nothæf 10 mínútna úrkomumæling']);
+    language.setLanguage('en');
+    expect(card('wettest').querySelector('.national-summary-location')?.textContent).toBe('No usable 10-minute precipitation reading');
+  });
+
+  it('writes two decimals for inches in every precipitation text of the card', () => {
+    units.setPrecipitationUnit('inches');
+    panel.render(summary({ wettest: { locationId: '3', locationName: 'Stórhöfði', value: 0.6 }, dailyExtremes: { ...summary().dailyExtremes!, precipitationNow: { locationId: '3', locationName: 'Stórhöfði', value: 0.6 } } }));
+    query<HTMLButtonElement>('.national-summary-more-toggle')!.click();
+    query<HTMLButtonElement>('[data-metric="wettest"] button')!.click();
+    const tile = [...panel.root.querySelectorAll('.national-summary-station-metric')].find((node) => node.textContent?.includes('Úrkoma'));
+    expect([values()[3], text('[data-metric="precipitation-now"] .national-summary-more-value'), tile?.querySelector('strong')?.textContent]).toEqual(['0,02 in', '0,02 in', '0,01 in']);
+  });
+});

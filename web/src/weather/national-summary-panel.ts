@@ -5,9 +5,20 @@
 import '../../styles/national-summary.css';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatFixedPoint } from '../foundation/number-format';
-import { unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
+import { precipitationDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { formatIcelandClock } from './iceland-time';
-import type { DailyExtremes, NationalExtreme, NationalSummary, StationObservationDetail } from './national-summary-data';
+import type { DailyExtremes, NationalExtreme, NationalSummary, StationObservationDetail, UnknownExtreme } from './national-summary-data';
+
+/** Stands for a value nobody measured. */
+const absent = '\u2014';
+
+/** The card's line for each reason an extreme could not be read. */
+export const unknownExtremeKeys: Readonly<Record<UnknownExtreme['reason'], string>> = Object.freeze({
+  'no-temperature': 'nationalSummary.unknown.temperature',
+  'no-wind': 'nationalSummary.unknown.wind',
+  'no-precipitation-interval': 'nationalSummary.unknown.precipitation',
+  'ten-minute-failed': 'nationalSummary.unknown.tenMinuteFailed',
+});
 
 type Quantity = 'temperature' | 'wind' | 'precipitation' | 'percent' | 'temperature-change';
 
@@ -147,7 +158,7 @@ export class NationalSummaryPanel {
     this.updated.setAttribute('datetime', summary.generatedAt.toISOString());
     this.updated.textContent = `${this.language.t('common.updated')} ${this.clock(summary.generatedAt)}`;
 
-    this.grid.replaceChildren(...nationalSummaryMetrics.map((metric) => this.headlineCard(metric, summary[metric.key])));
+    this.grid.replaceChildren(...nationalSummaryMetrics.map((metric) => this.headlineCard(metric, summary[metric.key], summary.unknown?.[metric.key])));
     this.renderDailyExtremes();
     this.renderStationDetail();
   }
@@ -164,7 +175,14 @@ export class NationalSummaryPanel {
 
   // --- Rendering ---------------------------------------------------------------------
 
-  private headlineCard(metric: (typeof nationalSummaryMetrics)[number], extreme: NationalExtreme): HTMLElement {
+  /** "—" and the reason, with the technical text as its title: never a number nobody read. */
+  private unknownLine(unknown: UnknownExtreme | undefined, className: string): HTMLElement {
+    const line = this.element('span', `${className} national-summary-unknown`, this.language.t(unknownExtremeKeys[unknown?.reason ?? 'no-precipitation-interval']));
+    if (unknown) line.title = unknown.detail;
+    return line;
+  }
+
+  private headlineCard(metric: (typeof nationalSummaryMetrics)[number], extreme: NationalExtreme | null, unknown?: UnknownExtreme): HTMLElement {
     const card = this.element('article', 'national-summary-card');
     card.setAttribute('data-metric', metric.key);
     const heading = this.element('div', 'national-summary-card-heading');
@@ -172,6 +190,11 @@ export class NationalSummaryPanel {
     icon.setAttribute('aria-hidden', 'true');
     const label = metric.label === null ? this.pair('Mest úrkoma núna', 'Most precipitation now') : this.language.t(metric.label);
     heading.append(icon, this.element('span', 'national-summary-label', label));
+    if (extreme === null) {
+      card.setAttribute('data-unknown', 'true');
+      card.append(heading, this.element('strong', 'national-summary-value', absent), this.unknownLine(unknown, 'national-summary-location'));
+      return card;
+    }
     const value = this.element('strong', 'national-summary-value', this.quantityText(extreme.value, metric.quantity, metric.decimals));
     card.append(heading, value);
     if (metric.key === 'windiest' && extreme.gustMetersPerSecond !== undefined) {
@@ -210,14 +233,21 @@ export class NationalSummaryPanel {
     const cards: HTMLElement[] = [];
     for (const item of dailyItems) {
       const extreme = extremes[item.from];
-      if (!extreme) continue;
+      // The precipitation item always shows, as "—" with its reason when nothing was read.
+      const always = item.from === 'precipitationNow';
+      if (!extreme && !always) continue;
       const card = this.element('article', 'national-summary-more-card');
       card.setAttribute('data-metric', item.key);
       const heading = this.element('div', 'national-summary-more-card-heading');
       const icon = this.element('span', 'national-summary-more-icon', item.icon);
       icon.setAttribute('aria-hidden', 'true');
       heading.append(icon, this.element('span', undefined, this.pair(item.is, item.en)));
-      card.append(heading, this.element('strong', 'national-summary-more-value', this.quantityText(extreme.value, item.quantity, item.decimals)), this.locationControl(extreme, 'national-summary-more-location'));
+      if (extreme) {
+        card.append(heading, this.element('strong', 'national-summary-more-value', this.quantityText(extreme.value, item.quantity, item.decimals)), this.locationControl(extreme, 'national-summary-more-location'));
+      } else {
+        card.setAttribute('data-unknown', 'true');
+        card.append(heading, this.element('strong', 'national-summary-more-value', absent), this.unknownLine(this.lastSummary?.unknown?.wettest, 'national-summary-more-location'));
+      }
       cards.push(card);
     }
     this.moreToggle.hidden = cards.length === 0;
@@ -263,7 +293,6 @@ export class NationalSummaryPanel {
     header.append(titles, close);
 
     const grid = this.element('div', 'national-summary-station-detail-grid');
-    const absent = '\u2014';
     const value = (number: number | undefined, quantity: Quantity, decimals: number) => (number === undefined ? absent : this.quantityText(number, quantity, decimals));
     const gust = detail.gustMetersPerSecond === undefined ? null : `${this.pair('Hviða', 'Gust')} ${this.quantityText(detail.gustMetersPerSecond, 'wind', 1)}`;
     const rain = detail.precipitationMillimeters === undefined ? null : this.pair('síðustu ~10 mín.', 'last ~10 min');
@@ -329,7 +358,8 @@ export class NationalSummaryPanel {
       case 'wind':
         return `${this.fixed(this.units.convertWindSpeedFromMetersPerSecond(value), decimals)} ${this.units.getWindSpeedUnitSymbol()}`;
       case 'precipitation':
-        return `${this.fixed(this.units.convertPrecipitationFromMillimeters(value), decimals)} ${this.units.getPrecipitationUnitSymbol()}`;
+        // One rule for every precipitation text of the card, the presenter's too: inches take two decimals.
+        return `${this.fixed(this.units.convertPrecipitationFromMillimeters(value), precipitationDecimals(this.units.getPrecipitationUnit()))} ${this.units.getPrecipitationUnitSymbol()}`;
       case 'percent':
         return `${this.fixed(value, decimals)} %`;
     }

@@ -75,12 +75,13 @@ describe('observation requests', () => {
 });
 
 describe('NationalSummaryEngine', () => {
-  it('answers from Open-Meteo with the IMO message when region 7 answers 500', async () => {
+  it('keeps the IMO summary when region 7 answers 500, with the wettest unknown for that reason', async () => {
     const { transport } = fakeTransport((region) => (region === '7' ? Promise.resolve({ status: 500, contentType: 'text/plain', body: 'down' }) : undefined));
     const fallback = fixed('open-meteo-national-summary');
     const result = await new NationalSummaryEngine(new ImoObservationsNationalSummaryProvider(transport, now), fallback.provider).getSummary();
-    expect(result).toMatchObject({ usedFallback: true, primaryError: 'IMO 10-minute region 7 observation request failed with HTTP 500.' });
-    expect(result.summary.providerId).toBe('open-meteo-national-summary');
+    expect(result).toMatchObject({ usedFallback: false, primaryError: null, summary: { providerId: 'imo-observations-national-summary', wettest: null, warmest: { value: 2 } } });
+    expect(result.summary.unknown?.wettest).toEqual({ reason: 'ten-minute-failed', detail: 'IMO 10-minute region 7 observation request failed with HTTP 500.' });
+    expect(fallback.getSummary).not.toHaveBeenCalled();
   });
 
   it('an abort during the IMO requests rejects without asking Open-Meteo', async () => {

@@ -4,6 +4,7 @@
 import { serviceAddresses } from '../foundation/build-settings';
 import { locationCatalogue, type CatalogueLocation } from '../foundation/location-catalogue';
 import { mapWithConcurrency } from '../foundation/map-with-concurrency';
+import { fetchWithTimeout } from '../foundation/request-timeout';
 import { abortedError, sendTransportRequest, serializeQuery, type TransportMode, type TransportResponse } from '../foundation/transport';
 import {
   computeImoSummary,
@@ -16,6 +17,7 @@ import {
   tenMinuteRequestConcurrency,
   type NationalExtreme,
   type NationalSummary,
+  type TenMinuteRows,
   type NationalSummaryResult,
 } from './national-summary-data';
 
@@ -65,6 +67,7 @@ export function createImoWeatherObservationTransport(): ImoWeatherObservationTra
         directUrl: buildObservationUrl(resource, query, 'direct'),
         headers: { Accept: 'application/json' },
         signal,
+        timeoutService: 'IMO observation',
       });
     },
   };
@@ -93,11 +96,23 @@ export class ImoObservationsNationalSummaryProvider implements NationalSummaryPr
     const dateKey = icelandDateKey(now);
     const midnight = midnightOf(dateKey);
     const hourly = parseObservationResponse(await this.transport.getHourlyObservations(hourlyObservationQuery(dateKey), signal), 'hourly');
-    const responses = await mapWithConcurrency(tenMinuteObservationRegionIds, tenMinuteRequestConcurrency, (region) =>
-      this.transport.getTenMinuteObservations(tenMinuteObservationQuery(region, dateKey), signal),
-    );
-    const tenMinute = responses.flatMap((response, index) => parseObservationResponse(response, `10-minute region ${tenMinuteObservationRegionIds[index]!}`));
-    return computeImoSummary(hourly, tenMinute, midnight, now);
+    return computeImoSummary(hourly, await this.tenMinuteRows(dateKey, signal), midnight, now);
+  }
+
+  /**
+   * Every region's ten-minute rows, or the failure of one: without all of them there is
+   * no telling where it rains most, but the hourly extremes still stand.
+   */
+  private async tenMinuteRows(dateKey: string, signal?: AbortSignal): Promise<TenMinuteRows> {
+    try {
+      const responses = await mapWithConcurrency(tenMinuteObservationRegionIds, tenMinuteRequestConcurrency, (region) =>
+        this.transport.getTenMinuteObservations(tenMinuteObservationQuery(region, dateKey), signal),
+      );
+      return responses.flatMap((response, index) => parseObservationResponse(response, `10-minute region ${tenMinuteObservationRegionIds[index]!}`));
+    } catch (failure) {
+      if (signal?.aborted) throw failure;
+      return { failure: failureText(failure) };
+    }
   }
 }
 
@@ -150,7 +165,7 @@ export class OpenMeteoNationalSummaryProvider implements NationalSummaryProvider
     const init: RequestInit = { headers: { Accept: 'application/json' } };
     if (signal) init.signal = signal;
     if (signal?.aborted) throw abortedError();
-    const response = await fetch(`${serviceAddresses.openMeteo}/v1/forecast?${query}`, init);
+    const response = await fetchWithTimeout('Open-Meteo national summary', `${serviceAddresses.openMeteo}/v1/forecast?${query}`, init);
     if (!response.ok) throw new Error(`Open-Meteo national summary request failed with HTTP ${response.status}.`);
     const answer: unknown = await response.json();
     const results: unknown[] = Array.isArray(answer) ? answer : [answer];

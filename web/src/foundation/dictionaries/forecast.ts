@@ -31,6 +31,9 @@ const is = {
   'forecast.provider.imoFailed': 'IMO svaraði ekki',
   'forecast.fallback.extendedInsufficient': 'Langtímaspá IMO innihélt færri en fimm daga.',
   'forecast.errorPrefix': 'Ekki tókst að sækja veðurspá',
+  'forecast.error.bothUnavailable': 'Hvorki Veðurstofa Íslands né Open-Meteo svaraði.',
+  'forecast.error.openMeteoUnavailable': 'Open-Meteo svaraði ekki og spá Veðurstofu Íslands nær ekki fimm dögum.',
+  'forecast.error.serviceUnavailable': 'Spáþjónustan svaraði ekki.',
 } as const;
 
 const en = {
@@ -66,6 +69,9 @@ const en = {
   'forecast.provider.imoFailed': 'IMO did not respond',
   'forecast.fallback.extendedInsufficient': 'The IMO extended forecast contained fewer than five daily periods.',
   'forecast.errorPrefix': 'Could not fetch weather forecast',
+  'forecast.error.bothUnavailable': 'Neither Veðurstofa Íslands nor Open-Meteo responded.',
+  'forecast.error.openMeteoUnavailable': 'Open-Meteo did not respond and the Veðurstofa Íslands forecast covers fewer than five days.',
+  'forecast.error.serviceUnavailable': 'The forecast service did not respond.',
 } as const satisfies Record<keyof typeof is, string>;
 
 export const forecast = { is, en };

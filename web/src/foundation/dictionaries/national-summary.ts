@@ -11,6 +11,10 @@ const is = {
   'nationalSummary.metric.windiest': 'Mestur vindur',
   'nationalSummary.metric.wettest': 'Mest úrkoma',
   'nationalSummary.errorPrefix': 'Ekki tókst að sækja landsyfirlit',
+  'nationalSummary.unknown.temperature': 'Engin nothæf hitamæling',
+  'nationalSummary.unknown.wind': 'Engin nothæf vindmæling',
+  'nationalSummary.unknown.precipitation': 'Engin nothæf 10 mínútna úrkomumæling',
+  'nationalSummary.unknown.tenMinuteFailed': '10 mínútna mælingar bárust ekki',
 } as const;
 
 const en = {
@@ -26,6 +30,10 @@ const en = {
   'nationalSummary.metric.windiest': 'Strongest wind',
   'nationalSummary.metric.wettest': 'Most precipitation',
   'nationalSummary.errorPrefix': 'Could not fetch national summary',
+  'nationalSummary.unknown.temperature': 'No usable temperature reading',
+  'nationalSummary.unknown.wind': 'No usable wind reading',
+  'nationalSummary.unknown.precipitation': 'No usable 10-minute precipitation reading',
+  'nationalSummary.unknown.tenMinuteFailed': '10-minute observations could not be fetched',
 } as const satisfies Record<keyof typeof is, string>;
 
 export const nationalSummary = { is, en };

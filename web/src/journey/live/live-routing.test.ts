@@ -64,7 +64,8 @@ describe('ValhallaRoutingProvider', () => {
     expect(calls[0]!.url).toBe('https://routing.test/route');
     expect(calls[0]!.init?.method).toBe('POST');
     expect(calls[0]!.init?.headers).toEqual({ 'Content-Type': 'application/json' });
-    expect(calls[0]!.init?.signal).toBe(signal);
+    // The request's own signal, which follows the caller's and the page's time-out.
+    expect(calls[0]!.init?.signal).toBeInstanceOf(AbortSignal);
     expect(calls[0]!.init?.body).toBe(
       '{"locations":[{"lat":64.1466,"lon":-21.9426},{"lat":64.5383,"lon":-21.9206},{"lat":65.6885,"lon":-18.1262}],"costing":"auto"}',
     );

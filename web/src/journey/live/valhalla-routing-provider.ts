@@ -1,6 +1,7 @@
 // Live routing: the place sequence sent to the routing service, its answer read
 // into a routed line. Every failure comes back as a result, never a rejection.
 import { serviceAddresses } from '../../foundation/build-settings';
+import { fetchWithTimeout } from '../../foundation/request-timeout';
 import { isNativeShell } from '../../foundation/shell-bridge';
 import type { GeoPoint, JourneyPlace } from '../journey-types';
 import type { RoutingFailure, RoutingProvider, RoutingResult } from '../journey-start';
@@ -98,7 +99,7 @@ export class ValhallaRoutingProvider implements RoutingProvider {
     try {
       const init: RequestInit = { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: valhallaRequestBody(origin, destination, via) };
       if (signal) init.signal = signal;
-      response = await this.fetchFunction(`${this.baseUrl}/route`, init);
+      response = await fetchWithTimeout('Valhalla routing', `${this.baseUrl}/route`, init, { fetch: this.fetchFunction });
     } catch (error) {
       if (isAbortError(error)) return failure('aborted', 'Live Valhalla route request was aborted.');
       return failure('provider-failure', error instanceof Error ? error.message : String(error));

@@ -50,7 +50,7 @@ describe('OpenMeteoForecastProvider', () => {
         '&daily=weather_code%2Ctemperature_2m_min%2Ctemperature_2m_max%2Cprecipitation_sum%2Cprecipitation_probability_max%2Cwind_speed_10m_max%2Csunrise%2Csunset' +
         '&forecast_days=7&wind_speed_unit=ms&timezone=auto',
     );
-    expect(init).toEqual({ headers: { Accept: 'application/json' }, signal });
+    expect(init).toEqual({ headers: { Accept: 'application/json' }, signal: expect.any(AbortSignal) });
     expect(forecast.providerId).toBe('open-meteo-forecast');
     expect(forecast.location).toEqual({ id: 'akureyri', name: 'Akureyri', latitude: 64.14, longitude: -21.94, elevationMeters: 23 });
     expect(forecast.sourceStation).toBeUndefined();
@@ -84,14 +84,16 @@ describe('OpenMeteoForecastProvider', () => {
 describe('readOpenMeteoHours', () => {
   const read = (values: Record<string, unknown[]>, offset = 0) => readOpenMeteoHours(hourly(values), offset);
   it.each([
-    ['a null code is clear', { weather_code: [null] }, { condition: 'clear' }],
-    ['a missing code is clear', { weather_code: [] }, { condition: 'clear' }],
+    // Nothing the answer left out is read as a value: no guessed icon, no 0.
+    ['a null code gives no condition', { weather_code: [null] }, { condition: null }],
+    ['a missing code gives no condition', { weather_code: [] }, { condition: null }],
     ['an unknown code is cloudy', { weather_code: [42] }, { condition: 'cloudy' }],
     ['a null probability is null', { precipitation_probability: [null] }, { precipitationProbability: null }],
     ['probability 35 is 0.35', {}, { precipitationProbability: 0.35 }],
     ['probability above 100 is held at 1', { precipitation_probability: [130] }, { precipitationProbability: 1 }],
     ['cloud cover 150 is 1', { cloud_cover: [150] }, { cloudCover: 1 }],
-    ['missing numbers are 0, negatives held at 0', { temperature_2m: [null], precipitation: [-0.2], wind_speed_10m: ['x'], wind_direction_10m: [] }, { temperatureCelsius: 0, precipitationMillimeters: 0, windSpeedMetersPerSecond: 0, windDirectionDegrees: 0 }],
+    ['missing wind and precipitation are null, not 0', { precipitation: [null], wind_speed_10m: ['x'] }, { precipitationMillimeters: null, windSpeedMetersPerSecond: null }],
+    ['negatives are held at 0', { precipitation: [-0.2], wind_speed_10m: [-1] }, { precipitationMillimeters: 0, windSpeedMetersPerSecond: 0 }],
     ['a zone-less time is at offset 0', {}, { time: new Date('2026-02-15T00:00:00.000Z') }],
   ])('%s', (_name, values, expected) => {
     expect(read(values)[0]).toMatchObject(expected);
@@ -103,8 +105,16 @@ describe('readOpenMeteoHours', () => {
     expect(readOpenMeteoHours(values, 0)[0]?.precipitationProbability).toBeNull();
   });
 
+  it('leaves out an hour whose temperature is missing, between its neighbours', () => {
+    const hours = read({ time: ['2026-02-15T00:00', '2026-02-15T01:00', '2026-02-15T02:00'], temperature_2m: [6, null, 6.4], weather_code: [0, 0, 0] });
+    expect(hours.map((hour) => [hour.time.getUTCHours(), hour.temperatureCelsius])).toEqual([
+      [0, 6],
+      [2, 6.4],
+    ]);
+  });
+
   it('reads times at the answer\'s offset and drops invalid ones', () => {
-    const hours = read({ time: ['2026-02-15T00:00', 'not a time', '2026-02-30T01:00', '2026-02-15T02:00'], weather_code: [0, 0, 0, 0] }, 3600);
+    const hours = read({ time: ['2026-02-15T00:00', 'not a time', '2026-02-30T01:00', '2026-02-15T02:00'], weather_code: [0, 0, 0, 0], temperature_2m: [1, 1, 1, 1] }, 3600);
     expect(hours.map((entry) => entry.time.toISOString())).toEqual(['2026-02-14T23:00:00.000Z', '2026-02-15T01:00:00.000Z']);
   });
 });
@@ -131,11 +141,29 @@ describe('readOpenMeteoDays', () => {
   });
 
   it('reads the day\'s values and drops days with an invalid date', () => {
-    const days = readOpenMeteoDays(daily({ time: ['2026-02-15', '15.02.2026', '2026-02-16'], weather_code: [null, 3, 71], precipitation_probability_max: [80, 1, null] }), 0);
+    const days = readOpenMeteoDays(daily({ time: ['2026-02-15', '15.02.2026', '2026-02-16'], weather_code: [null, 3, 71], temperature_2m_max: [4, 4, 1], precipitation_probability_max: [80, 1, null] }), 0);
     expect(days.map((day) => [day.date.toISOString(), day.condition, day.precipitationProbability])).toEqual([
-      ['2026-02-15T12:00:00.000Z', 'clear', 0.8],
+      ['2026-02-15T12:00:00.000Z', null, 0.8],
       ['2026-02-16T12:00:00.000Z', 'snow', null],
     ]);
-    expect(days[0]).toMatchObject({ minimumTemperatureCelsius: -1, maximumTemperatureCelsius: 4, precipitationMillimeters: 2.4, maximumWindSpeedMetersPerSecond: 11 });
+    expect(days[1]).toMatchObject({ minimumTemperatureCelsius: null, maximumTemperatureCelsius: 1 });
+  });
+
+  it('keeps what a day sent and leaves the rest null; a day without either temperature is left out', () => {
+    const days = readOpenMeteoDays(
+      daily({
+        time: ['2026-02-15', '2026-02-16', '2026-02-17'],
+        weather_code: [61, 3, 3],
+        temperature_2m_max: [null, 5, null],
+        temperature_2m_min: [2, 1, null],
+        precipitation_sum: [null, 0, 1],
+        wind_speed_10m_max: [11, null, 3],
+      }),
+      0,
+    );
+    expect(days.map((day) => [day.maximumTemperatureCelsius, day.minimumTemperatureCelsius, day.precipitationMillimeters, day.maximumWindSpeedMetersPerSecond])).toEqual([
+      [null, 2, null, 11],
+      [5, 1, 0, null],
+    ]);
   });
 });

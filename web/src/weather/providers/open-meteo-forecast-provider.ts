@@ -2,6 +2,7 @@
 // from the page. With timezone=auto its times are the place's local times without a
 // zone, at the answer's `utc_offset_seconds`.
 import { serviceAddresses } from '../../foundation/build-settings';
+import { fetchWithTimeout } from '../../foundation/request-timeout';
 import type { DailyForecastPoint, Forecast, ForecastProvider, HourlyForecastPoint } from '../forecast-types';
 import { parseIcelandTime } from '../iceland-time';
 import type { WeatherCondition, WeatherQuery } from '../weather-types';
@@ -49,9 +50,12 @@ function finite(value: unknown): value is number {
 }
 
 const orZero = (value: unknown): number => (finite(value) ? value : 0);
+/** What the answer holds, or null: a missing value is never read as 0. */
+const reading = (value: unknown): number | null => (finite(value) ? value : null);
+const atLeastZero = (value: unknown): number | null => (finite(value) ? Math.max(0, value) : null);
 const clampFraction = (value: number): number => Math.min(1, Math.max(0, value));
-/** A missing code counts as 0 ("clear") here; an unknown finite code takes the table's answer. */
-const condition = (code: unknown): WeatherCondition => conditionFromWmoCode(finite(code) ? code : 0);
+/** A missing code gives no condition (no icon is guessed); an unknown finite code takes the table's answer. */
+const condition = (code: unknown): WeatherCondition | null => (finite(code) ? conditionFromWmoCode(code) : null);
 const probability = (value: unknown): number | null => (finite(value) ? clampFraction(value / 100) : null);
 
 function lists(block: JsonRecord, required: readonly string[], blockName: string): Lists {
@@ -74,15 +78,17 @@ export function readOpenMeteoHours(hourly: JsonRecord, offsetSeconds: number): H
   const hours: HourlyForecastPoint[] = [];
   values.time!.forEach((text, index) => {
     const time = readTime(text, offsetSeconds);
-    if (!time) return;
+    // An hour without its temperature has nothing to head its card with: it is left out.
+    const temperature = reading(values.temperature_2m![index]);
+    if (!time || temperature === null) return;
     hours.push({
       time,
       condition: condition(values.weather_code![index]),
-      temperatureCelsius: orZero(values.temperature_2m![index]),
-      precipitationMillimeters: Math.max(0, orZero(values.precipitation![index])),
+      temperatureCelsius: temperature,
+      precipitationMillimeters: atLeastZero(values.precipitation![index]),
       precipitationProbability: probability(values.precipitation_probability?.[index]),
       cloudCover: clampFraction(orZero(values.cloud_cover![index]) / 100),
-      windSpeedMetersPerSecond: Math.max(0, orZero(values.wind_speed_10m![index])),
+      windSpeedMetersPerSecond: atLeastZero(values.wind_speed_10m![index]),
       windDirectionDegrees: orZero(values.wind_direction_10m![index]),
     });
   });
@@ -95,15 +101,18 @@ export function readOpenMeteoDays(daily: JsonRecord, offsetSeconds: number): Dai
   values.time!.forEach((text, index) => {
     // The day's noon at the place, never the text read as a UTC midnight.
     const date = typeof text === 'string' && dayText.test(text) ? parseIcelandTime(`${text}T12:00`, offsetSeconds) : null;
-    if (!date) return;
+    const minimum = reading(values.temperature_2m_min![index]);
+    const maximum = reading(values.temperature_2m_max![index]);
+    // A day with neither temperature says nothing about the day.
+    if (!date || (minimum === null && maximum === null)) return;
     days.push({
       date,
       condition: condition(values.weather_code![index]),
-      minimumTemperatureCelsius: orZero(values.temperature_2m_min![index]),
-      maximumTemperatureCelsius: orZero(values.temperature_2m_max![index]),
-      precipitationMillimeters: Math.max(0, orZero(values.precipitation_sum![index])),
+      minimumTemperatureCelsius: minimum,
+      maximumTemperatureCelsius: maximum,
+      precipitationMillimeters: atLeastZero(values.precipitation_sum![index]),
       precipitationProbability: probability(values.precipitation_probability_max?.[index]),
-      maximumWindSpeedMetersPerSecond: Math.max(0, orZero(values.wind_speed_10m_max![index])),
+      maximumWindSpeedMetersPerSecond: atLeastZero(values.wind_speed_10m_max![index]),
       sunrise: readTime(values.sunrise?.[index], offsetSeconds),
       sunset: readTime(values.sunset?.[index], offsetSeconds),
     });
@@ -119,7 +128,7 @@ export class OpenMeteoForecastProvider implements ForecastProvider {
     const place = openMeteoPlace(query);
     const init: RequestInit = { headers: { Accept: 'application/json' } };
     if (query.signal) init.signal = query.signal;
-    const response = await fetch(buildOpenMeteoForecastUrl(place.latitude, place.longitude), init);
+    const response = await fetchWithTimeout('Open-Meteo forecast', buildOpenMeteoForecastUrl(place.latitude, place.longitude), init);
     if (response.status < 200 || response.status > 299) throw new Error(`Open-Meteo forecast request failed with HTTP ${response.status}.`);
     const answer = (await response.json()) as unknown;
     if (!isRecord(answer) || !isRecord(answer.hourly) || !isRecord(answer.daily)) throw new Error('Open-Meteo forecast response is missing hourly or daily data.');

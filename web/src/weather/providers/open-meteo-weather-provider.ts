@@ -1,5 +1,6 @@
 // Open-Meteo's current conditions at a place, always requested straight from the page.
 import { serviceAddresses } from '../../foundation/build-settings';
+import { fetchWithTimeout } from '../../foundation/request-timeout';
 import { parseIcelandTime } from '../iceland-time';
 import { defaultVisibilityMeters } from '../normalize-weather';
 import type { WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
@@ -76,7 +77,7 @@ export class OpenMeteoWeatherProvider implements WeatherProvider {
     const place = openMeteoPlace(query);
     const init: RequestInit = { headers: { Accept: 'application/json' } };
     if (query.signal) init.signal = query.signal;
-    const response = await fetch(buildOpenMeteoCurrentUrl(place.latitude, place.longitude), init);
+    const response = await fetchWithTimeout('Open-Meteo', buildOpenMeteoCurrentUrl(place.latitude, place.longitude), init);
     if (response.status < 200 || response.status > 299) throw new Error(`Open-Meteo request failed with HTTP ${response.status}.`);
     const answer = (await response.json()) as unknown;
     if (!isRecord(answer) || !isRecord(answer.current)) throw new Error('Open-Meteo response did not include current weather.');

@@ -55,7 +55,7 @@ describe('OpenMeteoWeatherProvider', () => {
         '&current=temperature_2m%2Crelative_humidity_2m%2Cdew_point_2m%2Cprecipitation%2Cweather_code%2Ccloud_cover%2Cwind_speed_10m%2Cwind_direction_10m%2Cvisibility' +
         '&wind_speed_unit=ms&timezone=auto',
     );
-    expect(init).toEqual({ headers: { Accept: 'application/json' }, signal });
+    expect(init).toEqual({ headers: { Accept: 'application/json' }, signal: expect.any(AbortSignal) });
   });
 
   it('builds the snapshot, reading the zone-less time as Iceland time (UTC)', async () => {

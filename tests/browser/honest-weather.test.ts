@@ -1,0 +1,246 @@
+// The weather cards and the hero against services that answer badly: Open-Meteo
+// sending nulls, the IMO stations sending their real, sparse rows, and services that
+// accept a request and never answer. No card may show a value nobody read, a green
+// dot over nothing, or an uncaught error; every hung request ends after the page's
+// one time-out (8 s) and the chain goes on as on any failure.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { observationRows } from '../../tools/fixture-services/payloads/imo-observations.mjs';
+import { fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = null;
+  await fixture.reset();
+});
+
+// A December evening in Reykjavík, long after the 15:30 sunset, on a day the fixtures have whole.
+const evening = '2026-12-15T20:00:00Z';
+const dayKey = evening.slice(0, 10);
+// Longer than the page's time-out plus a chain behind it; only a real hang reaches these.
+const afterTimeouts = 45_000;
+
+const waitFor = (opened: OpenedApp, selector: string, timeout = 20_000) => opened.page.waitForSelector(selector, { state: 'attached', timeout });
+const scrollTo = (opened: OpenedApp, selector: string) => opened.page.locator(selector).scrollIntoViewIfNeeded();
+// The forecast card's request, told apart from the aurora card's on the same path.
+const forecastHourly = 'temperature_2m,precipitation,precipitation_probability,weather_code,cloud_cover,wind_speed_10m,wind_direction_10m';
+const json = (value: unknown) => ({ headers: { 'content-type': 'application/json' }, body: JSON.stringify(value) });
+
+/** An Open-Meteo forecast answer from the evening's hour on, with the given holes. */
+function openMeteoWithHoles() {
+  const start = Date.parse(evening);
+  const hours = Array.from({ length: 30 }, (_, index) => new Date(start + index * 3_600_000).toISOString().slice(0, 16));
+  const days = Array.from({ length: 7 }, (_, index) => new Date(start + index * 86_400_000).toISOString().slice(0, 10));
+  const list = (length: number, value: (index: number) => unknown) => Array.from({ length }, (_, index) => value(index));
+  return {
+    latitude: 64.14,
+    longitude: -21.94,
+    utc_offset_seconds: 0,
+    hourly: {
+      time: hours,
+      // Hour 1 has no temperature; hour 2 no weather code; hour 3 no wind; hour 4 no precipitation.
+      temperature_2m: list(30, (index) => (index === 1 ? null : 6)),
+      weather_code: list(30, (index) => (index === 2 ? null : 0)),
+      wind_speed_10m: list(30, (index) => (index === 3 ? null : 4.2)),
+      precipitation: list(30, (index) => (index === 4 ? null : 0.2)),
+      precipitation_probability: list(30, () => null),
+      cloud_cover: list(30, () => 10),
+      wind_direction_10m: list(30, () => 120),
+    },
+    daily: {
+      time: days,
+      weather_code: list(7, (index) => (index === 1 ? null : 3)),
+      temperature_2m_max: list(7, (index) => (index === 0 ? null : 4)),
+      temperature_2m_min: list(7, () => 2),
+      precipitation_sum: list(7, (index) => (index === 2 ? null : 1.5)),
+      precipitation_probability_max: list(7, () => null),
+      wind_speed_10m_max: list(7, () => 9),
+      sunrise: list(7, () => null),
+      sunset: list(7, () => null),
+    },
+  };
+}
+
+function forecastCard(opened: OpenedApp) {
+  return opened.page.evaluate(() => {
+    const card = document.getElementById('forecast-panel')!;
+    const text = (root: Element, selector: string) => root.querySelector(selector)?.textContent ?? null;
+    return {
+      status: card.getAttribute('data-status'),
+      primary: text(card, '.forecast-provider-primary'),
+      detail: text(card, '.forecast-provider-detail'),
+      dot: getComputedStyle(card.querySelector('.forecast-provider-primary')!, '::before').backgroundColor,
+      hours: [...card.querySelectorAll('.forecast-hour-card')].map((hour) => ({
+        hour: hour.querySelector('time')?.getAttribute('datetime')?.slice(11, 16) ?? null,
+        icon: text(hour, '.forecast-icon'),
+        temperature: text(hour, '.forecast-temperature'),
+        detail: text(hour, '.forecast-detail'),
+      })),
+      days: [...card.querySelectorAll('.forecast-day-card')].map((day) => ({
+        icon: text(day, '.forecast-icon'),
+        maximum: text(day, '.forecast-maximum'),
+        minimum: text(day, '.forecast-minimum'),
+        precipitation: text(day, '.forecast-precipitation'),
+      })),
+    };
+  });
+}
+
+function summaryCard(opened: OpenedApp) {
+  return opened.page.evaluate(() => {
+    const card = document.getElementById('national-summary-panel')!;
+    return {
+      provider: card.querySelector('.national-summary-provider')?.textContent ?? null,
+      cards: [...card.querySelectorAll('.national-summary-card')].map((item) => ({
+        metric: item.getAttribute('data-metric'),
+        value: item.querySelector('.national-summary-value')?.textContent ?? null,
+        line: (item.querySelector('.national-summary-inline-location') ?? item.querySelector('.national-summary-location'))?.textContent ?? null,
+        reason: item.querySelector('.national-summary-unknown')?.getAttribute('title') ?? null,
+      })),
+    };
+  });
+}
+
+describe('forecast card with Open-Meteo holes', () => {
+  it('shows a dash for each missing value, leaves out the hour without temperature, and draws the night icon after sunset', async () => {
+    await fixture.script({ path: '/', params: { type: 'forec' }, status: 503, body: 'down' });
+    await fixture.script({ path: '/v1/forecast', params: { hourly: forecastHourly }, ...json(openMeteoWithHoles()) });
+    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: evening });
+    await waitFor(app, '#forecast-panel[data-status="ready"]');
+    const view = await forecastCard(app);
+    // 21:00 had no temperature: the hours run 20:00, 22:00, 23:00, … with nothing invented between.
+    expect(view.hours.slice(0, 4).map((hour) => hour.hour)).toEqual(['20:00', '22:00', '23:00', '00:00']);
+    expect(view.hours.some((hour) => hour.temperature === '0°')).toBe(false);
+    expect(view.hours[0]).toMatchObject({ icon: '\u{1F319}', temperature: '6°', detail: '4,2 m/s' });
+    expect(view.hours[1]!.icon).toBe('—');
+    expect(view.hours[2]!.detail).toBe('— m/s');
+    expect(view.days.slice(0, 3)).toEqual([
+      { icon: '\u2601\uFE0F', maximum: '—', minimum: '2°', precipitation: '💧 1,5 mm' },
+      { icon: '—', maximum: '4°', minimum: '2°', precipitation: '💧 1,5 mm' },
+      { icon: '\u2601\uFE0F', maximum: '4°', minimum: '2°', precipitation: '💧 — mm' },
+    ]);
+    expect(uncaught(app)).toEqual([]);
+    await scrollTo(app, '#forecast-panel');
+    await screenshot(app.page, 'honest-forecast-missing-values');
+
+    // The unit presenters keep the dashes in another unit and language.
+    await app.page.evaluate(() => {
+      localStorage.setItem('frerin.precipitationUnit', 'inches');
+      localStorage.setItem('frerin.windSpeedUnit', 'kilometers-per-hour');
+    });
+    await app.page.reload();
+    await waitFor(app, '#forecast-panel[data-status="ready"]');
+    await app.page.waitForFunction(() => document.querySelector('.forecast-hour-card .forecast-detail')?.textContent?.includes('km/h'));
+    const converted = await forecastCard(app);
+    expect([converted.hours[2]!.detail, converted.days[2]!.precipitation]).toEqual(['— km/h', '💧 — in']);
+    expect(uncaught(app)).toEqual([]);
+  });
+
+  it('shows no colour while loading and a red dot on the error, the translated line first and the technical text after', async () => {
+    // The station forecast never answers: the card waits, with a neutral dot, until the time-out.
+    await fixture.script({ path: '/', params: { type: 'forec' }, fail: 'hang' });
+    await fixture.script({ path: '/v1/forecast', params: { hourly: forecastHourly }, fail: 'reset' });
+    app = await openApp({ viewport: { width: 1280, height: 900 } });
+    await waitFor(app, '#forecast-panel[data-status="loading"]');
+    expect((await forecastCard(app)).dot).toBe('rgba(0, 0, 0, 0)');
+    await scrollTo(app, '#forecast-panel');
+    await screenshot(app.page, 'honest-forecast-loading');
+
+    await waitFor(app, '#forecast-panel[data-status="error"]', afterTimeouts);
+    const view = await forecastCard(app);
+    expect(view).toMatchObject({ primary: 'Ekki tókst að sækja veðurspá: Hvorki Veðurstofa Íslands né Open-Meteo svaraði.', dot: 'rgb(248, 113, 113)', hours: [], days: [] });
+    expect(view.detail).toMatch(/^IMO forecast request timed out after 8 seconds\. · .+/);
+    expect(view.primary).not.toContain('Failed to fetch');
+    const sizes = await app.page.evaluate(() => ['.forecast-provider-primary', '.forecast-provider-detail'].map((selector) => parseFloat(getComputedStyle(document.querySelector(selector)!).fontSize)));
+    expect(sizes[1]).toBeLessThan(sizes[0]!);
+    expect(uncaught(app)).toEqual([]);
+    await scrollTo(app, '#forecast-panel');
+    await screenshot(app.page, 'honest-forecast-error');
+  }, 60_000);
+});
+
+describe('national summary from the IMO stations as they really answer', () => {
+  it('reads the default rows (r, no r_raw, tx, tn, fx or p) into four measured extremes, in inches with two decimals everywhere', async () => {
+    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: evening, initScripts: ['localStorage.setItem("frerin.precipitationUnit", "inches")'] });
+    await waitFor(app, '#national-summary-panel[data-status="ready"]');
+    const view = await summaryCard(app);
+    expect(view.provider).toBe('🟢 Veðurstofa Íslands');
+    expect(view.cards.map((card) => card.value)).toEqual([expect.stringMatching(/^-?\d+ °C$/), expect.stringMatching(/^-?\d+ °C$/), expect.stringMatching(/^\d+,\d m\/s$/), '0,02 in']);
+    expect(view.cards[3]).toMatchObject({ line: 'Vestmannaeyjabær', reason: null });
+    await app.page.click('.national-summary-more-toggle');
+    await app.page.click('[data-metric="wettest"] button.national-summary-location-button');
+    await waitFor(app, '#national-summary-station-detail:not([hidden])');
+    const texts = await app.page.evaluate(() => ({
+      more: document.querySelector('[data-metric="precipitation-now"] .national-summary-more-value')?.textContent,
+      tile: [...document.querySelectorAll('.national-summary-station-metric')].find((tile) => tile.textContent?.includes('Úrkoma'))?.querySelector('strong')?.textContent,
+    }));
+    expect(texts).toEqual({ more: '0,02 in', tile: '0,02 in' });
+    expect(uncaught(app)).toEqual([]);
+    await scrollTo(app, '#national-summary-panel');
+    await screenshot(app.page, 'honest-national-summary-inches');
+  });
+
+  it.each([
+    [
+      'ten-minute rows without any amount',
+      async () => {
+        const rows = observationRows({ resource: '10min', region: '2', dayKey, now: new Date(evening) }).map((row: Record<string, unknown>) => ({ ...row, r: null }));
+        await fixture.script({ path: '/weather/observations/aws/10min', ...json(rows) });
+      },
+      'Engin nothæf 10 mínútna úrkomumæling',
+      'IMO 10-minute observations did not contain a usable current precipitation interval.',
+    ],
+    [
+      'region 7 answering 500',
+      () => fixture.script({ path: '/weather/observations/aws/10min', params: { region_id: '7' }, status: 500, headers: { 'content-type': 'text/plain' }, body: 'Internal Server Error' }),
+      '10 mínútna mælingar bárust ekki',
+      'IMO 10-minute region 7 observation request failed with HTTP 500.',
+    ],
+  ])('keeps the stations\u2019 summary with %s: the wettest is "—" with its reason', async (name, script, line, reason) => {
+    await script();
+    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: evening });
+    await waitFor(app, '#national-summary-panel[data-status="ready"]');
+    const view = await summaryCard(app);
+    expect(view.provider).toBe('🟢 Veðurstofa Íslands');
+    expect(view.cards.slice(0, 3).every((card) => card.reason === null && /\d/.test(card.value ?? ''))).toBe(true);
+    expect(view.cards[3]).toEqual({ metric: 'wettest', value: '—', line, reason });
+    expect(await app.page.$eval('#scene', (scene) => scene.getAttribute('data-national-summary-provider'))).toBe('imo-observations-national-summary');
+    expect(uncaught(app)).toEqual([]);
+    await scrollTo(app, '#national-summary-panel');
+    await screenshot(app.page, `honest-national-summary-${name.split(' ')[0]}`);
+  });
+});
+
+describe('services that accept a request and never answer', () => {
+  it('ends every hung request after the time-out: the hero reaches its labelled fixed weather, the cards their failures', async () => {
+    await fixture.script({ path: '/', fail: 'hang' });
+    await fixture.script({ path: '/v1/forecast', fail: 'hang' });
+    await fixture.script({ path: '/weather/observations/aws/hour', status: 503, body: 'busy' });
+    // Not waiting for the boot: the hero's first request starts with the core, before it.
+    app = await openApp({ viewport: { width: 1280, height: 900 }, waitForBoot: 'none' });
+    // While the first reading loads, the hero says so and shows no start-up value.
+    await waitFor(app, '#scene[data-provider-status="loading"]');
+    const loading = await app.page.evaluate(() => ['#temperature-value', '#wind-value', '#humidity-value', '#weather-condition'].map((selector) => document.querySelector(selector)?.textContent));
+    expect(loading).toEqual(['—', '—', '—', 'Sæki veður…']);
+    await screenshot(app.page, 'honest-hero-loading');
+
+    await waitFor(app, '#scene[data-provider-status="ready"]', afterTimeouts);
+    const hero = await app.page.evaluate(() => ({
+      provider: document.getElementById('scene')!.getAttribute('data-provider-id'),
+      mark: document.getElementById('hero-fallback')!.hidden,
+      condition: document.getElementById('weather-condition')!.textContent,
+    }));
+    expect(hero).toEqual({ provider: 'mock', mark: false, condition: 'Léttskýjað' });
+
+    await waitFor(app, '#forecast-panel[data-status="error"]', afterTimeouts);
+    expect((await forecastCard(app)).detail).toBe('IMO forecast request timed out after 8 seconds. · Open-Meteo forecast request timed out after 8 seconds.');
+    await waitFor(app, '#national-summary-panel[data-status="error"]', afterTimeouts);
+    expect(await app.page.textContent('.national-summary-provider')).toBe('Ekki tókst að sækja landsyfirlit: Open-Meteo national summary request timed out after 8 seconds.');
+    expect(uncaught(app)).toEqual([]);
+  }, 90_000);
+});
