@@ -311,8 +311,13 @@ export class ForecastPanel {
     const wind = this.optionalDecimal(hour.windSpeedMetersPerSecond);
     const probability = hour.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(hour.precipitationProbability * 100, 0)}%`;
     card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind} m/s${probability}`));
-    card.setAttribute('aria-label', `${time.textContent}, ${t(conditionLabelKeys[hour.condition])}, ${temperature} ${t('forecast.aria.degrees')}, ${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
+    card.setAttribute('aria-label', `${time.textContent}, ${this.conditionWords(hour.condition)}${temperature} ${t('forecast.aria.degrees')}, ${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
     return card;
+  }
+
+  /** The condition as a screen reader says it, with its separator; nothing when the source sent none. */
+  private conditionWords(condition: WeatherCondition | null): string {
+    return condition === null ? '' : `${this.language.t(conditionLabelKeys[condition])}, `;
   }
 
   private dayCard(day: DailyForecastPoint): HTMLElement {
@@ -339,7 +344,7 @@ export class ForecastPanel {
     card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres} mm${probability}`));
     card.setAttribute(
       'aria-label',
-      `${weekday}, ${t(conditionLabelKeys[day.condition])}, ${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.precipitation')} ${millimetres} ${t('forecast.aria.millimeters')}`,
+      `${weekday}, ${this.conditionWords(day.condition)}${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.precipitation')} ${millimetres} ${t('forecast.aria.millimeters')}`,
     );
     return card;
   }
