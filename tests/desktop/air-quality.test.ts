@@ -1,6 +1,6 @@
-// The air-quality card in the desktop window: the Environment Agency's proxy paths
-// have no relay command, so inside the shell they answer the start page and that
-// step fails by itself; the card shows Open-Meteo's data, which the page asks itself.
+// The air-quality card in the desktop window: the window has no proxy paths (its
+// "/api/" answers the start page) and no relay command for the Environment Agency, so
+// the page asks the agency at its own address; the card shows the nearest station.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
@@ -16,7 +16,7 @@ afterEach(async () => {
 });
 
 describe.skipIf(desktop().skip !== '')('air-quality card in the desktop window', () => {
-  it('falls back to Open-Meteo with its line and the agency step\'s error recorded', async () => {
+  it("shows the Environment Agency's nearest station, asked at the agency's own address", async () => {
     app = await openDesktopApp();
     await app.waitFor(`return document.querySelector('#scene')?.getAttribute('data-air-quality-status') === 'ready';`);
     const view = await app.execute<Record<string, unknown>>(`
@@ -26,25 +26,31 @@ describe.skipIf(desktop().skip !== '')('air-quality card in the desktop window',
         provider: scene.getAttribute('data-air-quality-provider'),
         fallback: scene.getAttribute('data-air-quality-fallback'),
         primaryError: scene.getAttribute('data-air-quality-primary-error'),
+        station: scene.getAttribute('data-air-quality-station-name'),
         primary: text('.air-quality-provider-primary'),
         detail: text('.air-quality-provider-detail'),
         aqi: text('.air-quality-aqi-value'),
+        level: text('.air-quality-level'),
         metrics: [...document.querySelectorAll('#air-quality-panel .air-quality-metric strong')].map((metric) => metric.textContent),
       };`);
-    expect(view).toMatchObject({
-      provider: 'open-meteo-air-quality',
-      fallback: 'true',
-      primary: 'Open-Meteo · varaleið',
-      detail: 'Íslenska loftgæðaveitan svaraði ekki',
-      aqi: '18',
-      metrics: ['4,1 µg/m³', '9,6 µg/m³', '6,3 µg/m³', '51,2 µg/m³'],
+    // The fixture's nearest station that measures is Grensás: PM10 12,3, PM2.5 6,1 and NO2 18,4, no ozone reading.
+    expect(view).toEqual({
+      provider: 'ust-air-quality',
+      fallback: 'false',
+      primaryError: '',
+      station: 'Grensás',
+      primary: 'Umhverfis- og orkustofnun',
+      detail: 'Næsta íslenska loftgæðastöð',
+      aqi: '30',
+      level: 'Sæmileg',
+      metrics: ['6,1 µg/m³', '12,3 µg/m³', '18,4 µg/m³', '—'],
     });
-    expect(String(view.primaryError)).not.toBe('');
     const requests = await fixture.requests();
-    // The agency's paths never left the window; Open-Meteo was asked from the application's origin.
-    expect(requests.some((request) => request.path.startsWith('/aq/'))).toBe(false);
-    const openMeteo = requests.find((request) => request.path === '/v1/air-quality');
-    expect(openMeteo?.headers.origin).toBe('frerin://localhost');
+    // Both of the agency's resources were asked from the application's origin; Open-Meteo was not needed.
+    for (const path of ['/aq/a/getStations', '/aq/a/getLatest']) {
+      expect(requests.find((request) => request.path === path)?.headers.origin).toBe('frerin://localhost');
+    }
+    expect(requests.some((request) => request.path === '/v1/air-quality')).toBe(false);
     const shown = await app.execute<{ hidden: boolean }>(`
       const card = document.getElementById('air-quality-panel');
       card.scrollIntoView();

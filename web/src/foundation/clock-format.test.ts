@@ -2,7 +2,7 @@
 // Run also under TZ=America/New_York: the page's times must not follow the device's zone.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { loadPageShell, memoryStorage } from '../test-support/test-page';
-import { deviceDiffersFromIcelandTime, formatClock, formatWeekdayClock, icelandOffsetMinutes } from './clock-format';
+import { deviceDiffersFromIcelandTime, formatClock, formatWeekdayClock } from './clock-format';
 import { IcelandTimeNote, icelandTimeCheckIntervalMs } from './iceland-time-note';
 import { LanguageService } from './language-service';
 
@@ -27,10 +27,6 @@ describe('Iceland time', () => {
 
   it('an invalid date gives the empty text', () => {
     expect([formatClock(new Date(Number.NaN), 'is'), formatWeekdayClock(new Date(Number.NaN), 'en')]).toEqual(['', '']);
-  });
-
-  it('Iceland keeps UTC in winter and summer', () => {
-    expect([icelandOffsetMinutes(new Date('2026-01-15T12:00:00Z')), icelandOffsetMinutes(new Date('2026-07-15T12:00:00Z'))]).toEqual([0, 0]);
   });
 
   it.each([

@@ -34,16 +34,8 @@ export function formatWeekdayClock(date: Date, language: string): string {
   return Number.isFinite(date.getTime()) ? formatter(clockLocale(language), true).format(date) : '';
 }
 
-/** Iceland's offset east of UTC at an instant, in minutes (0: it keeps UTC all year). */
-export function icelandOffsetMinutes(at: Date): number {
-  const parts = new Intl.DateTimeFormat('en-GB', { timeZone: icelandTimeZone, hourCycle: 'h23', year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric' }).formatToParts(at);
-  const part = (type: Intl.DateTimeFormatPartTypes) => Number(parts.find((entry) => entry.type === type)?.value ?? NaN);
-  const wall = Date.UTC(part('year'), part('month') - 1, part('day'), part('hour'), part('minute'));
-  return Math.round((wall - Math.floor(at.getTime() / 60_000) * 60_000) / 60_000);
-}
-
 /** Whether the device's clock differs from Iceland time at an instant, so its times would read otherwise. */
 export function deviceDiffersFromIcelandTime(at: Date): boolean {
-  // getTimezoneOffset counts minutes west of UTC.
-  return -at.getTimezoneOffset() !== icelandOffsetMinutes(at);
+  // Iceland keeps UTC all year; getTimezoneOffset is the device's offset at that instant.
+  return at.getTimezoneOffset() !== 0;
 }
