@@ -35,13 +35,14 @@ const noWarnings = () => fixture.script({ path: capPath, status: 204, headers: {
 
 let app: OpenedApp;
 
-describe('live journeys over part of the road status (Reykjavík → Akureyri)', () => {
+/** One page for the cases of a block, Reykjavík and the destination chosen; every case starts with no warnings. */
+function bootJourneyPage(typed: string, destination: string): void {
   beforeAll(async () => {
     await fixture.reset();
     app = await openApp();
     await app.page.waitForSelector(`${panel}:not([hidden])`);
     await choose(app.page, 'origin', 'reyk', 'reykjavik');
-    await choose(app.page, 'destination', 'akur', 'akureyri');
+    await choose(app.page, 'destination', typed, destination);
   });
   afterAll(async () => {
     await app?.close();
@@ -50,6 +51,10 @@ describe('live journeys over part of the road status (Reykjavík → Akureyri)',
     await fixture.reset();
     await noWarnings();
   });
+}
+
+describe('live journeys over part of the road status (Reykjavík → Akureyri)', () => {
+  bootJourneyPage('akur', 'akureyri');
 
   it('road status for only the first sections is "Óvíst" / "Unknown", never green, and names the stretches without road data', async () => {
     const { page } = app;
@@ -99,20 +104,7 @@ describe('live journeys over part of the road status (Reykjavík → Akureyri)',
 });
 
 describe('live journeys: the closure sign, a hung warnings list and the service\'s "no route" (Reykjavík → Selfoss)', () => {
-  beforeAll(async () => {
-    await fixture.reset();
-    app = await openApp();
-    await app.page.waitForSelector(`${panel}:not([hidden])`);
-    await choose(app.page, 'origin', 'reyk', 'reykjavik');
-    await choose(app.page, 'destination', 'selfo', 'selfoss');
-  });
-  afterAll(async () => {
-    await app?.close();
-  });
-  beforeEach(async () => {
-    await fixture.reset();
-    await noWarnings();
-  });
+  bootJourneyPage('selfo', 'selfoss');
 
   it('a closure by the prohibition sign over a clear surface reads "Vegur lokaður" / "Road closed"', async () => {
     const { page } = app;

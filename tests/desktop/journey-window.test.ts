@@ -18,6 +18,13 @@ afterEach(async () => {
 
 const keys = { tab: '\uE004', enter: '\uE007' };
 
+/** Types into a place field and clicks the suggestion. */
+async function chooseBy(session: DesktopSession, slot: string, typed: string, placeId: string): Promise<void> {
+  await (await session.find(`#journey-${slot}-input`)).type(typed);
+  await session.waitFor(`return !document.querySelector('[data-journey-suggestions="${slot}"]').hidden;`);
+  await (await session.find(`[data-journey-suggestions="${slot}"] [data-journey-suggestion="${placeId}"]`)).click();
+}
+
 const text = (session: DesktopSession, selector: string) => session.execute<string | null>('return document.querySelector(arguments[0])?.textContent ?? null;', selector);
 
 describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', () => {
@@ -73,12 +80,7 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     await scriptHellisheidiCap(fixture);
     await scriptSection(fixture, 'e9', { fail: 'hang' });
     app = await openDesktopApp('', { relayTimeoutMs });
-    const session = app;
-    const choose = async (slot: string, typed: string, placeId: string): Promise<void> => {
-      await (await session.find(`#journey-${slot}-input`)).type(typed);
-      await session.waitFor(`return !document.querySelector('[data-journey-suggestions="${slot}"]').hidden;`);
-      await (await session.find(`[data-journey-suggestions="${slot}"] [data-journey-suggestion="${placeId}"]`)).click();
-    };
+    const choose = (slot: string, typed: string, placeId: string) => chooseBy(app!, slot, typed, placeId);
     await choose('origin', 'reyk', 'reykjavik');
     await choose('destination', 'selfo', 'selfoss');
     const started = Date.now();
@@ -117,12 +119,7 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     await fixture.script({ path: capPath, status: 204, headers: {} });
     await scriptNorthRoad(fixture, 8, 2);
     app = await openDesktopApp();
-    const session = app;
-    const choose = async (slot: string, typed: string, placeId: string): Promise<void> => {
-      await (await session.find(`#journey-${slot}-input`)).type(typed);
-      await session.waitFor(`return !document.querySelector('[data-journey-suggestions="${slot}"]').hidden;`);
-      await (await session.find(`[data-journey-suggestions="${slot}"] [data-journey-suggestion="${placeId}"]`)).click();
-    };
+    const choose = (slot: string, typed: string, placeId: string) => chooseBy(app!, slot, typed, placeId);
     await choose('origin', 'reyk', 'reykjavik');
     await choose('destination', 'akur', 'akureyri');
     await (await app.find('[data-journey-submit]')).click();
