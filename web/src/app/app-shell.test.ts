@@ -147,7 +147,7 @@ describe('AppShell first rendering', () => {
     expect([text('#temperature-value'), text('#temperature-unit'), text('#wind-value'), text('#weather-condition')]).toEqual(['10', '°C', '2,0 m/s', 'Heiðskírt']);
     expect(text('#scene-status')).toBe('Dagur · Iceland Sky · Jafnvægi');
     expect(text('#toggle-time')).toBe('Næst: Sólsetur');
-    expect($('#toggle-time').getAttribute('aria-label')).toBe('Sýna næsta himinstig');
+    expect($('#toggle-time').getAttribute('aria-label')).toBe('Næst: Sólsetur, Sýna næsta himinstig');
     expect([attr('data-time'), attr('data-sky-phase')]).toEqual(['day', 'day']);
     expect([attr('data-weather-cloud-cover'), attr('data-weather-visibility'), attr('data-weather-temperature'), attr('data-weather-wind-direction')]).toEqual([
       '0.650',
