@@ -75,7 +75,6 @@ describe('by keyboard alone', () => {
   it('chooses a road station in the developer panel, and the list closes when the focus leaves it', async () => {
     app = await openApp({ query: 'developer=1' });
     const { page } = app;
-    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { timeout: 20_000 });
     expect(await tabTo(page, '#toggle-developer-panel')).toBe(true);
     await page.keyboard.press('Enter');
     await page.waitForSelector('#developer-panel:not([hidden])');
