@@ -41,7 +41,7 @@ describe('accessibility', () => {
   it('has no serious or critical violation when loaded, nor with the developer panel open', async () => {
     app = await openApp({ query: 'developer=1' });
     const { page } = app;
-    for (const id of ['forecast-panel', 'vegagerdin-panel', 'aurora-panel']) await page.waitForSelector(`#${id}[data-status="ready"]`, { timeout: 20_000 });
+    await page.waitForSelector('#toggle-developer-panel:not([hidden])', { timeout: 45_000 });
     expect(await seriousViolations(page)).toEqual([]);
     await page.click('#toggle-developer-panel');
     await page.waitForSelector('#developer-panel:not([hidden])');

@@ -75,12 +75,15 @@ describe('by keyboard alone', () => {
   it('chooses a road station in the developer panel, and the list closes when the focus leaves it', async () => {
     app = await openApp({ query: 'developer=1' });
     const { page } = app;
-    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { timeout: 20_000 });
     expect(await tabTo(page, '#toggle-developer-panel')).toBe(true);
     await page.keyboard.press('Enter');
     await page.waitForSelector('#developer-panel:not([hidden])');
-    await page.waitForSelector('.developer-vegagerdin-section input[value="manual"]:not([disabled])', { timeout: 20_000 });
-    expect(await tabTo(page, '.developer-vegagerdin-section input[name="developer-vegagerdin-mode"]', 80)).toBe(true);
+    // Load the stations by the section's button, then back to the mode radios.
+    expect(await tabTo(page, '.developer-vegagerdin-section .secondary-button', 80)).toBe(true);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.developer-vegagerdin-section[data-resolution-source]', { state: 'attached', timeout: 20_000 });
+    await page.keyboard.press('Shift+Tab');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('name'))).toBe('developer-vegagerdin-mode');
     // Radios move by the arrows; the manual one puts the focus in the station field.
     await page.keyboard.press('ArrowDown');
     await page.waitForFunction(() => document.activeElement?.id === 'developer-vegagerdin-station');

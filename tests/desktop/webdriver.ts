@@ -102,6 +102,11 @@ export class DesktopSession {
   }
 
   /** Loads an address in the window and waits for it like a first load. */
+  /** Sets the window's outer size. */
+  async setWindowSize(width: number, height: number): Promise<void> {
+    await this.call('POST', '/window/rect', { width, height });
+  }
+
   async navigate(url: string): Promise<void> {
     await this.call('POST', '/url', { url });
   }

@@ -57,7 +57,7 @@ describe('hero texts', () => {
       condition: 'Heiðskírt',
       status: 'Dagur · Iceland Sky · Jafnvægi',
       nextButton: 'Næst: Sólsetur',
-      nextButtonLabel: 'Sýna næsta himinstig',
+      nextButtonLabel: 'Næst: Sólsetur, Sýna næsta himinstig',
       time: 'day',
       phase: 'day',
     });

@@ -164,7 +164,8 @@ export function heroView(state: SceneState, sources: HeroTextSources): HeroView 
     condition: t(conditionLabelKeys[weather.condition] ?? conditionLabelKeys.clear),
     status: [t(skyPhaseLabelKeys[phase]), statusPlace(sources.requestedPlace, sources.providerPlace), t(performanceLabelKeys[state.performanceLevel])].join(' · '),
     nextButton: `${t('appShell.next')}: ${t(skyPhaseLabelKeys[next])}`,
-    nextButtonLabel: t('appShell.showNextSkyPhase'),
+    // The name starts with the button's own text, so a voice command by what it shows finds it.
+    nextButtonLabel: `${t('appShell.next')}: ${t(skyPhaseLabelKeys[next])}, ${t('appShell.showNextSkyPhase')}`,
     time: state.time.isDay ? 'day' : 'night',
     humidity: humidityText(weather.humidity, sources.humidityMeasured),
     sunrise: clockText(sources.sunTimes.sunrise, sources.language),

@@ -148,7 +148,7 @@ describe('AppShell first rendering', () => {
     expect([text('#temperature-value'), text('#temperature-unit'), text('#wind-value'), text('#weather-condition'), text('#humidity-value')]).toEqual(['—', '°C', '—', 'Sæki veður…', '—']);
     expect(text('#scene-status')).toBe('Dagur · Reykjavík · Jafnvægi');
     expect(text('#toggle-time')).toBe('Næst: Sólsetur');
-    expect($('#toggle-time').getAttribute('aria-label')).toBe('Sýna næsta himinstig');
+    expect($('#toggle-time').getAttribute('aria-label')).toBe('Næst: Sólsetur, Sýna næsta himinstig');
     expect([attr('data-time'), attr('data-sky-phase')]).toEqual(['day', 'day']);
     expect([attr('data-weather-cloud-cover'), attr('data-weather-visibility'), attr('data-weather-temperature'), attr('data-weather-wind-direction')]).toEqual([
       '0.650',

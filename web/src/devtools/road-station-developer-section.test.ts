@@ -497,14 +497,14 @@ describe('road station chooser: picking a station', () => {
     expect([document.activeElement, list().hidden, input().getAttribute('aria-expanded')]).toEqual([input(), true, 'false']);
   });
 
-  it('closes the list when the focus leaves the section', async () => {
+  it('closes the list when the focus leaves the field and its list', async () => {
     chooser.start();
     await load(result('50', 'automatic'));
     pick('manual');
     type('Kjal');
-    input().dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: button() }));
+    input().dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: list().querySelector('button') }));
     expect(list().hidden).toBe(false);
-    input().dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: document.body }));
+    input().dispatchEvent(new FocusEvent('focusout', { bubbles: true, relatedTarget: button() }));
     expect(list().hidden).toBe(true);
   });
 

@@ -144,10 +144,11 @@ export class RoadStationDeveloperSection {
     d.listen(elements.input, 'focus', () => {
       if (!this.refocusing) this.showSuggestions();
     });
-    // The list closes when the focus leaves the section, so it never covers the controls below.
-    d.listen(elements.section, 'focusout', (event) => {
+    // The list closes when the focus leaves the field and its list, so it never covers the controls below.
+    const picker = elements.input.parentElement ?? elements.section;
+    d.listen(picker, 'focusout', (event) => {
       const next = event.relatedTarget;
-      if (!(next instanceof Node) || !elements.section.contains(next)) this.hideSuggestions();
+      if (!(next instanceof Node) || !picker.contains(next)) this.hideSuggestions();
     });
     d.listen(elements.input, 'change', () => this.commitTyped());
     d.listen(elements.input, 'keydown', (event) => this.onKey(event));
