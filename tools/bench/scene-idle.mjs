@@ -294,6 +294,8 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
   );
   await context.addInitScript(pinAnimatedForms);
   const page = await context.newPage();
+  // A loaded machine may draw a frame in seconds: the clicks wait for it.
+  page.setDefaultTimeout(120_000);
   await page.goto(url);
   await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 120_000 });
   await prepare(page);
