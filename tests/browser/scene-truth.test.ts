@@ -8,6 +8,7 @@ import { inflateSync } from 'node:zlib';
 import { afterEach, describe, expect, it } from 'vitest';
 import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
+import { steadySixtyFramesPerSecond as steadyFrames, twentyFramesPerSecond } from './frame-clocks';
 import { artifactsDir, fixture, openApp, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -22,33 +23,6 @@ const reykjavik = 'Atlantic/Reykjavik';
 const juneDay = { timezoneId: reykjavik, fixedTime: '2026-06-21T13:00:00Z' } as const;
 /** A clear December night: the sun far below −6°. */
 const winterNight = { timezoneId: reykjavik, fixedTime: '2026-12-16T23:00:00Z' } as const;
-
-/** Frames stamped 60 times a second, so a slow machine keeps the animated forms. */
-const steadyFrames = `
-  (() => {
-    const native = window.requestAnimationFrame.bind(window);
-    let stamp = performance.now();
-    let last = null;
-    window.requestAnimationFrame = (callback) => native((frame) => {
-      if (frame !== last) { last = frame; stamp += 1000 / 60; }
-      callback(stamp);
-    });
-  })();
-`;
-
-/** Frames at 20 per second: the master scene turns legacy at its judgement. */
-const twentyFramesPerSecond = `
-  (() => {
-    const timers = new Map();
-    let next = 1;
-    window.requestAnimationFrame = (callback) => {
-      const id = next++;
-      timers.set(id, setTimeout(() => { timers.delete(id); callback(performance.now()); }, 50));
-      return id;
-    };
-    window.cancelAnimationFrame = (id) => { clearTimeout(timers.get(id)); timers.delete(id); };
-  })();
-`;
 
 async function simulate(page: Page, values: ReadonlyArray<readonly [string, string]>): Promise<void> {
   await page.click('#toggle-developer-panel');

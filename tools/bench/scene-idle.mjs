@@ -11,8 +11,14 @@
 // same page in dry weather; and the idle page with the developer panel open
 // against the page without developer tools.
 //
-//   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--no-app]
-//   (prints the figures; exits 1 when the pipeline rendered while idle)
+//   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--quiet 1500] [--no-app] [--weather-only]
+//   (prints the figures; exits 1 when the pipeline rendered while idle, or a goal is
+//   not met: heavy snow, heavy rain and the aurora at night each at most 1.3× the dry
+//   scene's frame mean and 2× its style recalculation time)
+//
+// Every window starts after a quiet period without a resize of #scene (each resize
+// renders once), every window runs with the animated forms pinned, and a ratio whose
+// baseline measured 0 is refused rather than read as a pass.
 //
 // Two measurements: a bench page with only the master scene and the scene runtime
 // (against the bare page shell), and, unless --no-app, the whole built page against
@@ -37,6 +43,10 @@ function option(name, fallback) {
 const seconds = option('seconds', 5);
 const settleMs = option('settle', 3500);
 const withApp = !process.argv.includes('--no-app');
+// Only the weather layers' goal (skips the bench page's idle, probe and sky pairs).
+const weatherOnly = process.argv.includes('--weather-only');
+/** How long #scene must go without a resize before a window starts: deferred cards grow the page after "ready". */
+const quietMs = option('quiet', 1500);
 
 const snowLayerSource = 'web/src/scene/snow-layer.ts';
 /** The real snow layer when this tree has one; else a stand-in field of as many animated flakes. */
@@ -145,8 +155,9 @@ function buildApp(serviceBase) {
   return out;
 }
 
-async function measure(browser, url, readySelector, { settle = settleMs, window = seconds } = {}) {
+async function measure(browser, url, readySelector, { settle = settleMs, window = seconds, pinned = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'no-preference' });
+  if (pinned) await context.addInitScript(pinAnimatedForms);
   // Nothing leaves the machine: every request to another host is refused.
   await context.route(
     (address) => !['127.0.0.1', 'localhost'].includes(address.hostname),
@@ -154,8 +165,9 @@ async function measure(browser, url, readySelector, { settle = settleMs, window 
   );
   const page = await context.newPage();
   await page.goto(url);
-  await page.waitForSelector(readySelector, { timeout: 30_000 });
+  await page.waitForSelector(readySelector, { timeout: 120_000 });
   await page.waitForTimeout(settle);
+  if (settle > 0) await waitForQuiet(page);
   const session = await context.newCDPSession(page);
   await session.send('Performance.enable');
   const readCounts = async () => {
@@ -228,17 +240,49 @@ const pinAnimatedForms = `
   })();
 `;
 
+/** Resolves once #scene has gone `quiet` ms without a size change (or after 30 s of resizing). */
+async function waitForQuiet(page, quiet = quietMs) {
+  await page.evaluate(
+    (ms) =>
+      new Promise((resolve) => {
+        const scene = document.getElementById('scene');
+        if (!scene) return resolve();
+        let timer = setTimeout(done, ms);
+        const giveUp = setTimeout(done, 30_000);
+        const observer = new ResizeObserver(() => {
+          clearTimeout(timer);
+          timer = setTimeout(done, ms);
+        });
+        function done() {
+          clearTimeout(timer);
+          clearTimeout(giveUp);
+          observer.disconnect();
+          resolve();
+        }
+        observer.observe(scene);
+      }),
+    quiet,
+  );
+}
+
 const weatherCases = {
   dry: [['precipitation', '0'], ['cloud-cover', '60'], ['temperature', '5']],
   'heavy rain': [['temperature', '5'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
   'heavy snow': [['temperature', '-4'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
 };
 
+/** The phase button until the simulation's lighting reaches the phase (the sky follows the real sun at first). */
+async function stepToPhase(page, phase) {
+  for (let step = 0; step < 5 && (await page.getAttribute('#scene', 'data-lighting-phase-override')) !== phase; step += 1) await page.click('#toggle-time');
+}
+
+/** Simulated weather by day, whatever the machine's clock says. */
 async function simulateWeather(page, weather) {
   await page.click('#toggle-developer-panel');
   await page.check('input[name="developer-data-mode"][value="simulation"]');
   for (const [id, value] of weatherCases[weather]) await page.fill(`#developer-${id}`, value);
   await page.click('#toggle-developer-panel');
+  await stepToPhase(page, 'day');
 }
 
 /** Frame times and style recalculation of a page after `prepare`, its animated forms pinned. */
@@ -250,10 +294,13 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
   );
   await context.addInitScript(pinAnimatedForms);
   const page = await context.newPage();
+  // A loaded machine may draw a frame in seconds: the clicks wait for it.
+  page.setDefaultTimeout(120_000);
   await page.goto(url);
-  await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 30_000 });
+  await page.waitForSelector('#scene[data-boot-state="ready"]', { timeout: 120_000 });
   await prepare(page);
   await page.waitForTimeout(settle);
+  await waitForQuiet(page);
   const session = await context.newCDPSession(page);
   await session.send('Performance.enable');
   const metrics = async () => {
@@ -285,6 +332,7 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
     graphics: document.getElementById('scene')?.getAttribute('data-graphics-profile') ?? null,
     rain: document.querySelector('.rain-layer')?.getAttribute('data-rain-intensity') ?? null,
     snow: document.querySelector('.snow-layer')?.getAttribute('data-snow-flake-count') ?? null,
+    aurora: document.querySelector('.aurora-visual-layer')?.getAttribute('data-aurora-visual-state') ?? null,
   }));
   await context.close();
   const sorted = [...intervals].sort((a, b) => a - b);
@@ -301,7 +349,7 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
 }
 
 function reportWeather(name, measured, baseline) {
-  console.log(`${name} (graphics ${measured.graphics}; rain ${measured.rain}, snow flakes ${measured.snow}):`);
+  console.log(`${name} (graphics ${measured.graphics}; rain ${measured.rain}, snow flakes ${measured.snow}, aurora ${measured.aurora}):`);
   console.log(
     `  frames: mean ${measured.meanFrameMs.toFixed(1)} ms, p95 ${measured.p95FrameMs.toFixed(1)} ms over ${measured.frames} frames; style recalcs ${rate(measured.recalcPerSecond)}/s taking ${measured.recalcMsPerSecond.toFixed(1)} ms/s`,
   );
@@ -312,7 +360,8 @@ function reportWeather(name, measured, baseline) {
   }
 }
 
-const ratio = (value, baseline) => (baseline > 0 ? (value / baseline).toFixed(2) : value > 0 ? 'inf (baseline 0)' : '1.00');
+/** A ratio is read only against a baseline that measured something. */
+const ratio = (value, baseline) => (baseline > 0 ? (value / baseline).toFixed(2) : 'refused (baseline measured 0)');
 const rate = (value) => value.toFixed(1);
 
 function report(name, scene, baseline) {
@@ -340,13 +389,15 @@ const browser = await chromium.launch({
 let failed = false;
 const closers = [];
 try {
-  console.log(`scene idle bench: ${seconds} s idle after ${settleMs} ms settling, 1280×800`);
+  console.log(`scene idle bench: ${seconds} s idle after ${settleMs} ms settling and ${quietMs} ms without a resize, 1280×800`);
+  let bare = null;
+  if (!weatherOnly) {
   const benchDist = await buildBenchPage();
   const benchServer = await startPageServer({ port: 0, dist: benchDist, env: {}, serviceBase: 'http://127.0.0.1:9' });
   closers.push(() => benchServer.close());
   const ready = 'html[data-bench-ready="true"]';
   const scene = await measure(browser, `${benchServer.origin}/`, ready);
-  const bare = await measure(browser, `${benchServer.origin}/?scene=absent`, ready);
+  bare = await measure(browser, `${benchServer.origin}/?scene=absent`, ready);
   report('master scene and scene runtime', scene, bare);
   if (scene.idleRenders !== 0) failed = true;
   // The artwork's ambient motion runs until the frame-rate judgement at 2.5 s; a
@@ -368,7 +419,8 @@ try {
     { windowName: 'first 2 s', windowOptions: probeWindow },
     { windowName: `after ${settleMs} ms`, windowOptions: {} },
   ]) {
-    const run = (query) => measure(browser, sky(query), ready, windowOptions);
+    // Pinned to the animated forms, so the pairs compare the motion and not a legacy fallback.
+    const run = (query) => measure(browser, sky(query), ready, { ...windowOptions, pinned: true });
     const cameraOn = await run('snow=heavy');
     const cameraOff = await run('snow=heavy&camera=off');
     reportPair(`camera and parallax under ${snowKind}, ${windowName}`, cameraOn, 'camera and parallax on:', cameraOff, 'camera and parallax off:');
@@ -380,30 +432,59 @@ try {
     reportPair(`dense fog banks, ${windowName}`, denseFog, 'dense fog:', dry, 'dry scene (night):');
   }
 
+  }
+
   if (withApp) {
     const fixtures = await startFixtureServer({ port: 0 });
     closers.push(() => fixtures.close());
     const appDist = buildApp(fixtures.origin);
     const appServer = await startPageServer({ port: 0, dist: appDist, env: {}, serviceBase: fixtures.origin });
     closers.push(() => appServer.close());
-    const app = await measure(browser, `${appServer.origin}/`, '#scene[data-boot-state="ready"]');
-    report('whole page against the bare page shell', app, bare);
-    if (app.idleRenders !== null && app.idleRenders !== 0) failed = true;
+    if (!weatherOnly) {
+      const app = await measure(browser, `${appServer.origin}/`, '#scene[data-boot-state="ready"]');
+      if (bare) report('whole page against the bare page shell', app, bare);
+      if (app.idleRenders !== null && app.idleRenders !== 0) failed = true;
+    }
 
     console.log('weather layers, animated forms pinned (simulated weather):');
     const weatherPage = `${appServer.origin}/?developer=1`;
     const dry = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, 'dry'));
     reportWeather('  dry', dry, dry);
+    const goals = [];
     for (const weather of ['heavy rain', 'heavy snow']) {
-      reportWeather(`  ${weather}`, await measureFrames(browser, weatherPage, (page) => simulateWeather(page, weather)), dry);
+      const measured = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, weather));
+      reportWeather(`  ${weather}`, measured, dry);
+      goals.push([weather, measured]);
+    }
+    const auroraNight = await measureFrames(browser, weatherPage, async (page) => {
+      await simulateWeather(page, 'dry');
+      // The phase button to night: the simulation's aurora score then shows the ribbons.
+      await stepToPhase(page, 'night');
+      await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-state="visible"]', { timeout: 60_000 });
+    });
+    reportWeather('  aurora at night', auroraNight, dry);
+    goals.push(['aurora at night', auroraNight]);
+    // The goal, in this one run: each at most 1.3× the dry frame mean and 2× its style recalculation time.
+    for (const [name, measured] of goals) {
+      const checks = [
+        ['frame mean', measured.meanFrameMs, dry.meanFrameMs, 1.3],
+        ['recalc time', measured.recalcMsPerSecond, dry.recalcMsPerSecond, 2],
+      ];
+      for (const [what, value, baseline, limit] of checks) {
+        const met = baseline > 0 && value / baseline <= limit;
+        console.log(`  goal ${name}, ${what}: ${ratio(value, baseline)} (at most ${limit}) ${met ? 'met' : 'NOT MET'}`);
+        if (!met) failed = true;
+      }
     }
 
     // The developer panel's pollers and diagnostics loop must not cost the frames they report.
+    if (!weatherOnly) {
     console.log('developer tools, animated forms pinned (idle page):');
     const toolsOff = await measureFrames(browser, `${appServer.origin}/`, async () => {});
     reportWeather('  developer tools off', toolsOff, toolsOff);
     const toolsOn = await measureFrames(browser, weatherPage, (page) => page.click('#toggle-developer-panel'));
     reportWeather('  developer tools on, panel open', toolsOn, toolsOff);
+    }
   }
 } catch (error) {
   console.error('scene idle bench failed:', error);
@@ -413,6 +494,6 @@ try {
   for (const close of closers.reverse()) await close();
 }
 if (failed) {
-  console.error('scene idle bench: FAILED (the pipeline rendered while idle, or the bench could not run)');
+  console.error('scene idle bench: FAILED (the pipeline rendered while idle, a goal was not met, or the bench could not run)');
   process.exitCode = 1;
 }
