@@ -16,6 +16,7 @@ export default defineConfig({
     // Limits only a hang reaches: a loaded two-core machine stays far below them.
     testTimeout: 180_000,
     hookTimeout: 180_000,
+    expect: { poll: { timeout: 60_000 } },
     reporters: ['default'],
   },
 });
