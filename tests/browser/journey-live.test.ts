@@ -116,11 +116,10 @@ describe('live journeys', () => {
       'vegagerdin-validation': 'available',
     });
     expect(await chips(page)).toEqual(['ok', 'pass']);
-    // Each road kind asks for every matched section once (the road-weather card asks for its own).
+    // Each road kind asks for every matched section once, both at the same time (the road-weather card asks for its own).
     const once = hellisheidiSections.map(sectionWhere).sort();
     const wheres = (await requestsTo(ROAD_STATUS_PATH)).map((request) => new URLSearchParams(request.query).get('where') ?? '').filter((where) => once.includes(where));
-    expect(wheres.slice(0, 5).sort()).toEqual(once);
-    expect(wheres.slice(5).sort()).toEqual(once);
+    expect(wheres.sort()).toEqual(once.flatMap((where) => [where, where]));
     // Every checkpoint lies on a matched section, whose row is "Greiðfært".
     const roads = await slotTexts(page, 'road-condition');
     for (const text of Object.values(roads)) expect(text).toMatch(/Greiðfært/);
