@@ -13,8 +13,9 @@
 export const directServices = Object.freeze({
   // Open-Meteo forecast and air quality, and the IMO API's CAP alert list.
   browser: Object.freeze(['openMeteo', 'openMeteoAirQuality', 'imoApi']),
-  // The same, and the routing service, which a browser page reaches at "/api/valhalla".
-  desktop: Object.freeze(['openMeteo', 'openMeteoAirQuality', 'imoApi', 'valhalla']),
+  // The same, the routing service and the Environment Agency's air-quality stations, which a
+  // browser page reaches at "/api/valhalla" and "/api/ust".
+  desktop: Object.freeze(['openMeteo', 'openMeteoAirQuality', 'imoApi', 'valhalla', 'environmentAgency']),
 });
 
 function originOf(address) {
