@@ -27,14 +27,8 @@ export interface ImoForecastStation {
   readonly longitude: number;
 }
 
-interface PlaceRow {
-  readonly locationId: string;
-  readonly name: string;
-  readonly latitude: number;
-  readonly longitude: number;
-  readonly aliases?: readonly string[];
-  readonly stationId?: string;
-}
+/** A place as the data file holds it: a catalogue entry without its kind. */
+type PlaceRow = Omit<CatalogueLocation, 'kind' | 'stationCode'>;
 
 function freezeAll<T extends object>(items: T[]): readonly T[] {
   return Object.freeze(items.map((item) => Object.freeze(item)));
