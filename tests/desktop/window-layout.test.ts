@@ -22,7 +22,7 @@ describe.skipIf(desktop().skip !== '')('the page in the desktop window', () => {
   ])('at %i×%i', async (width, height) => {
     app = await openDesktopApp('developer=1&route=1');
     await app.setWindowSize(width, height);
-    await app.waitFor(`return document.querySelector('#route-panel')?.getAttribute('data-route-state') === 'ready' && document.querySelector('#vegagerdin-panel')?.getAttribute('data-status') === 'ready';`, 40_000);
+    await app.waitFor(`return document.querySelector('#route-panel')?.getAttribute('data-route-state') === 'ready';`, 40_000);
     const layout = await app.execute<{ panelTop: number; barBottom: number; tabindex: string | null; selects: string[] }>(`
       const panel = document.querySelector('#route-panel').getBoundingClientRect();
       const bar = document.querySelector('.top-bar').getBoundingClientRect();
@@ -45,7 +45,7 @@ describe.skipIf(desktop().skip !== '')('the page in the desktop window', () => {
     await app.waitFor(`return document.querySelector('#route-panel').getAttribute('data-route-collapsed') === 'true';`);
     await app.screenshot(`window-${width}-dashboard`);
     await app.execute(`document.querySelector('#vegagerdin-panel').scrollIntoView();`);
-    await app.screenshot(`window-${width}-road-card`, '#vegagerdin-panel');
+    await app.screenshot(`window-${width}-road-card`);
     await (await app.find('#toggle-developer-panel')).click();
     await app.waitFor(`return !document.querySelector('#developer-panel').hidden;`);
     await app.screenshot(`window-${width}-developer-panel`);

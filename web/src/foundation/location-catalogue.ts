@@ -27,14 +27,8 @@ export interface ImoForecastStation {
   readonly longitude: number;
 }
 
-interface PlaceRow {
-  readonly locationId: string;
-  readonly name: string;
-  readonly latitude: number;
-  readonly longitude: number;
-  readonly aliases?: readonly string[];
-  readonly stationId?: string;
-}
+/** A place as the data file holds it: a catalogue entry without its kind. */
+type PlaceRow = Omit<CatalogueLocation, 'kind' | 'stationCode'>;
 
 function freezeAll<T extends object>(items: T[]): readonly T[] {
   return Object.freeze(items.map((item) => Object.freeze(item)));
@@ -134,17 +128,30 @@ export function locationMatchScore(location: CatalogueLocation, query: string): 
 
 export const defaultSearchLimit = 8;
 
+interface Match {
+  location: CatalogueLocation;
+  index: number;
+  score: number;
+}
+
+/** Every location that matches the normalised query, with its score and catalogue place. */
+function matchesOf(locations: readonly CatalogueLocation[], normalized: string): Match[] {
+  return locations
+    .map((location, index) => ({ location, index, score: locationMatchScore(location, normalized) }))
+    .filter((entry) => Number.isFinite(entry.score));
+}
+
+const resultCount = (limit: number): number => (Number.isFinite(limit) ? Math.max(0, Math.floor(limit)) : defaultSearchLimit);
+
 export function searchLocations(
   locations: readonly CatalogueLocation[],
   query: string,
   limit: number = defaultSearchLimit,
 ): CatalogueLocation[] {
-  const count = Number.isFinite(limit) ? Math.max(0, Math.floor(limit)) : defaultSearchLimit;
+  const count = resultCount(limit);
   const normalized = normalizeSearchText(query);
   if (normalized === '') return locations.slice(0, count);
-  return locations
-    .map((location, index) => ({ location, index, score: locationMatchScore(location, normalized) }))
-    .filter((entry) => Number.isFinite(entry.score))
+  return matchesOf(locations, normalized)
     .sort((left, right) => left.score - right.score || left.index - right.index)
     .slice(0, count)
     .map((entry) => entry.location);
@@ -168,12 +175,10 @@ export function searchPlacesByName(
   query: string,
   limit: number = defaultSearchLimit,
 ): CatalogueLocation[] {
-  const count = Number.isFinite(limit) ? Math.max(0, Math.floor(limit)) : defaultSearchLimit;
+  const count = resultCount(limit);
   const normalized = normalizeSearchText(query);
   if (normalized === '') return [];
-  const matches = locations
-    .map((location, index) => ({ location, index, name: normalizeSearchText(location.name), score: locationMatchScore(location, normalized) }))
-    .filter((entry) => Number.isFinite(entry.score));
+  const matches = matchesOf(locations, normalized).map((entry) => ({ ...entry, name: normalizeSearchText(entry.location.name) }));
   // A name shared by a place and a station stands for the place, at the better of their two ranks.
   const placeByName = new Map(matches.filter((entry) => entry.location.kind === 'place').map((entry) => [entry.name, entry.location]));
   const seen = new Set<string>();
