@@ -1,6 +1,8 @@
 // Reading the IMO hazard feeds' loosely shaped records: the first present key of a
 // list wins ("present": neither null nor missing), with no fall-through after it.
 
+import { parseIcelandTime } from '../weather/iceland-time';
+
 export type JsonRecord = Record<string, unknown>;
 
 export function isRecord(value: unknown): value is JsonRecord {
@@ -47,6 +49,10 @@ export function readDate(value: unknown): Date | null {
   const text = String(value).trim();
   if (text.length > maxDateTextLength) return null;
   const cut = longFraction.exec(text);
-  const time = Date.parse(cut ? `${cut[1]}${cut[2]}` : text);
+  const candidate = cut ? `${cut[1]}${cut[2]}` : text;
+  // A time without a zone is Iceland's (UTC), never the device's.
+  const iceland = parseIcelandTime(candidate);
+  if (iceland) return iceland;
+  const time = Date.parse(candidate);
   return Number.isFinite(time) ? new Date(time) : null;
 }
