@@ -62,8 +62,8 @@ describe('hazard cards', () => {
     await screenshot(app.page, 'hazards-ready');
 
     await app.page.click('.language-selector__button[data-language="en"]');
-    expect(await cardTexts(app.page, 'earth-panel', ['h2', '.earth-provider-detail', '.earthquake-largest', '.earthquake-level'])).toEqual(['🌍 Earthquakes', 'IMO earthquake data', 'M3.1', 'Increased activity']);
-    expect(await cardTexts(app.page, 'volcano-panel', ['h2', '.volcano-level', '.volcano-summary'])).toEqual(['🌋 Volcanic activity', 'Orange level', 'Considerably increased activity']);
+    expect(await cardTexts(app.page, 'earth-panel', ['.dashboard-module-content h2', '.earth-provider-detail', '.earthquake-largest', '.earthquake-level'])).toEqual(['🌍 Earthquakes', 'IMO earthquake data', 'M3.1', 'Increased activity']);
+    expect(await cardTexts(app.page, 'volcano-panel', ['.dashboard-module-content h2', '.volcano-level', '.volcano-summary'])).toEqual(['🌋 Volcanic activity', 'Orange level', 'Considerably increased activity']);
     expect(uncaught(app)).toEqual([]);
   });
 

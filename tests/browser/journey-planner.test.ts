@@ -205,6 +205,8 @@ describe('journey planner', () => {
     await bootThrough(page);
     await choose(page, 'origin', 'reyk', 'reykjavik');
     await choose(page, 'destination', 'akur', 'akureyri');
+    // The volcano card asks 3.5 s into live mode; its request is not the journey's.
+    await page.waitForSelector('#volcano-panel[data-status="error"]', { state: 'attached' });
     const before = (await fixture.requests()).length;
     const requests: string[] = [];
     page.on('request', (request) => requests.push(request.url()));

@@ -49,7 +49,8 @@ describe('page shell', () => {
     ['reduce', 0],
   ] as const)('fades the hero card to night (%s motion: %i ms)', async (reducedMotion, expectedMs) => {
     // No weather provider and a finished boot: nothing else writes the sky phase while the fade is sampled.
-    app = await openApp({ reducedMotion, query: 'provider=off' });
+    // A summer afternoon, so the sun has the sky at day before the switch, whatever the hour of the run.
+    app = await openApp({ reducedMotion, query: 'provider=off', fixedTime: '2026-06-21T13:00:00Z' });
     const transition = await app.page.$eval('.hero-card', (card) => {
       const style = getComputedStyle(card);
       return { properties: style.transitionProperty, durations: style.transitionDuration };

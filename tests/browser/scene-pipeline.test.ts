@@ -27,7 +27,8 @@ async function pipelineLayers(page: Page) {
 
 describe('render pipeline in the page', () => {
   it('draws on demand only: nothing across idle frames, once for a window resize', async () => {
-    app = await openApp({ viewport: { width: 1280, height: 800 }, clock: 'test' });
+    // A summer afternoon: the lighting layer stays clear by day, whatever the hour of the run.
+    app = await openApp({ viewport: { width: 1280, height: 800 }, clock: 'test', fixedTime: '2026-06-21T13:00:00Z' });
     const { page } = app;
     const layers = await pipelineLayers(page);
     expect(layers.fog).toMatchObject({ zIndex: '40', position: 'fixed' });
