@@ -169,7 +169,8 @@ function isNonEmptyText(value: unknown): value is string {
   return typeof value === 'string' && value.length > 0;
 }
 
-function severityBandIsRed(warning: JourneyOfficialWarning): boolean {
+/** Only an extreme warning reaches red; severe and milder ones count as yellow. */
+export function severityBandIsRed(warning: Pick<JourneyOfficialWarning, 'officialSeverity'>): boolean {
   return String(warning.officialSeverity ?? '').trim().toLowerCase() === 'extreme';
 }
 

@@ -214,6 +214,9 @@ describe('JourneyPanel', () => {
     expect([slot('demo-blonduos', 'road-condition'), slot('demo-blonduos', 'closures')]).toEqual(['Færð: Lokað', 'Lokanir: Vegur lokaður']);
     expect(slot('demo-bifrost', 'warnings')).toBe('Viðvaranir: Appelsínugul viðvörun vegna hvassviðris (Í gildi)');
     expect(slot('akureyri', 'warnings')).toBe('Viðvaranir: Gul viðvörun vegna snjókomu (Væntanleg)');
+    // The orange (Severe) warning makes its stretch yellow, and its slot is tinted yellow too.
+    const warningLevel = (checkpoint: string) => $(r, `[data-journey-checkpoint="${checkpoint}"] [data-journey-future-slot="warnings"]`).getAttribute('data-journey-warning-level');
+    expect([warningLevel('demo-bifrost'), warningLevel('akureyri')]).toEqual(['yellow', 'yellow']);
     expect([...r.querySelectorAll('[data-journey-segment-assessment]')].map((badge) => badge.getAttribute('data-journey-segment-assessment-level'))).toEqual(['yellow', 'yellow', 'red', 'red']);
     expect(r.querySelectorAll('.journey-panel__timeline > li')).toHaveLength(9);
 

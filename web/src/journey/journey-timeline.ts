@@ -2,7 +2,7 @@
 // each checkpoint with four small slots filled by the first record at that very
 // point, each red or yellow stretch with its segment's verdict.
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather, TemporalStatus } from './condition-types';
-import type { JourneySegment } from './journey-assessment';
+import { severityBandIsRed, type JourneySegment } from './journey-assessment';
 import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, type JourneyUnits, type Translate } from './journey-format';
 import type { JourneyCheckpoint } from './journey-types';
 
@@ -133,6 +133,8 @@ export function buildOfficialWarningSlot(context: TimelineContext, records: read
   if (!record) return emptySlot(context, 'warnings', prefix);
   const slot = filledSlot(context, 'warnings', prefix, 'warning', {
     'data-journey-warning-severity': record.officialSeverity,
+    // The tint follows the level the warning gives the verdict, not the issuer's word.
+    'data-journey-warning-level': severityBandIsRed(record) ? 'red' : 'yellow',
     'data-journey-warning-temporal-status': record.temporalStatus,
     'data-journey-warning-confidence': record.confidence,
     'data-journey-warning-freshness': record.freshness,
