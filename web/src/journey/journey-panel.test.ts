@@ -8,7 +8,7 @@ import { createDemoJourneyProviders } from './demo-journey';
 import { JourneyController, type JourneyResult } from './journey-controller';
 import { formatAssessmentReason, formatDistance, formatDuration, formatTemperature, summarizeWeather } from './journey-format';
 import { JourneyPanel } from './journey-panel';
-import { checkpointRecordsAt } from './journey-timeline';
+import { checkpointRecordsAt, renderTimeline } from './journey-timeline';
 import type { JourneyCheckpoint } from './journey-types';
 
 let language: LanguageService;
@@ -196,6 +196,23 @@ describe('JourneyPanel', () => {
     expect(formatAssessmentReason(reason, t)).toBe(t('journey.assessment.missing.roadConditions'));
     const weather = { code: 'missing-data-weather', message: '', missing: { totalMeters: 1, missingMeters: 0, stretches: [], checkpointNames: ['Bifröst', 'Blönduós', 'Akureyri'] } };
     expect(formatAssessmentReason(weather, t, { distance: String })).toBe(lang === 'is' ? 'Ekki næg gögn um veður — vantar við Bifröst, Blönduós og Akureyri' : 'Insufficient weather data — missing at Bifröst, Blönduós and Akureyri');
+  });
+
+  it('shows no stretch of 0 m between a checkpoint clamped onto its neighbour', () => {
+    const checkpoint = (id: string, at: number, fromPrevious: number): JourneyCheckpoint =>
+      ({ id, type: 'place', name: id, latitude: 64, longitude: -21, routePositionMeters: at, distanceFromStartMeters: at, distanceFromPreviousMeters: fromPrevious, distanceToDestinationMeters: 5000 - at });
+    const list = document.createElement('ol');
+    const checkpoints = [checkpoint('origin', 0, 0), checkpoint('clamped-start', 0, 0), checkpoint('middle', 2000, 2000), checkpoint('clamped-end', 5000, 3000), checkpoint('destination', 5000, 0.2)];
+    renderTimeline({ doc: document, t, separator: ',', units }, list, { checkpoints, segments: [], roadConditions: [], criticalEvents: [], weather: [], officialWarnings: [] });
+    expect([...list.children].map((row) => row.getAttribute('data-journey-checkpoint') ?? row.querySelector('.journey-timeline-segment__distance')?.textContent)).toEqual([
+      'origin',
+      'clamped-start',
+      '2,0 km',
+      'middle',
+      '3,0 km',
+      'clamped-end',
+      'destination',
+    ]);
   });
 
   it('renders the demo result: heading, distance, duration, verdict, chips and timeline', async () => {

@@ -210,7 +210,8 @@ export function renderTimeline(context: TimelineContext, list: HTMLElement, data
   const rows: HTMLLIElement[] = [];
   data.checkpoints.forEach((checkpoint, index) => {
     const previous = data.checkpoints[index - 1];
-    if (previous) rows.push(buildTimelineSegment(context, previous, checkpoint, data.segments));
+    // A checkpoint clamped onto its neighbour leaves a stretch of 0 m: nothing to show.
+    if (previous && Math.round(checkpoint.distanceFromPreviousMeters) > 0) rows.push(buildTimelineSegment(context, previous, checkpoint, data.segments));
     rows.push(buildTimelineNode(context, checkpoint, index, checkpointRecordsAt(checkpoint, data.roadConditions, data.criticalEvents, data.weather, data.officialWarnings)));
   });
   list.replaceChildren(...rows);
