@@ -1,8 +1,8 @@
 // The journey's verdict: a level with a title and ordered reasons for the whole
 // route or one stretch, and the merge of neighbouring stretches into segments.
 // Texts are Icelandic; the panel re-words them by their codes and by parsing the
-// location phrase (the last " við " and the " og " between names), so the
-// phrase shapes here are a contract.
+// location phrase (the last " við " and the " og " between names, or the
+// closing "á leiðinni" / "á allri leiðinni"), so the phrase shapes here are a contract.
 import type {
   Freshness,
   JourneyCriticalEvent,
@@ -147,6 +147,7 @@ const DATA_KIND_WORDS: Readonly<Record<DataKind, string>> = {
 const WEATHER_FLAG_TEXTS = { 'strong-wind': 'Hvass vindur', 'low-visibility': 'Lítið skyggni' } as const;
 
 export const ON_THE_ROUTE = 'á leiðinni';
+export const ALONG_THE_WHOLE_ROUTE = 'á allri leiðinni';
 const NEAR = 'við ';
 const AND = ' og ';
 
@@ -157,7 +158,9 @@ function labelOf(table: Readonly<Record<string, string>>, key: string, fallback:
 export function describeRouteScope(start: number | null, end: number | null, checkpoints: readonly JourneyCheckpoint[]): string {
   if (start === null || end === null || start === undefined || end === undefined) return ON_THE_ROUTE;
   const names = checkpoints.filter((checkpoint) => checkpoint.routePositionMeters >= start && checkpoint.routePositionMeters <= end).map((c) => c.name);
-  return names.length === 0 ? ON_THE_ROUTE : NEAR + names.join(AND);
+  if (names.length === 0) return ON_THE_ROUTE;
+  // A record over every checkpoint would otherwise name them all, in every stretch.
+  return names.length === checkpoints.length && names.length > 1 ? ALONG_THE_WHOLE_ROUTE : NEAR + names.join(AND);
 }
 
 export function describeCheckpointScope(checkpointId: string, checkpoints: readonly JourneyCheckpoint[]): string {

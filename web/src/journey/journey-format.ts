@@ -110,11 +110,15 @@ interface SplitMessage {
 }
 
 const onRouteSuffix = ' á leiðinni';
+const wholeRouteSuffix = ' á allri leiðinni';
 const nearWord = ' við ';
 const andWord = ' og ';
 
-/** The model's "<description> við A og B" or "<description> á leiðinni", with the location words translated. */
+/** The model's "<description> við A og B", "<description> á leiðinni" or "… á allri leiðinni", with the location words translated. */
 export function splitReasonMessage(message: string, t: Translate): SplitMessage {
+  if (message.endsWith(wholeRouteSuffix)) {
+    return { description: message.slice(0, -wholeRouteSuffix.length), location: t('journey.assessment.location.wholeRoute') };
+  }
   if (message.endsWith(onRouteSuffix)) {
     return { description: message.slice(0, -onRouteSuffix.length), location: t('journey.assessment.location.onRoute') };
   }

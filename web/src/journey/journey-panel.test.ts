@@ -102,6 +102,8 @@ describe('journey texts', () => {
     ['critical-event-road-closed', 'Vegur lokaður við Blönduós', 'Road closed near Blönduós'],
     ['weather-strong-wind', 'Hvass vindur við Bifröst', 'Strong wind near Bifröst'],
     ['official-warning-active', 'Appelsínugul viðvörun vegna hvassviðris við Bifröst', 'Appelsínugul viðvörun vegna hvassviðris near Bifröst'],
+    ['official-warning-active', 'Gul viðvörun vegna hvassviðris á allri leiðinni', 'Gul viðvörun vegna hvassviðris along the whole route'],
+    ['road-condition-slippery', 'Hálka á allri leiðinni', 'Slippery along the whole route'],
     [
       'upcoming-official-warning',
       'Gul viðvörun vegna snjókomu gildir síðar og hefur ekki áhrif á núverandi mat',
