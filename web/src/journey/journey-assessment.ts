@@ -57,6 +57,8 @@ export interface AssessmentReason {
   freshness: Freshness | null;
   /** On a missing-data reason of a kind that does not cover the route: where it is missing. */
   missing?: MissingData;
+  /** On a warning reason: the warning's English headline, when it has one. */
+  titleEn?: string;
 }
 
 export interface AssessmentScope {
@@ -209,6 +211,7 @@ function activeWarningReason(warning: JourneyOfficialWarning, severity: ReasonSe
     category: 'official-warning',
     sourceId: warning.sourceId ?? null,
     freshness: warning.freshness ?? null,
+    ...(warning.titleEn ? { titleEn: warning.titleEn } : {}),
   };
 }
 
@@ -302,6 +305,7 @@ function upcomingWarningReason(warning: JourneyOfficialWarning): AssessmentReaso
     category: 'official-warning',
     sourceId: warning.sourceId ?? null,
     freshness: warning.freshness ?? null,
+    ...(warning.titleEn ? { titleEn: warning.titleEn } : {}),
   };
 }
 

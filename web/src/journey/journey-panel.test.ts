@@ -6,7 +6,7 @@ import { memoryStorage } from '../test-support/storage';
 import type { JourneyOfficialWarning, JourneyWeather } from './condition-types';
 import { createDemoJourneyProviders } from './demo-journey';
 import { JourneyController, type JourneyResult } from './journey-controller';
-import { formatAssessmentReason, formatDistance, formatDuration, formatTemperature, summarizeWeather } from './journey-format';
+import { formatAssessmentReason, formatDistance, formatDuration, formatTemperature, summarizeWeather, warningHeadline } from './journey-format';
 import { JourneyPanel } from './journey-panel';
 import { checkpointRecordsAt, renderTimeline } from './journey-timeline';
 import type { JourneyCheckpoint } from './journey-types';
@@ -115,6 +115,17 @@ describe('journey texts', () => {
   ] as const)('in English %s "%s" reads "%s"', (code, message, text) => {
     language.setLanguage('en');
     expect(formatAssessmentReason({ code, message }, t)).toBe(text);
+  });
+
+  it.each([
+    ['is', 'official-warning-active', 'Gul viðvörun vegna hvassviðris við Bifröst', 'Gul viðvörun vegna hvassviðris við Bifröst'],
+    ['en', 'official-warning-active', 'Gul viðvörun vegna hvassviðris við Bifröst', 'Yellow warning for wind near Bifröst'],
+    ['en', 'upcoming-official-warning', 'Gul viðvörun vegna hvassviðris gildir síðar og hefur ekki áhrif á núverandi mat', 'Yellow warning for wind applies later and does not affect the current assessment'],
+  ] as const)('in %s a %s reason with an English headline reads "%s" as "%s"', (lang, code, message, text) => {
+    language.setLanguage(lang);
+    expect(formatAssessmentReason({ code, message, titleEn: 'Yellow warning for wind' }, t)).toBe(text);
+    expect(warningHeadline({ title: 'Gul viðvörun', titleEn: 'Yellow warning' }, t)).toBe(lang === 'is' ? 'Gul viðvörun' : 'Yellow warning');
+    expect(warningHeadline({ title: 'Gul viðvörun' }, t)).toBe('Gul viðvörun');
   });
 
   it('a weather record with no numbers shows its description, else the fallback', () => {

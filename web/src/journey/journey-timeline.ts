@@ -3,7 +3,7 @@
 // point, each red or yellow stretch with its segment's verdict.
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather, TemporalStatus } from './condition-types';
 import { severityBandIsRed, type JourneySegment } from './journey-assessment';
-import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, type JourneyUnits, type Translate } from './journey-format';
+import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, warningHeadline, type JourneyUnits, type Translate } from './journey-format';
 import type { JourneyCheckpoint } from './journey-types';
 
 export interface CheckpointRecords {
@@ -139,7 +139,7 @@ export function buildOfficialWarningSlot(context: TimelineContext, records: read
     'data-journey-warning-confidence': record.confidence,
     'data-journey-warning-freshness': record.freshness,
   });
-  setTranslatedPrefix(context, slot, prefix, `${record.title} (${context.t(`journey.warning.temporal.${record.temporalStatus}`)})`);
+  setTranslatedPrefix(context, slot, prefix, `${warningHeadline(record, context.t)} (${context.t(`journey.warning.temporal.${record.temporalStatus}`)})`);
   return slot;
 }
 
