@@ -81,10 +81,10 @@ describe('QualityController', () => {
 
   it.each([
     ['auto under legacy', 'legacy', 'auto', 40, 'static', 'low', 'Auto · Low', 'Auto (Low núna)', 'Auto valdi Low vegna legacy graphics. Núverandi mæling er 40 FPS (25.0 ms á ramma).'],
-    ['a manual ultra under legacy', 'legacy', 'ultra', 58, 'static', 'ultra', 'Ultra', 'Auto (Ultra núna)', 'Artwork motion er óvirkt. Núverandi mæling er 58 FPS (17.2 ms á ramma).'],
+    ['a manual ultra under legacy', 'legacy', 'ultra', 58, 'static', 'ultra', 'Ultra', 'Auto (Low núna)', 'Artwork motion er óvirkt. Núverandi mæling er 58 FPS (17.2 ms á ramma).'],
     ['36 fps under balanced', 'standard', 'auto', 36, 'ambient', 'balanced', 'Auto · Balanced', 'Auto (Balanced núna)', 'FPS er undir 45. Næsta skref er að einangra CSS og compositor-kostnað.'],
     ['37 fps under balanced', 'standard', 'auto', 37, 'ambient', 'balanced', 'Auto · Balanced', 'Auto (Balanced núna)', 'Balanced heldur 37 FPS. HUD safnar afkasta- og camera-mælingum.'],
-    ['static motion', 'standard', 'high', 60, 'static', 'high', 'High', 'Auto (High núna)', 'Artwork motion er óvirkt. Núverandi mæling er 60 FPS (16.7 ms á ramma).'],
+    ['static motion', 'standard', 'high', 60, 'static', 'high', 'High', 'Auto (Balanced núna)', 'Artwork motion er óvirkt. Núverandi mæling er 60 FPS (16.7 ms á ramma).'],
     ['no measurement yet', 'standard', 'auto', 0, 'ambient', 'balanced', 'Auto · Balanced', 'Auto (Balanced núna)', 'Mælingar hitna upp…'],
   ])('%s', (_name, graphics, selection, fps, motion, profile, active, autoText, reason) => {
     scene.setAttribute('data-graphics-profile', graphics);
@@ -124,6 +124,8 @@ describe('QualityController', () => {
     scene.setAttribute('data-graphics-profile', 'standard');
     vi.advanceTimersByTime(1000);
     expect([quality.selection, quality.profileId]).toEqual(['ultra', 'ultra']);
+    // While Ultra is chosen by hand, the auto option follows what Auto would now pick.
+    expect(document.querySelector('#developer-quality-profile option[value="auto"]')?.textContent).toBe('Auto (Balanced núna)');
     quality.applySelection('auto');
     expect(quality.profileId).toBe('balanced');
     // Every call sends the event, also when nothing changed.

@@ -110,7 +110,7 @@ export class QualityController {
     this.profile = profileId;
     const profile = qualityProfiles[profileId];
     if (this.activeLabel) setCellText(this.activeLabel, selection === 'auto' ? `Auto · ${profile.label}` : profile.label);
-    if (this.autoOption) setCellText(this.autoOption, `Auto (${profile.label} núna)`);
+    this.refreshAutoOption();
     const scene = this.doc.getElementById('scene');
     if (scene) {
       writeAttribute(scene, 'data-quality-selection', selection);
@@ -128,6 +128,11 @@ export class QualityController {
     view.dispatchEvent(new CustomEvent<QualityProfileChangeDetail>(qualityProfileChangeEvent, { detail: { selection, profileId } }));
   }
 
+  // The auto option names what Auto would pick, also while a profile is chosen by hand.
+  private refreshAutoOption(): void {
+    if (this.autoOption) setCellText(this.autoOption, `Auto (${qualityProfiles[this.resolveAutomaticProfile()].label} núna)`);
+  }
+
   refreshHud(): void {
     if (!this.section) return;
     const doc = this.doc;
@@ -137,6 +142,8 @@ export class QualityController {
         this.history = [];
         this.applyProfile('auto', resolved);
       }
+    } else {
+      this.refreshAutoOption();
     }
     const panel = doc.getElementById('developer-panel');
     const scene = doc.getElementById('scene');

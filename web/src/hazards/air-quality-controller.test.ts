@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { loadPageShell, memoryStorage } from '../test-support/test-page';
 import { LanguageService } from '../foundation/language-service';
+import { UnitsService } from '../foundation/units-service';
 import type { AirQualityProvider, AirQualityQuery, AirQualitySnapshot } from './air-quality-model';
 import { AirQualityController } from './air-quality-controller';
 import { DeterministicAirQualityProvider } from './air-quality-providers';
@@ -42,6 +43,7 @@ function ustSnapshot(query: AirQualityQuery, fields: Partial<AirQualitySnapshot>
 }
 
 let language: LanguageService;
+let units: UnitsService;
 let primary: ScriptedProvider;
 let secondary: ScriptedProvider;
 let controller: AirQualityController;
@@ -60,9 +62,11 @@ beforeEach(() => {
   loadPageShell();
   language = new LanguageService({ storage: memoryStorage });
   language.start();
+  units = new UnitsService({ storage: memoryStorage });
+  units.start();
   primary = new ScriptedProvider('ust-air-quality');
   secondary = new ScriptedProvider('open-meteo-air-quality');
-  controller = new AirQualityController({ language, primaryProvider: primary, secondaryProvider: secondary, finalFallbackProvider: new DeterministicAirQualityProvider() });
+  controller = new AirQualityController({ language, units, primaryProvider: primary, secondaryProvider: secondary, finalFallbackProvider: new DeterministicAirQualityProvider() });
   scene().setAttribute('data-developer-mode', 'live');
   request('reykjavik');
 });
@@ -142,6 +146,10 @@ describe('AirQualityController', () => {
     language.setLanguage('en');
     expect(text('.air-quality-advice')).toBe('Air quality is fair; sensitive people may want to monitor symptoms.');
     expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (7.5 km)');
+    units.setDistanceUnit('miles');
+    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (4.6 mi)');
+    language.setLanguage('is');
+    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (4,6 mi)');
   });
 
   it('records the primary failure, then says no source could be reached when Open-Meteo fails too: no index, level, advice or time', async () => {

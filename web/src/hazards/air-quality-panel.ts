@@ -5,6 +5,8 @@ import { languageChangeEvent, languageService, type LanguageService } from '../f
 import { formatDisplayNumber } from '../foundation/number-format';
 import { describeProviderStatus } from '../foundation/provider-status';
 import { formatClock } from '../foundation/clock-format';
+import { decimalSeparator } from '../foundation/unit-presenter-support';
+import { unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { airQualityAdviceKeys, airQualityLevelKeys, type AirQualitySnapshot } from './air-quality-model';
 
 const ustProviderLabel = 'Umhverfis- og orkustofnun';
@@ -14,6 +16,7 @@ const notMeasured = '—';
 export interface AirQualityPanelOptions {
   document?: Document;
   language?: LanguageService;
+  units?: UnitsService;
 }
 
 function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, i18n?: string): HTMLElementTagNameMap[K] {
@@ -27,6 +30,7 @@ export class AirQualityPanel {
   readonly root: HTMLElement;
   private readonly doc: Document;
   private readonly language: LanguageService;
+  private readonly units: UnitsService;
   private readonly location: HTMLParagraphElement;
   private readonly primary: HTMLParagraphElement;
   private readonly detail: HTMLParagraphElement;
@@ -43,6 +47,7 @@ export class AirQualityPanel {
   constructor(options: AirQualityPanelOptions = {}) {
     const doc = (this.doc = options.document ?? document);
     this.language = options.language ?? languageService;
+    this.units = options.units ?? unitPreferences;
 
     this.root = make(doc, 'section', 'air-quality-panel');
     this.root.id = 'air-quality-panel';
@@ -73,7 +78,9 @@ export class AirQualityPanel {
     this.language.applyTranslations(this.root);
     doc.querySelector('.scene-content')?.append(this.root);
     // For the page's whole life, like the card.
-    (doc.defaultView ?? window).addEventListener(languageChangeEvent, () => this.handleLanguageChange());
+    const view = doc.defaultView ?? window;
+    view.addEventListener(languageChangeEvent, () => this.rerender());
+    view.addEventListener(unitsChangeEvent, () => this.rerender());
   }
 
   setLoading(locationName: string): void {
@@ -107,7 +114,7 @@ export class AirQualityPanel {
     root.setAttribute('data-level', snapshot.level ?? 'unknown');
 
     this.location.textContent = snapshot.stationName
-      ? `${snapshot.locationName} · ${snapshot.stationName} (${this.formatDecimal(snapshot.stationDistanceKm ?? 0)} km)`
+      ? `${snapshot.locationName} · ${snapshot.stationName} (${this.units.formatDistanceFromKilometers(snapshot.stationDistanceKm ?? 0, 1, decimalSeparator(this.language))})`
       : snapshot.locationName;
     this.renderProviderStatus(snapshot, usedFallback, descriptor.primaryLabel, descriptor.detail);
     // A snapshot with no index was read from no answer: it has no time of its own.
@@ -173,7 +180,7 @@ export class AirQualityPanel {
     this.clearUpdated();
   }
 
-  private handleLanguageChange(): void {
+  private rerender(): void {
     const status = this.root.getAttribute('data-status');
     if (status === 'loading' && this.loadingLocationName !== null) this.setLoading(this.loadingLocationName);
     else if (status === 'ready' && this.lastSnapshot) this.render(this.lastSnapshot, this.lastUsedFallback);

@@ -222,6 +222,20 @@ describe('WeatherAlertController', () => {
     expect([text('.weather-alert-level'), text('.weather-alert-title')]).toEqual(['Unknown status', 'Weather warnings unavailable']);
   });
 
+  it.each([
+    ['an English headline', { headline_en: 'Yellow warning: Fog' }, 'Yellow warning: Fog'],
+    ['no English headline', {}, 'Viðvörun: Þoka'],
+    ['a blank English headline', { headline_en: '  ' }, 'Viðvörun: Þoka'],
+  ])('one alert with %s: English reads it, Icelandic keeps its own', async (_name, fields, english) => {
+    createController(liveFrom(feed(200, JSON.stringify([{ category: ['Met'], severity: 'Moderate', headline_is: 'Viðvörun: Þoka', ...fields }])))).start();
+    await flush();
+    expect(text('.weather-alert-title')).toBe('Viðvörun: Þoka');
+    language.setLanguage('en');
+    expect(text('.weather-alert-title')).toBe(english);
+    language.setLanguage('is');
+    expect(text('.weather-alert-title')).toBe('Viðvörun: Þoka');
+  });
+
   it.each([null, 3, 'Minor', 'Unknown'])('an alert of severity %s is in force at a neutral unknown level, never green', async (severity) => {
     createController(liveFrom(feed(200, JSON.stringify([{ category: ['Met'], severity, headline_is: 'Viðvörun: Þoka' }])))).start();
     await flush();

@@ -137,7 +137,7 @@ export class WeatherAlertPanel {
     // The fixed snapshot knows nothing, so it has no time to show.
     this.setUpdated(isFallback(snapshot, usedFallback) ? null : descriptor.updatedAt);
     this.level.textContent = t(alertLevelKeys[snapshot.level] ?? alertLevelKeys.unknown);
-    this.title.textContent = this.formatAlertTitle(snapshot.title);
+    this.title.textContent = this.language.getLanguage() === 'en' && snapshot.titleEn ? snapshot.titleEn : this.formatAlertTitle(snapshot.title);
     this.description.textContent = this.formatAlertDescription(snapshot.description);
     this.period.textContent = this.formatPeriod(snapshot.validFrom, snapshot.validTo);
   }

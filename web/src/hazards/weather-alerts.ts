@@ -34,6 +34,8 @@ export interface WeatherAlertSnapshot {
   source: string;
   level: SnapshotLevel;
   title: string;
+  /** The single alert's English headline, when the list gave one. */
+  titleEn?: string;
   description: string;
   locationName: string;
   validFrom: Date | null;
@@ -100,6 +102,10 @@ function alertTitle(alerts: readonly CapAlert[]): string {
   return nonEmptyText(only.headline_is) ?? nonEmptyText(only.event_is) ?? defaultAlertTitle;
 }
 
+function alertTitleEn(alerts: readonly CapAlert[]): string | null {
+  return alerts.length === 1 ? nonEmptyText(alerts[0]!.headline_en) : null;
+}
+
 function period(alerts: readonly CapAlert[]): { validFrom: Date | null; validTo: Date | null } {
   let from: number | null = null;
   let to: number | null = null;
@@ -122,10 +128,12 @@ export function condenseAlerts(list: readonly unknown[], now: Date): WeatherAler
   const sorted = met.map((alert) => ({ alert, rank: alertOrder(levelOf(alert)) })).sort((a, b) => b.rank - a.rank);
   const topRank = sorted[0]!.rank;
   const topGroup = sorted.filter((entry) => entry.rank === topRank).map((entry) => entry.alert);
+  const titleEn = alertTitleEn(met);
   return {
     ...base,
     level: levelOf(topGroup[0]!),
     title: alertTitle(met),
+    ...(titleEn === null ? {} : { titleEn }),
     description: describeAlerts(topGroup),
     ...period(met),
   };

@@ -314,6 +314,7 @@ export function toJourneyOfficialWarning(
   return {
     id: `official-warning-${record.source}-${record.sourceId}`,
     title: record.title,
+    ...(record.titleEn ? { titleEn: record.titleEn } : {}),
     description: record.description,
     category: record.category,
     officialSeverity: record.officialSeverity,

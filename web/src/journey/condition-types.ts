@@ -45,6 +45,8 @@ export interface WeatherRecord {
 export interface OfficialWarningRecord {
   sourceId: string;
   title: string;
+  /** The issuer's English headline, when it gave one; the title stays Icelandic. */
+  titleEn?: string;
   description: string | null;
   category: string | null;
   officialSeverity: string;
@@ -121,6 +123,7 @@ export interface JourneyWeather {
 export interface JourneyOfficialWarning {
   id: string;
   title: string;
+  titleEn?: string;
   description: string | null;
   category: string | null;
   officialSeverity: string;

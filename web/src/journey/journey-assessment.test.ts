@@ -151,7 +151,8 @@ describe('route assessment', () => {
     [null, 10, 'á leiðinni'],
     [1, 2, 'á leiðinni'],
     [borgarnes, bifrost, 'við Borgarnes og Bifröst'],
-    [0, 386000, 'við Reykjavík og Borgarnes og Bifröst og Blönduós og Akureyri'],
+    [0, 386000, 'á allri leiðinni'],
+    [1, 386000, 'við Borgarnes og Bifröst og Blönduós og Akureyri'],
   ])('describes [%s, %s] as "%s"', (start, end, phrase) => {
     expect(describeRouteScope(start, end, checkpoints)).toBe(phrase);
   });

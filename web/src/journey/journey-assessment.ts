@@ -1,8 +1,8 @@
 // The journey's verdict: a level with a title and ordered reasons for the whole
 // route or one stretch, and the merge of neighbouring stretches into segments.
 // Texts are Icelandic; the panel re-words them by their codes and by parsing the
-// location phrase (the last " við " and the " og " between names), so the
-// phrase shapes here are a contract.
+// location phrase (the last " við " and the " og " between names, or the
+// closing "á leiðinni" / "á allri leiðinni"), so the phrase shapes here are a contract.
 import type {
   Freshness,
   JourneyCriticalEvent,
@@ -57,6 +57,8 @@ export interface AssessmentReason {
   freshness: Freshness | null;
   /** On a missing-data reason of a kind that does not cover the route: where it is missing. */
   missing?: MissingData;
+  /** On a warning reason: the warning's English headline, when it has one. */
+  titleEn?: string;
 }
 
 export interface AssessmentScope {
@@ -147,6 +149,7 @@ const DATA_KIND_WORDS: Readonly<Record<DataKind, string>> = {
 const WEATHER_FLAG_TEXTS = { 'strong-wind': 'Hvass vindur', 'low-visibility': 'Lítið skyggni' } as const;
 
 export const ON_THE_ROUTE = 'á leiðinni';
+export const ALONG_THE_WHOLE_ROUTE = 'á allri leiðinni';
 const NEAR = 'við ';
 const AND = ' og ';
 
@@ -157,7 +160,9 @@ function labelOf(table: Readonly<Record<string, string>>, key: string, fallback:
 export function describeRouteScope(start: number | null, end: number | null, checkpoints: readonly JourneyCheckpoint[]): string {
   if (start === null || end === null || start === undefined || end === undefined) return ON_THE_ROUTE;
   const names = checkpoints.filter((checkpoint) => checkpoint.routePositionMeters >= start && checkpoint.routePositionMeters <= end).map((c) => c.name);
-  return names.length === 0 ? ON_THE_ROUTE : NEAR + names.join(AND);
+  if (names.length === 0) return ON_THE_ROUTE;
+  // A record over every checkpoint would otherwise name them all, in every stretch.
+  return names.length === checkpoints.length && names.length > 1 ? ALONG_THE_WHOLE_ROUTE : NEAR + names.join(AND);
 }
 
 export function describeCheckpointScope(checkpointId: string, checkpoints: readonly JourneyCheckpoint[]): string {
@@ -169,7 +174,8 @@ function isNonEmptyText(value: unknown): value is string {
   return typeof value === 'string' && value.length > 0;
 }
 
-function severityBandIsRed(warning: JourneyOfficialWarning): boolean {
+/** Only an extreme warning reaches red; severe and milder ones count as yellow. */
+export function severityBandIsRed(warning: Pick<JourneyOfficialWarning, 'officialSeverity'>): boolean {
   return String(warning.officialSeverity ?? '').trim().toLowerCase() === 'extreme';
 }
 
@@ -205,6 +211,7 @@ function activeWarningReason(warning: JourneyOfficialWarning, severity: ReasonSe
     category: 'official-warning',
     sourceId: warning.sourceId ?? null,
     freshness: warning.freshness ?? null,
+    ...(warning.titleEn ? { titleEn: warning.titleEn } : {}),
   };
 }
 
@@ -298,6 +305,7 @@ function upcomingWarningReason(warning: JourneyOfficialWarning): AssessmentReaso
     category: 'official-warning',
     sourceId: warning.sourceId ?? null,
     freshness: warning.freshness ?? null,
+    ...(warning.titleEn ? { titleEn: warning.titleEn } : {}),
   };
 }
 

@@ -110,11 +110,15 @@ interface SplitMessage {
 }
 
 const onRouteSuffix = ' á leiðinni';
+const wholeRouteSuffix = ' á allri leiðinni';
 const nearWord = ' við ';
 const andWord = ' og ';
 
-/** The model's "<description> við A og B" or "<description> á leiðinni", with the location words translated. */
+/** The model's "<description> við A og B", "<description> á leiðinni" or "… á allri leiðinni", with the location words translated. */
 export function splitReasonMessage(message: string, t: Translate): SplitMessage {
+  if (message.endsWith(wholeRouteSuffix)) {
+    return { description: message.slice(0, -wholeRouteSuffix.length), location: t('journey.assessment.location.wholeRoute') };
+  }
   if (message.endsWith(onRouteSuffix)) {
     return { description: message.slice(0, -onRouteSuffix.length), location: t('journey.assessment.location.onRoute') };
   }
@@ -152,9 +156,15 @@ function missingDetail(missing: MissingData, t: Translate, format: ReasonFormat)
   return '';
 }
 
+/** A warning's headline in the dictionary's language: the English one when the issuer gave it. */
+export function warningHeadline(warning: { title: string; titleEn?: string | undefined }, t: Translate): string {
+  return warning.titleEn && t('journey.warning.headlineLanguage') === 'en' ? warning.titleEn : warning.title;
+}
+
 /** A reason in the chosen language; with `format`, a missing-data reason also says where the data is missing. */
-export function formatAssessmentReason(reason: Pick<AssessmentReason, 'code' | 'message' | 'missing'>, t: Translate, format?: ReasonFormat): string {
+export function formatAssessmentReason(reason: Pick<AssessmentReason, 'code' | 'message' | 'missing' | 'titleEn'>, t: Translate, format?: ReasonFormat): string {
   const { code, message } = reason;
+  const english = reason.titleEn && t('journey.warning.headlineLanguage') === 'en' ? reason.titleEn : null;
   if (code === 'no-known-issues') return t('journey.assessment.noKnownIssues');
   if (code === 'weather-strong-wind') return reword(message, 'Hvass vindur', 'journey.assessment.weather.strongWind', t);
   if (code === 'weather-low-visibility') return reword(message, 'Lítið skyggni', 'journey.assessment.weather.lowVisibility', t);
@@ -164,10 +174,11 @@ export function formatAssessmentReason(reason: Pick<AssessmentReason, 'code' | '
   }
   if (code === 'official-warning-active') {
     const { description, location } = splitReasonMessage(message, t);
-    return location === null ? description.trim() : `${description.trim()} ${location}`;
+    const title = english ?? description.trim();
+    return location === null ? title : `${title} ${location}`;
   }
   if (code === 'upcoming-official-warning') {
-    return message.endsWith(upcomingSuffix) ? `${message.slice(0, -upcomingSuffix.length)} ${t('journey.assessment.upcomingWarningSuffix')}` : message;
+    return message.endsWith(upcomingSuffix) ? `${english ?? message.slice(0, -upcomingSuffix.length)} ${t('journey.assessment.upcomingWarningSuffix')}` : message;
   }
   if (code.startsWith('critical-event-')) {
     const type = code.slice('critical-event-'.length);

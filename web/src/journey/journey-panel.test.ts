@@ -6,9 +6,9 @@ import { memoryStorage } from '../test-support/storage';
 import type { JourneyOfficialWarning, JourneyWeather } from './condition-types';
 import { createDemoJourneyProviders } from './demo-journey';
 import { JourneyController, type JourneyResult } from './journey-controller';
-import { formatAssessmentReason, formatDistance, formatDuration, formatTemperature, summarizeWeather } from './journey-format';
+import { formatAssessmentReason, formatDistance, formatDuration, formatTemperature, summarizeWeather, warningHeadline } from './journey-format';
 import { JourneyPanel } from './journey-panel';
-import { checkpointRecordsAt } from './journey-timeline';
+import { checkpointRecordsAt, renderTimeline } from './journey-timeline';
 import type { JourneyCheckpoint } from './journey-types';
 
 let language: LanguageService;
@@ -102,6 +102,8 @@ describe('journey texts', () => {
     ['critical-event-road-closed', 'Vegur lokaður við Blönduós', 'Road closed near Blönduós'],
     ['weather-strong-wind', 'Hvass vindur við Bifröst', 'Strong wind near Bifröst'],
     ['official-warning-active', 'Appelsínugul viðvörun vegna hvassviðris við Bifröst', 'Appelsínugul viðvörun vegna hvassviðris near Bifröst'],
+    ['official-warning-active', 'Gul viðvörun vegna hvassviðris á allri leiðinni', 'Gul viðvörun vegna hvassviðris along the whole route'],
+    ['road-condition-slippery', 'Hálka á allri leiðinni', 'Slippery along the whole route'],
     [
       'upcoming-official-warning',
       'Gul viðvörun vegna snjókomu gildir síðar og hefur ekki áhrif á núverandi mat',
@@ -113,6 +115,17 @@ describe('journey texts', () => {
   ] as const)('in English %s "%s" reads "%s"', (code, message, text) => {
     language.setLanguage('en');
     expect(formatAssessmentReason({ code, message }, t)).toBe(text);
+  });
+
+  it.each([
+    ['is', 'official-warning-active', 'Gul viðvörun vegna hvassviðris við Bifröst', 'Gul viðvörun vegna hvassviðris við Bifröst'],
+    ['en', 'official-warning-active', 'Gul viðvörun vegna hvassviðris við Bifröst', 'Yellow warning for wind near Bifröst'],
+    ['en', 'upcoming-official-warning', 'Gul viðvörun vegna hvassviðris gildir síðar og hefur ekki áhrif á núverandi mat', 'Yellow warning for wind applies later and does not affect the current assessment'],
+  ] as const)('in %s a %s reason with an English headline reads "%s" as "%s"', (lang, code, message, text) => {
+    language.setLanguage(lang);
+    expect(formatAssessmentReason({ code, message, titleEn: 'Yellow warning for wind' }, t)).toBe(text);
+    expect(warningHeadline({ title: 'Gul viðvörun', titleEn: 'Yellow warning' }, t)).toBe(lang === 'is' ? 'Gul viðvörun' : 'Yellow warning');
+    expect(warningHeadline({ title: 'Gul viðvörun' }, t)).toBe('Gul viðvörun');
   });
 
   it('a weather record with no numbers shows its description, else the fallback', () => {
@@ -198,6 +211,23 @@ describe('JourneyPanel', () => {
     expect(formatAssessmentReason(weather, t, { distance: String })).toBe(lang === 'is' ? 'Ekki næg gögn um veður — vantar við Bifröst, Blönduós og Akureyri' : 'Insufficient weather data — missing at Bifröst, Blönduós and Akureyri');
   });
 
+  it('shows no stretch of 0 m between a checkpoint clamped onto its neighbour', () => {
+    const checkpoint = (id: string, at: number, fromPrevious: number): JourneyCheckpoint =>
+      ({ id, type: 'place', name: id, latitude: 64, longitude: -21, routePositionMeters: at, distanceFromStartMeters: at, distanceFromPreviousMeters: fromPrevious, distanceToDestinationMeters: 5000 - at });
+    const list = document.createElement('ol');
+    const checkpoints = [checkpoint('origin', 0, 0), checkpoint('clamped-start', 0, 0), checkpoint('middle', 2000, 2000), checkpoint('clamped-end', 5000, 3000), checkpoint('destination', 5000, 0.2)];
+    renderTimeline({ doc: document, t, separator: ',', units }, list, { checkpoints, segments: [], roadConditions: [], criticalEvents: [], weather: [], officialWarnings: [] });
+    expect([...list.children].map((row) => row.getAttribute('data-journey-checkpoint') ?? row.querySelector('.journey-timeline-segment__distance')?.textContent)).toEqual([
+      'origin',
+      'clamped-start',
+      '2,0 km',
+      'middle',
+      '3,0 km',
+      'clamped-end',
+      'destination',
+    ]);
+  });
+
   it('renders the demo result: heading, distance, duration, verdict, chips and timeline', async () => {
     const view = panel();
     await demoResult(view);
@@ -214,6 +244,9 @@ describe('JourneyPanel', () => {
     expect([slot('demo-blonduos', 'road-condition'), slot('demo-blonduos', 'closures')]).toEqual(['Færð: Lokað', 'Lokanir: Vegur lokaður']);
     expect(slot('demo-bifrost', 'warnings')).toBe('Viðvaranir: Appelsínugul viðvörun vegna hvassviðris (Í gildi)');
     expect(slot('akureyri', 'warnings')).toBe('Viðvaranir: Gul viðvörun vegna snjókomu (Væntanleg)');
+    // The orange (Severe) warning makes its stretch yellow, and its slot is tinted yellow too.
+    const warningLevel = (checkpoint: string) => $(r, `[data-journey-checkpoint="${checkpoint}"] [data-journey-future-slot="warnings"]`).getAttribute('data-journey-warning-level');
+    expect([warningLevel('demo-bifrost'), warningLevel('akureyri')]).toEqual(['yellow', 'yellow']);
     expect([...r.querySelectorAll('[data-journey-segment-assessment]')].map((badge) => badge.getAttribute('data-journey-segment-assessment-level'))).toEqual(['yellow', 'yellow', 'red', 'red']);
     expect(r.querySelectorAll('.journey-panel__timeline > li')).toHaveLength(9);
 

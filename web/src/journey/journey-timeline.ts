@@ -2,8 +2,8 @@
 // each checkpoint with four small slots filled by the first record at that very
 // point, each red or yellow stretch with its segment's verdict.
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather, TemporalStatus } from './condition-types';
-import type { JourneySegment } from './journey-assessment';
-import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, type JourneyUnits, type Translate } from './journey-format';
+import { severityBandIsRed, type JourneySegment } from './journey-assessment';
+import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, warningHeadline, type JourneyUnits, type Translate } from './journey-format';
 import type { JourneyCheckpoint } from './journey-types';
 
 export interface CheckpointRecords {
@@ -133,11 +133,13 @@ export function buildOfficialWarningSlot(context: TimelineContext, records: read
   if (!record) return emptySlot(context, 'warnings', prefix);
   const slot = filledSlot(context, 'warnings', prefix, 'warning', {
     'data-journey-warning-severity': record.officialSeverity,
+    // The tint follows the level the warning gives the verdict, not the issuer's word.
+    'data-journey-warning-level': severityBandIsRed(record) ? 'red' : 'yellow',
     'data-journey-warning-temporal-status': record.temporalStatus,
     'data-journey-warning-confidence': record.confidence,
     'data-journey-warning-freshness': record.freshness,
   });
-  setTranslatedPrefix(context, slot, prefix, `${record.title} (${context.t(`journey.warning.temporal.${record.temporalStatus}`)})`);
+  setTranslatedPrefix(context, slot, prefix, `${warningHeadline(record, context.t)} (${context.t(`journey.warning.temporal.${record.temporalStatus}`)})`);
   return slot;
 }
 
@@ -208,7 +210,8 @@ export function renderTimeline(context: TimelineContext, list: HTMLElement, data
   const rows: HTMLLIElement[] = [];
   data.checkpoints.forEach((checkpoint, index) => {
     const previous = data.checkpoints[index - 1];
-    if (previous) rows.push(buildTimelineSegment(context, previous, checkpoint, data.segments));
+    // A checkpoint clamped onto its neighbour leaves a stretch of 0 m: nothing to show.
+    if (previous && Math.round(checkpoint.distanceFromPreviousMeters) > 0) rows.push(buildTimelineSegment(context, previous, checkpoint, data.segments));
     rows.push(buildTimelineNode(context, checkpoint, index, checkpointRecordsAt(checkpoint, data.roadConditions, data.criticalEvents, data.weather, data.officialWarnings)));
   });
   list.replaceChildren(...rows);

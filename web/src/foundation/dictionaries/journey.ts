@@ -55,6 +55,9 @@ const is = {
   'journey.assessment.missing.at': 'vantar við',
   'journey.assessment.upcomingWarningSuffix': 'gildir síðar og hefur ekki áhrif á núverandi mat',
   'journey.assessment.location.onRoute': 'á leiðinni',
+  'journey.assessment.location.wholeRoute': 'á allri leiðinni',
+  // Which of a warning's two headlines this language reads.
+  'journey.warning.headlineLanguage': 'is',
   'journey.assessment.location.near': 'við',
   'journey.assessment.location.and': 'og',
   'journey.notice.partialData': 'Ekki tókst að sækja allar upplýsingar um færð, lokanir, veður og viðvaranir. Upplýsingar geta verið ófullkomnar.',
@@ -142,6 +145,8 @@ const en = {
   'journey.assessment.missing.at': 'missing at',
   'journey.assessment.upcomingWarningSuffix': 'applies later and does not affect the current assessment',
   'journey.assessment.location.onRoute': 'on the route',
+  'journey.assessment.location.wholeRoute': 'along the whole route',
+  'journey.warning.headlineLanguage': 'en',
   'journey.assessment.location.near': 'near',
   'journey.assessment.location.and': 'and',
   'journey.notice.partialData': 'Not all road condition, closure, weather, and warning information could be retrieved. Information may be incomplete.',

@@ -273,7 +273,7 @@ describe('live official warnings', () => {
   it('keeps the "met" alerts only and numbers the kept ones for missing ids', async () => {
     const source = new ImoCapOfficialWarningSource(
       capClient([
-        { identifier: 'a1', category: ['Met'], headline_is: 'Gul viðvörun', event_is: 'Vindur', severity: 'Moderate', sent: '2026-02-15T10:00:00', areas: ['Selfoss'] },
+        { identifier: 'a1', category: ['Met'], headline_is: 'Gul viðvörun', headline_en: 'Yellow warning', event_is: 'Vindur', severity: 'Moderate', sent: '2026-02-15T10:00:00', areas: ['Selfoss'] },
         { category: ['Geo'], headline_is: 'Jarðskjálftar' },
         { identifier: null, category: ['met'], headline_is: '', event_is: '', onset: 'not a date' },
       ]),
@@ -285,6 +285,7 @@ describe('live official warnings', () => {
     ]);
     expect(records[0]).toMatchObject({ source: 'Veðurstofa Íslands', location: null, description: null });
     expect(records[1]!.validFrom).toBeNull();
+    expect(records.map((record) => record.titleEn)).toEqual(['Yellow warning', undefined]);
   });
 
   it('passes the client\'s failure on', async () => {

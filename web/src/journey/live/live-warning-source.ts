@@ -8,6 +8,7 @@ import type { FetchFunction } from './valhalla-routing-provider';
 export interface CapAlertFields {
   identifier?: unknown;
   headline_is?: unknown;
+  headline_en?: unknown;
   event_is?: unknown;
   description_is?: unknown;
   severity?: unknown;
@@ -27,10 +28,16 @@ export interface CapAlertClient<Alert extends CapAlertFields = CapAlertFields> {
 const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 const nonEmpty = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
 
+const englishTitle = (value: unknown): { titleEn?: string } => {
+  const text = nonEmpty(value);
+  return text === null ? {} : { titleEn: text };
+};
+
 export function toOfficialWarningRecord<Alert extends CapAlertFields>(client: CapAlertClient<Alert>, alert: Alert, index: number): OfficialWarningRecord {
   return {
     sourceId: textOrNull(alert.identifier) ?? `imo-cap-${index}`,
     title: nonEmpty(alert.headline_is) ?? nonEmpty(alert.event_is) ?? 'Veðurviðvörun',
+    ...englishTitle(alert.headline_en),
     description: textOrNull(alert.description_is),
     category: textOrNull(alert.event_is),
     officialSeverity: textOrNull(alert.severity) ?? 'unknown',
