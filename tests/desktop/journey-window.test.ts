@@ -42,8 +42,8 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     await origin.type('reyk');
     await app.waitFor(`return !document.querySelector('[data-journey-suggestions="origin"]').hidden;`);
     await origin.type(keys.tab);
-    // The catalogue ranks the Reykjavík forecast station before the town itself.
-    expect(await app.execute('return document.activeElement.getAttribute("data-journey-suggestion");')).toBe('imo-1490');
+    // One entry per name: the town stands for its forecast station, at the station's rank.
+    expect(await app.execute('return document.activeElement.getAttribute("data-journey-suggestion");')).toBe('reykjavik');
     await (await app.find('[data-journey-suggestions="origin"] [data-journey-suggestion="reykjavik"]')).type(keys.enter);
     expect(await app.execute('return [document.activeElement.id, document.activeElement.value];')).toEqual(['journey-origin-input', 'Reykjavík']);
 

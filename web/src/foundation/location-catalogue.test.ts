@@ -101,7 +101,8 @@ describe('searchLocations', () => {
     const names = (query: string) => searchPlacesByName(locationCatalogue, query).map((entry) => entry.locationId);
     expect(names('akur').slice(0, 2)).toEqual(['akureyri', 'imo-3471']);
     expect(names('Reykjavík').filter((id) => findLocationById(id)?.name === 'Reykjavík')).toEqual(['reykjavik']);
-    expect(names('reyk').slice(0, 3)).toEqual(['reykholt', 'reykjavik', 'reykjahlid']);
+    // The town takes the better rank of its station namesake, so Reykjavík leads as it did.
+    expect(names('reyk').slice(0, 3)).toEqual(['reykjavik', 'reykholt', 'reykjahlid']);
     expect(names('1475')).toEqual(['korpa']);
     expect([names(''), names('zzzz'), searchPlacesByName(locationCatalogue, 'a', 0)]).toEqual([[], [], []]);
   });

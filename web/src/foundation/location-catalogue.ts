@@ -178,23 +178,29 @@ export function searchPlacesByName(
   const count = resultCount(limit);
   const normalized = normalizeSearchText(query);
   if (normalized === '') return [];
-  const matches = matchesOf(locations, normalized).map((entry) => ({ ...entry, name: normalizeSearchText(entry.location.name) }));
   // A name shared by a place and a station stands for the place, at the better of their two ranks.
-  const placeByName = new Map(matches.filter((entry) => entry.location.kind === 'place').map((entry) => [entry.name, entry.location]));
-  const seen = new Set<string>();
-  return matches
+  const byName = new Map<string, { location: CatalogueLocation; score: number; index: number; place: boolean }>();
+  for (const entry of matchesOf(locations, normalized)) {
+    const name = normalizeSearchText(entry.location.name);
+    const place = entry.location.kind === 'place';
+    const known = byName.get(name);
+    if (!known) {
+      byName.set(name, { location: entry.location, score: entry.score, index: entry.index, place });
+      continue;
+    }
+    if (place && !known.place) known.location = entry.location;
+    known.place ||= place;
+    known.score = Math.min(known.score, entry.score);
+    known.index = Math.min(known.index, entry.index);
+  }
+  return [...byName.values()]
     .sort(
       (left, right) =>
         matchKind(left.score) - matchKind(right.score) ||
-        Number(left.location.kind !== 'place') - Number(right.location.kind !== 'place') ||
+        Number(!left.place) - Number(!right.place) ||
         left.score - right.score ||
         left.index - right.index,
     )
-    .filter((entry) => {
-      if (seen.has(entry.name)) return false;
-      seen.add(entry.name);
-      return true;
-    })
     .slice(0, count)
-    .map((entry) => placeByName.get(entry.name) ?? entry.location);
+    .map((entry) => entry.location);
 }
