@@ -248,6 +248,23 @@ const json kHourArgs = {{"resource", "hour"}, {"query", ""}};
 const std::string kHourPath = "/weather/observations/aws/hour";
 const std::string kTooLarge = "Could not read IMO weather response: the response body is larger than the 32 MiB limit";
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FRERIN_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FRERIN_TEST_UNDER_ASAN 1
+#endif
+
+// Growth that still shows the body was not held whole (512 MiB is offered). AddressSanitizer
+// keeps freed blocks in quarantine (256 MiB by default), so its bound is wider.
+#ifdef FRERIN_TEST_UNDER_ASAN
+constexpr long kHeldBoundMib = 384;
+#else
+constexpr long kHeldBoundMib = 128;
+#endif
+
 long peak_rss_kib() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -274,7 +291,7 @@ TEST_F(RelayTest, EndlessBodyStopsAtTheLimitWithBoundedMemory) {
     const long before = peak_rss_kib();
     EXPECT_EQ(failure_of(call(Command::ImoWeather, kHourArgs)), kTooLarge);
     const long grown_mib = (peak_rss_kib() - before) / 1024;
-    EXPECT_LT(grown_mib, 128) << "the relay held more than the limit";
+    EXPECT_LT(grown_mib, kHeldBoundMib) << "the relay held more than the limit";
     // Every command answers with its own label.
     server_->script("/", Script{.body = std::string(kBodyLimitBytes + 1, '<')});
     EXPECT_EQ(failure_of(call(Command::ImoXml, json{{"query", ""}})),
