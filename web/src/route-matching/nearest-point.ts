@@ -1,6 +1,7 @@
 // Nearest point on planar polylines. `PolylineIndex` answers exactly what a
 // plain scan over every segment answers (the first strictly nearer segment
 // wins), but skips blocks of segments whose box is farther than the best found.
+import { freshFloats, type FloatArrays } from './float-arena';
 
 export interface PlanarPolyline {
   xs: Float64Array;
@@ -21,8 +22,8 @@ const BLOCK_SIZE = 16;
 // Boxes are compared with a margin far above rounding, so no tie is ever skipped.
 const BOUND_MARGIN_METERS = 1e-6;
 
-export function planarPolyline(xs: Float64Array, ys: Float64Array): PlanarPolyline {
-  const along = new Float64Array(xs.length);
+export function planarPolyline(xs: Float64Array, ys: Float64Array, floats: FloatArrays = freshFloats): PlanarPolyline {
+  const along = floats(xs.length);
   for (let index = 1; index < xs.length; index += 1) {
     const dx = (xs[index] as number) - (xs[index - 1] as number);
     const dy = (ys[index] as number) - (ys[index - 1] as number);
@@ -146,7 +147,10 @@ export class PolylineIndex implements NearestSearch {
   private lastBlock = 0;
   private bestBlock = 0;
 
-  constructor(readonly lines: readonly PlanarPolyline[]) {
+  constructor(
+    readonly lines: readonly PlanarPolyline[],
+    floats: FloatArrays = freshFloats,
+  ) {
     if (lines.length === 0) throw new Error('pointToMultiPolylineMeasurement: at least one polyline component is required.');
     lines.forEach((line, component) => {
       const segmentCount = Math.max(1, line.xs.length - 1);
@@ -167,8 +171,14 @@ export class PolylineIndex implements NearestSearch {
         this.blocks.push({ component, first, last, minX, minY, maxX, maxY });
       }
     });
-    this.boxes = new Float64Array(this.blocks.length * 4);
-    this.blocks.forEach((block, index) => this.boxes.set([block.minX, block.minY, block.maxX, block.maxY], index * 4));
+    const boxes = floats(this.blocks.length * 4);
+    this.blocks.forEach((block, index) => {
+      boxes[index * 4] = block.minX;
+      boxes[index * 4 + 1] = block.minY;
+      boxes[index * 4 + 2] = block.maxX;
+      boxes[index * 4 + 3] = block.maxY;
+    });
+    this.boxes = boxes;
   }
 
   // The last answer, kept in fields so a query allocates nothing.

@@ -11,6 +11,7 @@ import type { GeoPoint } from '../foundation/geo';
 import type { CoverageEvidence, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, WindowMeasurement } from './measurement-types';
 import { computeContinuity, percentilesUnsorted, summarizeDistances } from './measurement-statistics';
 import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
+import { FloatArena } from './float-arena';
 import type { LonLatPoint } from './road-network-source';
 
 /**
@@ -39,6 +40,10 @@ interface Scratch {
 }
 
 let scratch: Scratch | undefined;
+
+// What a window's measurement makes and drops at its end: the candidate in the plane, its
+// samples and index, and the route slice where it cannot share the slice's own plane.
+const arena = new FloatArena();
 
 function scratchFor(count: number): Scratch {
   if (!scratch || scratch.size < count) {
@@ -89,6 +94,8 @@ export function measureWindow(
   finder: NearestFinder = indexedNearest,
 ): WindowMeasurement[] {
   const interval = config.sampleIntervalMeters;
+  arena.reset();
+  const floats = arena.take;
   const prepared = 'box' in slice ? slice : prepareSlice(slice);
   const ownBox = prepared.box;
   const box = boxOf(components, { ...ownBox });
@@ -98,11 +105,11 @@ export function measureWindow(
     prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder);
     shared = prepared.ownPlane;
   } else {
-    shared = routeInPlane(prepared.slice, plane, interval, finder);
+    shared = routeInPlane(prepared.slice, plane, interval, finder, floats);
   }
   const { samples: routeSamples, stepBearings, toRoute } = shared;
-  const lines = components.map((component) => project(component, plane));
-  const candidateSamples = lines.map((line) => resamplePolyline(line, interval));
+  const lines = components.map((component) => project(component, plane, floats));
+  const candidateSamples = lines.map((line) => resamplePolyline(line, interval, floats));
   let candidateLength = 0;
   let candidateCount = 0;
   for (const line of lines) candidateLength += line.along[line.along.length - 1] ?? 0;
@@ -151,7 +158,7 @@ export function measureWindow(
   }
 
   // Route samples against the candidate, only where a stretch reaches.
-  const toCandidate = finder(lines);
+  const toCandidate = finder(lines, floats);
   const along = routeSamples.along;
   const queried = work.queried;
   queried.fill(0, 0, routeCount);
@@ -215,7 +222,7 @@ export function measureWindow(
 
   // Each candidate segment's bearing, turned for a reverse orientation where needed, worked out once.
   const bearings = lines.map((line) => {
-    const list = new Float64Array(Math.max(0, line.xs.length - 1));
+    const list = floats(Math.max(0, line.xs.length - 1));
     for (let segment = 0; segment < list.length; segment += 1) {
       list[segment] = bearingDegrees((line.xs[segment + 1] as number) - (line.xs[segment] as number), (line.ys[segment + 1] as number) - (line.ys[segment] as number)) ?? Number.NaN;
     }

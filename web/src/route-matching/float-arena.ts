@@ -1,0 +1,37 @@
+// Working arrays for one synchronous measurement. A window's measurement makes
+// a few dozen short-lived typed arrays; each new one is an array buffer of its
+// own that the collector must sweep, which cost more than the arithmetic. Views
+// into one reused buffer cost a small object each and nothing to sweep.
+
+/** Where a computation's arrays come from: zero-filled, `count` long. */
+export type FloatArrays = (count: number) => Float64Array;
+
+export const freshFloats: FloatArrays = (count) => new Float64Array(count);
+
+/**
+ * Hands out zero-filled views into one buffer until `reset`, which takes them all
+ * back; a view handed out before must not be read after it. When the buffer runs
+ * out a larger one takes over, and the views already handed out keep the old one.
+ */
+export class FloatArena {
+  private buffer: Float64Array;
+  private used = 0;
+  readonly take: FloatArrays = (count) => {
+    if (this.used + count > this.buffer.length) {
+      this.buffer = new Float64Array(Math.max(count, 2 * this.buffer.length));
+      this.used = 0;
+    }
+    const view = this.buffer.subarray(this.used, this.used + count);
+    this.used += count;
+    view.fill(0);
+    return view;
+  };
+
+  constructor(size = 1 << 16) {
+    this.buffer = new Float64Array(size);
+  }
+
+  reset(): void {
+    this.used = 0;
+  }
+}
