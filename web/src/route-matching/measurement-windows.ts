@@ -65,20 +65,25 @@ export function measurementWindowsFromChunks(
   routeTotal: number,
 ): MeasurementWindow[] {
   const windows: MeasurementWindow[] = [];
-  let run: number[] = [];
+  // The run's extent over its chunks that exist; a run of missing chunks gives no window.
+  let start = Number.POSITIVE_INFINITY;
+  let end = Number.NEGATIVE_INFINITY;
+  let found = false;
   const flush = (): void => {
-    if (run.length === 0) return;
-    const chunks = run.map((index) => chunksByIndex.get(index)).filter((chunk): chunk is CorridorChunk => chunk !== undefined);
-    if (chunks.length > 0) {
-      const start = Math.min(...chunks.map((chunk) => chunk.routeStartMeters));
-      const end = Math.max(...chunks.map((chunk) => chunk.routeEndMeters));
-      windows.push({ startMeters: Math.max(0, start - padding), endMeters: Math.min(routeTotal, end + padding) });
-    }
-    run = [];
+    if (found) windows.push({ startMeters: Math.max(0, start - padding), endMeters: Math.min(routeTotal, end + padding) });
+    start = Number.POSITIVE_INFINITY;
+    end = Number.NEGATIVE_INFINITY;
+    found = false;
   };
-  for (const index of discoveredInChunks) {
-    if (run.length > 0 && index !== (run[run.length - 1] as number) + 1) flush();
-    run.push(index);
+  for (let position = 0; position < discoveredInChunks.length; position += 1) {
+    const index = discoveredInChunks[position] as number;
+    if (position > 0 && index !== (discoveredInChunks[position - 1] as number) + 1) flush();
+    const chunk = chunksByIndex.get(index);
+    if (chunk) {
+      found = true;
+      if (chunk.routeStartMeters < start) start = chunk.routeStartMeters;
+      if (chunk.routeEndMeters > end) end = chunk.routeEndMeters;
+    }
   }
   flush();
   return windows;
@@ -167,9 +172,11 @@ export interface PreparedSlice {
   box: Box;
   /** The slice in the plane of its own box, made on first use. */
   ownPlane?: RouteInPlane;
+  /** Where the arrays of `ownPlane` come from: they live as long as the slice. */
+  floats: FloatArrays;
 }
 
-export function prepareSlice(slice: readonly GeoPoint[]): PreparedSlice {
-  return { slice, box: boxOf([slice]) };
+export function prepareSlice(slice: readonly GeoPoint[], floats: FloatArrays = freshFloats): PreparedSlice {
+  return { slice, box: boxOf([slice]), floats };
 }
 

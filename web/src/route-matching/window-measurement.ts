@@ -98,11 +98,11 @@ export function measureWindow(
   const floats = arena.take;
   const prepared = 'box' in slice ? slice : prepareSlice(slice);
   const ownBox = prepared.box;
-  const box = boxOf(components, { ...ownBox });
+  const box = boxOf(components, { minLongitude: ownBox.minLongitude, maxLongitude: ownBox.maxLongitude, minLatitude: ownBox.minLatitude, maxLatitude: ownBox.maxLatitude });
   const plane = planeOfBox(box);
   let shared: RouteInPlane;
   if (box.minLongitude === ownBox.minLongitude && box.maxLongitude === ownBox.maxLongitude && box.minLatitude === ownBox.minLatitude && box.maxLatitude === ownBox.maxLatitude) {
-    prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder);
+    prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder, prepared.floats);
     shared = prepared.ownPlane;
   } else {
     shared = routeInPlane(prepared.slice, plane, interval, finder, floats);
