@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { FloatArena } from './float-arena';
 
 describe('FloatArena', () => {
-  it('hands out zero-filled views that do not overlap, again zero after a reset', () => {
+  it('hands out views that do not overlap, and the same room again after a reset', () => {
     const arena = new FloatArena(8);
     const first = arena.take(3);
     const second = arena.take(4);
@@ -10,7 +10,9 @@ describe('FloatArena', () => {
     second.fill(2);
     expect([...first, ...second]).toEqual([1, 1, 1, 2, 2, 2, 2]);
     arena.reset();
-    expect([...arena.take(7)]).toEqual([0, 0, 0, 0, 0, 0, 0]);
+    const again = arena.take(7);
+    expect(again.length).toBe(7);
+    expect(again.buffer).toBe(first.buffer);
   });
 
   it('keeps the views already handed out when it outgrows its buffer', () => {
@@ -21,6 +23,6 @@ describe('FloatArena', () => {
     large.fill(9);
     expect([...early]).toEqual([1, 2, 3]);
     expect(large.length).toBe(10);
-    expect([...arena.take(2)]).toEqual([0, 0]);
+    expect(large.buffer).not.toBe(early.buffer);
   });
 });

@@ -3,15 +3,16 @@
 // own that the collector must sweep, which cost more than the arithmetic. Views
 // into one reused buffer cost a small object each and nothing to sweep.
 
-/** Where a computation's arrays come from: zero-filled, `count` long. */
+/** Where a computation's arrays come from, `count` long; callers write every element they read. */
 export type FloatArrays = (count: number) => Float64Array;
 
 export const freshFloats: FloatArrays = (count) => new Float64Array(count);
 
 /**
- * Hands out zero-filled views into one buffer until `reset`, which takes them all
- * back; a view handed out before must not be read after it. When the buffer runs
- * out a larger one takes over, and the views already handed out keep the old one.
+ * Hands out views into one buffer until `reset`, which takes them all back; a view
+ * handed out before must not be read after it. A view holds what was last written
+ * there (filling them cost more than all the rest). When the buffer runs out a
+ * larger one takes over, and the views already handed out keep the old one.
  */
 export class FloatArena {
   private buffer: Float64Array;
@@ -21,9 +22,8 @@ export class FloatArena {
       this.buffer = new Float64Array(Math.max(count, 2 * this.buffer.length));
       this.used = 0;
     }
-    const view = this.buffer.subarray(this.used, this.used + count);
+    const view = new Float64Array(this.buffer.buffer, this.used * Float64Array.BYTES_PER_ELEMENT, count);
     this.used += count;
-    view.fill(0);
     return view;
   };
 

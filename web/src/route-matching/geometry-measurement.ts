@@ -10,6 +10,7 @@ import type { CandidateMeasurementOutcome, CandidateMeasurementResult, Measureme
 import { FloatArena, freshFloats, type FloatArrays } from './float-arena';
 import { indexedNearest, measurementWindowsFromChunks, prepareSlice, type NearestFinder, type PreparedSlice } from './measurement-windows';
 import type { LonLatPoint } from './road-network-source';
+import { sortSmall } from './small-sort';
 import type { StageIssue, StageStatus, ValidationResult } from './stage-types';
 import { measureWindow } from './window-measurement';
 
@@ -193,7 +194,7 @@ export class CandidateGeometryMeasurer {
       measurements.push(...measureWindow(sourceId, prepared, components, window, this.config, this.finder));
       yield;
     }
-    measurements.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters);
+    sortSmall(measurements, (a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters);
     return { result: { sourceId, status: measurements.length > 0 ? 'complete' : 'failed', measurements, issues }, attempted: windows.length, failed };
   }
 }

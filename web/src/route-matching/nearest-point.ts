@@ -24,6 +24,7 @@ const BOUND_MARGIN_METERS = 1e-6;
 
 export function planarPolyline(xs: Float64Array, ys: Float64Array, floats: FloatArrays = freshFloats): PlanarPolyline {
   const along = floats(xs.length);
+  if (xs.length > 0) along[0] = 0;
   for (let index = 1; index < xs.length; index += 1) {
     const dx = (xs[index] as number) - (xs[index - 1] as number);
     const dy = (ys[index] as number) - (ys[index - 1] as number);

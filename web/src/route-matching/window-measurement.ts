@@ -13,6 +13,7 @@ import { computeContinuity, percentilesUnsorted, summarizeDistances } from './me
 import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
 import { FloatArena } from './float-arena';
 import type { LonLatPoint } from './road-network-source';
+import { sortSmall } from './small-sort';
 
 /**
  * Consecutive candidate samples (one interval apart) whose nearest route positions lie
@@ -144,7 +145,10 @@ export function measureWindow(
   });
 
   // Runs whose extents (one interval wider on each side) overlap explain one stretch.
-  const order = runs.map((_, index) => index).sort((a, b) => (runs[a] as Run).low - (runs[b] as Run).low || a - b);
+  const order = sortSmall(
+    runs.map((_, index) => index),
+    (a, b) => (runs[a] as Run).low - (runs[b] as Run).low || a - b,
+  );
   const stretches: Stretch[] = [];
   for (const runIndex of order) {
     const run = runs[runIndex] as Run;
