@@ -66,6 +66,40 @@ function scratchFor(count: number): Scratch {
   return scratch;
 }
 
+// Where a scan up an ascending list of sample positions stops, found by halving: the
+// scans went through every route sample of the window for each candidate.
+
+/** The first index from `from` whose value is not ≤ `limit`: where `while (values[i] <= limit) i++` stops. */
+function firstAbove(values: Float64Array, from: number, limit: number): number {
+  if (Number.isNaN(limit)) return from;
+  let low = from;
+  let high = values.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((values[middle] as number) <= limit) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** The first index from `from` whose value is not < `limit`: where `while (values[i] < limit) i++` stops. */
+function firstAtOrAbove(values: Float64Array, from: number, limit: number): number {
+  if (Number.isNaN(limit)) return from;
+  let low = from;
+  let high = values.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((values[middle] as number) < limit) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** Where `i = last; while (values[i] >= limit) i--` stops: the last index whose value is below `limit`, or -1. */
+function lastBelow(values: Float64Array, limit: number): number {
+  return Number.isNaN(limit) ? values.length - 1 : firstAtOrAbove(values, 0, limit) - 1;
+}
+
 /** Samples [from, to) of one component whose nearest route positions run without a jump. */
 interface Run {
   component: number;
@@ -182,11 +216,9 @@ export function measureWindow(
   // and back along the same line meets its nearest points on one pass only).
   const onCandidate = config.coverageDistanceMeters;
   for (const stretch of stretches) {
-    let index = 0;
-    while (index < routeCount && (along[index] as number) <= stretch.high) index += 1;
+    let index = firstAbove(along, 0, stretch.high);
     while (index < routeCount && queryRoute(index) <= onCandidate) stretch.high = along[index++] as number;
-    index = routeCount - 1;
-    while (index >= 0 && (along[index] as number) >= stretch.low) index -= 1;
+    index = lastBelow(along, stretch.low);
     while (index >= 0 && queryRoute(index) <= onCandidate) stretch.low = along[index--] as number;
   }
 
@@ -201,7 +233,7 @@ export function measureWindow(
     const next = stretches[index] as Stretch;
     let close = next.low <= previous.high || next.low - previous.high <= 2 * jump;
     if (close) {
-      while (scan < routeCount && (along[scan] as number) <= previous.high) scan += 1;
+      scan = firstAbove(along, scan, previous.high);
       for (let at = scan; close && at < routeCount && (along[at] as number) < next.low; at += 1) close = queryRoute(at) <= nearby;
     }
     if (close) {
@@ -218,7 +250,7 @@ export function measureWindow(
   for (const run of runs) run.stretch = mergedInto[run.stretch] as number;
   let first = 0;
   for (const stretch of stretches) {
-    while (first < routeCount && (along[first] as number) < stretch.low) first += 1;
+    first = firstAtOrAbove(along, first, stretch.low);
     for (let index = first; index < routeCount && (along[index] as number) <= stretch.high; index += 1) {
       queryRoute(index);
     }
@@ -259,10 +291,8 @@ function measureStretch(
   const along = routeSamples.along;
   const routeCount = along.length;
   // The route samples of the stretch: [from, to).
-  let from = 0;
-  while (from < routeCount && (along[from] as number) < stretch.low) from += 1;
-  let to = from;
-  while (to < routeCount && (along[to] as number) <= stretch.high) to += 1;
+  let from = firstAtOrAbove(along, 0, stretch.low);
+  let to = firstAbove(along, from, stretch.high);
   if (to - from < 2) {
     // Too short to hold an interval: the two samples around it.
     from = Math.max(0, Math.min(from, routeCount - 2));
