@@ -157,14 +157,21 @@ await withSourceModules(
     // on all of them alike; a short route runs more often in a round, its runs being short.
     const measureAll = async (cells) => {
       for (let round = 0; round < repeat; round += 1) {
-        for (const cell of cells) for (let pass = 0; pass < Math.max(1, Math.round(200 / cell.km)); pass += 1) cell.results.push(await cell.run());
+        for (const cell of cells) {
+          for (let pass = 0; pass < Math.max(1, Math.round(200 / cell.km)); pass += 1) {
+            // Only the last run's answers are kept: the heap stays that of one match per route.
+            const { times, ...answers } = await cell.run();
+            cell.results.push(times);
+            cell.answers = answers;
+          }
+        }
       }
       for (const cell of cells) {
         const runs = cell.results;
-        cell.times = Object.fromEntries(Object.keys(runs[0].times).map((key) => [key, median(runs.map((entry) => entry.times[key]))]));
+        cell.times = Object.fromEntries(Object.keys(runs[0]).map((key) => [key, median(runs.map((times) => times[key]))]));
         // The share over all the runs, so one long pause does not decide it.
-        cell.gcShare = runs.reduce((sum, entry) => sum + entry.times.gc, 0) / runs.reduce((sum, entry) => sum + entry.times.matching + entry.times.fetch, 0);
-        Object.assign(cell, runs[runs.length - 1], { times: cell.times });
+        cell.gcShare = runs.reduce((sum, times) => sum + times.gc, 0) / runs.reduce((sum, times) => sum + times.matching + times.fetch, 0);
+        Object.assign(cell, cell.answers);
         cell.longestBlock = await cell.live();
         cell.results = [];
       }
