@@ -69,31 +69,25 @@ function scratchFor(count: number): Scratch {
 // Where a scan up an ascending list of sample positions stops, found by halving: the
 // scans went through every route sample of the window for each candidate.
 
-/** The first index from `from` whose value is not ≤ `limit`: where `while (values[i] <= limit) i++` stops. */
-function firstAbove(values: Float64Array, from: number, limit: number): number {
+/**
+ * Where `while (values[i] <= limit) i++` stops, from `from` (with `below`, the scan on
+ * `values[i] < limit`); the values ascend.
+ */
+function scanStop(values: Float64Array, from: number, limit: number, below = false): number {
   if (Number.isNaN(limit)) return from;
   let low = from;
   let high = values.length;
   while (low < high) {
     const middle = (low + high) >> 1;
-    if ((values[middle] as number) <= limit) low = middle + 1;
+    const value = values[middle] as number;
+    if (below ? value < limit : value <= limit) low = middle + 1;
     else high = middle;
   }
   return low;
 }
 
-/** The first index from `from` whose value is not < `limit`: where `while (values[i] < limit) i++` stops. */
-function firstAtOrAbove(values: Float64Array, from: number, limit: number): number {
-  if (Number.isNaN(limit)) return from;
-  let low = from;
-  let high = values.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if ((values[middle] as number) < limit) low = middle + 1;
-    else high = middle;
-  }
-  return low;
-}
+const firstAbove = (values: Float64Array, from: number, limit: number): number => scanStop(values, from, limit);
+const firstAtOrAbove = (values: Float64Array, from: number, limit: number): number => scanStop(values, from, limit, true);
 
 /** Where `i = last; while (values[i] >= limit) i--` stops: the last index whose value is below `limit`, or -1. */
 function lastBelow(values: Float64Array, limit: number): number {
