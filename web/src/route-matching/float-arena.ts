@@ -12,14 +12,15 @@ export const freshFloats: FloatArrays = (count) => new Float64Array(count);
  * Hands out views into one buffer until `reset`, which takes them all back; a view
  * handed out before must not be read after it. A view holds what was last written
  * there (filling them cost more than all the rest). When the buffer runs out a
- * larger one takes over, and the views already handed out keep the old one.
+ * new one takes over, and the views already handed out keep the old one.
  */
 export class FloatArena {
   private buffer: Float64Array;
   private used = 0;
   readonly take: FloatArrays = (count) => {
     if (this.used + count > this.buffer.length) {
-      this.buffer = new Float64Array(Math.max(count, 2 * this.buffer.length));
+      // A fresh buffer of the first one's size: doubling would leave up to half of all of them unused.
+      this.buffer = new Float64Array(Math.max(count, this.size));
       this.used = 0;
     }
     const view = new Float64Array(this.buffer.buffer, this.used * Float64Array.BYTES_PER_ELEMENT, count);
@@ -27,7 +28,7 @@ export class FloatArena {
     return view;
   };
 
-  constructor(size = 1 << 16) {
+  constructor(private readonly size = 1 << 16) {
     this.buffer = new Float64Array(size);
   }
 
