@@ -1,7 +1,8 @@
 // Bounds for the pruned beam search: an upper bound of a state's extension by a
 // node without building it, the kept states indexed in groups whose figures bound
 // every member's extension, and the max-heap that takes the bounds best first.
-import type { SearchState, SequenceNode, SequenceResolverConfig } from './sequence-types';
+import type { SearchStates } from './sequence-states';
+import type { SequenceNode, SequenceResolverConfig } from './sequence-types';
 import { quality, transitionScoreOf } from './sequence-transitions';
 
 /** The step score from a frontier to a window, for a gap or a backtrack; 1 for an overlap (its best). */
@@ -23,13 +24,14 @@ const coveredBound = (coveredLength: number, frontier: number, start: number, en
  * extension: the step is exact when it is a gap or a backtrack (it needs only the
  * frontier) and taken as perfect for an overlap.
  */
-export function extensionBound(config: SequenceResolverConfig, routeDistance: number, state: SearchState, node: SequenceNode): number {
-  const count = state.depth + 1;
-  const candidate = (state.nodeScoreSum + node.totalScore) / count;
+export function extensionBound(config: SequenceResolverConfig, routeDistance: number, states: SearchStates, state: number, node: SequenceNode): number {
+  const count = (states.depth[state] as number) + 1;
+  const candidate = ((states.nodeScoreSum[state] as number) + node.totalScore) / count;
   const start = node.routeWindowStartMeters;
   const end = node.routeWindowEndMeters;
-  const transition = (state.transitionScoreSum + stepBound(config, state.frontierMeters, start, end)) / (state.transitionCount + 1);
-  const coverage = Math.min(1, coveredBound(state.coveredLength, state.frontierMeters, start, end) / routeDistance);
+  const frontier = states.frontier[state] as number;
+  const transition = ((states.transitionScoreSum[state] as number) + stepBound(config, frontier, start, end)) / ((states.transitionCount[state] as number) + 1);
+  const coverage = Math.min(1, coveredBound(states.coveredLength[state] as number, frontier, start, end) / routeDistance);
   return quality(config, candidate, transition, coverage);
 }
 
@@ -61,11 +63,12 @@ export class StateIndex {
     return (this.low[0] as number[]).length;
   }
 
-  add(state: SearchState): void {
+  add(states: SearchStates, state: number): void {
     const q = this.config.quality;
-    const divisor = state.depth + 1;
-    const sum = q.candidateQuality * state.nodeScoreSum + q.transitionQuality * state.transitionScoreSum;
-    this.push(0, sum / divisor, (sum + q.candidateQuality + q.transitionQuality) / divisor, state.coveredLength, state.frontierMeters, state.frontierMeters);
+    const divisor = (states.depth[state] as number) + 1;
+    const sum = q.candidateQuality * (states.nodeScoreSum[state] as number) + q.transitionQuality * (states.transitionScoreSum[state] as number);
+    const frontier = states.frontier[state] as number;
+    this.push(0, sum / divisor, (sum + q.candidateQuality + q.transitionQuality) / divisor, states.coveredLength[state] as number, frontier, frontier);
     // Close every group this state fills.
     for (let level = 0, count = this.size; count % FAN_OUT === 0; level += 1, count /= FAN_OUT) {
       const from = count - FAN_OUT;
@@ -219,9 +222,16 @@ export class BoundHeap {
     this.set(at, bound, level, index);
   }
 
-  /** Removes the top entry and answers its level and index. */
-  pop(): [number, number] {
-    const top: [number, number] = [this.levels[0] as number, this.indices[0] as number];
+  topLevel(): number {
+    return this.levels[0] as number;
+  }
+
+  topIndex(): number {
+    return this.indices[0] as number;
+  }
+
+  /** Removes the top entry. */
+  pop(): void {
     const bound = this.bounds.pop() as number;
     const level = this.levels.pop() as number;
     const index = this.indices.pop() as number;
@@ -238,7 +248,6 @@ export class BoundHeap {
       }
       this.set(at, bound, level, index);
     }
-    return top;
   }
 
   clear(): void {

@@ -1,29 +1,34 @@
 // Finishing and ordering: every kept state closed with the END step and rated,
 // the finished chains' order, the distinct road-section paths among them, and a
 // chain written out as a resolved sequence.
-import type { ResolvedRoadSection, ResolvedSequence, ResolvedSequenceNode, SearchState, SequenceNode, SequenceResolverConfig, TransitionMeasure } from './sequence-types';
+import type { ResolvedRoadSection, ResolvedSequence, ResolvedSequenceNode, SequenceNode, SequenceResolverConfig, TransitionMeasure } from './sequence-types';
 import { measureTransition, quality } from './sequence-transitions';
 import { chainIndices, compareChainKeys } from './sequence-search';
+import { NONE, type SearchStates } from './sequence-states';
 
-function chainTransitions(state: SearchState): TransitionMeasure[] {
+function chainTransitions(states: SearchStates, state: number): TransitionMeasure[] {
   const steps: TransitionMeasure[] = [];
-  for (let at: SearchState | null = state; at; at = at.parent) steps.push(at.lastTransition);
+  for (let at = state; at !== NONE; at = states.parent[at] as number) {
+    steps.push({ gapMeters: states.stepGap[at] as number, overlapMeters: states.stepOverlap[at] as number, backtrackMeters: states.stepBacktrack[at] as number, transitionScore: states.stepScore[at] as number });
+  }
   return steps.reverse();
 }
 /** A kept state finished with the END step, with what the sort compares. */
 export class FinishedChain {
   constructor(
-    readonly state: SearchState,
+    states: SearchStates,
+    /** The kept state's row. */
+    readonly state: number,
     readonly end: TransitionMeasure,
     readonly candidateQuality: number,
     readonly transitionQuality: number,
     readonly routeCoverage: number,
     readonly totalScore: number,
   ) {
-    this.gapMeters = state.gapMeters + end.gapMeters;
-    this.backtrackMeters = state.backtrackMeters + end.backtrackMeters;
-    this.overlapMeters = state.overlapMeters + end.overlapMeters;
-    this.depth = state.depth;
+    this.gapMeters = (states.gap[state] as number) + end.gapMeters;
+    this.backtrackMeters = (states.backtrack[state] as number) + end.backtrackMeters;
+    this.overlapMeters = (states.overlap[state] as number) + end.overlapMeters;
+    this.depth = states.depth[state] as number;
   }
 
   /** The chain's totals with the END step, worked out once for the sort. */
@@ -34,7 +39,7 @@ export class FinishedChain {
 
 }
 
-export function compareSequences(tolerance: number, nodes: readonly SequenceNode[]): (a: FinishedChain, b: FinishedChain) => number {
+export function compareSequences(tolerance: number, nodes: readonly SequenceNode[], states: SearchStates): (a: FinishedChain, b: FinishedChain) => number {
   const nodeId = (index: number) => (nodes[index] as SequenceNode).nodeId;
   return (a, b) => {
     const difference = b.totalScore - a.totalScore;
@@ -45,7 +50,7 @@ export function compareSequences(tolerance: number, nodes: readonly SequenceNode
       a.backtrackMeters - b.backtrackMeters ||
       a.overlapMeters - b.overlapMeters ||
       a.depth - b.depth ||
-      compareChainKeys(a.state, b.state, nodeId, '|')
+      compareChainKeys(states, a.state, b.state, nodeId, '|')
     );
   };
 }
@@ -70,12 +75,13 @@ export function groupRoadSections(nodes: readonly ResolvedSequenceNode[]): Resol
 }
 
 /** A kept state closed with the END step, measured as a window [route distance, route distance]. */
-export function finishChain(config: SequenceResolverConfig, state: SearchState, nodes: readonly SequenceNode[], distance: number): FinishedChain {
-  const end = measureTransition(config, state.frontierMeters, state.covered, distance, distance);
-  const candidateQuality = state.nodeScoreSum / state.depth;
-  const transitionQuality = (state.transitionScoreSum + end.transitionScore) / (state.transitionCount + 1);
-  const routeCoverage = Math.min(1, state.coveredLength / distance);
-  return new FinishedChain(state, end, candidateQuality, transitionQuality, routeCoverage, quality(config, candidateQuality, transitionQuality, routeCoverage));
+export function finishChain(config: SequenceResolverConfig, states: SearchStates, state: number, distance: number): FinishedChain {
+  // An empty window never overlaps, so the covered union is not read.
+  const end = measureTransition(config, states.frontier[state] as number, [], distance, distance);
+  const candidateQuality = (states.nodeScoreSum[state] as number) / (states.depth[state] as number);
+  const transitionQuality = ((states.transitionScoreSum[state] as number) + end.transitionScore) / ((states.transitionCount[state] as number) + 1);
+  const routeCoverage = Math.min(1, (states.coveredLength[state] as number) / distance);
+  return new FinishedChain(states, state, end, candidateQuality, transitionQuality, routeCoverage, quality(config, candidateQuality, transitionQuality, routeCoverage));
 }
 
 /**
@@ -83,17 +89,18 @@ export function finishChain(config: SequenceResolverConfig, state: SearchState, 
  * key is its runs as `groupRoadSections` forms them, written out. A step per 64 chains
  * read: thousands of chains can share the best one's path.
  */
-export function* distinctPathSteps(finished: readonly FinishedChain[], nodes: readonly SequenceNode[], wanted: number): Generator<void, FinishedChain[]> {
+export function* distinctPathSteps(finished: readonly FinishedChain[], nodes: readonly SequenceNode[], states: SearchStates, wanted: number): Generator<void, FinishedChain[]> {
+  // Each node's run written once, not once per chain through it.
+  const runOf = nodes.map((node) => (node.roadNumber === null || node.roadSection === null ? null : `${node.roadNumber}|${node.roadSection}`));
   const pathKey = (chain: FinishedChain) => {
     const runs: string[] = [];
     let current: string | null = null;
-    for (const index of chainIndices(chain.state)) {
-      const node = nodes[index] as SequenceNode;
-      if (node.roadNumber === null || node.roadSection === null) {
+    for (const index of chainIndices(states, chain.state)) {
+      const run = runOf[index] as string | null;
+      if (run === null) {
         current = null;
         continue;
       }
-      const run = `${node.roadNumber}|${node.roadSection}`;
       if (run !== current) runs.push(run);
       current = run;
     }
@@ -113,10 +120,10 @@ export function* distinctPathSteps(finished: readonly FinishedChain[], nodes: re
   return distinct;
 }
 
-export function toSequence(chain: FinishedChain, nodes: readonly SequenceNode[]): ResolvedSequence {
-  const chainNodes = chainIndices(chain.state).map((index) => nodes[index] as SequenceNode);
+export function toSequence(chain: FinishedChain, nodes: readonly SequenceNode[], states: SearchStates): ResolvedSequence {
+  const chainNodes = chainIndices(states, chain.state).map((index) => nodes[index] as SequenceNode);
   const ids = ['START', ...chainNodes.map((node) => node.nodeId), 'END'];
-  const steps = [...chainTransitions(chain.state), chain.end];
+  const steps = [...chainTransitions(states, chain.state), chain.end];
   return {
     nodes: chainNodes.map((node) => ({
       nodeId: node.nodeId,

@@ -4,8 +4,9 @@ import { SequenceResolver, validateSequenceResolverConfig } from './sequence-res
 import { mergeSortSteps } from './sequence-finishing';
 import { compareChainKeys, compareSequenceStates } from './sequence-search';
 import { compareText } from './stage-types';
-import { measureTransition, unionIntervals } from './sequence-transitions';
-import type { SearchState, SequenceResolverConfig } from './sequence-types';
+import { measureTransition, unionIntervals, unionLength } from './sequence-transitions';
+import { NONE, SearchStates, type StateOrderFigures } from './sequence-states';
+import type { SequenceNode, SequenceResolverConfig } from './sequence-types';
 
 export const RESOLVER: SequenceResolverConfig = {
   transition: {
@@ -66,6 +67,26 @@ describe('transitions', () => {
     ['a gap of 250 m', 5000, [[0, 5000]] as Array<[number, number]>, 5250, 6000, { gapMeters: 250, transitionScore: 0.9375 }],
   ])('scores %s', (_name, frontier, covered, start, end, expected) => {
     expect(measureTransition(RESOLVER, frontier, covered, start, end)).toMatchObject(expected);
+  });
+
+  it.each([
+    ['windows in route order, apart, touching and nested', [[0, 100], [100, 150], [120, 140], [300, 400]]],
+    ['a window starting before the top interval', [[500, 900], [100, 200], [150, 600]]],
+    ['empty windows among them', [[0, 0], [50, 80], [80, 80], [70, 90]]],
+  ] as Array<[string, Array<[number, number]>]>)('keeps a chain’s covered union as unionIntervals gives it: %s', (_name, windows) => {
+    const states = new SearchStates(RESOLVER);
+    const node = ([start, end]: [number, number]) => ({ routeWindowStartMeters: start, routeWindowEndMeters: end, totalScore: 0.5 }) as SequenceNode;
+    let state = NONE;
+    windows.forEach((window, index) => {
+      // A rival candidate built beside the kept one and dropped must leave no trace.
+      states.extend(1000, state, node([0, 1000]), index);
+      states.keepOnly([states.extend(1000, state, node(window), index)]);
+      state = states.size - 1;
+    });
+    const union = unionIntervals(windows);
+    expect(states.coveredIntervals(states.covered[state] as number)).toEqual(union);
+    expect(states.coveredLength[state]).toBe(unionLength(union));
+    expect(states.depth[state]).toBe(windows.length);
   });
 
   it('merges touching intervals and drops empty ones', () => {
@@ -208,32 +229,49 @@ describe('sequence resolver', () => {
 });
 
 describe('state order', () => {
-  const state = (score: number, gap: number, index: number): SearchState =>
-    ({ partialObjectiveScore: score, gapMeters: gap, backtrackMeters: 0, overlapMeters: 0, depth: 1, parent: null, lastIndex: index }) as unknown as SearchState;
-  const order = compareSequenceStates(1e-9);
+  /** Chains of one node, as rows of a table: [score, gap, node index] each. */
+  const table = (rows: Array<[number, number, number]>): StateOrderFigures => ({
+    score: rows.map(([score]) => score),
+    gap: rows.map(([, gap]) => gap),
+    backtrack: rows.map(() => 0),
+    overlap: rows.map(() => 0),
+    depth: rows.map(() => 1),
+    parent: rows.map(() => -1),
+    lastIndex: rows.map(([, , index]) => index),
+  });
+  const sorted = (states: StateOrderFigures) => Array.from(states.score, (_, row) => row).sort(compareSequenceStates(1e-9, states)).map((row) => states.lastIndex[row]);
 
   it('treats scores 5e-10 apart as equal, so less gap wins', () => {
-    expect([state(0.8000000005, 10, 0), state(0.8, 0, 1)].sort(order).map((s) => s.lastIndex)).toEqual([1, 0]);
-    expect([state(0.800000002, 10, 0), state(0.8, 0, 1)].sort(order).map((s) => s.lastIndex)).toEqual([0, 1]);
+    expect(sorted(table([[0.8000000005, 10, 0], [0.8, 0, 1]]))).toEqual([1, 0]);
+    expect(sorted(table([[0.800000002, 10, 0], [0.8, 0, 1]]))).toEqual([0, 1]);
   });
 
   it('sorts near-equal chains, each within the tolerance of the next but not of each other, the same way every run', () => {
-    const states = [state(0.8, 3, 2), state(0.8000000007, 2, 1), state(0.8000000014, 1, 0), state(0.8000000007, 0, 3)];
-    const first = [...states].sort(order).map((s) => s.lastIndex);
-    for (let run = 0; run < 5; run += 1) expect([...states].sort(order).map((s) => s.lastIndex)).toEqual(first);
+    const states = table([[0.8, 3, 2], [0.8000000007, 2, 1], [0.8000000014, 1, 0], [0.8000000007, 0, 3]]);
+    const first = sorted(states);
+    for (let run = 0; run < 5; run += 1) expect(sorted(states)).toEqual(first);
     expect(first).toHaveLength(4);
   });
 
   it('compares chains from where they part exactly as their whole keys compare as text', () => {
     // A tree of chains sharing their starts; indices 9 and 10 sort as text ("10" before "9").
-    const chain = (parent: SearchState | null, index: number): SearchState => ({ parent, lastIndex: index, depth: (parent?.depth ?? 0) + 1 }) as unknown as SearchState;
-    const root = chain(null, 3);
+    const parent: number[] = [];
+    const lastIndex: number[] = [];
+    const depth: number[] = [];
+    const chain = (from: number, index: number): number => {
+      parent.push(from);
+      lastIndex.push(index);
+      depth.push((from === -1 ? 0 : (depth[from] as number)) + 1);
+      return parent.length - 1;
+    };
+    const root = chain(-1, 3);
     const a = chain(root, 9);
     const b = chain(root, 10);
-    const chains = [root, a, b, chain(a, 12), chain(b, 12), chain(chain(b, 2), 1), chain(null, 10), chain(chain(null, 10), 9), chain(null, 31)];
-    const whole = (at: SearchState | null): string => (at ? (at.parent ? `${whole(at.parent)},${at.lastIndex}` : String(at.lastIndex)) : '');
+    const chains = [root, a, b, chain(a, 12), chain(b, 12), chain(chain(b, 2), 1), chain(-1, 10), chain(chain(-1, 10), 9), chain(-1, 31)];
+    const states = { ...table([]), parent, lastIndex, depth };
+    const whole = (at: number): string => (parent[at] === -1 ? String(lastIndex[at]) : `${whole(parent[at] as number)},${lastIndex[at]}`);
     for (const x of chains) {
-      for (const y of chains) expect(Math.sign(compareChainKeys(x, y, String, ','))).toBe(Math.sign(compareText(whole(x), whole(y))));
+      for (const y of chains) expect(Math.sign(compareChainKeys(states, x, y, String, ','))).toBe(Math.sign(compareText(whole(x), whole(y))));
     }
   });
 

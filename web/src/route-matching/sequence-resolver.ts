@@ -157,27 +157,28 @@ export class SequenceResolver {
     const search = yield* searchSteps(this.config, distance, nodes, this.options.prune ?? true);
     const tolerance = this.config.search.floatingPointTieTolerance;
     const finished: FinishedChain[] = [];
-    for (const state of search.kept) {
-      finished.push(finishChain(this.config, state, nodes, distance));
+    const { states } = search;
+    for (let state = 0; state < states.size; state += 1) {
+      finished.push(finishChain(this.config, states, state, distance));
       if (finished.length % 1000 === 0) yield;
     }
-    yield* mergeSortSteps(finished, compareSequences(tolerance, nodes));
+    yield* mergeSortSteps(finished, compareSequences(tolerance, nodes, states));
     const best = finished[0] as FinishedChain;
-    const bestSequence = toSequence(best, nodes);
+    const bestSequence = toSequence(best, nodes, states);
     const resolvedRoadSections = groupRoadSections(bestSequence.nodes);
     yield;
     // The best, the runner-up and the alternatives are all that is read.
-    const distinct = yield* distinctPathSteps(finished, nodes, 1 + Math.max(1, this.config.search.alternativeSequenceCount));
+    const distinct = yield* distinctPathSteps(finished, nodes, states, 1 + Math.max(1, this.config.search.alternativeSequenceCount));
     const second = distinct[1];
     const alternatives: SequenceAlternative[] = [];
     for (const chain of distinct.slice(1, 1 + this.config.search.alternativeSequenceCount)) {
       yield;
-      alternatives.push({ rank: alternatives.length + 2, sequence: toSequence(chain, nodes), scoreDeltaFromBest: best.totalScore - chain.totalScore });
+      alternatives.push({ rank: alternatives.length + 2, sequence: toSequence(chain, nodes, states), scoreDeltaFromBest: best.totalScore - chain.totalScore });
     }
     yield;
 
     const windowsOf = (filter: (node: SequenceNode) => boolean): Interval[] =>
-      chainIndices(best.state).map((index) => nodes[index] as SequenceNode).filter(filter).map((node) => [node.routeWindowStartMeters, node.routeWindowEndMeters] as const);
+      chainIndices(states, best.state).map((index) => nodes[index] as SequenceNode).filter(filter).map((node) => [node.routeWindowStartMeters, node.routeWindowEndMeters] as const);
     const sourceCoverage = unionLength(unionIntervals(windowsOf(() => true)));
     const resolvedCoverage = unionLength(unionIntervals(windowsOf((node) => node.roadNumber !== null && node.roadSection !== null)));
     const unresolved = Math.max(0, sourceCoverage - resolvedCoverage);
@@ -198,9 +199,9 @@ export class SequenceResolver {
         inputScoredWindowCount: windows.length,
         deduplicatedNodeCount: nodes.length,
         duplicateNodeCount: duplicates,
-        searchStateCount: search.kept.length,
+        searchStateCount: states.size,
         prunedStateCount: search.prunedStateCount,
-        bestPathNodeCount: best.state.depth,
+        bestPathNodeCount: best.depth,
         sourceDistinctPathCount: finished.length,
         alternativeCount: alternatives.length,
         sourcePathCoverageMeters: sourceCoverage,

@@ -3,14 +3,21 @@
 // form skips extensions whose bound shows they could not be kept.
 import { runToEnd } from '../foundation/event-loop-slices';
 import { BOUND_MARGIN, BoundHeap, extensionBound, FAN_OUT, StateIndex } from './sequence-bounds';
-import type { SearchOutcome, SearchState, SequenceNode, SequenceResolverConfig } from './sequence-types';
-import { addToCovered, measureTransition, quality } from './sequence-transitions';
+import { NONE, SearchStates, type StateOrderFigures } from './sequence-states';
+import type { SequenceNode, SequenceResolverConfig } from './sequence-types';
 import { compareText } from './stage-types';
 
+export interface SearchOutcome {
+  /** The kept states, rows 0 … size − 1 in the order kept. */
+  states: SearchStates;
+  prunedStateCount: number;
+  extensionCount: number;
+}
+
 /** The node indices of a chain, first to last. */
-export function chainIndices(state: SearchState): number[] {
+export function chainIndices(states: StateOrderFigures, state: number): number[] {
   const indices: number[] = [];
-  for (let at: SearchState | null = state; at; at = at.parent) indices.push(at.lastIndex);
+  for (let at = state; at !== NONE; at = states.parent[at] as number) indices.push(states.lastIndex[at] as number);
   return indices.reverse();
 }
 
@@ -19,25 +26,26 @@ export function chainIndices(state: SearchState): number[] {
  * the chains part: they share their states up to there, so the common start cannot
  * decide and is never written out. Gives what comparing the whole keys gives.
  */
-export function compareChainKeys(a: SearchState, b: SearchState, text: (index: number) => string, separator: string): number {
+export function compareChainKeys(states: StateOrderFigures, a: number, b: number, text: (index: number) => string, separator: string): number {
   if (a === b) return 0;
   const tailA: number[] = [];
   const tailB: number[] = [];
-  let x: SearchState | null = a;
-  let y: SearchState | null = b;
-  while (x && (!y || x.depth > y.depth)) {
-    tailA.push(x.lastIndex);
-    x = x.parent;
+  const { parent, depth, lastIndex } = states;
+  let x = a;
+  let y = b;
+  while (x !== NONE && (y === NONE || (depth[x] as number) > (depth[y] as number))) {
+    tailA.push(lastIndex[x] as number);
+    x = parent[x] as number;
   }
-  while (y && (!x || y.depth > x.depth)) {
-    tailB.push(y.lastIndex);
-    y = y.parent;
+  while (y !== NONE && (x === NONE || (depth[y] as number) > (depth[x] as number))) {
+    tailB.push(lastIndex[y] as number);
+    y = parent[y] as number;
   }
-  while (x && y && x !== y) {
-    tailA.push(x.lastIndex);
-    tailB.push(y.lastIndex);
-    x = x.parent;
-    y = y.parent;
+  while (x !== NONE && y !== NONE && x !== y) {
+    tailA.push(lastIndex[x] as number);
+    tailB.push(lastIndex[y] as number);
+    x = parent[x] as number;
+    y = parent[y] as number;
   }
   const write = (tail: readonly number[]): string => {
     let key = '';
@@ -47,44 +55,18 @@ export function compareChainKeys(a: SearchState, b: SearchState, text: (index: n
   return compareText(write(tailA), write(tailB));
 }
 
-export function compareSequenceStates(tolerance: number): (a: SearchState, b: SearchState) => number {
+export function compareSequenceStates(tolerance: number, states: StateOrderFigures): (a: number, b: number) => number {
+  const { score, gap, backtrack, overlap, depth } = states;
   return (a, b) => {
-    const difference = b.partialObjectiveScore - a.partialObjectiveScore;
+    const difference = (score[b] as number) - (score[a] as number);
     if (Math.abs(difference) > tolerance) return difference > 0 ? 1 : -1;
     return (
-      a.gapMeters - b.gapMeters ||
-      a.backtrackMeters - b.backtrackMeters ||
-      a.overlapMeters - b.overlapMeters ||
-      a.depth - b.depth ||
-      compareChainKeys(a, b, String, ',')
+      (gap[a] as number) - (gap[b] as number) ||
+      (backtrack[a] as number) - (backtrack[b] as number) ||
+      (overlap[a] as number) - (overlap[b] as number) ||
+      (depth[a] as number) - (depth[b] as number) ||
+      compareChainKeys(states, a, b, String, ',')
     );
-  };
-}
-export function extend(config: SequenceResolverConfig, routeDistance: number, state: SearchState | null, node: SequenceNode, index: number): SearchState {
-  const frontier = state ? state.frontierMeters : 0;
-  const covered = state ? state.covered : null;
-  const step = measureTransition(config, frontier, covered, node.routeWindowStartMeters, node.routeWindowEndMeters);
-  const nextCovered = addToCovered(covered, node.routeWindowStartMeters, node.routeWindowEndMeters);
-  const coveredLength = nextCovered?.lengthSoFar ?? 0;
-  const depth = (state?.depth ?? 0) + 1;
-  const nodeScoreSum = (state?.nodeScoreSum ?? 0) + node.totalScore;
-  const transitionScoreSum = (state?.transitionScoreSum ?? 0) + step.transitionScore;
-  const transitionCount = (state?.transitionCount ?? 0) + 1;
-  return {
-    parent: state,
-    lastIndex: index,
-    lastTransition: step,
-    depth,
-    frontierMeters: Math.max(frontier, node.routeWindowEndMeters),
-    covered: nextCovered,
-    coveredLength,
-    gapMeters: (state?.gapMeters ?? 0) + step.gapMeters,
-    overlapMeters: (state?.overlapMeters ?? 0) + step.overlapMeters,
-    backtrackMeters: (state?.backtrackMeters ?? 0) + step.backtrackMeters,
-    nodeScoreSum,
-    transitionScoreSum,
-    transitionCount,
-    partialObjectiveScore: quality(config, nodeScoreSum / depth, transitionScoreSum / transitionCount, Math.min(1, coveredLength / routeDistance)),
   };
 }
 /**
@@ -101,37 +83,49 @@ export function searchSequences(config: SequenceResolverConfig, routeDistance: n
 
 /** The search, one step per node. */
 export function* searchSteps(config: SequenceResolverConfig, routeDistance: number, nodes: readonly SequenceNode[], prune: boolean): Generator<void, SearchOutcome> {
-  const kept: SearchState[] = [];
-  const order = compareSequenceStates(config.search.floatingPointTieTolerance);
+  const states = new SearchStates(config);
   const beam = config.search.statesPerNode;
   const tolerance = config.search.floatingPointTieTolerance;
   const index = new StateIndex(config);
   const heap = new BoundHeap();
+  // The candidates of a node; the built extensions' kept-state positions and their rows.
+  const candidates: number[] = [];
+  const positions: number[] = [];
+  let rowAt = new Int32Array(1024);
+  const best: number[] = [];
+  const byPosition = (a: number, b: number) => a - b;
   let pruned = 0;
   let extensions = 0;
   for (let nodeIndex = 0; nodeIndex < nodes.length; nodeIndex += 1) {
     const node = nodes[nodeIndex] as SequenceNode;
-    const candidates: SearchState[] = [extend(config, routeDistance, null, node, nodeIndex)];
-    const candidateCount = kept.length + 1;
+    const kept = states.size;
+    candidates.length = 0;
+    candidates.push(states.extend(routeDistance, NONE, node, nodeIndex));
+    const candidateCount = kept + 1;
     if (!prune) {
-      for (const state of kept) candidates.push(extend(config, routeDistance, state, node, nodeIndex));
-      extensions += kept.length;
+      for (let state = 0; state < kept; state += 1) candidates.push(states.extend(routeDistance, state, node, nodeIndex));
+      extensions += kept;
     } else {
       // The beam's scores so far, best first, at most `beam` of them.
-      const best: number[] = [candidates[0]!.partialObjectiveScore];
-      const built: Array<{ position: number; state: SearchState }> = [];
+      best.length = 0;
+      best.push(states.score[candidates[0] as number] as number);
+      positions.length = 0;
+      if (rowAt.length < kept) rowAt = new Int32Array(Math.max(kept, rowAt.length * 2));
       heap.clear();
       for (const [level, group] of index.roots()) {
-        heap.push(level === 0 ? extensionBound(config, routeDistance, kept[group] as SearchState, node) : index.groupBound(level, group, routeDistance, node), level, group);
+        heap.push(level === 0 ? extensionBound(config, routeDistance, states, group, node) : index.groupBound(level, group, routeDistance, node), level, group);
       }
       while (heap.size > 0) {
         const threshold = best.length >= beam ? (best[beam - 1] as number) : Number.NEGATIVE_INFINITY;
         if (heap.topBound() < threshold - tolerance - BOUND_MARGIN) break;
-        const [level, group] = heap.pop();
+        const level = heap.topLevel();
+        const group = heap.topIndex();
+        heap.pop();
         if (level === 0) {
-          const state = extend(config, routeDistance, kept[group] as SearchState, node, nodeIndex);
-          built.push({ position: group, state });
-          const score = state.partialObjectiveScore;
+          const row = states.extend(routeDistance, group, node, nodeIndex);
+          positions.push(group);
+          rowAt[group] = row;
+          const score = states.score[row] as number;
           if (best.length < beam || score > (best[best.length - 1] as number)) {
             let at = best.length < beam ? best.length : beam - 1;
             while (at > 0 && (best[at - 1] as number) < score) {
@@ -145,22 +139,20 @@ export function* searchSteps(config: SequenceResolverConfig, routeDistance: numb
         const first = group * FAN_OUT;
         const count = index.childCount(level, group);
         for (let child = first; child < first + count; child += 1) {
-          heap.push(level === 1 ? extensionBound(config, routeDistance, kept[child] as SearchState, node) : index.groupBound(level - 1, child, routeDistance, node), level - 1, child);
+          heap.push(level === 1 ? extensionBound(config, routeDistance, states, child, node) : index.groupBound(level - 1, child, routeDistance, node), level - 1, child);
         }
       }
       // Extensions join in the order of the kept list, as in the plain search.
-      built.sort((a, b) => a.position - b.position);
-      for (const entry of built) candidates.push(entry.state);
-      extensions += built.length;
+      positions.sort(byPosition);
+      for (const position of positions) candidates.push(rowAt[position] as number);
+      extensions += positions.length;
     }
-    candidates.sort(order);
-    const keep = candidates.slice(0, beam);
+    candidates.sort(compareSequenceStates(tolerance, states));
+    const keep = candidates.length > beam ? candidates.slice(0, beam) : candidates;
     pruned += candidateCount - keep.length;
-    for (const state of keep) {
-      kept.push(state);
-      if (prune) index.add(state);
-    }
+    states.keepOnly(keep);
+    if (prune) for (let state = kept; state < states.size; state += 1) index.add(states, state);
     yield;
   }
-  return { kept, prunedStateCount: pruned, extensionCount: extensions };
+  return { states, prunedStateCount: pruned, extensionCount: extensions };
 }

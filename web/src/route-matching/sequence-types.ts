@@ -131,19 +131,6 @@ export interface SequenceResolverInput {
   domainIdentityLookup: DomainIdentityLookup;
 }
 
-/**
- * A chain's covered union as a stack shared between states: the last interval on top, each
- * entry with the union's length up to it, summed from the first as `unionLength` sums. A
- * window starting at or after the top's start changes only the top, so an extension adds
- * one entry instead of copying the union.
- */
-export interface Covered {
-  readonly start: number;
-  readonly end: number;
-  readonly below: Covered | null;
-  readonly lengthSoFar: number;
-}
-
 export type Interval = readonly [number, number];
 
 export interface TransitionMeasure {
@@ -151,28 +138,4 @@ export interface TransitionMeasure {
   overlapMeters: number;
   backtrackMeters: number;
   transitionScore: number;
-}
-
-export interface SearchState {
-  /** The chain before the last node (null for a chain of one). */
-  parent: SearchState | null;
-  lastIndex: number;
-  lastTransition: TransitionMeasure;
-  depth: number;
-  frontierMeters: number;
-  covered: Covered | null;
-  coveredLength: number;
-  gapMeters: number;
-  overlapMeters: number;
-  backtrackMeters: number;
-  nodeScoreSum: number;
-  transitionScoreSum: number;
-  transitionCount: number;
-  partialObjectiveScore: number;
-}
-
-export interface SearchOutcome {
-  kept: SearchState[];
-  prunedStateCount: number;
-  extensionCount: number;
 }
