@@ -1,15 +1,17 @@
 #!/usr/bin/env node
 // The whole match of seeded routes over the dense fixture road network, with a
 // zero-latency in-memory transport: ms per route-km per stage (fetch and parse
-// beside the matching work from the corridor merge to the partition), the
-// longest synchronous block of the live resolver (which runs in slices), the
+// beside the matching work from the corridor merge to the partition, medians of
+// several runs), the collector's share of the matching time, the longest
+// synchronous block of the live resolver (which runs in slices), the
 // resolver's nodes, states and extensions, the per-km cost at 400 km ÷ at
 // 50 km, the resolver alone on seeded node lists (pruned against plain), and the
 // share of route length right, wrong, unresolved and unmatched against the truth
 // on both seeded networks (the fixture network and the hard-case network), with
 // the goals met or not.
 //
-//   node tools/bench/route-attribution.mjs [--seeds 1,2,3] [--repeat 1]
+//   node tools/bench/route-attribution.mjs [--seeds 1,2,3] [--repeat 5]
+import { PerformanceObserver } from 'node:perf_hooks';
 import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
 import { generateHardNetwork } from '../fixture-services/road-network/hard-network.mjs';
 import { scoreAgainstTruth } from '../fixture-services/road-network/truth-score.mjs';
@@ -20,6 +22,7 @@ const option = (name, fallback) => {
   return index >= 0 ? process.argv[index + 1] : fallback;
 };
 const seeds = option('seeds', '1,2,3').split(',').map(Number);
+const repeat = Number(option('repeat', '5'));
 const HARD_KM = 300;
 const LENGTHS = [50, 100, 200, 400];
 const PUBLISHED_MS_PER_KM = [2, 4]; // the best published hidden-Markov matchers
@@ -70,6 +73,14 @@ await withSourceModules(
     const config = configModule.defaultLiveAttributionConfig;
     console.info = () => undefined; // the stages' diagnostics are not part of the measurement
 
+    // The collector's pauses, to tell its share of each timed stretch.
+    const pauses = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) pauses.push([entry.startTime, entry.startTime + entry.duration]);
+    }).observe({ entryTypes: ['gc'] });
+    const pausedWithin = (from, to) => pauses.reduce((sum, [start, end]) => sum + Math.max(0, Math.min(end, to) - Math.max(start, from)), 0);
+    const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
     const match = async (seed, km, hard = false) => {
       const network = hard ? generateHardNetwork({ seed, lengthKm: km }) : generateRoadNetwork({ seed, lengthKm: km });
       const transport = memoryRoadNetworkTransport(createNetworkIndex(network));
@@ -100,8 +111,12 @@ await withSourceModules(
         const t4 = performance.now();
         const partition = new normalizerModule.RoutePartitionNormalizer(config.normalization).normalize({ routeDistanceMeters: corridor.routeDistanceMeters, sequenceResolverResult: sequence });
         const t5 = performance.now();
+        // Entries arrive after their pause; fetch and parse are not matching, but their
+        // pauses cannot be told apart from the merge's, so they count.
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        const matching = t5 - t0 - fetchMs;
         return {
-          times: { fetch: fetchMs, merge: t1 - t0 - fetchMs, measure: t2 - t1, score: t3 - t2, resolve: t4 - t3, normalize: t5 - t4 },
+          times: { fetch: fetchMs, merge: t1 - t0 - fetchMs, measure: t2 - t1, score: t3 - t2, resolve: t4 - t3, normalize: t5 - t4, matching, gc: pausedWithin(t0, t5) },
           corridor,
           scoring,
           sequence,
@@ -136,32 +151,56 @@ await withSourceModules(
         return longest;
       };
       await run(); // warm-up: fills the page bodies
-      const measured = await run();
-      return { network, ...measured, longestBlock: await live() };
+      return { network, km, run, live, results: [] };
+    };
+    // The timed runs go in rounds over every route, so a slow spell of the machine falls
+    // on all of them alike; a short route runs more often in a round, its runs being short.
+    const measureAll = async (cells) => {
+      for (let round = 0; round < repeat; round += 1) {
+        for (const cell of cells) {
+          for (let pass = 0; pass < Math.max(1, Math.round(200 / cell.km)); pass += 1) {
+            // Only the last run's answers are kept: the heap stays that of one match per route.
+            const { times, ...answers } = await cell.run();
+            cell.results.push(times);
+            cell.answers = answers;
+          }
+        }
+      }
+      for (const cell of cells) {
+        const runs = cell.results;
+        cell.times = Object.fromEntries(Object.keys(runs[0]).map((key) => [key, median(runs.map((times) => times[key]))]));
+        // The share over all the runs, so one long pause does not decide it.
+        cell.gcShare = runs.reduce((sum, times) => sum + times.gc, 0) / runs.reduce((sum, times) => sum + times.matching + times.fetch, 0);
+        Object.assign(cell, cell.answers);
+        cell.longestBlock = await cell.live();
+        cell.results = [];
+      }
     };
 
-    await match(1, 50); // engine warm-up, not shown
-    console.log('Route matching, whole match: ms per route-km, zero-latency in-memory transport');
-    console.log('  seed   km   fetch+parse   merge  measure   score  resolve  normalize   matching   longest block ms   nodes  kept  pruned  extensions');
+    await measureAll([await match(1, 50)]); // engine warm-up, not shown
+    console.log(`Route matching, whole match: ms per route-km (medians of ${repeat} rounds, short routes several times a round), zero-latency in-memory transport; gc is the collector's share of the run`);
+    console.log('  seed   km   fetch+parse   merge  measure   score  resolve  normalize   matching    gc   longest block ms   nodes  kept  pruned  extensions');
     const perSeed = new Map();
     const accuracyRows = [];
     let longestAt400 = 0;
     const runs = [];
     for (const seed of seeds) for (const km of LENGTHS) runs.push({ seed, km, hard: false });
     for (const seed of seeds) runs.push({ seed, km: HARD_KM, hard: true });
-    for (const { seed, km, hard } of runs) {
+    const cells = [];
+    for (const { seed, km, hard } of runs) cells.push(Object.assign(await match(seed, km, hard), { seed, hard }));
+    await measureAll(cells);
+    for (const { seed, km, hard, network, times, gcShare, scoring, sequence, partition, longestBlock } of cells) {
       {
-        const { network, times, scoring, sequence, partition, longestBlock } = await match(seed, km, hard);
         if (!hard && km === 400) longestAt400 = Math.max(longestAt400, longestBlock);
         const perKm = (ms) => ms / km;
-        const matching = times.merge + times.measure + times.score + times.resolve + times.normalize;
+        const matching = times.matching;
         const d = sequence.diagnostics;
         console.log(
-          `  ${(hard ? `h${seed}` : String(seed)).padStart(4)} ${String(km).padStart(4)}   ${perKm(times.fetch).toFixed(4).padStart(11)} ${perKm(times.merge).toFixed(4).padStart(7)} ${perKm(times.measure).toFixed(4).padStart(8)} ${perKm(times.score).toFixed(4).padStart(7)} ${perKm(times.resolve).toFixed(4).padStart(8)} ${perKm(times.normalize).toFixed(4).padStart(10)}   ${perKm(matching).toFixed(4).padStart(8)}   ${longestBlock.toFixed(0).padStart(15)}   ${String(d.deduplicatedNodeCount).padStart(5)} ${String(d.searchStateCount).padStart(5)} ${String(d.prunedStateCount).padStart(7)} ${String(d.extensionCount).padStart(11)}`,
+          `  ${(hard ? `h${seed}` : String(seed)).padStart(4)} ${String(km).padStart(4)}   ${perKm(times.fetch).toFixed(4).padStart(11)} ${perKm(times.merge).toFixed(4).padStart(7)} ${perKm(times.measure).toFixed(4).padStart(8)} ${perKm(times.score).toFixed(4).padStart(7)} ${perKm(times.resolve).toFixed(4).padStart(8)} ${perKm(times.normalize).toFixed(4).padStart(10)}   ${perKm(matching).toFixed(4).padStart(8)}  ${`${(gcShare * 100).toFixed(0)}%`.padStart(4)}   ${longestBlock.toFixed(0).padStart(15)}   ${String(d.deduplicatedNodeCount).padStart(5)} ${String(d.searchStateCount).padStart(5)} ${String(d.prunedStateCount).padStart(7)} ${String(d.extensionCount).padStart(11)}`,
         );
         if (!hard) {
           const rows = perSeed.get(seed) ?? [];
-          rows.push({ km, matching: perKm(matching) });
+          rows.push({ km, matching: perKm(matching), gcShare });
           perSeed.set(seed, rows);
         }
         const attributions = attributionModule.partitionToAttributions(partition);
@@ -181,6 +220,12 @@ await withSourceModules(
       }
     }
     const goals = [];
+    const all = [...perSeed.values()];
+    const byLength = LENGTHS.map((km, index) => ({ km, matching: median(all.map((rows) => rows[index].matching)), gcShare: median(all.map((rows) => rows[index].gcShare)) }));
+    console.log(
+      `  median over the seeds: matching ms/km ${byLength.map((row) => `${row.km} km ${row.matching.toFixed(3)}`).join(', ')}; ` +
+        `400 km ÷ 50 km ${(byLength[byLength.length - 1].matching / byLength[0].matching).toFixed(2)}; gc ${byLength.map((row) => `${(row.gcShare * 100).toFixed(0)}%`).join(' / ')}; longest block at 400 km ${longestAt400.toFixed(0)} ms`,
+    );
     for (const [seed, rows] of perSeed) {
       const first = rows[0];
       const last = rows[rows.length - 1];

@@ -2,7 +2,8 @@
 // the network generated in the page and answered from memory, each page of the
 // road-network layer on a later turn of the event loop, as a real response.
 // Reports the page's long tasks (the browser's own record of tasks over 50 ms)
-// and the longest stretch between two turns of the event loop.
+// and the longest stretch between two turns of the event loop, with the stage
+// each stretch over 30 ms ended in.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { build, type Rolldown } from 'vite';
@@ -32,7 +33,25 @@ import { LiveRoadSectionAttributionResolver } from '../../web/src/route-matching
         }),
     };
     const route = { id: 'bench-' + seed + '-' + km, geometry: { points: network.route.points }, totalDistanceMeters: network.route.routeDistanceMeters };
-    return () => new LiveRoadSectionAttributionResolver({ geometrySource: new ArcGisRoadSegmentSource(transport) }).resolve(route);
+    // Marks where the match is, for the stage of a long block: pages until the last is back.
+    const marks = globalThis as unknown as { __routeMatchingStage: string };
+    const pages = new ArcGisRoadSegmentSource(transport);
+    let pending = 0;
+    const geometrySource = {
+      async getRoadSegments(bounds: Parameters<ArcGisRoadSegmentSource['getRoadSegments']>[0], signal?: AbortSignal) {
+        pending += 1;
+        try {
+          return await pages.getRoadSegments(bounds, signal);
+        } finally {
+          pending -= 1;
+          if (pending === 0) marks.__routeMatchingStage = 'merge and measurement';
+        }
+      },
+    };
+    return () => {
+      marks.__routeMatchingStage = 'corridor pages';
+      return new LiveRoadSectionAttributionResolver({ geometrySource }).resolve(route);
+    };
   },
 };
 `;
@@ -57,8 +76,14 @@ async function bundle(): Promise<string> {
 it('reports the long tasks of a 400 km match', async () => {
   const app = await openApp({ waitForBoot: 'none' });
   try {
+    // A blank page, so the app's own boot and scene frames do not run between the match's slices.
+    await app.page.goto('about:blank');
     await app.page.evaluate(await bundle());
     const rows: string[] = [];
+    let longestTaskAt400 = 0;
+    // ROUTE_MATCHING_TRACE=file.json writes the browser's trace of the runs (with its samples), to find what a long task held.
+    const tracing = process.env.ROUTE_MATCHING_TRACE ? app.page.context().browser() : null;
+    if (tracing) await tracing.startTracing(app.page, { categories: ['devtools.timeline', 'v8', 'disabled-by-default-v8.gc', 'toplevel', 'disabled-by-default-v8.cpu_profiler'] });
     for (const [seed, km] of [[1, 50], [1, 400], [2, 400], [3, 400]] as const) {
       const figures = await app.page.evaluate(
         async ([seed, km]) => {
@@ -73,10 +98,24 @@ it('reports the long tasks of a 400 km match', async () => {
           let longest = 0;
           let last = performance.now();
           let watching = true;
+          // The stage a long block ended in: the road-network pages until the last one has
+          // come back, then the stages after each of the resolver's log entries.
+          const marks = globalThis as unknown as { __routeMatchingStage: string };
+          const tags: Record<string, string> = {
+            '[Journey CandidateScoring]': 'sequence resolver',
+            '[Journey SequenceResolver]': 'normalisation',
+            '[Journey WP7 Normalization]': 'attributions',
+          };
+          const info = console.info;
+          console.info = (tag: unknown) => {
+            marks.__routeMatchingStage = tags[String(tag)] ?? marks.__routeMatchingStage;
+          };
+          const gaps: Array<{ ms: number; stage: string }> = [];
           const channel = new MessageChannel();
           channel.port1.onmessage = () => {
             const now = performance.now();
             longest = Math.max(longest, now - last);
+            if (now - last > 30) gaps.push({ ms: now - last, stage: marks.__routeMatchingStage });
             last = now;
             if (watching) channel.port2.postMessage(null);
           };
@@ -87,19 +126,30 @@ it('reports the long tasks of a 400 km match', async () => {
           watching = false;
           longest = Math.max(longest, performance.now() - last);
           channel.port1.close();
+          console.info = info;
           // Long-task entries arrive after their task.
           await new Promise((done) => setTimeout(done, 100));
           observer.disconnect();
-          return { status: result.status, ms, longest, longTasks };
+          return { status: result.status, ms, longest, longTasks, gaps };
         },
         [seed, km] as const,
       );
+      const longestTask = figures.longTasks.length ? Math.max(...figures.longTasks) : 0;
+      if (km === 400) longestTaskAt400 = Math.max(longestTaskAt400, longestTask);
       rows.push(
-        `  seed ${seed} ${String(km).padStart(3)} km: ${figures.status}, ${figures.ms.toFixed(0)} ms whole, longest block ${figures.longest.toFixed(0)} ms, ` +
-          `long tasks ${figures.longTasks.length} (longest ${figures.longTasks.length ? Math.max(...figures.longTasks).toFixed(0) : 0} ms)`,
+        `  seed ${seed} ${String(km).padStart(3)} km: ${figures.status}, ${figures.ms.toFixed(0)} ms whole, long tasks ${figures.longTasks.length} (longest ${longestTask.toFixed(0)} ms), ` +
+          `longest gap between turns ${figures.longest.toFixed(0)} ms` +
+          (figures.gaps.length ? `; gaps over 30 ms: ${figures.gaps.map((gap) => `${gap.ms.toFixed(0)} ms in ${gap.stage}`).join(', ')}` : ''),
       );
     }
-    console.log(['Route matching in headless Chromium (long tasks are tasks over 50 ms)', ...rows].join('\n'));
+    if (tracing) writeFileSync(process.env.ROUTE_MATCHING_TRACE as string, await tracing.stopTracing());
+    console.log(
+      [
+        'Route matching in headless Chromium (long tasks are the browser\'s record of tasks over 50 ms; a gap between turns can also span several shorter tasks in a row)',
+        ...rows,
+        `  ${longestTaskAt400 <= 50 ? 'met    ' : 'NOT MET'}  longest synchronous block at 400 km ≤ 50 ms in Chromium: ${longestTaskAt400 === 0 ? 'no long task' : `${longestTaskAt400.toFixed(0)} ms`}`,
+      ].join('\n'),
+    );
   } finally {
     await app.close();
   }

@@ -8,9 +8,11 @@ import {
   LiveRoadSectionAttributionResolver,
   rescaleToRoute,
   summarizeValues,
+  topScores,
   type RoadSectionAttributionResolver,
   type RoadSectionAttributionResult,
 } from './attribution-resolver';
+import type { WindowScore } from './candidate-scoring';
 import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from './road-network-source';
 import type { RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
 
@@ -175,6 +177,17 @@ describe('rescaling to the routed total', () => {
   it('summarises only finite values', () => {
     expect(summarizeValues([1, Number.NaN, 3])).toEqual({ count: 2, min: 1, mean: 2, max: 3 });
     expect(summarizeValues([])).toEqual({ count: 0, min: null, mean: null, max: null });
+  });
+
+  it.each([
+    ['fewer than ten', [0.5, 0.9, 0.1]],
+    ['ties kept in input order', [0.7, 0.9, 0.7, 0.9, 0.7, 0.9, 0.7, 0.9, 0.7, 0.9, 0.7, 0.9]],
+    ['a tie at the tenth place', [1, 1, 1, 1, 1, 1, 1, 1, 1, 0.5, 0.5, 0.5, 0.2, 0.9]],
+    ['seeded', Array.from({ length: 300 }, (_, index) => Math.round(((index * 7919) % 97) / 9.7) / 10)],
+  ])('takes the ten best scores as a stable sort does: %s', (_, totals) => {
+    const scores = totals.map((totalScore, index) => ({ sourceId: `objectid:${index}`, totalScore }) as unknown as WindowScore);
+    const sorted = scores.map((score, index) => ({ score, index })).sort((a, b) => b.score.totalScore - a.score.totalScore || a.index - b.index);
+    expect(topScores(scores).map((score) => score.sourceId)).toEqual(sorted.slice(0, 10).map((entry) => entry.score.sourceId));
   });
 });
 

@@ -98,15 +98,21 @@ function scoredWindows(scoring: CandidateScoringResult): WindowScore[] {
   return scoring.candidateOutcomes.flatMap((outcome) => outcome.windows.flatMap((window) => (window.status === 'scored' ? [window.score] : [])));
 }
 
-function topScores(scores: readonly WindowScore[]): WindowScore[] {
-  return scores
-    .map((score, index) => ({ score, index }))
-    .sort((a, b) => b.score.totalScore - a.score.totalScore || a.index - b.index)
-    .slice(0, 10)
-    .map((entry) => entry.score);
+/** The ten best by total score, ties in input order: what a stable sort's first ten are, without sorting them all. */
+export function topScores(scores: readonly WindowScore[], count = 10): WindowScore[] {
+  const top: WindowScore[] = [];
+  for (const score of scores) {
+    if (top.length === count && !(score.totalScore > (top[count - 1] as WindowScore).totalScore)) continue;
+    let at = top.length;
+    while (at > 0 && (top[at - 1] as WindowScore).totalScore < score.totalScore) at -= 1;
+    top.splice(at, 0, score);
+    if (top.length > count) top.pop();
+  }
+  return top;
 }
 
-function logScoring(corridor: CandidateCorridorResult, measurement: CandidateMeasurementResult, scoring: CandidateScoringResult, config: AttributionPipelineConfig): void {
+/** The scoring's log entries, each after a turn of the event loop: they read every window. */
+async function logScoring(corridor: CandidateCorridorResult, measurement: CandidateMeasurementResult, scoring: CandidateScoringResult, config: AttributionPipelineConfig): Promise<void> {
   const d = scoring.diagnostics;
   console.info('[Journey CandidateScoring]', {
     corridorStatus: corridor.status,
@@ -127,8 +133,10 @@ function logScoring(corridor: CandidateCorridorResult, measurement: CandidateMea
     scoringThresholds: config.scoring.classificationThresholds,
     issues: d.issues,
   });
+  await yieldToEventLoop();
   const scores = scoredWindows(scoring);
   console.info('[Journey CandidateScoreDistribution]', buildScoreDistribution(scores));
+  await yieldToEventLoop();
   const candidates = new Map(corridor.candidates.map((candidate) => [candidate.sourceSegment.sourceId, candidate]));
   const top = topScores(scores);
   console.info(
@@ -150,6 +158,7 @@ function logScoring(corridor: CandidateCorridorResult, measurement: CandidateMea
       };
     }),
   );
+  await yieldToEventLoop();
   const measurements = measurement.candidateOutcomes.flatMap((outcome) => outcome.measurements);
   const measured = (score: WindowScore): WindowMeasurement | undefined =>
     measurements.find(
@@ -263,10 +272,15 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
     if (corridor.status === 'failed') return failed;
     const distance = corridor.routeDistanceMeters;
 
-    // The matching runs in slices between turns of the event loop, so a long route never freezes the page.
+    // The matching runs in slices between turns of the event loop, so a long route never
+    // freezes the page; each stage starts on a turn of its own, so the end of one stage's
+    // last slice and the start of the next never add up to one block.
+    await yieldToEventLoop();
     const measurement = await new CandidateGeometryMeasurer(this.config.measurement).measureInSlices(points, corridor);
+    await yieldToEventLoop();
     const scoring = await new CandidateScorer(this.config.scoring).scoreInSlices(measurement);
-    logScoring(corridor, measurement, scoring, this.config);
+    await yieldToEventLoop();
+    await logScoring(corridor, measurement, scoring, this.config);
     await yieldToEventLoop();
     const sequence = await new SequenceResolver(this.config.sequenceResolver).resolveInSlices({
       routeDistanceMeters: distance,
@@ -277,6 +291,7 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
     await yieldToEventLoop();
     const partition = new RoutePartitionNormalizer(this.config.normalization).normalize({ routeDistanceMeters: distance, sequenceResolverResult: sequence });
     logPartition(partition);
+    await yieldToEventLoop();
 
     const status: StageStatus = partition.status === 'failed' ? 'failed' : partition.status === 'partial' || corridor.status === 'partial' ? 'partial' : 'complete';
     if (status === 'failed') return failed;

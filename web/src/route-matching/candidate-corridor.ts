@@ -1,6 +1,7 @@
 // Cuts a route into overlapping chunks, asks the road-network source for each
 // chunk's widened box (a few at a time) and merges the answers into unique
 // candidate segments, each remembering the chunks that returned it.
+import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
 import { mapWithConcurrency } from '../foundation/map-with-concurrency';
 import { describeFailure } from '../foundation/shell-bridge';
 import { boundingBoxOf, cumulativeDistancesMeters, expandBoundingBox, type GeoPoint } from '../foundation/geo';
@@ -98,7 +99,17 @@ export function validateCorridorConfig(config: CorridorConfig): ValidationResult
   return { valid: true };
 }
 
-export function chunkRouteCorridor(points: readonly GeoPoint[], config: CorridorConfig): { routeDistanceMeters: number; chunks: CorridorChunk[] } {
+export interface RouteChunking {
+  routeDistanceMeters: number;
+  chunks: CorridorChunk[];
+}
+
+export function chunkRouteCorridor(points: readonly GeoPoint[], config: CorridorConfig): RouteChunking {
+  return runToEnd(chunkRouteCorridorSteps(points, config));
+}
+
+/** The chunking, a step per chunk: a long route's slices and boxes take a while. */
+export function* chunkRouteCorridorSteps(points: readonly GeoPoint[], config: CorridorConfig): Generator<void, RouteChunking> {
   const cumulative = cumulativeDistancesMeters(points);
   const total = cumulative[cumulative.length - 1] ?? 0;
   const step = config.chunkLengthMeters - config.chunkOverlapMeters;
@@ -114,6 +125,7 @@ export function chunkRouteCorridor(points: readonly GeoPoint[], config: Corridor
     const routeBounds = boundingBoxOf(geometry);
     chunks.push({ index, routeStartMeters: start, routeEndMeters: end, geometry, routeBounds, queryBounds: expandBoundingBox(routeBounds, config.corridorMarginMeters) });
     if (end >= total) break;
+    yield;
   }
   return { routeDistanceMeters: total, chunks };
 }
@@ -153,7 +165,7 @@ export class CandidateCorridorBuilder {
       const issue: StageIssue = { code: geometryCheck.error.code, severity: 'error', message: geometryCheck.error.message };
       return { status: 'failed', routeDistanceMeters: 0, chunks: [], candidates: [], diagnostics: emptyDiagnostics([issue]) };
     }
-    const { routeDistanceMeters, chunks } = chunkRouteCorridor(points, this.options.config);
+    const { routeDistanceMeters, chunks } = await runInSlices(chunkRouteCorridorSteps(points, this.options.config));
     const outcomes = await mapWithConcurrency(chunks, Math.min(this.concurrency, chunks.length), (chunk) => this.queryChunk(chunk));
     return this.assembleResult(routeDistanceMeters, chunks, outcomes);
   }

@@ -46,8 +46,12 @@ export function pointAtDistance(points: readonly GeoPoint[], cumulative: readonl
   return { latitude: last.latitude, longitude: last.longitude };
 }
 
-/** The line between two distances: the point at start, the points strictly inside, the point at end. */
-export function sliceRouteGeometry(points: readonly GeoPoint[], cumulative: readonly number[], start: number, end: number): GeoPoint[] {
+/**
+ * The line between two distances: the point at start, the points strictly inside, the point
+ * at end. The inside points are copies unless `shareInside` (for a slice only read, whose
+ * copies would be thousands of objects for the collector to carry).
+ */
+export function sliceRouteGeometry(points: readonly GeoPoint[], cumulative: readonly number[], start: number, end: number, shareInside = false): GeoPoint[] {
   const slice: GeoPoint[] = [pointAtDistance(points, cumulative, start)];
   // The first point strictly after start, found by binary search.
   let low = 0;
@@ -61,7 +65,7 @@ export function sliceRouteGeometry(points: readonly GeoPoint[], cumulative: read
     const along = cumulative[index] as number;
     if (!(along < end)) break;
     const point = points[index] as GeoPoint;
-    slice.push({ latitude: point.latitude, longitude: point.longitude });
+    slice.push(shareInside ? point : { latitude: point.latitude, longitude: point.longitude });
   }
   slice.push(pointAtDistance(points, cumulative, end));
   return slice;

@@ -242,7 +242,8 @@ describe('the indexed nearest-point search', () => {
     const random = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
     for (let trial = 0; trial < 40; trial += 1) {
       const lines = Array.from({ length: 1 + (trial % 3) }, () => {
-        const count = 2 + Math.floor(random() * 80);
+        // Some long enough for several groups of blocks.
+        const count = 2 + Math.floor(random() * (trial % 4 === 0 ? 700 : 80));
         const xs = new Float64Array(count);
         const ys = new Float64Array(count);
         for (let index = 0; index < count; index += 1) {

@@ -7,8 +7,10 @@ import { cumulativeDistancesMeters, type GeoPoint } from '../foundation/geo';
 import type { CandidateCorridorResult, CorridorCandidate, CorridorChunk } from './candidate-corridor';
 import { sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
 import type { CandidateMeasurementOutcome, CandidateMeasurementResult, MeasurementConfig, MeasurementDiagnostics, WindowMeasurement } from './measurement-types';
+import { FloatArena, freshFloats, type FloatArrays } from './float-arena';
 import { indexedNearest, measurementWindowsFromChunks, prepareSlice, type NearestFinder, type PreparedSlice } from './measurement-windows';
 import type { LonLatPoint } from './road-network-source';
+import { sortSmall } from './small-sort';
 import type { StageIssue, StageStatus, ValidationResult } from './stage-types';
 import { measureWindow } from './window-measurement';
 
@@ -35,9 +37,6 @@ function componentsOf(candidate: CorridorCandidate): LonLatPoint[][] {
   return geometry.type === 'LineString' ? [geometry.coordinates] : geometry.coordinates;
 }
 
-function toGeoPoints(component: readonly LonLatPoint[]): GeoPoint[] {
-  return component.map((point) => ({ latitude: point.latitude, longitude: point.longitude }));
-}
 
 /** The route slices of the windows measured so far, by window, with their geometry checks. */
 interface CandidateOutcome {
@@ -93,8 +92,10 @@ export class CandidateGeometryMeasurer {
     const outcomes: CandidateMeasurementOutcome[] = [];
     // Candidates found in the same chunks share their windows: each is sliced and checked once.
     const windowSlices: WindowSlices = new Map();
+    // Their planes' arrays live as long as this measurement: one buffer, not hundreds.
+    const sliceArrays = new FloatArena();
     for (const candidate of corridor.candidates) {
-      const outcome = yield* this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices);
+      const outcome = yield* this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices, sliceArrays.take);
       attempted += outcome.attempted;
       measured += outcome.result.measurements.length;
       failedWindows += outcome.failed;
@@ -140,7 +141,7 @@ export class CandidateGeometryMeasurer {
     chunksByIndex: ReadonlyMap<number, CorridorChunk>,
     windowSlices: WindowSlices = new Map(),
   ): CandidateOutcome {
-    return runToEnd(this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices));
+    return runToEnd(this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices, freshFloats));
   }
 
   /** One candidate, a step per window. */
@@ -151,12 +152,13 @@ export class CandidateGeometryMeasurer {
     total: number,
     chunksByIndex: ReadonlyMap<number, CorridorChunk>,
     windowSlices: WindowSlices,
+    sliceArrays: FloatArrays,
   ): Generator<void, CandidateOutcome> {
     const sourceId = candidate.sourceSegment.sourceId;
     const components = componentsOf(candidate);
     const issues: StageIssue[] = [];
     for (let index = 0; index < components.length; index += 1) {
-      const check = validateCorridorGeometry(toGeoPoints(components[index] as LonLatPoint[]));
+      const check = validateCorridorGeometry(components[index] as LonLatPoint[]);
       if (!check.valid) {
         issues.push({
           code: `candidate-geometry-${check.error.code}`,
@@ -174,8 +176,8 @@ export class CandidateGeometryMeasurer {
       const key = `${window.startMeters}:${window.endMeters}`;
       let known = windowSlices.get(key);
       if (!known) {
-        const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters);
-        known = { prepared: prepareSlice(slice), check: validateCorridorGeometry(slice) };
+        const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters, true);
+        known = { prepared: prepareSlice(slice, sliceArrays), check: validateCorridorGeometry(slice) };
         windowSlices.set(key, known);
       }
       const { prepared, check } = known;
@@ -192,7 +194,7 @@ export class CandidateGeometryMeasurer {
       measurements.push(...measureWindow(sourceId, prepared, components, window, this.config, this.finder));
       yield;
     }
-    measurements.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters);
+    sortSmall(measurements, (a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters);
     return { result: { sourceId, status: measurements.length > 0 ? 'complete' : 'failed', measurements, issues }, attempted: windows.length, failed };
   }
 }

@@ -46,6 +46,10 @@ function selectRank(values: Float64Array, rank: number, from: number): void {
   }
 }
 
+// The ranks a call reads and the values found there, reused between calls.
+let ranks = new Int32Array(16);
+let found = new Float64Array(16);
+
 /**
  * What `percentile` reads from the values sorted, for each p, without sorting them all:
  * only the ranks it reads are put in place, smallest first. Reorders `values`.
@@ -53,22 +57,42 @@ function selectRank(values: Float64Array, rank: number, from: number): void {
 export function percentilesUnsorted(values: Float64Array, ps: readonly number[]): number[] {
   const count = values.length;
   if (count <= 1) return ps.map(() => (count === 0 ? 0 : (values[0] as number)));
-  const spans = ps.map((p) => {
-    const position = (p / 100) * (count - 1);
-    const lower = Math.floor(position);
-    return { position, lower, upper: Math.min(count - 1, lower + 1) };
-  });
-  const ranks = [...new Set(spans.flatMap(({ lower, upper }) => [lower, upper]))].sort((a, b) => a - b);
-  const found = new Map<number, number>();
+  if (ranks.length < 2 * ps.length) {
+    ranks = new Int32Array(2 * ps.length);
+    found = new Float64Array(2 * ps.length);
+  }
+  // The distinct ranks read, ascending, by insertion (there are a handful).
+  let rankCount = 0;
+  const addRank = (rank: number): void => {
+    let at = rankCount;
+    while (at > 0 && (ranks[at - 1] as number) > rank) at -= 1;
+    if (at > 0 && ranks[at - 1] === rank) return;
+    ranks.copyWithin(at + 1, at, rankCount);
+    ranks[at] = rank;
+    rankCount += 1;
+  };
+  for (const p of ps) {
+    const lower = Math.floor((p / 100) * (count - 1));
+    addRank(lower);
+    addRank(Math.min(count - 1, lower + 1));
+  }
   let from = 0;
-  for (const rank of ranks) {
+  for (let index = 0; index < rankCount; index += 1) {
+    const rank = ranks[index] as number;
     selectRank(values, rank, from);
-    found.set(rank, values[rank] as number);
+    found[index] = values[rank] as number;
     from = rank;
   }
-  return spans.map(({ position, lower, upper }) => {
-    const low = found.get(lower) as number;
-    return low + ((found.get(upper) as number) - low) * (position - lower);
+  const valueAt = (rank: number): number => {
+    let index = 0;
+    while (ranks[index] !== rank) index += 1;
+    return found[index] as number;
+  };
+  return ps.map((p) => {
+    const position = (p / 100) * (count - 1);
+    const lower = Math.floor(position);
+    const low = valueAt(lower);
+    return low + (valueAt(Math.min(count - 1, lower + 1)) - low) * (position - lower);
   });
 }
 

@@ -3,6 +3,7 @@
 // resampled in it, and the nearest-point search the measurer uses there.
 import { EARTH_RADIUS_METERS, type GeoPoint } from '../foundation/geo';
 import type { CorridorChunk } from './candidate-corridor';
+import { freshFloats, type FloatArrays } from './float-arena';
 import type { MeasurementWindow } from './measurement-types';
 import { PolylineIndex, planarPolyline, type NearestSearch, type PlanarPolyline } from './nearest-point';
 
@@ -15,12 +16,12 @@ export interface Resampled {
 }
 
 /** Samples at 0, interval, 2·interval … below the length, then the end point. */
-export function resamplePolyline(line: PlanarPolyline, interval: number): Resampled {
+export function resamplePolyline(line: PlanarPolyline, interval: number, floats: FloatArrays = freshFloats): Resampled {
   const total = line.along[line.along.length - 1] ?? 0;
   const capacity = Math.ceil(total / interval) + 2;
-  const xs = new Float64Array(capacity);
-  const ys = new Float64Array(capacity);
-  const along = new Float64Array(capacity);
+  const xs = floats(capacity);
+  const ys = floats(capacity);
+  const along = floats(capacity);
   let count = 0;
   let segment = 0;
   const last = line.along.length - 1;
@@ -64,20 +65,25 @@ export function measurementWindowsFromChunks(
   routeTotal: number,
 ): MeasurementWindow[] {
   const windows: MeasurementWindow[] = [];
-  let run: number[] = [];
+  // The run's extent over its chunks that exist; a run of missing chunks gives no window.
+  let start = Number.POSITIVE_INFINITY;
+  let end = Number.NEGATIVE_INFINITY;
+  let found = false;
   const flush = (): void => {
-    if (run.length === 0) return;
-    const chunks = run.map((index) => chunksByIndex.get(index)).filter((chunk): chunk is CorridorChunk => chunk !== undefined);
-    if (chunks.length > 0) {
-      const start = Math.min(...chunks.map((chunk) => chunk.routeStartMeters));
-      const end = Math.max(...chunks.map((chunk) => chunk.routeEndMeters));
-      windows.push({ startMeters: Math.max(0, start - padding), endMeters: Math.min(routeTotal, end + padding) });
-    }
-    run = [];
+    if (found) windows.push({ startMeters: Math.max(0, start - padding), endMeters: Math.min(routeTotal, end + padding) });
+    start = Number.POSITIVE_INFINITY;
+    end = Number.NEGATIVE_INFINITY;
+    found = false;
   };
-  for (const index of discoveredInChunks) {
-    if (run.length > 0 && index !== (run[run.length - 1] as number) + 1) flush();
-    run.push(index);
+  for (let position = 0; position < discoveredInChunks.length; position += 1) {
+    const index = discoveredInChunks[position] as number;
+    if (position > 0 && index !== (discoveredInChunks[position - 1] as number) + 1) flush();
+    const chunk = chunksByIndex.get(index);
+    if (chunk) {
+      found = true;
+      if (chunk.routeStartMeters < start) start = chunk.routeStartMeters;
+      if (chunk.routeEndMeters > end) end = chunk.routeEndMeters;
+    }
   }
   flush();
   return windows;
@@ -120,21 +126,21 @@ export function planeOfBox(box: Box): Plane {
   return { originLongitude, originLatitude, xScale: Math.cos((originLatitude * Math.PI) / 180) * EARTH_RADIUS_METERS };
 }
 
-export function project(points: readonly { longitude: number; latitude: number }[], plane: Plane): PlanarPolyline {
-  const xs = new Float64Array(points.length);
-  const ys = new Float64Array(points.length);
+export function project(points: readonly { longitude: number; latitude: number }[], plane: Plane, floats: FloatArrays = freshFloats): PlanarPolyline {
+  const xs = floats(points.length);
+  const ys = floats(points.length);
   for (let index = 0; index < points.length; index += 1) {
     const point = points[index] as { longitude: number; latitude: number };
     xs[index] = (((point.longitude - plane.originLongitude) * Math.PI) / 180) * plane.xScale;
     ys[index] = (((point.latitude - plane.originLatitude) * Math.PI) / 180) * EARTH_RADIUS_METERS;
   }
-  return planarPolyline(xs, ys);
+  return planarPolyline(xs, ys, floats);
 }
 
 /** Nearest-point search used by the measurer; the index by default, the plain scan for checks. */
-export type NearestFinder = (lines: readonly PlanarPolyline[]) => NearestSearch;
+export type NearestFinder = (lines: readonly PlanarPolyline[], floats?: FloatArrays) => NearestSearch;
 
-export const indexedNearest: NearestFinder = (lines) => new PolylineIndex(lines);
+export const indexedNearest: NearestFinder = (lines, floats) => new PolylineIndex(lines, floats);
 
 /**
  * The route slice in one plane: what every candidate measured in that plane reads the same.
@@ -148,16 +154,16 @@ export interface RouteInPlane {
   toRoute: NearestSearch;
 }
 
-export function routeInPlane(slice: readonly GeoPoint[], plane: Plane, interval: number, finder: NearestFinder): RouteInPlane {
-  const route = project(slice, plane);
-  const samples = resamplePolyline(route, interval);
+export function routeInPlane(slice: readonly GeoPoint[], plane: Plane, interval: number, finder: NearestFinder, floats: FloatArrays = freshFloats): RouteInPlane {
+  const route = project(slice, plane, floats);
+  const samples = resamplePolyline(route, interval, floats);
   const count = samples.xs.length;
-  const stepBearings = new Float64Array(Math.max(0, count - 1));
+  const stepBearings = floats(Math.max(0, count - 1));
   for (let index = 0; index + 1 < count; index += 1) {
     const bearing = bearingDegrees((samples.xs[index + 1] as number) - (samples.xs[index] as number), (samples.ys[index + 1] as number) - (samples.ys[index] as number));
     stepBearings[index] = bearing === null ? Number.NaN : bearing;
   }
-  return { route, samples, stepBearings, toRoute: finder([route]) };
+  return { route, samples, stepBearings, toRoute: finder([route], floats) };
 }
 
 /** A window's route slice with what candidates measured against it can share. */
@@ -166,9 +172,11 @@ export interface PreparedSlice {
   box: Box;
   /** The slice in the plane of its own box, made on first use. */
   ownPlane?: RouteInPlane;
+  /** Where the arrays of `ownPlane` come from: they live as long as the slice. */
+  floats: FloatArrays;
 }
 
-export function prepareSlice(slice: readonly GeoPoint[]): PreparedSlice {
-  return { slice, box: boxOf([slice]) };
+export function prepareSlice(slice: readonly GeoPoint[], floats: FloatArrays = freshFloats): PreparedSlice {
+  return { slice, box: boxOf([slice]), floats };
 }
 

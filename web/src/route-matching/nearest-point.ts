@@ -1,6 +1,7 @@
 // Nearest point on planar polylines. `PolylineIndex` answers exactly what a
 // plain scan over every segment answers (the first strictly nearer segment
 // wins), but skips blocks of segments whose box is farther than the best found.
+import { freshFloats, type FloatArrays } from './float-arena';
 
 export interface PlanarPolyline {
   xs: Float64Array;
@@ -18,11 +19,14 @@ export interface NearestPoint {
 }
 
 const BLOCK_SIZE = 16;
+/** Blocks per group: a group's box rules out all its blocks with one test. */
+const GROUP_SIZE = 8;
 // Boxes are compared with a margin far above rounding, so no tie is ever skipped.
 const BOUND_MARGIN_METERS = 1e-6;
 
-export function planarPolyline(xs: Float64Array, ys: Float64Array): PlanarPolyline {
-  const along = new Float64Array(xs.length);
+export function planarPolyline(xs: Float64Array, ys: Float64Array, floats: FloatArrays = freshFloats): PlanarPolyline {
+  const along = floats(xs.length);
+  if (xs.length > 0) along[0] = 0;
   for (let index = 1; index < xs.length; index += 1) {
     const dx = (xs[index] as number) - (xs[index - 1] as number);
     const dy = (ys[index] as number) - (ys[index - 1] as number);
@@ -139,14 +143,30 @@ export class PlainNearestSearch implements NearestSearch {
   }
 }
 
+/** Whether the box at `offset` (min x, min y, max x, max y) lies farther than `limit` from the point; squared, which the margin keeps safe. */
+function farther(boxes: Float64Array, offset: number, px: number, py: number, limit: number): boolean {
+  const minX = boxes[offset] as number;
+  const minY = boxes[offset + 1] as number;
+  const maxX = boxes[offset + 2] as number;
+  const maxY = boxes[offset + 3] as number;
+  const dx = minX > px ? minX - px : px > maxX ? px - maxX : 0;
+  const dy = minY > py ? minY - py : py > maxY ? py - maxY : 0;
+  return dx * dx + dy * dy > limit * limit;
+}
+
 export class PolylineIndex implements NearestSearch {
   private readonly blocks: Block[] = [];
   /** Each block's box: min x, min y, max x, max y. */
   private readonly boxes: Float64Array;
+  /** The same for each group of `GROUP_SIZE` consecutive blocks. */
+  private readonly groupBoxes: Float64Array;
   private lastBlock = 0;
   private bestBlock = 0;
 
-  constructor(readonly lines: readonly PlanarPolyline[]) {
+  constructor(
+    readonly lines: readonly PlanarPolyline[],
+    floats: FloatArrays = freshFloats,
+  ) {
     if (lines.length === 0) throw new Error('pointToMultiPolylineMeasurement: at least one polyline component is required.');
     lines.forEach((line, component) => {
       const segmentCount = Math.max(1, line.xs.length - 1);
@@ -167,8 +187,33 @@ export class PolylineIndex implements NearestSearch {
         this.blocks.push({ component, first, last, minX, minY, maxX, maxY });
       }
     });
-    this.boxes = new Float64Array(this.blocks.length * 4);
-    this.blocks.forEach((block, index) => this.boxes.set([block.minX, block.minY, block.maxX, block.maxY], index * 4));
+    const boxes = floats(this.blocks.length * 4);
+    this.blocks.forEach((block, index) => {
+      boxes[index * 4] = block.minX;
+      boxes[index * 4 + 1] = block.minY;
+      boxes[index * 4 + 2] = block.maxX;
+      boxes[index * 4 + 3] = block.maxY;
+    });
+    this.boxes = boxes;
+    const groupCount = Math.ceil(this.blocks.length / GROUP_SIZE);
+    const groupBoxes = floats(groupCount * 4);
+    for (let group = 0; group < groupCount; group += 1) {
+      let minX = Number.POSITIVE_INFINITY;
+      let minY = Number.POSITIVE_INFINITY;
+      let maxX = Number.NEGATIVE_INFINITY;
+      let maxY = Number.NEGATIVE_INFINITY;
+      for (let block = group * GROUP_SIZE; block < Math.min(this.blocks.length, (group + 1) * GROUP_SIZE); block += 1) {
+        minX = Math.min(minX, boxes[block * 4] as number);
+        minY = Math.min(minY, boxes[block * 4 + 1] as number);
+        maxX = Math.max(maxX, boxes[block * 4 + 2] as number);
+        maxY = Math.max(maxY, boxes[block * 4 + 3] as number);
+      }
+      groupBoxes[group * 4] = minX;
+      groupBoxes[group * 4 + 1] = minY;
+      groupBoxes[group * 4 + 2] = maxX;
+      groupBoxes[group * 4 + 3] = maxY;
+    }
+    this.groupBoxes = groupBoxes;
   }
 
   // The last answer, kept in fields so a query allocates nothing.
@@ -198,21 +243,19 @@ export class PolylineIndex implements NearestSearch {
     // which gives a tight bound; then every block that could hold a point as near. The
     // answer is the nearest segment, earliest among equal distances, whatever the order.
     // Squared bounds are compared, which the margin keeps safe.
+    // A group whose box is farther than the best so far holds no block worth a visit.
     const boxes = this.boxes;
+    const groupBoxes = this.groupBoxes;
     const hint = this.lastBlock;
     this.visit(hint, px, py);
-    for (let index = 0; index < blocks.length; index += 1) {
-      if (index === hint) continue;
-      const offset = index * 4;
-      const minX = boxes[offset] as number;
-      const minY = boxes[offset + 1] as number;
-      const maxX = boxes[offset + 2] as number;
-      const maxY = boxes[offset + 3] as number;
-      const dx = minX > px ? minX - px : px > maxX ? px - maxX : 0;
-      const dy = minY > py ? minY - py : py > maxY ? py - maxY : 0;
-      const limit = this.distance + BOUND_MARGIN_METERS;
-      if (dx * dx + dy * dy > limit * limit) continue;
-      this.visit(index, px, py);
+    for (let group = 0; group * GROUP_SIZE < blocks.length; group += 1) {
+      if (farther(groupBoxes, group * 4, px, py, this.distance + BOUND_MARGIN_METERS)) continue;
+      const last = Math.min(blocks.length, (group + 1) * GROUP_SIZE);
+      for (let index = group * GROUP_SIZE; index < last; index += 1) {
+        if (index === hint) continue;
+        if (farther(boxes, index * 4, px, py, this.distance + BOUND_MARGIN_METERS)) continue;
+        this.visit(index, px, py);
+      }
     }
     this.lastBlock = this.bestBlock;
     const line = this.lines[this.component] as PlanarPolyline;

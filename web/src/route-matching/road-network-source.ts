@@ -3,6 +3,7 @@
 // into a `RoadNetworkSegment`. A failed page ends paging with a "partial"
 // result that keeps every earlier page.
 import { serviceAddresses } from '../foundation/build-settings';
+import { runInSlices } from '../foundation/event-loop-slices';
 import { formatShortestNumber } from '../foundation/number-format';
 import { describeFailure } from '../foundation/shell-bridge';
 import { sendTransportRequest, type TransportMode } from '../foundation/transport';
@@ -204,13 +205,15 @@ export function parseRoadNetworkFeature(feature: unknown): FeatureParse {
   return { segment, issues };
 }
 
-export function parseRoadNetworkFeatures(features: readonly unknown[]): { segments: RoadNetworkSegment[]; issues: StageIssue[] } {
+/** The features' parse, a step per feature: a chunk's features can take a while in all. */
+function* parseFeatureSteps(features: readonly unknown[]): Generator<void, { segments: RoadNetworkSegment[]; issues: StageIssue[] }> {
   const segments: RoadNetworkSegment[] = [];
   const issues: StageIssue[] = [];
   for (const feature of features) {
     const parsed = parseRoadNetworkFeature(feature);
     if (parsed.segment) segments.push(parsed.segment);
     issues.push(...parsed.issues);
+    yield;
   }
   return { segments, issues };
 }
@@ -303,7 +306,7 @@ export class ArcGisRoadSegmentSource implements RoadSegmentSource {
         pageIssues.push(pageIssue('pagination-limit-exceeded', `Stopped after ${this.maxPages} pages without reaching the end of the ArcGIS result set.`));
       }
     }
-    const { segments, issues: featureIssues } = parseRoadNetworkFeatures(features);
+    const { segments, issues: featureIssues } = await runInSlices(parseFeatureSteps(features));
     const issues = [...pageIssues, ...featureIssues];
     return {
       source: 'arcgis',

@@ -80,9 +80,10 @@ export function finishChain(config: SequenceResolverConfig, state: SearchState, 
 
 /**
  * The first `wanted` chains of the sorted list whose road-section runs differ: a chain's
- * key is its runs as `groupRoadSections` forms them, written out.
+ * key is its runs as `groupRoadSections` forms them, written out. A step per 64 chains
+ * read: thousands of chains can share the best one's path.
  */
-export function distinctPaths(finished: readonly FinishedChain[], nodes: readonly SequenceNode[], wanted: number): FinishedChain[] {
+export function* distinctPathSteps(finished: readonly FinishedChain[], nodes: readonly SequenceNode[], wanted: number): Generator<void, FinishedChain[]> {
   const pathKey = (chain: FinishedChain) => {
     const runs: string[] = [];
     let current: string | null = null;
@@ -100,8 +101,10 @@ export function distinctPaths(finished: readonly FinishedChain[], nodes: readonl
   };
   const distinct: FinishedChain[] = [];
   const keys = new Set<string>();
-  for (const chain of finished) {
+  for (let read = 0; read < finished.length; read += 1) {
     if (distinct.length >= wanted) break;
+    if (read > 0 && read % 64 === 0) yield;
+    const chain = finished[read] as FinishedChain;
     const key = pathKey(chain);
     if (keys.has(key)) continue;
     keys.add(key);

@@ -3,11 +3,12 @@
 // search (sequence-search) and the finished chains' order (sequence-finishing),
 // then the best chain's road-section runs, the runner-up and the coverage figures.
 import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
-import { compareSequences, distinctPaths, finishChain, groupRoadSections, mergeSortSteps, toSequence, type FinishedChain } from './sequence-finishing';
+import { compareSequences, distinctPathSteps, finishChain, groupRoadSections, mergeSortSteps, toSequence, type FinishedChain } from './sequence-finishing';
 import { chainIndices, searchSteps } from './sequence-search';
 import type {
   DomainIdentity,
   Interval,
+  SequenceAlternative,
   SequenceNode,
   SequenceQualityWeights,
   SequenceResolverConfig,
@@ -164,14 +165,16 @@ export class SequenceResolver {
     const best = finished[0] as FinishedChain;
     const bestSequence = toSequence(best, nodes);
     const resolvedRoadSections = groupRoadSections(bestSequence.nodes);
+    yield;
     // The best, the runner-up and the alternatives are all that is read.
-    const distinct = distinctPaths(finished, nodes, 1 + Math.max(1, this.config.search.alternativeSequenceCount));
+    const distinct = yield* distinctPathSteps(finished, nodes, 1 + Math.max(1, this.config.search.alternativeSequenceCount));
     const second = distinct[1];
-    const alternatives = distinct.slice(1, 1 + this.config.search.alternativeSequenceCount).map((chain, position) => ({
-      rank: position + 2,
-      sequence: toSequence(chain, nodes),
-      scoreDeltaFromBest: best.totalScore - chain.totalScore,
-    }));
+    const alternatives: SequenceAlternative[] = [];
+    for (const chain of distinct.slice(1, 1 + this.config.search.alternativeSequenceCount)) {
+      yield;
+      alternatives.push({ rank: alternatives.length + 2, sequence: toSequence(chain, nodes), scoreDeltaFromBest: best.totalScore - chain.totalScore });
+    }
+    yield;
 
     const windowsOf = (filter: (node: SequenceNode) => boolean): Interval[] =>
       chainIndices(best.state).map((index) => nodes[index] as SequenceNode).filter(filter).map((node) => [node.routeWindowStartMeters, node.routeWindowEndMeters] as const);

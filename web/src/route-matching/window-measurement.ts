@@ -11,7 +11,9 @@ import type { GeoPoint } from '../foundation/geo';
 import type { CoverageEvidence, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, WindowMeasurement } from './measurement-types';
 import { computeContinuity, percentilesUnsorted, summarizeDistances } from './measurement-statistics';
 import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
+import { FloatArena } from './float-arena';
 import type { LonLatPoint } from './road-network-source';
+import { sortSmall } from './small-sort';
 
 /**
  * Consecutive candidate samples (one interval apart) whose nearest route positions lie
@@ -40,6 +42,10 @@ interface Scratch {
 
 let scratch: Scratch | undefined;
 
+// What a window's measurement makes and drops at its end: the candidate in the plane, its
+// samples and index, and the route slice where it cannot share the slice's own plane.
+const arena = new FloatArena();
+
 function scratchFor(count: number): Scratch {
   if (!scratch || scratch.size < count) {
     const size = Math.max(count, 2048);
@@ -58,6 +64,34 @@ function scratchFor(count: number): Scratch {
     };
   }
   return scratch;
+}
+
+// Where a scan up an ascending list of sample positions stops, found by halving: the
+// scans went through every route sample of the window for each candidate.
+
+/**
+ * Where `while (values[i] <= limit) i++` stops, from `from` (with `below`, the scan on
+ * `values[i] < limit`); the values ascend.
+ */
+function scanStop(values: Float64Array, from: number, limit: number, below = false): number {
+  if (Number.isNaN(limit)) return from;
+  let low = from;
+  let high = values.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    const value = values[middle] as number;
+    if (below ? value < limit : value <= limit) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+const firstAbove = (values: Float64Array, from: number, limit: number): number => scanStop(values, from, limit);
+const firstAtOrAbove = (values: Float64Array, from: number, limit: number): number => scanStop(values, from, limit, true);
+
+/** Where `i = last; while (values[i] >= limit) i--` stops: the last index whose value is below `limit`, or -1. */
+function lastBelow(values: Float64Array, limit: number): number {
+  return Number.isNaN(limit) ? values.length - 1 : firstAtOrAbove(values, 0, limit) - 1;
 }
 
 /** Samples [from, to) of one component whose nearest route positions run without a jump. */
@@ -89,20 +123,22 @@ export function measureWindow(
   finder: NearestFinder = indexedNearest,
 ): WindowMeasurement[] {
   const interval = config.sampleIntervalMeters;
+  arena.reset();
+  const floats = arena.take;
   const prepared = 'box' in slice ? slice : prepareSlice(slice);
   const ownBox = prepared.box;
-  const box = boxOf(components, { ...ownBox });
+  const box = boxOf(components, { minLongitude: ownBox.minLongitude, maxLongitude: ownBox.maxLongitude, minLatitude: ownBox.minLatitude, maxLatitude: ownBox.maxLatitude });
   const plane = planeOfBox(box);
   let shared: RouteInPlane;
   if (box.minLongitude === ownBox.minLongitude && box.maxLongitude === ownBox.maxLongitude && box.minLatitude === ownBox.minLatitude && box.maxLatitude === ownBox.maxLatitude) {
-    prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder);
+    prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder, prepared.floats);
     shared = prepared.ownPlane;
   } else {
-    shared = routeInPlane(prepared.slice, plane, interval, finder);
+    shared = routeInPlane(prepared.slice, plane, interval, finder, floats);
   }
   const { samples: routeSamples, stepBearings, toRoute } = shared;
-  const lines = components.map((component) => project(component, plane));
-  const candidateSamples = lines.map((line) => resamplePolyline(line, interval));
+  const lines = components.map((component) => project(component, plane, floats));
+  const candidateSamples = lines.map((line) => resamplePolyline(line, interval, floats));
   let candidateLength = 0;
   let candidateCount = 0;
   for (const line of lines) candidateLength += line.along[line.along.length - 1] ?? 0;
@@ -137,7 +173,10 @@ export function measureWindow(
   });
 
   // Runs whose extents (one interval wider on each side) overlap explain one stretch.
-  const order = runs.map((_, index) => index).sort((a, b) => (runs[a] as Run).low - (runs[b] as Run).low || a - b);
+  const order = sortSmall(
+    runs.map((_, index) => index),
+    (a, b) => (runs[a] as Run).low - (runs[b] as Run).low || a - b,
+  );
   const stretches: Stretch[] = [];
   for (const runIndex of order) {
     const run = runs[runIndex] as Run;
@@ -151,7 +190,7 @@ export function measureWindow(
   }
 
   // Route samples against the candidate, only where a stretch reaches.
-  const toCandidate = finder(lines);
+  const toCandidate = finder(lines, floats);
   const along = routeSamples.along;
   const queried = work.queried;
   queried.fill(0, 0, routeCount);
@@ -171,11 +210,9 @@ export function measureWindow(
   // and back along the same line meets its nearest points on one pass only).
   const onCandidate = config.coverageDistanceMeters;
   for (const stretch of stretches) {
-    let index = 0;
-    while (index < routeCount && (along[index] as number) <= stretch.high) index += 1;
+    let index = firstAbove(along, 0, stretch.high);
     while (index < routeCount && queryRoute(index) <= onCandidate) stretch.high = along[index++] as number;
-    index = routeCount - 1;
-    while (index >= 0 && (along[index] as number) >= stretch.low) index -= 1;
+    index = lastBelow(along, stretch.low);
     while (index >= 0 && queryRoute(index) <= onCandidate) stretch.low = along[index--] as number;
   }
 
@@ -190,7 +227,7 @@ export function measureWindow(
     const next = stretches[index] as Stretch;
     let close = next.low <= previous.high || next.low - previous.high <= 2 * jump;
     if (close) {
-      while (scan < routeCount && (along[scan] as number) <= previous.high) scan += 1;
+      scan = firstAbove(along, scan, previous.high);
       for (let at = scan; close && at < routeCount && (along[at] as number) < next.low; at += 1) close = queryRoute(at) <= nearby;
     }
     if (close) {
@@ -207,7 +244,7 @@ export function measureWindow(
   for (const run of runs) run.stretch = mergedInto[run.stretch] as number;
   let first = 0;
   for (const stretch of stretches) {
-    while (first < routeCount && (along[first] as number) < stretch.low) first += 1;
+    first = firstAtOrAbove(along, first, stretch.low);
     for (let index = first; index < routeCount && (along[index] as number) <= stretch.high; index += 1) {
       queryRoute(index);
     }
@@ -215,7 +252,7 @@ export function measureWindow(
 
   // Each candidate segment's bearing, turned for a reverse orientation where needed, worked out once.
   const bearings = lines.map((line) => {
-    const list = new Float64Array(Math.max(0, line.xs.length - 1));
+    const list = floats(Math.max(0, line.xs.length - 1));
     for (let segment = 0; segment < list.length; segment += 1) {
       list[segment] = bearingDegrees((line.xs[segment + 1] as number) - (line.xs[segment] as number), (line.ys[segment + 1] as number) - (line.ys[segment] as number)) ?? Number.NaN;
     }
@@ -248,10 +285,8 @@ function measureStretch(
   const along = routeSamples.along;
   const routeCount = along.length;
   // The route samples of the stretch: [from, to).
-  let from = 0;
-  while (from < routeCount && (along[from] as number) < stretch.low) from += 1;
-  let to = from;
-  while (to < routeCount && (along[to] as number) <= stretch.high) to += 1;
+  let from = firstAtOrAbove(along, 0, stretch.low);
+  let to = firstAbove(along, from, stretch.high);
   if (to - from < 2) {
     // Too short to hold an interval: the two samples around it.
     from = Math.max(0, Math.min(from, routeCount - 2));
