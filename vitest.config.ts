@@ -8,8 +8,6 @@ export default defineConfig({
   test: {
     include: ['web/src/**/*.test.ts'],
     environment: 'node',
-    // Threads start faster than forked processes; no unit changes its process.
-    pool: 'threads',
     // Seeded road-network comparisons take seconds; a loaded two-core machine must not time them out.
     testTimeout: 30_000,
     reporters: ['default'],
