@@ -17,6 +17,8 @@ export default defineConfig({
     testTimeout: 180_000,
     hookTimeout: 180_000,
     expect: { poll: { timeout: 60_000 } },
+    // A failure shows the whole value (every console error, every row), not "[ …(7) ]".
+    chaiConfig: { truncateThreshold: 0 },
     reporters: ['default'],
   },
 });

@@ -36,7 +36,7 @@
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { afterAll, inject } from 'vitest';
+import { afterAll, beforeAll, inject } from 'vitest';
 import { motionProbeWindowMs } from '../../web/src/scene/frame-rate-probe';
 import { createFixtureClient } from '../support/fixture-client';
 import type { BrowserStack } from './global-setup';
@@ -55,11 +55,6 @@ export async function getBrowser(): Promise<Browser> {
   return browser;
 }
 
-afterAll(async () => {
-  // Ends this file's connection; the stack's Chromium serves the next file.
-  await browser?.close();
-  browser = null;
-});
 
 function stack(): BrowserStack {
   const stacks = inject('browserStacks');
@@ -83,6 +78,18 @@ export function productionPageOrigin(): string {
 export type { FixtureScript, RecordedRequest } from '../support/fixture-client';
 
 export const fixture = createFixtureClient(fixtureOrigin);
+
+// A file starts on fixture services without scripts: the answers the worker's previous
+// file scripted last (a service down, a hang) must not reach this file's first page.
+beforeAll(async () => {
+  await fixture.reset();
+});
+
+afterAll(async () => {
+  // Ends this file's connection; the stack's Chromium serves the next file.
+  await browser?.close();
+  browser = null;
+});
 
 export interface OpenAppOptions {
   viewport?: { width: number; height: number };

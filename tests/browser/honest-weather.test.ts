@@ -152,6 +152,8 @@ describe('forecast card with Open-Meteo holes', () => {
     await screenshot(app.page, 'honest-forecast-loading');
 
     await waitFor(app, '#forecast-panel[data-status="error"]', afterTimeouts);
+    // The dot's colour changes with the next frame (under reduced motion, a transition of 0.01 ms).
+    await expect.poll(async () => (await forecastCard(app!)).dot).toBe('rgb(248, 113, 113)');
     const view = await forecastCard(app);
     expect(view).toMatchObject({ primary: 'Ekki tókst að sækja veðurspá: Hvorki Veðurstofa Íslands né Open-Meteo svaraði.', dot: 'rgb(248, 113, 113)', hours: [], days: [] });
     expect(view.detail).toMatch(/^IMO forecast request timed out after 8 seconds\. · .+/);
@@ -161,7 +163,7 @@ describe('forecast card with Open-Meteo holes', () => {
     expect(uncaught(app)).toEqual([]);
     await scrollTo(app, '#forecast-panel');
     await screenshot(app.page, 'honest-forecast-error');
-  }, 60_000);
+  });
 });
 
 describe('national summary from the IMO stations as they really answer', () => {
