@@ -11,7 +11,7 @@ import { availableParallelism } from 'node:os';
 const reports = 'build/reports';
 mkdirSync(reports, { recursive: true });
 const results = [];
-// Only a hang reaches it: the browser suite takes about 18 min on a loaded two-core machine.
+// Only a hang reaches it: the browser suite took 18–23 min on a loaded two-core machine.
 const suiteLimitMs = Number(process.env.FRERIN_SUITE_LIMIT_MINUTES ?? 30) * 60_000;
 let running = null;
 

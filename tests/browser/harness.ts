@@ -55,7 +55,6 @@ export async function getBrowser(): Promise<Browser> {
   return browser;
 }
 
-
 function stack(): BrowserStack {
   const stacks = inject('browserStacks');
   const own = stacks[stackIndex()];

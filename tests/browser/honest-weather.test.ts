@@ -152,7 +152,7 @@ describe('forecast card with Open-Meteo holes', () => {
     await screenshot(app.page, 'honest-forecast-loading');
 
     await waitFor(app, '#forecast-panel[data-status="error"]', afterTimeouts);
-    // The dot's colour changes with the next frame (under reduced motion, a transition of 0.01 ms).
+    // The dot may take its colour a frame after the status (a 0.01 ms transition under reduced motion).
     await expect.poll(async () => (await forecastCard(app!)).dot).toBe('rgb(248, 113, 113)');
     const view = await forecastCard(app);
     expect(view).toMatchObject({ primary: 'Ekki tókst að sækja veðurspá: Hvorki Veðurstofa Íslands né Open-Meteo svaraði.', dot: 'rgb(248, 113, 113)', hours: [], days: [] });
