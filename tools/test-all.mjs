@@ -7,6 +7,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
+import { relative } from 'node:path';
 
 const reports = 'build/reports';
 mkdirSync(reports, { recursive: true });
@@ -67,8 +68,8 @@ function run(name, command, args, options = {}) {
   });
 }
 
-function record(name, passed, failed, seconds, timedOut = false) {
-  results.push({ name, passed, failed, seconds, timedOut });
+function record(name, passed, failed, seconds, timedOut = false, failures = []) {
+  results.push({ name, passed, failed, seconds, timedOut, failures });
 }
 
 async function vitestSuite(name, config, env = {}) {
@@ -77,10 +78,23 @@ async function vitestSuite(name, config, env = {}) {
   const { status, seconds, timedOut } = await run(name, 'npx', ['vitest', 'run', '--config', config, '--reporter=default', '--reporter=json', `--outputFile.json=${output}`], { env });
   if (timedOut || !existsSync(output)) return record(name, 0, 1, seconds, timedOut);
   const report = JSON.parse(readFileSync(output, 'utf8'));
-  // A file that fails to load has no failed test but a failed suite.
-  const brokenFiles = report.testResults.filter((file) => file.status === 'failed' && file.assertionResults.length === 0).length;
-  const failed = report.numFailedTests + brokenFiles;
-  record(name, report.numPassedTests, status !== 0 && failed === 0 ? 1 : failed, seconds);
+  // A file that fails to load, or whose hook fails (its tests then show as skipped), has
+  // no failed test but a failed file: each such file is one failure of its own.
+  const brokenFiles = report.testResults.filter((file) => file.status === 'failed' && !file.assertionResults.some((test) => test.status === 'failed'));
+  const failed = report.numFailedTests + brokenFiles.length;
+  const lines = [];
+  for (const file of report.testResults) {
+    const where = relative(process.cwd(), file.name);
+    for (const test of file.assertionResults.filter((one) => one.status === 'failed')) lines.push(`${where} > ${test.fullName}: ${firstLine(test.failureMessages?.[0])}`);
+    if (brokenFiles.includes(file)) lines.push(`${where}: ${firstLine(file.message)}`);
+  }
+  record(name, report.numPassedTests, status !== 0 && failed === 0 ? 1 : failed, seconds, false, lines);
+}
+
+/** The first line of a failure, short enough for the summary. */
+function firstLine(text) {
+  const line = String(text ?? 'no message').split('\n').find((one) => one.trim() !== '') ?? 'no message';
+  return line.length > 300 ? `${line.slice(0, 300)}…` : line;
 }
 
 async function plainCountSuite(name, command, args, options) {
@@ -156,7 +170,8 @@ async function ctestSuite(name, dir) {
   const total = attribute('tests');
   const failed = attribute('failures') + attribute('errors');
   const skipped = attribute('skipped') + attribute('disabled');
-  record(name, total - failed - skipped, status !== 0 && failed === 0 ? 1 : failed, seconds);
+  const names = [...xml.matchAll(/<testcase name="([^"]*)"[^>]*status="fail"/g)].map((match) => match[1]);
+  record(name, total - failed - skipped, status !== 0 && failed === 0 ? 1 : failed, seconds, false, names);
 }
 if (existsSync('build/native/CTestTestfile.cmake')) {
   await ctestSuite('native (ctest)', 'build/native');
@@ -169,6 +184,9 @@ for (const result of results) {
   const note = result.timedOut ? `  ran out of time (${suiteLimitMs / 60_000} min limit)` : '';
   console.log(`${result.name.padEnd(26)} ${String(result.passed).padStart(5)} passed ${String(result.failed).padStart(4)} failed  ${result.seconds.toFixed(1)} s${note}`);
 }
+// What failed, again at the end: a long log is often read from its tail only.
+const failures = results.flatMap((result) => result.failures.map((line) => `${result.name}: ${line}`));
+if (failures.length > 0) console.log(`Failed:\n${failures.map((line) => `  ${line}`).join('\n')}`);
 const outOfTime = results.filter((result) => result.timedOut).map((result) => result.name);
 if (outOfTime.length > 0) console.log(`Out of time: ${outOfTime.join(', ')}`);
 const passed = results.reduce((sum, result) => sum + result.passed, 0);

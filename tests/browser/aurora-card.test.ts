@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { BrowserContext } from 'playwright-core';
 import { kIndex } from '../../tools/fixture-services/payloads/noaa-swpc.mjs';
-import { fixture, getBrowser, openApp, screenshot, type OpenedApp, type RecordedRequest } from './harness';
+import { fixture, newAppContext, openApp, screenshot, type OpenedApp, type RecordedRequest } from './harness';
 
 const kpPath = '/products/noaa-planetary-k-index.json';
 const forecastPath = '/products/noaa-planetary-k-index-forecast.json';
@@ -121,7 +121,7 @@ describe('aurora card in a browser page', () => {
   });
 
   it('asks the three resources again when the page clock moves 10 minutes on', async () => {
-    ownContext = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 800 }, locale: 'is-IS' });
+    ownContext = await newAppContext();
     await ownContext.clock.install();
     app = await openApp({ context: ownContext });
     await waitForAurora(app);
@@ -155,7 +155,7 @@ describe('aurora card in a browser page', () => {
 
     const seen: Array<Awaited<ReturnType<typeof card>>['points']> = [];
     for (const timezoneId of ['UTC', 'America/New_York']) {
-      ownContext = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 800 }, locale: 'is-IS', timezoneId });
+      ownContext = await newAppContext({ timezoneId });
       app = await openApp({ context: ownContext });
       await waitForAurora(app);
       seen.push((await card(app)).points);

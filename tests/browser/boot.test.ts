@@ -1,5 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { openApp, type OpenedApp } from './harness';
+import { animatedScene, openApp, type OpenedApp } from './harness';
+
+// These pages test the animated scene, not its still forms.
+animatedScene();
 
 let app: OpenedApp | null = null;
 afterEach(async () => {

@@ -3,7 +3,7 @@
 // Cards that are not built yet are stood in for by plain sections with their ids.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, getBrowser, openApp, screenshot, type OpenedApp } from './harness';
+import { fixture, newAppContext, openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -54,7 +54,7 @@ const focusedModule = (page: Page) =>
 
 describe('dashboard', () => {
   it('moves the forecast card after the card whose bottom sixth it is dropped on, and keeps it there after a reload', async () => {
-    const context = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 900 }, locale: 'is-IS' });
+    const context = await newAppContext({ viewport: { width: 1280, height: 900 } });
     try {
       app = await openApp({ context });
       await ready(app);

@@ -4,7 +4,10 @@
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond } from './frame-clocks';
-import { animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { animatedScene, animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
+
+// These pages test the animated scene, not its still forms.
+animatedScene();
 
 let app: OpenedApp | null = null;
 

@@ -2,7 +2,7 @@
 // hours with Open-Meteo days, the Open-Meteo fallback when the station feed fails,
 // the error when both fail, and the same days on a device in another zone.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, getBrowser, openApp, screenshot, type OpenedApp, uncaught } from './harness';
+import { fixture, newAppContext, openApp, screenshot, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -147,7 +147,7 @@ describe('forecast card', () => {
   it('shows the same hours and days on a device in America/New_York as in UTC', async () => {
     const views: CardView[] = [];
     for (const timezoneId of ['UTC', 'America/New_York']) {
-      const context = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 900 }, locale: 'is-IS', timezoneId });
+      const context = await newAppContext({ viewport: { width: 1280, height: 900 }, timezoneId });
       const opened = await openApp({ context });
       try {
         await waitForCard(opened, 'ready');

@@ -31,6 +31,10 @@
 //   are far above what a loaded two-core machine needs; a test sets no tighter one.
 // - A test that judges speed (frames per second, milliseconds) belongs in
 //   `tools/bench/` (`make bench`), as a ratio measured in one run.
+// - Pages open under reduced motion: the scene shows its still forms, which cost the
+//   browser a fraction of the animated scene's drawing (software drawing, two cores),
+//   and every card, journey and layout behaves the same. A file that tests the
+//   animated scene calls `animatedScene()` at its top, and its pages open without it.
 // - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
 //   contexts, never a browser of its own.
 import { mkdirSync } from 'node:fs';
@@ -90,9 +94,31 @@ afterAll(async () => {
   browser = null;
 });
 
-export interface OpenAppOptions {
+let motion: 'reduce' | 'no-preference' = 'reduce';
+
+/** For a file that tests the animated scene: its pages open without reduced motion. */
+export function animatedScene(): void {
+  motion = 'no-preference';
+}
+
+export interface AppContextOptions {
   viewport?: { width: number; height: number };
   reducedMotion?: 'reduce' | 'no-preference';
+  /** The page's time zone (default: the machine's). */
+  timezoneId?: string;
+}
+
+/** A context on this worker's Chromium with the pages' defaults: 1280×800, Icelandic, this file's motion. */
+export async function newAppContext(options: AppContextOptions = {}): Promise<BrowserContext> {
+  return (await getBrowser()).newContext({
+    viewport: options.viewport ?? { width: 1280, height: 800 },
+    reducedMotion: options.reducedMotion ?? motion,
+    locale: 'is-IS',
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
+  });
+}
+
+export interface OpenAppOptions extends AppContextOptions {
   /** Query text without "?", e.g. "developer=1". */
   query?: string;
   /** Scripts run in every document before the page's own (after the test clock). */
@@ -106,8 +132,6 @@ export interface OpenAppOptions {
    * (`page.clock.runFor`) to judge frames or the boot's steps.
    */
   waitForBoot?: 'ready' | 'none' | 'held';
-  /** The page's time zone (default: the machine's). */
-  timezoneId?: string;
   /** The build to open: the tester build (default) or the same page as a production build. */
   profile?: 'tester' | 'production';
   /** Fixes the page's Date at this moment; timers and animation frames keep running with real time. */
@@ -161,14 +185,7 @@ export async function bootThrough(page: Page): Promise<void> {
 }
 
 export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> {
-  const context =
-    options.context ??
-    (await (await getBrowser()).newContext({
-      viewport: options.viewport ?? { width: 1280, height: 800 },
-      reducedMotion: options.reducedMotion ?? 'no-preference',
-      locale: 'is-IS',
-      ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
-    }));
+  const context = options.context ?? (await newAppContext(options));
   const boot = options.waitForBoot ?? 'ready';
   if (options.clock === 'test' || boot === 'held') await installTestClock(context);
   const page = await context.newPage();

@@ -5,7 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { artifactsDir, fixture, fixtureOrigin, getBrowser, openApp, type OpenedApp } from './harness';
+import { artifactsDir, fixture, fixtureOrigin, newAppContext, openApp, type OpenedApp } from './harness';
 
 const catalogPath = '/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query';
 const statusPath = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
@@ -138,7 +138,7 @@ describe('road weather card', () => {
   it('shows the measurement time in Iceland time on a device in New York', async () => {
     const feed = { data: { WeatherStations: { results: [{ id: '50', name: 'Vesturlandsvegur við Úlfarsá', wind: { speed: 6.2, gust: 9.8 }, temperature: 4.1, roadTemperature: 2.8, lastUpdate: '12.5.2025 07:05' }] } } };
     await fixture.script({ path: feedPath, status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(feed) });
-    const context = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 800 }, locale: 'is-IS', timezoneId: 'America/New_York' });
+    const context = await newAppContext({ timezoneId: 'America/New_York' });
     try {
       app = await openApp({ context });
       await waitForCard(app.page, 'ready');

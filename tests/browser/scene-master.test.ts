@@ -2,7 +2,10 @@ import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { twentyFramesPerSecond } from './frame-clocks';
 import { motionProbeWindowMs } from '../../web/src/scene/frame-rate-probe';
-import { openApp, screenshot, type OpenedApp } from './harness';
+import { animatedScene, openApp, screenshot, type OpenedApp } from './harness';
+
+// These pages test the animated scene, not its still forms.
+animatedScene();
 
 let app: OpenedApp | null = null;
 afterEach(async () => {

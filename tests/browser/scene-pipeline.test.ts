@@ -1,6 +1,9 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { animationsSettled, holdClock, openApp, paintedFrames, screenshot, type OpenedApp } from './harness';
+import { animatedScene, animationsSettled, holdClock, openApp, paintedFrames, screenshot, type OpenedApp } from './harness';
+
+// These pages test the animated scene, not its still forms.
+animatedScene();
 
 let app: OpenedApp | null = null;
 afterEach(async () => {

@@ -3,7 +3,10 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { twentyFramesPerSecond } from './frame-clocks';
-import { animationsSettled, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+import { animatedScene, animationsSettled, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+
+// These pages test the animated scene, not its still forms.
+animatedScene();
 
 let app: OpenedApp | null = null;
 afterEach(async () => {

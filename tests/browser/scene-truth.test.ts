@@ -9,7 +9,10 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
 import { steadySixtyFramesPerSecond as steadyFrames, twentyFramesPerSecond } from './frame-clocks';
-import { artifactsDir, fixture, openApp, type OpenedApp } from './harness';
+import { animatedScene, artifactsDir, fixture, openApp, type OpenedApp } from './harness';
+
+// These pages test the animated scene, not its still forms.
+animatedScene();
 
 let app: OpenedApp | null = null;
 afterEach(async () => {

@@ -6,7 +6,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { loadRoutes } from '../../tools/fixture-services/server.mjs';
-import { fixture, getBrowser, openApp, screenshot, type OpenedApp } from './harness';
+import { fixture, newAppContext, openApp, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -55,7 +55,7 @@ function uncaught(opened: OpenedApp): string[] {
 
 describe('unit presenters', () => {
   it('rewrite wind, distance and precipitation in the chosen units, through language changes and a reload', async () => {
-    const context = await (await getBrowser()).newContext({ viewport: { width: 1280, height: 900 }, locale: 'is-IS' });
+    const context = await newAppContext({ viewport: { width: 1280, height: 900 } });
     try {
       app = await openApp({ context, fixedTime: midday });
       await loaded(app.page);

@@ -3,7 +3,7 @@
 // screenshots kept as artefacts.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { inject } from 'vitest';
+import { beforeAll, inject } from 'vitest';
 import { createFixtureClient } from '../support/fixture-client';
 
 export const artifactsDir = resolve('build/artifacts/desktop');
@@ -174,3 +174,9 @@ export async function openDesktopApp(query = '', options: { relayTimeoutMs?: num
 export type { FixtureScript, RecordedRequest } from '../support/fixture-client';
 
 export const fixture = createFixtureClient(() => desktop().fixtureOrigin);
+
+// A file starts on fixture services without scripts, before any hook of its own opens
+// the program: what the previous file scripted last must not reach its first boot.
+beforeAll(async () => {
+  if (desktop().skip === '') await fixture.reset();
+});

@@ -568,8 +568,8 @@ TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeWorkerInsteadOfFailing) {
         EXPECT_EQ(response_of(*answers->results[static_cast<std::size_t>(i)]).body,
                   "/quakes/events?call=" + std::to_string(i));
     }
-    EXPECT_LE(server_->peak_connections(), 64) << "more calls in flight than the pool allows";
-    EXPECT_GT(server_->peak_connections(), 8) << "the calls did not run side by side";
+    EXPECT_LE(server_->peak_in_hand(), 64) << "more calls in flight than the pool allows";
+    EXPECT_GT(server_->peak_in_hand(), 8) << "the calls did not run side by side";
 }
 
 }  // namespace

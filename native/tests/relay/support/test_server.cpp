@@ -231,11 +231,17 @@ void TestServer::accept_loop() {
 void TestServer::serve(int fd, int listener) {
     SSL* ssl = nullptr;
     std::string alpn_offered;
-    const int active = ++active_;
-    for (int peak = peak_.load(); active > peak && !peak_.compare_exchange_weak(peak, active);) {
-    }
-    const auto finish = [&] {
+    // A request counts as in hand from its head's arrival until its answer starts: the
+    // client's worker is busy for all of it, so the peak never counts a worker that has
+    // its answer already and opened its next connection before this thread closed.
+    bool in_hand = false;
+    const auto answering = [&] {
+        if (!in_hand) return;
+        in_hand = false;
         --active_;
+    };
+    const auto finish = [&] {
+        answering();
         if (ssl != nullptr) {
             SSL_shutdown(ssl);
             SSL_free(ssl);
@@ -277,6 +283,10 @@ void TestServer::serve(int fd, int listener) {
         finish();
         return;
     }
+    in_hand = true;
+    const int active = ++active_;
+    for (int peak = peak_.load(); active > peak && !peak_.compare_exchange_weak(peak, active);) {
+    }
     RecordedRequest request = parse_head(head);
     request.listener = listener;
     request.alpn_offered = alpn_offered;
@@ -300,6 +310,7 @@ void TestServer::serve(int fd, int listener) {
         finish();
         return;
     }
+    answering();
     if (script.raw) {
         write(*script.raw);
         finish();

@@ -63,8 +63,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     int connections() const { return connections_.load(); }
     int failed_handshakes() const { return failed_handshakes_.load(); }
-    // The most connections served at one time.
-    int peak_connections() const { return peak_.load(); }
+    // The most requests in hand at one time: received and not yet being answered.
+    int peak_in_hand() const { return peak_.load(); }
 
 private:
     void accept_loop();
