@@ -216,15 +216,16 @@ describe('the scene tells the truth', () => {
     expect(Object.entries(contrasts).filter(([, contrast]) => contrast < 4.5)).toEqual([]);
   });
 
-  it('greys the sky and drops the sun glow under full cover in heavy rain', { timeout: slow }, async () => {
-    app = await openApp({ ...juneDay, query: 'developer=1', initScripts: [steadyFrames] });
+  // Reduced motion gives the still form, whose flatter veil must grey the sky all the same.
+  it.each(['no-preference', 'reduce'] as const)('greys the sky and drops the sun glow under full cover in heavy rain (motion: %s)', { timeout: slow }, async (reducedMotion) => {
+    app = await openApp({ ...juneDay, reducedMotion, query: 'developer=1', initScripts: [steadyFrames] });
     const { page } = app;
     page.setDefaultTimeout(90_000);
     await simulate(page, [['cloud-cover', '40'], ['precipitation', '0'], ['temperature', '12'], ['visibility', '200']]);
     await page.waitForSelector('#scene[data-scene-cloud-cover="0.40"]');
     await transitionsSettled(page, '#scene > .master-scene > .master-scene-effects');
     await hideCards(page, true);
-    const clear = mean(crop(await grab(page, 'scene-truth-partly-cloudy-sky'), upperSkyBox));
+    const clear = mean(crop(await grab(page, `scene-truth-partly-cloudy-sky-${reducedMotion}`), upperSkyBox));
     await hideCards(page, false);
     await simulate(page, [['cloud-cover', '100'], ['precipitation', '6']]);
     await page.waitForSelector('#scene .rain-layer[data-rain-intensity="heavy"]');
@@ -233,11 +234,11 @@ describe('the scene tells the truth', () => {
     const glow = await page.$eval('#scene > .master-scene > .atmosphere-layer > .atmosphere-layer-glow', (element) => getComputedStyle(element).backgroundImage);
     expect(glow).toContain('rgba(255, 248, 220, 0)');
     await hideCards(page, true);
-    const overcast = mean(crop(await grab(page, 'scene-truth-overcast-sky'), upperSkyBox));
+    const overcast = mean(crop(await grab(page, `scene-truth-overcast-sky-${reducedMotion}`), upperSkyBox));
     // Grey: the blue's lead over red shrinks to a third or less.
     expect({ clear, overcast, grey: overcast.b - overcast.r < (clear.b - clear.r) / 3 }).toMatchObject({ grey: true });
     await hideCards(page, false);
-    await grab(page, 'scene-truth-overcast-heavy-rain');
+    await grab(page, `scene-truth-overcast-heavy-rain-${reducedMotion}`);
   });
 
   it('draws light rain under the station\'s rain text when the rate says 0', { timeout: slow }, async () => {
