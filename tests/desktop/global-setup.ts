@@ -16,6 +16,8 @@ export interface DesktopContext {
   fixtureOrigin: string;
   /** Where the stand-in system browser writes each address the program hands it, one a line. */
   openedLinksFile: string;
+  /** What WebKitWebDriver and the programs it starts write: a failed start is explained there. */
+  driverLog: string;
 }
 
 declare module 'vitest' {
@@ -120,7 +122,7 @@ function installStandInBrowser(root: string): string {
 export default async function setup(project: TestProject): Promise<(() => Promise<void>) | void> {
   const missing = ['Xvfb', 'WebKitWebDriver'].filter((program) => !onPath(program));
   if (missing.length > 0) {
-    project.provide('desktop', { skip: `${missing.join(' and ')} not installed`, program: '', driverOrigin: '', fixtureOrigin: '', openedLinksFile: '' });
+    project.provide('desktop', { skip: `${missing.join(' and ')} not installed`, program: '', driverOrigin: '', fixtureOrigin: '', openedLinksFile: '', driverLog: '' });
     return;
   }
   if (!existsSync(configPath)) throw new Error(`${configPath} is missing: build the native project first (make native)`);
@@ -166,7 +168,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
     driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: ['ignore', logFd, logFd], env, detached: true });
     const driverOrigin = `http://127.0.0.1:${driverPort}`;
     await waitForDriver(driverOrigin, driver, driverLog);
-    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin, openedLinksFile });
+    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin, openedLinksFile, driverLog });
   } catch (error) {
     await teardown();
     throw error;

@@ -1,7 +1,7 @@
 // What a desktop test needs: a W3C WebDriver session on the program (started by
 // WebKitWebDriver with "--automation"), the fixture services it talks to, and
 // screenshots kept as artefacts.
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { beforeAll, inject } from 'vitest';
 import { createFixtureClient } from '../support/fixture-client';
@@ -54,6 +54,8 @@ export class DesktopSession {
   static async start(args: string[] = []): Promise<DesktopSession> {
     const created = await command<{ sessionId: string }>('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: desktop().program, args: ['--automation', ...args] } } },
+    }).catch((error: unknown) => {
+      throw withDriverLog(error);
     });
     const session = new DesktopSession(created.sessionId);
     await session.call('POST', '/timeouts', { script: stateLimitMs });
@@ -166,9 +168,18 @@ export async function openDesktopApp(query = '', options: { relayTimeoutMs?: num
     await session.waitFor(`return document.querySelector('#scene')?.getAttribute('data-boot-state') === 'ready';`);
   } catch (error) {
     await session.close().catch(() => undefined);
-    throw error;
+    throw withDriverLog(error);
   }
   return session;
+}
+
+/** The error with the driver log's last lines: why a program did not start or boot is there. */
+function withDriverLog(error: unknown): Error {
+  const log = desktop().driverLog;
+  const tail = log && existsSync(log) ? readFileSync(log, 'utf8').split('\n').slice(-25).join('\n') : '';
+  const failure = error instanceof Error ? error : new Error(String(error));
+  if (tail.trim() !== '') failure.message += `\n--- driver log, last lines ---\n${tail}`;
+  return failure;
 }
 
 export type { FixtureScript, RecordedRequest } from '../support/fixture-client';
