@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 import { resolveBuildSettings } from './build-settings.config.ts';
 
@@ -8,6 +9,9 @@ export default defineConfig({
   test: {
     include: ['web/src/**/*.test.ts'],
     environment: 'node',
+    // One worker per core: Vitest's default leaves one core to its own process, which
+    // idles while the files run, and on two cores that halves the suite's speed.
+    maxWorkers: availableParallelism(),
     // Seeded road-network comparisons take seconds; a loaded two-core machine must not time them out.
     testTimeout: 30_000,
     reporters: ['default'],
