@@ -1,6 +1,6 @@
 // The aurora card in the program's window: its three resources go through the relay
 // command `fetch_aurora_json` to the fixture services, and the card shows them live.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
 const kpPath = '/products/noaa-planetary-k-index.json';
@@ -10,11 +10,14 @@ const weatherQuery =
 
 let app: DesktopSession | null = null;
 
-beforeAll(async () => {
-  if (desktop().skip !== '') return;
-  await fixture.reset();
-  app = await openDesktopApp();
-});
+/**
+ * The program, opened by the file's first test (after its fixture reset, as every other
+ * desktop test opens it) and shared by the file's tests; afterAll closes it.
+ */
+async function program(): Promise<DesktopSession> {
+  app ??= await openDesktopApp();
+  return app;
+}
 
 afterAll(async () => {
   await app?.close();
@@ -23,8 +26,9 @@ afterAll(async () => {
 
 describe.skipIf(desktop().skip !== '')('aurora card through the relay', () => {
   it('loads K index, forecast and weather through the relay and shows them live', async () => {
-    await app!.waitFor(`return document.querySelector('#scene')?.getAttribute('data-aurora-status') === 'ready';`);
-    const shown = await app!.execute<Record<string, string | number | null>>(`
+    const session = await program();
+    await session.waitFor(`return document.querySelector('#scene')?.getAttribute('data-aurora-status') === 'ready';`);
+    const shown = await session.execute<Record<string, string | number | null>>(`
       const scene = document.querySelector('#scene');
       const root = document.querySelector('#aurora-panel');
       return {
@@ -48,8 +52,8 @@ describe.skipIf(desktop().skip !== '')('aurora card through the relay', () => {
       expect(request.headers.accept).toBe('application/json');
       expect(request.headers.origin).toBeUndefined();
     }
-    await app!.execute(`document.querySelector('#aurora-panel').scrollIntoView({ block: 'start', behavior: 'instant' });`);
-    await app!.paintedFrames();
-    await app!.screenshot('aurora-card-relay');
+    await session.execute(`document.querySelector('#aurora-panel').scrollIntoView({ block: 'start', behavior: 'instant' });`);
+    await session.paintedFrames();
+    await session.screenshot('aurora-card-relay');
   });
 });

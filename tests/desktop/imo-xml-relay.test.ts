@@ -1,7 +1,7 @@
 // The IMO XML forecast through the relay command `fetch_imo_xml` in the desktop
 // window: the body the page receives parses into the same forecast points as the
 // service's own answer to the same query (what the proxy path hands on).
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 import { ImoForecastXmlParser } from '../../web/src/weather/imo-forecast-xml-parser';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
@@ -15,9 +15,14 @@ interface BridgeAnswer {
 
 let app: DesktopSession | null = null;
 
-beforeAll(async () => {
-  if (desktop().skip === '') app = await openDesktopApp();
-});
+/**
+ * The program, opened by the file's first test (after its fixture reset, as every other
+ * desktop test opens it) and shared by the file's tests; afterAll closes it.
+ */
+async function program(): Promise<DesktopSession> {
+  app ??= await openDesktopApp();
+  return app;
+}
 
 afterAll(async () => {
   await app?.close();
@@ -51,12 +56,13 @@ const wholeHour = (at: string) => Math.floor(Date.parse(at) / 3_600_000);
 
 describe.skipIf(desktop().skip !== '')('IMO XML forecast through the relay command', () => {
   it('answers status, content type and body in that order, parsing into the same points as the service answer', async () => {
+    const session = await program();
     // The service's points start at the request's whole hour: both requests must fall in the same one.
     let relayed: BridgeAnswer | null = null;
     let direct: Awaited<ReturnType<typeof fetchDirectly>> | null = null;
     for (let attempt = 0; attempt < 2; attempt += 1) {
       await fixture.reset();
-      const answer = await invokeFromPage(app!, 'fetch_imo_xml', { query });
+      const answer = await invokeFromPage(session, 'fetch_imo_xml', { query });
       if ('rejected' in answer) throw new Error(`fetch_imo_xml rejected: ${answer.rejected}`);
       relayed = answer;
       direct = await fetchDirectly();
@@ -83,8 +89,10 @@ describe.skipIf(desktop().skip !== '')('IMO XML forecast through the relay comma
   });
 
   it('passes a failing service answer through unjudged', async () => {
+
+    const session = await program();
     await fixture.script({ path: '/', query, status: 503, headers: { 'content-type': 'text/html' }, body: '<h1>Þjónusta ekki tiltæk</h1>' });
-    const answer = await invokeFromPage(app!, 'fetch_imo_xml', { query });
+    const answer = await invokeFromPage(session, 'fetch_imo_xml', { query });
     expect(answer).toEqual({ keys: ['status', 'content_type', 'body'], value: { status: 503, content_type: 'text/html', body: '<h1>Þjónusta ekki tiltæk</h1>' } });
   });
 });

@@ -1,7 +1,7 @@
 // The road-network source in the desktop window: its transport goes through the
 // relay command `fetch_vegagerdin_json` with resource "road-geometry", and the
 // pages it gets are the fixture road network's own answers to the same queries.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadSegmentQueryResult } from '../../web/src/route-matching/road-network-source';
 import { answerQuery, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';
@@ -12,9 +12,14 @@ const PAGE_SIZE = 40;
 
 let app: DesktopSession | null = null;
 
-beforeAll(async () => {
-  if (desktop().skip === '') app = await openDesktopApp();
-});
+/**
+ * The program, opened by the file's first test (after its fixture reset, as every other
+ * desktop test opens it) and shared by the file's tests; afterAll closes it.
+ */
+async function program(): Promise<DesktopSession> {
+  app ??= await openDesktopApp();
+  return app;
+}
 
 afterAll(async () => {
   await app?.close();
@@ -27,8 +32,9 @@ beforeEach(async () => {
 
 describe.skipIf(desktop().skip !== '')('road-network source through the relay command', () => {
   it('answers the same pages as the service, the query unchanged', async () => {
-    await app!.execute(`${await routeMatchingBundle(desktop().fixtureOrigin)}; return true;`);
-    const inWindow = await app!.executeAsync<RoadSegmentQueryResult | { rejected: string }>(
+    const session = await program();
+    await session.execute(`${await routeMatchingBundle(desktop().fixtureOrigin)}; return true;`);
+    const inWindow = await session.executeAsync<RoadSegmentQueryResult | { rejected: string }>(
       `const [box, size, done] = arguments;
        const { ArcGisRoadSegmentSource, RoadGeometryTransport } = globalThis.__frerinRouteMatching;
        new ArcGisRoadSegmentSource(new RoadGeometryTransport(), size).getRoadSegments(box).then(done, (error) => done({ rejected: String(error) }));`,

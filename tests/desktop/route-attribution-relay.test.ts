@@ -1,7 +1,7 @@
 // A journey route's road-section attributions in the desktop window: the source
 // reaches the fixture road network through the relay command, and the answer is
 // the same as the same run in node against the service's own pages.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 import type { JourneyRoute } from '../../web/src/journey/journey-types';
 import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../web/src/route-matching/attribution-resolver';
 import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/road-network-source';
@@ -22,9 +22,14 @@ const route: JourneyRoute = {
 
 let app: DesktopSession | null = null;
 
-beforeAll(async () => {
-  if (desktop().skip === '') app = await openDesktopApp();
-});
+/**
+ * The program, opened by the file's first test (after its fixture reset, as every other
+ * desktop test opens it) and shared by the file's tests; afterAll closes it.
+ */
+async function program(): Promise<DesktopSession> {
+  app ??= await openDesktopApp();
+  return app;
+}
 
 afterAll(async () => {
   await app?.close();
@@ -37,8 +42,9 @@ beforeEach(async () => {
 
 describe.skipIf(desktop().skip !== '')('road-section attribution through the relay command', () => {
   it("gives the node run's attributions", async () => {
-    await app!.execute(`${await routeMatchingBundle(desktop().fixtureOrigin)}; return true;`);
-    const inWindow = await app!.executeAsync<RoadSectionAttributionResult | { rejected: string }>(
+    const session = await program();
+    await session.execute(`${await routeMatchingBundle(desktop().fixtureOrigin)}; return true;`);
+    const inWindow = await session.executeAsync<RoadSectionAttributionResult | { rejected: string }>(
       `const [journey, done] = arguments;
        const { CachedRoadSectionAttributionResolver } = globalThis.__frerinRouteMatching;
        new CachedRoadSectionAttributionResolver().resolve(journey).then(done, (error) => done({ rejected: String(error) }));`,
