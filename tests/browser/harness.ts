@@ -31,10 +31,12 @@
 //   are far above what a loaded two-core machine needs; a test sets no tighter one.
 // - A test that judges speed (frames per second, milliseconds) belongs in
 //   `tools/bench/` (`make bench`), as a ratio measured in one run.
-// - Pages open under reduced motion: the scene shows its still forms, which cost the
-//   browser a fraction of the animated scene's drawing (software drawing, two cores),
-//   and every card, journey and layout behaves the same. A file that tests the
-//   animated scene calls `animatedScene()` at its top, and its pages open without it.
+// - Pages open under reduced motion: the scene shows its still forms, which cost
+//   Chromium's software drawing a fraction of the animated scene (on two cores the
+//   browser suite ran a quarter faster), and no card, journey or layout test depends
+//   on the scene moving. A file that tests the animated scene calls `animatedScene()`
+//   at its top, and its pages open without reduced motion; a single case can still
+//   choose with `reducedMotion`.
 // - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
 //   contexts, never a browser of its own.
 import { mkdirSync } from 'node:fs';
