@@ -162,6 +162,10 @@ export default async function setup(project: TestProject): Promise<(() => Promis
       DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, 'no-bus')}`,
       DISPLAY: started.display,
       GDK_BACKEND: 'x11',
+      // Xvfb has no GPU, so accelerated compositing runs on Mesa's software rasterizer,
+      // which now and then segfaults in the web process's compositor thread (seen in
+      // swrast_dri.so); WebDriver then ends the session. The window draws without it.
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     };
     const driverLog = join(root, 'driver.log');
     const logFd = openSync(driverLog, 'a');

@@ -124,6 +124,9 @@ struct Home {
     if (display) {
       env.push_back("DISPLAY=" + *display);
       env.push_back("GDK_BACKEND=x11");
+      // Xvfb has no GPU: accelerated compositing would run on Mesa's software rasterizer,
+      // which now and then segfaults in the web process's compositor thread.
+      env.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
     }
     return env;
   }
