@@ -186,8 +186,8 @@ export type { FixtureScript, RecordedRequest } from '../support/fixture-client';
 
 export const fixture = createFixtureClient(() => desktop().fixtureOrigin);
 
-// A file starts on fixture services without scripts, before any hook of its own opens
-// the program: what the previous file scripted last must not reach its first boot.
+// A file starts on fixture services without scripts, whether or not its own hooks reset
+// them: what the previous file scripted last must not reach its first boot.
 beforeAll(async () => {
   if (desktop().skip === '') await fixture.reset();
 });
