@@ -12,6 +12,9 @@ export default defineConfig({
     // One worker per core: Vitest's default leaves one core to its own process, which
     // idles while the files run, and on two cores that halves the suite's speed.
     maxWorkers: availableParallelism(),
+    // Worker threads start faster than child processes: a pass of the suite took 41 s on
+    // two cores in processes, 36 s in threads.
+    pool: 'threads',
     // Seeded road-network comparisons take seconds; a loaded two-core machine must not time them out.
     testTimeout: 30_000,
     reporters: ['default'],

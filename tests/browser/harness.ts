@@ -35,8 +35,9 @@
 //   Chromium's software drawing a fraction of the animated scene (on two cores the
 //   browser suite ran a quarter faster), and no card, journey or layout test depends
 //   on the scene moving. A file that tests the animated scene calls `animatedScene()`
-//   at its top, and its pages open without reduced motion; a single case can still
-//   choose with `reducedMotion`.
+//   at its top, and its pages open without reduced motion and on the test clock (the
+//   boot then runs the rate probe's window at once instead of drawing 2.5 s of the
+//   animated scene); a single case can still choose with `reducedMotion` and `clock`.
 // - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
 //   contexts, never a browser of its own.
 import { mkdirSync } from 'node:fs';
@@ -97,10 +98,16 @@ afterAll(async () => {
 });
 
 let motion: 'reduce' | 'no-preference' = 'reduce';
+let defaultClock: 'test' | 'real' = 'real';
 
-/** For a file that tests the animated scene: its pages open without reduced motion. */
+/**
+ * For a file that tests the animated scene: its pages open without reduced motion, and on
+ * the test clock unless a case asks for the real one, so no boot waits out the rate
+ * probe's 2.5 s while the animated scene draws at full cost.
+ */
 export function animatedScene(): void {
   motion = 'no-preference';
+  defaultClock = 'test';
 }
 
 export interface AppContextOptions {
@@ -138,7 +145,7 @@ export interface OpenAppOptions extends AppContextOptions {
   profile?: 'tester' | 'production';
   /** Fixes the page's Date at this moment; timers and animation frames keep running with real time. */
   fixedTime?: string | number | Date;
-  /** "test": the page's timers and frames on the test clock (see the top of this file); default the browser's own. */
+  /** "test": the page's timers and frames on the test clock (see the top of this file); default the browser's own, or the test clock in a file that calls `animatedScene()`. */
   clock?: 'test' | 'real';
 }
 
@@ -189,7 +196,7 @@ export async function bootThrough(page: Page): Promise<void> {
 export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> {
   const context = options.context ?? (await newAppContext(options));
   const boot = options.waitForBoot ?? 'ready';
-  if (options.clock === 'test' || boot === 'held') await installTestClock(context);
+  if ((options.clock ?? defaultClock) === 'test' || boot === 'held') await installTestClock(context);
   const page = await context.newPage();
   // Every wait of the test on this page: a state is waited for until only a hang is left.
   page.setDefaultTimeout(bootLimitMs);

@@ -134,6 +134,11 @@ export default async function setup(project: TestProject): Promise<(() => Promis
   for (const dir of ['home', 'data', 'config', 'cache', 'runtime']) mkdirSync(join(root, dir));
   chmodSync(join(root, 'runtime'), 0o700);
   const openedLinksFile = installStandInBrowser(root);
+  // The web view reports reduced motion when GTK's animations are off: the page boots
+  // without the 2.5 s frame-rate probe and shows the still scene, which the window under
+  // Xvfb (no GPU, no compositing) falls back to after the probe anyway.
+  mkdirSync(join(root, 'config', 'gtk-3.0'));
+  writeFileSync(join(root, 'config', 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
 
   let xvfb: ChildProcess | null = null;
   let driver: ChildProcess | null = null;

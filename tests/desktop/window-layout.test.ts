@@ -23,6 +23,8 @@ describe.skipIf(desktop().skip !== '')('the page in the desktop window', () => {
     app = await openDesktopApp('developer=1&route=1');
     await app.setWindowSize(width, height);
     await app.waitFor(`return document.querySelector('#route-panel')?.getAttribute('data-route-state') === 'ready';`, 40_000);
+    // The panel follows the top bar when the bar's resize is observed, a frame or more after the window's.
+    await app.waitFor(`return document.querySelector('#route-panel').getBoundingClientRect().top >= document.querySelector('.top-bar').getBoundingClientRect().bottom;`);
     const layout = await app.execute<{ panelTop: number; barBottom: number; tabindex: string | null; selects: string[] }>(`
       const panel = document.querySelector('#route-panel').getBoundingClientRect();
       const bar = document.querySelector('.top-bar').getBoundingClientRect();
