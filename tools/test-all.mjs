@@ -3,7 +3,8 @@
 // A suite that cannot run at all, or that its time limit ends, counts as one failure.
 // Each suite runs in a process group of its own; when it ends (finished or out of time)
 // the whole group goes with it, so no fixture server, browser or page server it left
-// behind can hold a port or a processor the next suite needs.
+// behind can hold a port or a processor the next suite needs. The three static checks run
+// side by side; every other suite runs alone.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
@@ -14,7 +15,7 @@ mkdirSync(reports, { recursive: true });
 const results = [];
 // Only a hang reaches it: the browser suite took 18–23 min on a loaded two-core machine.
 const suiteLimitMs = Number(process.env.FRERIN_SUITE_LIMIT_MINUTES ?? 30) * 60_000;
-let running = null;
+const running = new Set();
 
 function killGroup(pid, signal) {
   try {
@@ -27,41 +28,51 @@ function killGroup(pid, signal) {
 // An interrupted run takes the running suite's group with it.
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   process.on(signal, () => {
-    if (running) killGroup(running.pid, 'SIGKILL');
+    for (const child of running) killGroup(child.pid, 'SIGKILL');
     process.exit(130);
   });
 }
 
+// `options.buffered`: the suite runs beside others, so its output is held and printed in
+// one block when it ends.
 function run(name, command, args, options = {}) {
-  console.log(`\n=== ${name} ===`);
   const started = Date.now();
   const limitMs = options.timeoutMs ?? suiteLimitMs;
+  const held = [];
+  const say = (text) => (options.buffered ? held.push(text) : process.stdout.write(text));
+  say(`\n=== ${name} ===\n`);
   return new Promise((done) => {
-    const child = spawn(command, args, { detached: true, stdio: ['ignore', options.capture ? 'pipe' : 'inherit', 'inherit'], env: { ...process.env, ...options.env } });
-    running = child;
+    const piped = options.capture || options.buffered;
+    const child = spawn(command, args, { detached: true, stdio: ['ignore', piped ? 'pipe' : 'inherit', options.buffered ? 'pipe' : 'inherit'], env: { ...process.env, ...options.env } });
+    running.add(child);
     let stdout = '';
     child.stdout?.on('data', (chunk) => {
-      process.stdout.write(chunk);
+      say(chunk.toString());
       stdout += chunk.toString();
     });
+    child.stderr?.on('data', (chunk) => say(chunk.toString()));
     let timedOut = false;
     let forceKill = null;
     const limit = setTimeout(() => {
       timedOut = true;
-      console.log(`\n${name}: ended at its ${limitMs / 60_000} min limit`);
+      say(`\n${name}: ended at its ${limitMs / 60_000} min limit\n`);
       killGroup(child.pid, 'SIGTERM');
       forceKill = setTimeout(() => killGroup(child.pid, 'SIGKILL'), 5000);
     }, limitMs);
+    let finished = false;
     const finish = (status) => {
+      if (finished) return;
+      finished = true;
       clearTimeout(limit);
       clearTimeout(forceKill);
       // Whatever the suite left running (a server, a browser) goes with it.
       killGroup(child.pid, 'SIGKILL');
-      running = null;
+      running.delete(child);
+      if (options.buffered) process.stdout.write(held.join(''));
       done({ status: timedOut ? 1 : (status ?? 1), stdout, seconds: (Date.now() - started) / 1000, timedOut });
     };
     child.on('error', (error) => {
-      console.log(`${name}: could not start ${command}: ${error.message}`);
+      say(`${name}: could not start ${command}: ${error.message}\n`);
       finish(1);
     });
     child.on('close', (status) => finish(status));
@@ -69,13 +80,13 @@ function run(name, command, args, options = {}) {
 }
 
 function record(name, passed, failed, seconds, timedOut = false, failures = []) {
-  results.push({ name, passed, failed, seconds, timedOut, failures });
+  return { name, passed, failed, seconds, timedOut, failures };
 }
 
-async function vitestSuite(name, config, env = {}) {
+async function vitestSuite(name, config, env = {}, options = {}) {
   const output = `${reports}/${name.replace(/\W+/g, '-')}.json`;
   rmSync(output, { force: true });
-  const { status, seconds, timedOut } = await run(name, 'npx', ['vitest', 'run', '--config', config, '--reporter=default', '--reporter=json', `--outputFile.json=${output}`], { env });
+  const { status, seconds, timedOut } = await run(name, 'npx', ['vitest', 'run', '--config', config, '--reporter=default', '--reporter=json', `--outputFile.json=${output}`], { ...options, env });
   if (timedOut || !existsSync(output)) return record(name, 0, 1, seconds, timedOut);
   const report = JSON.parse(readFileSync(output, 'utf8'));
   // A file that fails to load, or whose hook fails (its tests then show as skipped), has
@@ -88,7 +99,7 @@ async function vitestSuite(name, config, env = {}) {
     for (const test of file.assertionResults.filter((one) => one.status === 'failed')) lines.push(`${where} > ${test.fullName}: ${firstLine(test.failureMessages?.[0])}`);
     if (brokenFiles.includes(file)) lines.push(`${where}: ${firstLine(file.message)}`);
   }
-  record(name, report.numPassedTests, status !== 0 && failed === 0 ? 1 : failed, seconds, false, lines);
+  return record(name, report.numPassedTests, status !== 0 && failed === 0 ? 1 : failed, seconds, false, lines);
 }
 
 /** The first line of a failure, short enough for the summary. */
@@ -102,59 +113,60 @@ async function plainCountSuite(name, command, args, options) {
   const match = [...stdout.matchAll(/^(\d+) passed, (\d+) failed/gm)].pop();
   if (timedOut || !match) return record(name, 0, 1, seconds, timedOut);
   const failed = Number(match[2]);
-  record(name, Number(match[1]), status !== 0 && failed === 0 ? 1 : failed, seconds);
+  return record(name, Number(match[1]), status !== 0 && failed === 0 ? 1 : failed, seconds);
 }
 
-// 1. Types
-{
-  const { status, seconds, timedOut } = await run('typecheck', 'npx', ['tsc', '--noEmit', '-p', 'tsconfig.json']);
-  record('typecheck', status === 0 ? 1 : 0, status === 0 ? 0 : 1, seconds, timedOut);
+// 1. Types, lint and layers: each runs on one core, so they run beside each other (on two
+// cores the three took 30 s instead of 43).
+async function typecheckSuite() {
+  const { status, seconds, timedOut } = await run('typecheck', 'npx', ['tsc', '--noEmit', '-p', 'tsconfig.json'], { buffered: true });
+  return record('typecheck', status === 0 ? 1 : 0, status === 0 ? 0 : 1, seconds, timedOut);
 }
 
 // Lint: type-aware rules over the page, tests and tools; one failure per file with a problem.
-{
+async function lintSuite() {
   const output = `${reports}/eslint.json`;
   rmSync(output, { force: true });
-  const { status, seconds, timedOut } = await run('lint', 'npx', ['eslint', '.', '--format', 'json', '--output-file', output]);
-  if (timedOut || !existsSync(output)) record('lint', 0, 1, seconds, timedOut);
-  else {
-    const files = JSON.parse(readFileSync(output, 'utf8'));
-    const faulty = files.filter((file) => file.errorCount + file.warningCount > 0);
-    for (const file of faulty) for (const message of file.messages) console.log(`${file.filePath}:${message.line}:${message.column} ${message.ruleId ?? ''} ${message.message}`);
-    record('lint', files.length - faulty.length, status !== 0 && faulty.length === 0 ? 1 : faulty.length, seconds);
-  }
+  const { status, seconds, timedOut } = await run('lint', 'npx', ['eslint', '.', '--format', 'json', '--output-file', output], { buffered: true });
+  if (timedOut || !existsSync(output)) return record('lint', 0, 1, seconds, timedOut);
+  const files = JSON.parse(readFileSync(output, 'utf8'));
+  const faulty = files.filter((file) => file.errorCount + file.warningCount > 0);
+  const lines = faulty.flatMap((file) => file.messages.map((message) => `${relative(process.cwd(), file.filePath)}:${message.line}:${message.column} ${message.ruleId ?? ''} ${message.message}`));
+  for (const line of lines) console.log(line);
+  return record('lint', files.length - faulty.length, status !== 0 && faulty.length === 0 ? 1 : faulty.length, seconds, false, lines);
 }
 
 // Layers: which subsystem may import which, and no import circles; one failure per broken rule.
-{
+async function layersSuite() {
   const output = `${reports}/layers.json`;
   rmSync(output, { force: true });
-  const { status, seconds, timedOut } = await run('layers', 'npx', ['depcruise', 'web/src', '--config', '.dependency-cruiser.cjs', '--output-type', 'json', '--output-to', output]);
-  if (timedOut || !existsSync(output)) record('layers', 0, 1, seconds, timedOut);
-  else {
-    const { summary } = JSON.parse(readFileSync(output, 'utf8'));
-    for (const violation of summary.violations) {
-      const path = violation.cycle ? [violation.from, ...violation.cycle.map((step) => step.name ?? step)].join(' → ') : `${violation.from} → ${violation.to}`;
-      console.log(`${violation.rule.name}: ${path}`);
-    }
-    const faulty = new Set(summary.violations.map((violation) => violation.from)).size;
-    record('layers', summary.totalCruised - faulty, status !== 0 && faulty === 0 ? 1 : summary.violations.length, seconds);
-  }
+  const { status, seconds, timedOut } = await run('layers', 'npx', ['depcruise', 'web/src', '--config', '.dependency-cruiser.cjs', '--output-type', 'json', '--output-to', output], { buffered: true });
+  if (timedOut || !existsSync(output)) return record('layers', 0, 1, seconds, timedOut);
+  const { summary } = JSON.parse(readFileSync(output, 'utf8'));
+  const lines = summary.violations.map((violation) => {
+    const path = violation.cycle ? [violation.from, ...violation.cycle.map((step) => step.name ?? step)].join(' → ') : `${violation.from} → ${violation.to}`;
+    return `${violation.rule.name}: ${path}`;
+  });
+  for (const line of lines) console.log(line);
+  const faulty = new Set(summary.violations.map((violation) => violation.from)).size;
+  return record('layers', summary.totalCruised - faulty, status !== 0 && faulty === 0 ? 1 : summary.violations.length, seconds, false, lines);
 }
 
+results.push(...(await Promise.all([typecheckSuite(), lintSuite(), layersSuite()])));
+
 // 2. Page units, in UTC and in a zone far from Iceland (times must not depend on the device's zone).
-await vitestSuite('unit (UTC)', 'vitest.config.ts', { TZ: 'UTC' });
-await vitestSuite('unit (America/New_York)', 'vitest.config.ts', { TZ: 'America/New_York' });
+results.push(await vitestSuite('unit (UTC)', 'vitest.config.ts', { TZ: 'UTC' }));
+results.push(await vitestSuite('unit (America/New_York)', 'vitest.config.ts', { TZ: 'America/New_York' }));
 
 // 3. Pictures
-if (existsSync('tools/scene-art/check.mjs')) await plainCountSuite('scene art', 'node', ['tools/scene-art/check.mjs']);
+if (existsSync('tools/scene-art/check.mjs')) results.push(await plainCountSuite('scene art', 'node', ['tools/scene-art/check.mjs']));
 
 // 4. Page in Chromium
 // Most files two at a time, each on its own services; then the frame-rate and timing
 // files alone.
-await vitestSuite('browser', 'vitest.browser.config.ts', { FRERIN_REBUILD_TEST_DIST: '1', FRERIN_BROWSER_PART: 'parallel' });
-await vitestSuite('browser (timing, alone)', 'vitest.browser.config.ts', { FRERIN_BROWSER_PART: 'solo' });
-await vitestSuite('desktop', 'vitest.desktop.config.ts');
+results.push(await vitestSuite('browser', 'vitest.browser.config.ts', { FRERIN_REBUILD_TEST_DIST: '1', FRERIN_BROWSER_PART: 'parallel' }));
+results.push(await vitestSuite('browser (timing, alone)', 'vitest.browser.config.ts', { FRERIN_BROWSER_PART: 'solo' }));
+results.push(await vitestSuite('desktop', 'vitest.desktop.config.ts'));
 
 // 5. Native: the plain build (every suite, window tests included), then the relay and host
 // unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
@@ -171,12 +183,12 @@ async function ctestSuite(name, dir) {
   const failed = attribute('failures') + attribute('errors');
   const skipped = attribute('skipped') + attribute('disabled');
   const names = [...xml.matchAll(/<testcase name="([^"]*)"[^>]*status="fail"/g)].map((match) => match[1]);
-  record(name, total - failed - skipped, status !== 0 && failed === 0 ? 1 : failed, seconds, false, names);
+  return record(name, total - failed - skipped, status !== 0 && failed === 0 ? 1 : failed, seconds, false, names);
 }
 if (existsSync('build/native/CTestTestfile.cmake')) {
-  await ctestSuite('native (ctest)', 'build/native');
-  await ctestSuite('native (sanitizers)', 'build/native-sanitize');
-  await plainCountSuite('fuzz (replay + 10 s)', 'node', ['tools/fuzz.mjs', '--seconds', '10']);
+  results.push(await ctestSuite('native (ctest)', 'build/native'));
+  results.push(await ctestSuite('native (sanitizers)', 'build/native-sanitize'));
+  results.push(await plainCountSuite('fuzz (replay + 10 s)', 'node', ['tools/fuzz.mjs', '--seconds', '10']));
 }
 
 console.log('\n=== summary ===');
