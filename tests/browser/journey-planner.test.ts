@@ -2,6 +2,7 @@
 // production-profile page with developer=1&journey=1 and the demo journeys.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
 import { bootThrough, fixture, fixtureOrigin, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -197,7 +198,8 @@ describe('journey planner', () => {
 
   it('plans the same journey with every outside service failing, without a request of its own', async () => {
     const fixtures = fixtureOrigin();
-    const opened = await openApp({ ...journeyPage, waitForBoot: 'none' });
+    // Held until the reload: the page that plans is the one behind the aborted routes.
+    const opened = await openApp({ ...journeyPage, waitForBoot: 'held' });
     app = opened;
     const { page, context } = opened;
     await context.route((url) => url.href.startsWith(fixtures) || url.pathname.startsWith('/api/'), (route) => route.abort());
@@ -205,7 +207,8 @@ describe('journey planner', () => {
     await bootThrough(page);
     await choose(page, 'origin', 'reyk', 'reykjavik');
     await choose(page, 'destination', 'akur', 'akureyri');
-    // The volcano card asks 3.5 s into live mode; its request is not the journey's.
+    // The volcano card asks 3.5 s into live mode (on the test clock, moved past it); its request is not the journey's.
+    await page.clock.runFor(volcanoInitialDelayMs);
     await page.waitForSelector('#volcano-panel[data-status="error"]', { state: 'attached' });
     const before = (await fixture.requests()).length;
     const requests: string[] = [];
