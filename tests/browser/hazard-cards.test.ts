@@ -3,7 +3,8 @@
 // shows the error state, never a quiet day; outside text shows as text.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
+import { fixture, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -20,6 +21,13 @@ afterEach(async () => {
 const quakesPath = '/quakes/events';
 const volcanoPath = '/epos/volcano/general-information/volcanoes-status';
 
+/** A page on the test clock, moved past the volcano card's 3.5 s wait after live mode begins. */
+async function openPastVolcanoWait(options: OpenAppOptions): Promise<OpenedApp> {
+  const opened = await openApp({ ...options, clock: 'test' });
+  await opened.page.clock.runFor(volcanoInitialDelayMs);
+  return opened;
+}
+
 const waitForCard = (page: Page, id: string, status: string) => page.waitForSelector(`#${id}[data-status="${status}"]`, { state: 'attached' });
 
 function cardTexts(page: Page, id: string, selectors: string[]) {
@@ -35,7 +43,7 @@ const volcanoLines = ['.volcano-provider-primary', '.volcano-provider-detail', '
 
 describe('hazard cards', () => {
   it('fill in live mode from the fixture feeds and switch to English', async () => {
-    app = await openApp({ viewport: { width: 1280, height: 900 } });
+    app = await openPastVolcanoWait({ viewport: { width: 1280, height: 900 } });
     await waitForCard(app.page, 'earth-panel', 'ready');
     await waitForCard(app.page, 'volcano-panel', 'ready');
     // Nine readable quakes, two broken features; the fixture's largest is M3.1 at Grjótárvatn.
@@ -83,7 +91,7 @@ describe('hazard cards', () => {
   it('show both error states when every hazard service fails, with nothing uncaught', async () => {
     await fixture.script({ path: quakesPath, fail: 'reset' });
     await fixture.script({ path: volcanoPath, status: 503, body: 'down' });
-    app = await openApp({ viewport: { width: 700, height: 900 } });
+    app = await openPastVolcanoWait({ viewport: { width: 700, height: 900 } });
     await waitForCard(app.page, 'earth-panel', 'error');
     await waitForCard(app.page, 'volcano-panel', 'error');
     expect(await cardTexts(app.page, 'volcano-panel', volcanoLines)).toEqual(['Veðurstofa Íslands svaraði ekki', 'IMO hazard request failed with HTTP 503.', 'Óþekkt', '—', 'Reynt verður aftur við næstu uppfærslu.']);
@@ -99,7 +107,7 @@ describe('hazard cards', () => {
     const now = new Date(Date.now() - 60_000).toISOString();
     await fixture.script({ path: quakesPath, headers: { 'content-type': 'application/json' }, body: JSON.stringify({ type: 'FeatureCollection', features: [{ properties: { time: now, magnitude: 2.2, region: markup } }] }) });
     await fixture.script({ path: volcanoPath, headers: { 'content-type': 'application/json' }, body: JSON.stringify([{ volcano_name: markup, status: 'RED', description: '<b>Gos</b>' }]) });
-    app = await openApp({ viewport: { width: 700, height: 900 } });
+    app = await openPastVolcanoWait({ viewport: { width: 700, height: 900 } });
     await waitForCard(app.page, 'earth-panel', 'ready');
     await waitForCard(app.page, 'volcano-panel', 'ready');
     expect(await cardTexts(app.page, 'earth-panel', ['.earthquake-region', '.earthquake-recent span'])).toEqual([`Stærsti skjálftinn var við ${markup}`, markup]);

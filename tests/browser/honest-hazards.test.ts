@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { capPath } from '../../tools/fixture-services/payloads/imo-cap.mjs';
 import { ROAD_STATUS_PATH } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
 import { routeSegmentSections } from '../../web/src/roads/route-definition';
 import { artifactsDir, fixture, openApp, uncaught, type FixtureScript, type OpenedApp } from './harness';
 
@@ -146,7 +147,9 @@ const allClear = /Engar viðvaranir|Engar veðurviðvaranir|Engin eldstöðvaker
 describe('hazard cards whose services answer in broken forms', () => {
   it.each(groups.map((group) => [group.name, group] as const))('%s: nothing green, nothing good, no number that was not read', async (_name, group) => {
     for (const script of group.scripts) await fixture.script(script);
-    app = await openApp({ viewport: { width: 1280, height: 900 } });
+    app = await openApp({ viewport: { width: 1280, height: 900 }, clock: 'test' });
+    // The volcano card asks 3.5 s into live mode: the test clock passes it at once.
+    await app.page.clock.runFor(volcanoInitialDelayMs);
     for (const attribute of ['data-weather-alerts-status', 'data-aurora-status', 'data-air-quality-status', 'data-volcano-status']) {
       await app.page.waitForSelector(`#scene[${attribute}="ready"]`, { state: 'attached', timeout: 30_000 });
     }

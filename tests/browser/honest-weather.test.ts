@@ -2,10 +2,11 @@
 // sending nulls, the IMO stations sending their real, sparse rows, and services that
 // accept a request and never answer. No card may show a value nobody read, a green
 // dot over nothing, or an uncaught error; every hung request ends after the page's
-// one time-out (8 s) and the chain goes on as on any failure.
+// one time-out (8 s) and the chain goes on as on any failure. The time-outs pass on the
+// page's test clock.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { observationRows } from '../../tools/fixture-services/payloads/imo-observations.mjs';
-import { fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
+import { bootThrough, fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -26,6 +27,16 @@ const dayKey = evening.slice(0, 10);
 const afterTimeouts = 45_000;
 
 const waitFor = (opened: OpenedApp, selector: string, timeout = 20_000) => opened.page.waitForSelector(selector, { state: 'attached', timeout });
+
+/**
+ * Moves the page's test clock a second at a time until `selector` is in the page: a
+ * time-out's failure starts the next request of its chain with real time, so one big
+ * step would jump over the next time-out's start.
+ */
+async function runClockUntil(opened: OpenedApp, selector: string): Promise<void> {
+  for (let ran = 0; ran < afterTimeouts && !(await opened.page.$(selector)); ran += 1000) await opened.page.clock.runFor(1000);
+  await waitFor(opened, selector, afterTimeouts);
+}
 const scrollTo = (opened: OpenedApp, selector: string) => opened.page.locator(selector).scrollIntoViewIfNeeded();
 // The forecast card's request, told apart from the aurora card's on the same path.
 const forecastHourly = 'temperature_2m,precipitation,precipitation_probability,weather_code,cloud_cover,wind_speed_10m,wind_direction_10m';
@@ -145,13 +156,13 @@ describe('forecast card with Open-Meteo holes', () => {
     // The station forecast never answers: the card waits, with a neutral dot, until the time-out.
     await fixture.script({ path: '/', params: { type: 'forec' }, fail: 'hang' });
     await fixture.script({ path: '/v1/forecast', params: { hourly: forecastHourly }, fail: 'reset' });
-    app = await openApp({ viewport: { width: 1280, height: 900 } });
+    app = await openApp({ viewport: { width: 1280, height: 900 }, clock: 'test' });
     await waitFor(app, '#forecast-panel[data-status="loading"]');
     expect((await forecastCard(app)).dot).toBe('rgba(0, 0, 0, 0)');
     await scrollTo(app, '#forecast-panel');
     await screenshot(app.page, 'honest-forecast-loading');
 
-    await waitFor(app, '#forecast-panel[data-status="error"]', afterTimeouts);
+    await runClockUntil(app, '#forecast-panel[data-status="error"]');
     // The dot may take its colour a frame after the status (a 0.01 ms transition under reduced motion).
     await expect.poll(async () => (await forecastCard(app!)).dot).toBe('rgb(248, 113, 113)');
     const view = await forecastCard(app);
@@ -223,15 +234,16 @@ describe('services that accept a request and never answer', () => {
     await fixture.script({ path: '/', fail: 'hang' });
     await fixture.script({ path: '/v1/forecast', fail: 'hang' });
     await fixture.script({ path: '/weather/observations/aws/hour', status: 503, body: 'busy' });
-    // Not waiting for the boot: the hero's first request starts with the core, before it.
-    app = await openApp({ viewport: { width: 1280, height: 900 }, waitForBoot: 'none' });
+    // Held before the boot: the hero's first request starts with the core, before it.
+    app = await openApp({ viewport: { width: 1280, height: 900 }, waitForBoot: 'held' });
     // While the first reading loads, the hero says so and shows no start-up value.
     await waitFor(app, '#scene[data-provider-status="loading"]');
     const loading = await app.page.evaluate(() => ['#temperature-value', '#wind-value', '#humidity-value', '#weather-condition'].map((selector) => document.querySelector(selector)?.textContent));
     expect(loading).toEqual(['—', '—', '—', 'Sæki veður…']);
     await screenshot(app.page, 'honest-hero-loading');
 
-    await waitFor(app, '#scene[data-provider-status="ready"]', afterTimeouts);
+    await bootThrough(app.page);
+    await runClockUntil(app, '#scene[data-provider-status="ready"]');
     const hero = await app.page.evaluate(() => ({
       provider: document.getElementById('scene')!.getAttribute('data-provider-id'),
       mark: document.getElementById('hero-fallback')!.hidden,
@@ -239,9 +251,9 @@ describe('services that accept a request and never answer', () => {
     }));
     expect(hero).toEqual({ provider: 'mock', mark: false, condition: 'Léttskýjað' });
 
-    await waitFor(app, '#forecast-panel[data-status="error"]', afterTimeouts);
+    await runClockUntil(app, '#forecast-panel[data-status="error"]');
     expect((await forecastCard(app)).detail).toBe('IMO forecast request timed out after 8 seconds. · Open-Meteo forecast request timed out after 8 seconds.');
-    await waitFor(app, '#national-summary-panel[data-status="error"]', afterTimeouts);
+    await runClockUntil(app, '#national-summary-panel[data-status="error"]');
     expect(await app.page.textContent('.national-summary-provider')).toBe('Ekki tókst að sækja landsyfirlit: Open-Meteo national summary request timed out after 8 seconds.');
     expect(uncaught(app)).toEqual([]);
   }, 90_000);

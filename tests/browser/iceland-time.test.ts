@@ -3,6 +3,7 @@
 // top bar, that its times are Iceland time.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
 import { fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -60,7 +61,9 @@ describe('one time rule for the page', () => {
     const instant = new Date(Math.floor(Date.now() / 60_000) * 60_000);
     const seen: Array<Awaited<ReturnType<typeof pageTimes>>> = [];
     for (const timezoneId of ['America/New_York', 'UTC']) {
-      app = await openApp({ timezoneId, fixedTime: instant, viewport: { width: 1280, height: 900 } });
+      // On the test clock the fixed Date stays put while the timers run, so the volcano card's wait passes at once.
+      app = await openApp({ timezoneId, fixedTime: instant, clock: 'test', viewport: { width: 1280, height: 900 } });
+      await app.page.clock.runFor(volcanoInitialDelayMs);
       seen.push(await pageTimes(app.page));
       if (timezoneId !== 'UTC') {
         await screenshot(app.page, 'iceland-time-new-york');

@@ -1,7 +1,10 @@
 // The journey planner in the real page, tried as a new user would, on a
-// production-profile page with developer=1&journey=1 and the demo journeys.
+// production-profile page with developer=1&journey=1 and the demo journeys. The cases
+// that only plan journeys and read the card share one page; a case that needs the
+// page's start (keyboard), another clock, viewport or network has its own.
 import type { Page } from 'playwright-core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
 import { bootThrough, fixture, fixtureOrigin, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -67,54 +70,105 @@ describe('journey planner', () => {
     expect(await app.page.locator(panel).isHidden()).toBe(true);
   });
 
-  it('plans the demo journey Reykjavík → Akureyri as a new user would', async () => {
-    app = await openApp(journeyPage);
-    const { page } = app;
-    expect(await page.textContent('.journey-panel__mode')).toBe('Prófunargögn / Demo');
-    await page.click('#journey-origin-input');
-    await page.fill('#journey-origin-input', 'reyk');
-    await page.waitForSelector('[data-journey-suggestions="origin"]:not([hidden])');
-    await screenshot(page, 'journey-suggestions-open');
-    await page.click('[data-journey-suggestion="reykjavik"]');
-    await choose(page, 'destination', 'akur', 'akureyri');
-    await page.click('[data-journey-submit]');
-    expect(await page.getAttribute(panel, 'data-journey-state')).toBe('loading');
-    expect(await page.textContent('[data-journey-message]')).toBe('Reiknar ferð…');
-    expect(await page.locator('[data-journey-cancel]').isVisible()).toBe(true);
-    await expectDemoResultInIcelandic(page);
-    expect(await page.locator('[data-journey-cancel]').isVisible()).toBe(false);
-    // The line runs from the first dot to the last.
-    const line = await page.$$eval('.journey-panel__timeline > li', (rows) =>
-      rows.map((row) => {
-        const marker = row.firstElementChild as HTMLElement;
-        const style = getComputedStyle(marker, '::before');
-        const half = marker.getBoundingClientRect().height / 2;
-        return [row.getAttribute('data-journey-checkpoint-type'), Math.round(parseFloat(style.top) - half) || 0, Math.round(parseFloat(style.bottom) - half) || 0];
-      }),
-    );
-    // From the middle of the origin's row, down to the middle of the destination's.
-    expect(line[0]).toEqual(['origin', 0, expect.any(Number)]);
-    expect(line.at(-1)).toEqual(['destination', expect.any(Number), 0]);
-    expect(line.slice(1, -1).every(([, top, bottom]) => Number(top) < 0 && Number(bottom) < 0)).toBe(true);
-    await page.locator(panel).scrollIntoViewIfNeeded();
-    await screenshot(page, 'journey-result-is-1280x800');
-    expect(app.errors).toEqual([]);
-  });
+  describe('on one loaded journey page', () => {
+    let shared: OpenedApp;
+    beforeAll(async () => {
+      shared = await openApp(journeyPage);
+    });
+    afterAll(async () => {
+      await shared.close();
+    });
+    // What a case changed through the page's own controls goes back the same way: Icelandic, kilometres, no via place.
+    afterEach(async () => {
+      const { page } = shared;
+      await page.click('.language-selector__button[data-language="is"]');
+      await page.click('.unit-selector button[data-distance-unit="kilometers"]');
+      if ((await page.inputValue('#journey-via-input')) !== '') await page.fill('#journey-via-input', '');
+    });
 
-  it('speaks English with miles through the selectors; the records\' own words stay Icelandic', async () => {
-    app = await openApp(journeyPage);
-    const { page } = app;
-    await submitDemoJourney(page);
-    await page.waitForSelector(`${panel}[data-journey-state="success"]`);
-    await page.click('.language-selector__button[data-language="en"]');
-    await page.click('.unit-selector button[data-distance-unit="miles"]');
-    expect(await page.textContent('[data-journey-assessment-title]')).toBe('🔴 Red — Road closed near Blönduós');
-    expect([await page.textContent('[data-journey-total-distance]'), await page.textContent('[data-journey-duration]')]).toEqual(['240 mi', '5 hr 30 min']);
-    expect(await slotText(page, 'demo-borgarnes', 'road-condition')).toBe('Road: Hálkublettir');
-    expect(await slotText(page, 'demo-bifrost', 'warnings')).toBe('Warnings: Appelsínugul viðvörun vegna hvassviðris (Active)');
-    expect(await page.textContent('[data-journey-checkpoint="demo-borgarnes"] [data-journey-checkpoint-distance-from-start]')).toMatch(/^\d+\.\d mi from start$/);
-    await page.locator(panel).scrollIntoViewIfNeeded();
-    await screenshot(page, 'journey-result-en-miles');
+    it('plans the demo journey Reykjavík → Akureyri as a new user would', async () => {
+      const { page } = shared;
+      expect(await page.textContent('.journey-panel__mode')).toBe('Prófunargögn / Demo');
+      await page.click('#journey-origin-input');
+      await page.fill('#journey-origin-input', 'reyk');
+      await page.waitForSelector('[data-journey-suggestions="origin"]:not([hidden])');
+      await screenshot(page, 'journey-suggestions-open');
+      await page.click('[data-journey-suggestion="reykjavik"]');
+      await choose(page, 'destination', 'akur', 'akureyri');
+      await page.click('[data-journey-submit]');
+      expect(await page.getAttribute(panel, 'data-journey-state')).toBe('loading');
+      expect(await page.textContent('[data-journey-message]')).toBe('Reiknar ferð…');
+      expect(await page.locator('[data-journey-cancel]').isVisible()).toBe(true);
+      await expectDemoResultInIcelandic(page);
+      expect(await page.locator('[data-journey-cancel]').isVisible()).toBe(false);
+      // The line runs from the first dot to the last.
+      const line = await page.$$eval('.journey-panel__timeline > li', (rows) =>
+        rows.map((row) => {
+          const marker = row.firstElementChild as HTMLElement;
+          const style = getComputedStyle(marker, '::before');
+          const half = marker.getBoundingClientRect().height / 2;
+          return [row.getAttribute('data-journey-checkpoint-type'), Math.round(parseFloat(style.top) - half) || 0, Math.round(parseFloat(style.bottom) - half) || 0];
+        }),
+      );
+      // From the middle of the origin's row, down to the middle of the destination's.
+      expect(line[0]).toEqual(['origin', 0, expect.any(Number)]);
+      expect(line.at(-1)).toEqual(['destination', expect.any(Number), 0]);
+      expect(line.slice(1, -1).every(([, top, bottom]) => Number(top) < 0 && Number(bottom) < 0)).toBe(true);
+      await page.locator(panel).scrollIntoViewIfNeeded();
+      await screenshot(page, 'journey-result-is-1280x800');
+      expect(shared.errors).toEqual([]);
+    });
+
+    it('speaks English with miles through the selectors; the records\' own words stay Icelandic', async () => {
+      const { page } = shared;
+      await submitDemoJourney(page);
+      await page.waitForSelector(`${panel}[data-journey-state="success"]`);
+      await page.click('.language-selector__button[data-language="en"]');
+      await page.click('.unit-selector button[data-distance-unit="miles"]');
+      expect(await page.textContent('[data-journey-assessment-title]')).toBe('🔴 Red — Road closed near Blönduós');
+      expect([await page.textContent('[data-journey-total-distance]'), await page.textContent('[data-journey-duration]')]).toEqual(['240 mi', '5 hr 30 min']);
+      expect(await slotText(page, 'demo-borgarnes', 'road-condition')).toBe('Road: Hálkublettir');
+      expect(await slotText(page, 'demo-bifrost', 'warnings')).toBe('Warnings: Appelsínugul viðvörun vegna hvassviðris (Active)');
+      expect(await page.textContent('[data-journey-checkpoint="demo-borgarnes"] [data-journey-checkpoint-distance-from-start]')).toMatch(/^\d+\.\d mi from start$/);
+      await page.locator(panel).scrollIntoViewIfNeeded();
+      await screenshot(page, 'journey-result-en-miles');
+    });
+
+    it.each([
+      ['the pair without a service', 'egil', 'egilsstadir', 'provider-failure', 'Leiðaþjónustan svaraði ekki. Reyndu aftur.', 'Demo routing service is unavailable for this pair.'],
+      ['the reverse direction', 'reyk', 'reykjavik', 'route-not-found', 'Engin ferð fannst milli valinna staða.', "No fixture route exists from 'akureyri' to 'reykjavik'."],
+    ] as const)('shows the failure of %s: the translated line, the provider\'s text under it', async (_name, text, placeId, state, line, message) => {
+      const { page } = shared;
+      if (placeId === 'reykjavik') {
+        await choose(page, 'origin', 'akur', 'akureyri');
+        await choose(page, 'destination', text, placeId);
+      } else {
+        await choose(page, 'origin', 'reyk', 'reykjavik');
+        await choose(page, 'destination', text, placeId);
+      }
+      await page.click('[data-journey-submit]');
+      await page.waitForSelector(`${panel}[data-journey-state="${state}"]`);
+      expect(await page.textContent('[data-journey-message-text]')).toBe(line);
+      expect(await page.textContent('[data-journey-message-detail]')).toBe(message);
+      expect(await page.locator('[data-journey-result]').isHidden()).toBe(true);
+      if (state === 'provider-failure') {
+        await page.locator(panel).scrollIntoViewIfNeeded();
+        await screenshot(page, 'journey-failure');
+      }
+    });
+
+    it('refuses the same place twice, and "isa" finds nothing', async () => {
+      const { page } = shared;
+      await choose(page, 'origin', 'reyk', 'reykjavik');
+      await choose(page, 'destination', 'reykjavík', 'reykjavik');
+      await page.click('[data-journey-submit]');
+      await page.waitForSelector(`${panel}[data-journey-state="invalid"]`);
+      expect(await page.textContent('[data-journey-message]')).toBe("Origin and destination resolve to the same canonical place ('reykjavik') — a route would be structurally invalid.");
+      await page.fill('#journey-via-input', 'isa');
+      await page.waitForSelector('[data-journey-field-status="via"][data-i18n="journey.noResults"]');
+      expect(await page.locator('[data-journey-suggestions="via"]').isHidden()).toBe(true);
+      expect(await page.locator('[data-journey-submit]').isDisabled()).toBe(true);
+    });
   });
 
   it('plans the same journey by keyboard alone', async () => {
@@ -140,44 +194,6 @@ describe('journey planner', () => {
     await expectDemoResultInIcelandic(page);
   });
 
-  it.each([
-    ['the pair without a service', 'egil', 'egilsstadir', 'provider-failure', 'Leiðaþjónustan svaraði ekki. Reyndu aftur.', 'Demo routing service is unavailable for this pair.'],
-    ['the reverse direction', 'reyk', 'reykjavik', 'route-not-found', 'Engin ferð fannst milli valinna staða.', "No fixture route exists from 'akureyri' to 'reykjavik'."],
-  ] as const)('shows the failure of %s: the translated line, the provider\'s text under it', async (_name, text, placeId, state, line, message) => {
-    app = await openApp(journeyPage);
-    const { page } = app;
-    if (placeId === 'reykjavik') {
-      await choose(page, 'origin', 'akur', 'akureyri');
-      await choose(page, 'destination', text, placeId);
-    } else {
-      await choose(page, 'origin', 'reyk', 'reykjavik');
-      await choose(page, 'destination', text, placeId);
-    }
-    await page.click('[data-journey-submit]');
-    await page.waitForSelector(`${panel}[data-journey-state="${state}"]`);
-    expect(await page.textContent('[data-journey-message-text]')).toBe(line);
-    expect(await page.textContent('[data-journey-message-detail]')).toBe(message);
-    expect(await page.locator('[data-journey-result]').isHidden()).toBe(true);
-    if (state === 'provider-failure') {
-      await page.locator(panel).scrollIntoViewIfNeeded();
-      await screenshot(page, 'journey-failure');
-    }
-  });
-
-  it('refuses the same place twice, and "isa" finds nothing', async () => {
-    app = await openApp(journeyPage);
-    const { page } = app;
-    await choose(page, 'origin', 'reyk', 'reykjavik');
-    await choose(page, 'destination', 'reykjavík', 'reykjavik');
-    await page.click('[data-journey-submit]');
-    await page.waitForSelector(`${panel}[data-journey-state="invalid"]`);
-    expect(await page.textContent('[data-journey-message]')).toBe("Origin and destination resolve to the same canonical place ('reykjavik') — a route would be structurally invalid.");
-    await page.fill('#journey-via-input', 'isa');
-    await page.waitForSelector('[data-journey-field-status="via"][data-i18n="journey.noResults"]');
-    expect(await page.locator('[data-journey-suggestions="via"]').isHidden()).toBe(true);
-    expect(await page.locator('[data-journey-submit]').isDisabled()).toBe(true);
-  });
-
   it('Cancel within the 400 ms shows the cancelled state, with the page clock held', async () => {
     app = await openApp(journeyPage);
     const { page } = app;
@@ -197,7 +213,8 @@ describe('journey planner', () => {
 
   it('plans the same journey with every outside service failing, without a request of its own', async () => {
     const fixtures = fixtureOrigin();
-    const opened = await openApp({ ...journeyPage, waitForBoot: 'none' });
+    // Held until the reload: the page that plans is the one behind the aborted routes.
+    const opened = await openApp({ ...journeyPage, waitForBoot: 'held' });
     app = opened;
     const { page, context } = opened;
     await context.route((url) => url.href.startsWith(fixtures) || url.pathname.startsWith('/api/'), (route) => route.abort());
@@ -205,7 +222,8 @@ describe('journey planner', () => {
     await bootThrough(page);
     await choose(page, 'origin', 'reyk', 'reykjavik');
     await choose(page, 'destination', 'akur', 'akureyri');
-    // The volcano card asks 3.5 s into live mode; its request is not the journey's.
+    // The volcano card asks 3.5 s into live mode (on the test clock, moved past it); its request is not the journey's.
+    await page.clock.runFor(volcanoInitialDelayMs);
     await page.waitForSelector('#volcano-panel[data-status="error"]', { state: 'attached' });
     const before = (await fixture.requests()).length;
     const requests: string[] = [];
