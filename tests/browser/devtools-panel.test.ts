@@ -1,7 +1,8 @@
 // The developer panel in a browser page: only with `developer=1`, its tabs, the
 // simulated weather its sliders publish, and its live place search.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fixture, openApp, paintedFrames, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -12,6 +13,30 @@ beforeEach(async () => {
 afterEach(async () => {
   await app?.close();
   app = null;
+});
+
+// One developer page for the cases that open the panel, look and close it again: each
+// sets the width it needs, and the panel is put back as booted (closed, weather tab) after each.
+let shared: Promise<OpenedApp> | null = null;
+async function sharedPage(viewport: { width: number; height: number }): Promise<Page> {
+  shared ??= openApp({ query: 'developer=1' });
+  const { page } = await shared;
+  await page.setViewportSize(viewport);
+  // The resize observers run before the frame after the resize is painted.
+  await paintedFrames(page, 2);
+  return page;
+}
+afterEach(async () => {
+  const page = shared && (await shared).page;
+  if (!page) return;
+  if ((await page.getAttribute('#developer-panel', 'data-active-hud-tab')) !== 'weather' && (await page.locator('#developer-panel').isVisible())) await page.click('#developer-tab-weather');
+  if (await page.locator('#developer-panel').isVisible()) await page.click('#toggle-developer-panel');
+  expect(await page.locator('#developer-panel').isHidden()).toBe(true);
+  expect(await page.getAttribute('#developer-panel', 'data-active-hud-tab')).toBe('weather');
+});
+afterAll(async () => {
+  await (await shared)?.close();
+  shared = null;
 });
 
 async function sceneAttributes(opened: OpenedApp, names: string[]): Promise<Record<string, string | null>> {
@@ -71,9 +96,9 @@ describe('developer panel', () => {
     [1280, 800, 'side'],
     [430, 900, 'bottom'],
   ] as const)('at %i×%i floats at the %s and leaves its toggle reachable', async (width, height, place) => {
-    app = await openApp({ query: 'developer=1', viewport: { width, height } });
-    await app.page.click('#toggle-developer-panel');
-    const panel = (await app.page.locator('#developer-panel').boundingBox())!;
+    const page = await sharedPage({ width, height });
+    await page.click('#toggle-developer-panel');
+    const panel = (await page.locator('#developer-panel').boundingBox())!;
     if (place === 'side') {
       expect(panel.x + panel.width).toBeCloseTo(width - 16, 0);
       expect(panel.width).toBeLessThanOrEqual(420);
@@ -84,23 +109,23 @@ describe('developer panel', () => {
       expect(panel.width).toBeCloseTo(width - 32, 0);
     }
     // Every tab name fits its column.
-    const clipped = await app.page.$$eval('.developer-tab', (tabs) => tabs.filter((tab) => tab.scrollWidth > tab.clientWidth).map((tab) => tab.textContent));
+    const clipped = await page.$$eval('.developer-tab', (tabs) => tabs.filter((tab) => tab.scrollWidth > tab.clientWidth).map((tab) => tab.textContent));
     expect(clipped).toEqual([]);
-    await screenshot(app.page, `devtools-panel-open-${width}x${height}`);
+    await screenshot(page, `devtools-panel-open-${width}x${height}`);
     // Playwright clicks only what is on top: a covered toggle would fail here.
-    await app.page.locator('#toggle-developer-panel').click();
-    expect(await app.page.locator('#developer-panel').isHidden()).toBe(true);
+    await page.locator('#toggle-developer-panel').click();
+    expect(await page.locator('#developer-panel').isHidden()).toBe(true);
   });
 
   it('measures frames on the Performance tab', async () => {
-    app = await openApp({ query: 'developer=1' });
-    await app.page.click('#toggle-developer-panel');
-    await app.page.click('#developer-tab-performance');
-    await app.page.waitForSelector('#developer-panel[data-diagnostics-ready="true"]');
-    const fps = Number(await app.page.getAttribute('#developer-panel', 'data-diagnostics-fps'));
+    const page = await sharedPage({ width: 1280, height: 800 });
+    await page.click('#toggle-developer-panel');
+    await page.click('#developer-tab-performance');
+    await page.waitForSelector('#developer-panel[data-diagnostics-ready="true"]');
+    const fps = Number(await page.getAttribute('#developer-panel', 'data-diagnostics-fps'));
     expect(fps).toBeGreaterThan(0);
-    expect(await app.page.textContent('#diagnostic-frame-time')).toMatch(/^\d+\.\d ms$/);
-    await screenshot(app.page, 'devtools-panel-performance');
+    expect(await page.textContent('#diagnostic-frame-time')).toMatch(/^\d+\.\d ms$/);
+    await screenshot(page, 'devtools-panel-performance');
   });
 
   it('names the fallback provider on the Debug tab when the live services fail', async () => {

@@ -1,12 +1,37 @@
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { translations } from '../../web/src/foundation/dictionaries';
-import { bootThrough, openApp, screenshot, type OpenedApp } from './harness';
+import { bootThrough, openApp, paintedFrames, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
   await app?.close();
   app = null;
+});
+
+// One page at the default options for the cases that only read it or open and fill the
+// popover: each sets the width it needs, and the page is put back as booted after each.
+let shared: Promise<OpenedApp> | null = null;
+async function sharedPage(viewport: { width: number; height: number }): Promise<Page> {
+  shared ??= openApp();
+  const { page } = await shared;
+  await page.setViewportSize(viewport);
+  // The resize observers run before the frame after the resize is painted.
+  await paintedFrames(page, 2);
+  return page;
+}
+afterEach(async () => {
+  const page = shared && (await shared).page;
+  if (!page) return;
+  const search = page.locator('.production-location-search');
+  if ((await search.count()) > 0) await search.press('Escape');
+  expect(await page.locator('.production-location-popover').count()).toBe(0);
+  if ((await page.getAttribute('html', 'lang')) !== 'is') await page.locator('.language-selector__button[data-language="is"]').click();
+  expect(await page.getAttribute('html', 'lang')).toBe('is');
+});
+afterAll(async () => {
+  await (await shared)?.close();
+  shared = null;
 });
 
 interface TranslatedElement {
@@ -89,8 +114,8 @@ describe('unit selector', () => {
   });
 
   it('sits between the language selector and the live badge', async () => {
-    app = await openApp();
-    const order = await app.page.$eval('.top-bar', (bar) => [...bar.children].map((child) => child.className));
+    const page = await sharedPage({ width: 1280, height: 800 });
+    const order = await page.$eval('.top-bar', (bar) => [...bar.children].map((child) => child.className));
     expect(order.slice(1)).toEqual(['language-selector', 'language-selector unit-selector', 'live-badge']);
   });
 });
@@ -142,8 +167,7 @@ describe('location popover', () => {
   });
 
   it('labels itself in the current language', async () => {
-    app = await openApp();
-    const { page } = app;
+    const page = await sharedPage({ width: 1280, height: 800 });
     await page.locator('.language-selector__button[data-language="en"]').click();
     await page.locator('#location-name').click();
     expect(await page.locator('.production-location-popover').getAttribute('aria-label')).toBe('Choose location');
@@ -157,8 +181,7 @@ describe('location popover', () => {
     [700, 900, 448],
     [430, 900, 398],
   ])('lies over the content column below the name at %i×%i, %i px wide', async (width, height, popoverWidth) => {
-    app = await openApp({ viewport: { width, height } });
-    const { page } = app;
+    const page = await sharedPage({ width, height });
     await page.locator('#location-name').click();
     await page.locator('.production-location-search').fill('vik');
     const popover = await page.locator('.production-location-popover').boundingBox();
@@ -183,8 +206,7 @@ describe('selectors at narrow and wide windows', () => {
     [1280, 800],
     [430, 900],
   ])('keep the top bar inside the window at %i×%i', async (width, height) => {
-    app = await openApp({ viewport: { width, height } });
-    const { page } = app;
+    const page = await sharedPage({ width, height });
     for (const selector of ['.language-selector:not(.unit-selector)', '.unit-selector', '.live-badge']) {
       const found = await page.locator(selector).boundingBox();
       expect(found, selector).toBeTruthy();

@@ -3,9 +3,9 @@
 // fails, the place named for assistive technology, the layout holding where the
 // developer panel is open and at the page's narrowest width, and the valley fog
 // lying in the window however tall the page grows.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { animationsSettled, fixture, openApp, screenshot, type OpenedApp, uncaught } from './harness';
+import { animationsSettled, fixture, openApp, paintedFrames, screenshot, type OpenedApp, uncaught, type OpenAppOptions } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -18,6 +18,30 @@ afterEach(async () => {
   app = null;
   await fixture.reset();
 });
+
+/**
+ * One page for a block's cases at the same query, each at the width it needs; `restore`
+ * puts back after each case what the case changed, so they run in any order.
+ */
+function sharedPage(options: OpenAppOptions, restore: (page: Page) => Promise<void>): (viewport: { width: number; height: number }) => Promise<Page> {
+  let shared: Promise<OpenedApp> | null = null;
+  afterEach(async () => {
+    if (shared) await restore((await shared).page);
+  });
+  afterAll(async () => {
+    await (await shared)?.close();
+    shared = null;
+  });
+  return async (viewport) => {
+    shared ??= openApp(options);
+    const { page } = await shared;
+    await page.setViewportSize(viewport);
+    // The resize observers run before the frame after the resize is painted; transitions it started end.
+    await paintedFrames(page, 2);
+    await animationsSettled(page);
+    return page;
+  };
+}
 
 async function chooseAkureyri(page: Page): Promise<void> {
   await page.click('#location-name');
@@ -104,31 +128,41 @@ function measureHero(page: Page): Promise<BoxCheck> {
 }
 
 describe('the layout with the developer panel open', () => {
+  const developerPage = sharedPage({ query: 'developer=1' }, async (page) => {
+    if (await page.locator('#developer-panel').isVisible()) await page.click('#toggle-developer-panel');
+    await page.waitForSelector('#developer-panel[hidden]', { state: 'attached' });
+    // The case wrote stand-in names into the heading: the booted place goes back.
+    await page.evaluate(() => {
+      const scene = document.querySelector('#scene')!;
+      document.querySelector('#location-name')!.textContent = scene.getAttribute('data-requested-location-name') ?? scene.getAttribute('data-provider-location-name') ?? '';
+    });
+  });
+
   it.each([
     [800, 600],
     [1000, 700],
   ])('keeps every metric inside its card and the heading in whole words at %i × %i', async (width, height) => {
-    app = await openApp({ query: 'developer=1', viewport: { width, height } });
-    await app.page.click('#toggle-developer-panel');
-    await app.page.waitForSelector('#developer-panel:not([hidden])');
+    const page = await developerPage({ width, height });
+    await page.click('#toggle-developer-panel');
+    await page.waitForSelector('#developer-panel:not([hidden])');
     for (const name of ['Akureyri', 'Egilsstaðir']) {
-      await app.page.evaluate((place) => {
+      await page.evaluate((place) => {
         const heading = document.querySelector('#location-name')!;
         heading.textContent = place;
       }, name);
-      const check = await measureHero(app.page);
+      const check = await measureHero(page);
       expect(check, name).toEqual({ overflowing: [], brokenWords: [] });
     }
     // The panel does not cover the hero's buttons: it lies below them once scrolled to.
-    const toggle = await app.page.evaluate(() => {
+    const toggle = await page.evaluate(() => {
       const button = document.querySelector<HTMLElement>('#toggle-developer-panel')!;
       button.scrollIntoView({ block: 'start' });
       const box = button.getBoundingClientRect();
       return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) === button;
     });
     expect(toggle).toBe(true);
-    await app.page.evaluate(() => window.scrollTo(0, 0));
-    await screenshot(app.page, `hero-developer-panel-${width}x${height}`);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await screenshot(page, `hero-developer-panel-${width}x${height}`);
   });
 });
 
@@ -184,28 +218,35 @@ function expectInWindow(measured: { innerHeight: number; bands: BandBox[] }): vo
 }
 
 describe('the valley fog', () => {
+  const fogPage = sharedPage({ query: 'visualScene=fog' }, async (page) => {
+    await page.evaluate(() => {
+      document.querySelector('.stand-in-card')?.remove();
+      window.scrollTo(0, 0);
+    });
+  });
+
   it('lies in the window on a tall narrow window', async () => {
-    app = await openApp({ query: 'visualScene=fog', viewport: { width: 430, height: 900 } });
-    await app.page.waitForSelector('.fog-band-near-valley');
-    expectInWindow(await fogBands(app.page));
-    await screenshot(app.page, 'fog-430x900');
+    const page = await fogPage({ width: 430, height: 900 });
+    await page.waitForSelector('.fog-band-near-valley');
+    expectInWindow(await fogBands(page));
+    await screenshot(page, 'fog-430x900');
   });
 
   it('stays in the window below a tall card, scrolled or not, and shows no hard edge', async () => {
-    app = await openApp({ query: 'visualScene=fog', viewport: { width: 1280, height: 800 } });
-    await app.page.waitForSelector('.fog-band-near-valley');
-    await app.page.evaluate(() => {
+    const page = await fogPage({ width: 1280, height: 800 });
+    await page.waitForSelector('.fog-band-near-valley');
+    await page.evaluate(() => {
       const card = document.createElement('section');
       card.className = 'stand-in-card';
       card.style.height = '1400px';
       document.querySelector('.scene-content')!.append(card);
     });
     // The fog's transitions settle before it is looked at.
-    await animationsSettled(app.page);
-    expectInWindow(await fogBands(app.page));
-    await screenshot(app.page, 'fog-1280x800-tall-card');
-    await app.page.evaluate(() => window.scrollTo(0, 900));
-    expectInWindow(await fogBands(app.page));
-    expect(await app.page.evaluate(() => document.querySelector('#scene > .scene-layer.fog-layer')!.getBoundingClientRect().height)).toBe(800);
+    await animationsSettled(page);
+    expectInWindow(await fogBands(page));
+    await screenshot(page, 'fog-1280x800-tall-card');
+    await page.evaluate(() => window.scrollTo(0, 900));
+    expectInWindow(await fogBands(page));
+    expect(await page.evaluate(() => document.querySelector('#scene > .scene-layer.fog-layer')!.getBoundingClientRect().height)).toBe(800);
   });
 });
