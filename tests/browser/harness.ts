@@ -40,6 +40,11 @@
 //   animated scene); a single case can still choose with `reducedMotion` and `clock`.
 // - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
 //   contexts, never a browser of its own.
+// - `close()` keeps a page on the real clock without init scripts for the file's next
+//   test with the same viewport, motion and zone: it goes blank, and its listeners,
+//   routes, cookies, storage and permissions go. A test that installs the clock itself
+//   leaves its context closed instead. Anything else a test changes context-wide it
+//   undoes, or it opens its own context (`newAppContext`).
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
@@ -92,7 +97,8 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  // Ends this file's connection; the stack's Chromium serves the next file.
+  // Ends this file's connection (and its contexts); the stack's Chromium serves the next file.
+  idlePages.clear();
   await browser?.close();
   browser = null;
 });
@@ -193,11 +199,53 @@ export async function bootThrough(page: Page): Promise<void> {
   await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached', timeout: bootLimitMs });
 }
 
+// Pages a test closed, kept open on a blank document for the next test with the same
+// options: a new boot in a page that booted before costs about half the processor of one
+// in a fresh context, whose renderer starts cold. A page is kept only while nothing of
+// its test is left in it or its context: no test clock or fixed time, no init script,
+// route or listener; its cookies, storage and permissions are cleared.
+const idlePages = new Map<string, Page[]>();
+
+function reuseKey(options: OpenAppOptions): string | null {
+  if (options.context || options.fixedTime !== undefined || (options.clock ?? defaultClock) === 'test' || options.waitForBoot === 'held') return null;
+  if ((options.initScripts ?? []).length > 0) return null;
+  const viewport = options.viewport ?? { width: 1280, height: 800 };
+  return JSON.stringify([viewport.width, viewport.height, options.reducedMotion ?? motion, options.timezoneId ?? '']);
+}
+
+/** Leaves the page blank and clean for the next test with the same options, or closes its context. */
+async function release(page: Page, context: BrowserContext, key: string): Promise<void> {
+  // A test that installed the clock itself changed the context for good.
+  const clockless = await page.evaluate(() => !('__pwClock' in globalThis)).catch(() => false);
+  if (!clockless) {
+    await context.close();
+    return;
+  }
+  await page.evaluate(() => sessionStorage.clear()).catch(() => undefined);
+  // Leaving the app runs its shutdown: no timer of this test's page asks the services anything more.
+  await page.goto('about:blank');
+  page.removeAllListeners();
+  await page.unrouteAll({ behavior: 'ignoreErrors' });
+  await context.unrouteAll({ behavior: 'ignoreErrors' });
+  const session = await context.newCDPSession(page);
+  for (const origin of new Set([pageOrigin(), productionPageOrigin()])) await session.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
+  await session.detach();
+  await context.clearCookies();
+  await context.clearPermissions();
+  idlePages.set(key, [...(idlePages.get(key) ?? []), page]);
+}
+
 export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> {
-  const context = options.context ?? (await newAppContext(options));
+  const key = reuseKey(options);
+  const idle = key === null ? undefined : idlePages.get(key)?.pop();
+  const context = idle?.context() ?? options.context ?? (await newAppContext(options));
   const boot = options.waitForBoot ?? 'ready';
   if ((options.clock ?? defaultClock) === 'test' || boot === 'held') await installTestClock(context);
-  const page = await context.newPage();
+  const page = idle ?? (await context.newPage());
+  if (idle) {
+    // The test before may have resized the page.
+    await page.setViewportSize(options.viewport ?? { width: 1280, height: 800 });
+  }
   // Every wait of the test on this page: a state is waited for until only a hang is left.
   page.setDefaultTimeout(bootLimitMs);
   if (options.fixedTime !== undefined) await page.clock.setFixedTime(options.fixedTime);
@@ -231,6 +279,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
     errors,
     requestsSettled: () => (inFlight <= 0 ? Promise.resolve() : new Promise((resolve) => settled.push(resolve))),
     close: async () => {
+      if (key !== null) return release(page, context, key);
       await page.close();
       if (!options.context) await context.close();
     },
