@@ -1,8 +1,7 @@
 // The developer panel in a browser page: only with `developer=1`, its tabs, the
 // simulated weather its sliders publish, and its live place search.
-import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, openApp, paintedFrames, screenshot, type OpenedApp } from './harness';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fixture, openApp, screenshot, sharePage, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -15,28 +14,13 @@ afterEach(async () => {
   app = null;
 });
 
-// One developer page for the cases that open the panel, look and close it again: each
-// sets the width it needs, and the panel is put back as booted (closed, weather tab) after each.
-let shared: Promise<OpenedApp> | null = null;
-async function sharedPage(viewport: { width: number; height: number }): Promise<Page> {
-  shared ??= openApp({ query: 'developer=1' });
-  const { page } = await shared;
-  await page.setViewportSize(viewport);
-  // The resize observers run before the frame after the resize is painted.
-  await paintedFrames(page, 2);
-  return page;
-}
-afterEach(async () => {
-  const page = shared && (await shared).page;
-  if (!page) return;
+// One developer page for the cases that open the panel, look and close it again; after
+// each the panel is put back as booted (closed, weather tab).
+const sharedPage = sharePage({ query: 'developer=1' }, async (page) => {
   if ((await page.getAttribute('#developer-panel', 'data-active-hud-tab')) !== 'weather' && (await page.locator('#developer-panel').isVisible())) await page.click('#developer-tab-weather');
   if (await page.locator('#developer-panel').isVisible()) await page.click('#toggle-developer-panel');
   expect(await page.locator('#developer-panel').isHidden()).toBe(true);
   expect(await page.getAttribute('#developer-panel', 'data-active-hud-tab')).toBe('weather');
-});
-afterAll(async () => {
-  await (await shared)?.close();
-  shared = null;
 });
 
 async function sceneAttributes(opened: OpenedApp, names: string[]): Promise<Record<string, string | null>> {

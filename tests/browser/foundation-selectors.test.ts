@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { translations } from '../../web/src/foundation/dictionaries';
-import { bootThrough, openApp, paintedFrames, screenshot, type OpenedApp } from './harness';
+import { bootThrough, openApp, screenshot, sharePage, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -10,28 +10,13 @@ afterEach(async () => {
 });
 
 // One page at the default options for the cases that only read it or open and fill the
-// popover: each sets the width it needs, and the page is put back as booted after each.
-let shared: Promise<OpenedApp> | null = null;
-async function sharedPage(viewport: { width: number; height: number }): Promise<Page> {
-  shared ??= openApp();
-  const { page } = await shared;
-  await page.setViewportSize(viewport);
-  // The resize observers run before the frame after the resize is painted.
-  await paintedFrames(page, 2);
-  return page;
-}
-afterEach(async () => {
-  const page = shared && (await shared).page;
-  if (!page) return;
+// popover; after each the popover is closed and the language Icelandic again.
+const sharedPage = sharePage({}, async (page) => {
   const search = page.locator('.production-location-search');
   if ((await search.count()) > 0) await search.press('Escape');
   expect(await page.locator('.production-location-popover').count()).toBe(0);
   if ((await page.getAttribute('html', 'lang')) !== 'is') await page.locator('.language-selector__button[data-language="is"]').click();
   expect(await page.getAttribute('html', 'lang')).toBe('is');
-});
-afterAll(async () => {
-  await (await shared)?.close();
-  shared = null;
 });
 
 interface TranslatedElement {

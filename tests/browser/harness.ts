@@ -4,10 +4,11 @@
 // How a browser test is written (the suite must stay fast and green on a loaded
 // two-core machine):
 // - Boot once, check many. Every boot costs a page load and the staged start-up, so
-//   cases that read the same loaded page share one: open it in `beforeAll` (or one
-//   `it` walks through the cases one after another, as the journey tests do), and
-//   open a page of its own only for a case that needs other fixture answers, another
-//   viewport, query or clock. Every case keeps its own assertions.
+//   cases that read the same loaded page share one: `sharePage(options, restore)` gives
+//   each case the page at the width it needs and puts back after it what it changed
+//   (or one `it` walks through the cases one after another, as the journey tests do),
+//   and a case opens a page of its own only when it needs other fixture answers, a
+//   query, clock, stored state or a reload. Every case keeps its own assertions.
 // - Wait for states, never for time: no `waitForTimeout`, no sleeps, no
 //   `setTimeout(r, N)`. Wait for what the test means: an attribute
 //   (`page.waitForSelector('#x[data-state="ready"]')`), a text (`expect.poll`), a
@@ -38,6 +39,8 @@
 //   at its top, and its pages open without reduced motion and on the test clock (the
 //   boot then runs the rate probe's window at once instead of drawing 2.5 s of the
 //   animated scene); a single case can still choose with `reducedMotion` and `clock`.
+//   The scene gives up its animated form whenever frames come slowly, so a case that
+//   needs it animated pins its frames (`steadySixtyFramesPerSecond`, frame-clocks.ts).
 // - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
 //   contexts, never a browser of its own.
 // - `close()` keeps a page on the real clock without init scripts for the file's next
@@ -48,7 +51,7 @@
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { afterAll, beforeAll, inject } from 'vitest';
+import { afterAll, afterEach, beforeAll, inject } from 'vitest';
 import { motionProbeWindowMs } from '../../web/src/scene/frame-rate-probe';
 import { createFixtureClient } from '../support/fixture-client';
 import type { BrowserStack } from './global-setup';
@@ -229,6 +232,7 @@ async function release(page: Page, context: BrowserContext, key: string): Promis
   await context.unrouteAll({ behavior: 'ignoreErrors' });
   const session = await context.newCDPSession(page);
   for (const origin of new Set([pageOrigin(), productionPageOrigin()])) await session.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
+  await session.send('Network.clearBrowserCache');
   await session.detach();
   await context.clearCookies();
   await context.clearPermissions();
@@ -283,6 +287,31 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
       await page.close();
       if (!options.context) await context.close();
     },
+  };
+}
+
+/**
+ * One page for a block's cases with the same options, each at the width it needs (call it
+ * at the top of the file or block; the page opens with the first case that asks): after
+ * each case `restore` puts back what the case changed, so the cases run in any order.
+ */
+export function sharePage(options: OpenAppOptions, restore: (page: Page) => Promise<void>): (viewport: { width: number; height: number }) => Promise<Page> {
+  let shared: Promise<OpenedApp> | null = null;
+  afterEach(async () => {
+    if (shared) await restore((await shared).page);
+  });
+  afterAll(async () => {
+    await (await shared)?.close();
+    shared = null;
+  });
+  return async (viewport) => {
+    shared ??= openApp(options);
+    const { page } = await shared;
+    await page.setViewportSize(viewport);
+    // The resize observers run before the frame after the resize is painted; transitions it started end.
+    await paintedFrames(page, 2);
+    await animationsSettled(page);
+    return page;
   };
 }
 

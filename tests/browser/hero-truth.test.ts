@@ -3,9 +3,9 @@
 // fails, the place named for assistive technology, the layout holding where the
 // developer panel is open and at the page's narrowest width, and the valley fog
 // lying in the window however tall the page grows.
-import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { animationsSettled, fixture, openApp, paintedFrames, screenshot, type OpenedApp, uncaught, type OpenAppOptions } from './harness';
+import { animationsSettled, fixture, openApp, screenshot, sharePage, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -18,30 +18,6 @@ afterEach(async () => {
   app = null;
   await fixture.reset();
 });
-
-/**
- * One page for a block's cases at the same query, each at the width it needs; `restore`
- * puts back after each case what the case changed, so they run in any order.
- */
-function sharedPage(options: OpenAppOptions, restore: (page: Page) => Promise<void>): (viewport: { width: number; height: number }) => Promise<Page> {
-  let shared: Promise<OpenedApp> | null = null;
-  afterEach(async () => {
-    if (shared) await restore((await shared).page);
-  });
-  afterAll(async () => {
-    await (await shared)?.close();
-    shared = null;
-  });
-  return async (viewport) => {
-    shared ??= openApp(options);
-    const { page } = await shared;
-    await page.setViewportSize(viewport);
-    // The resize observers run before the frame after the resize is painted; transitions it started end.
-    await paintedFrames(page, 2);
-    await animationsSettled(page);
-    return page;
-  };
-}
 
 async function chooseAkureyri(page: Page): Promise<void> {
   await page.click('#location-name');
@@ -128,7 +104,7 @@ function measureHero(page: Page): Promise<BoxCheck> {
 }
 
 describe('the layout with the developer panel open', () => {
-  const developerPage = sharedPage({ query: 'developer=1' }, async (page) => {
+  const developerPage = sharePage({ query: 'developer=1' }, async (page) => {
     if (await page.locator('#developer-panel').isVisible()) await page.click('#toggle-developer-panel');
     await page.waitForSelector('#developer-panel[hidden]', { state: 'attached' });
     // The case wrote stand-in names into the heading: the booted place goes back.
@@ -218,7 +194,7 @@ function expectInWindow(measured: { innerHeight: number; bands: BandBox[] }): vo
 }
 
 describe('the valley fog', () => {
-  const fogPage = sharedPage({ query: 'visualScene=fog' }, async (page) => {
+  const fogPage = sharePage({ query: 'visualScene=fog' }, async (page) => {
     await page.evaluate(() => {
       document.querySelector('.stand-in-card')?.remove();
       window.scrollTo(0, 0);

@@ -3,8 +3,8 @@
 // panel over the hero, a collapsed card, re-mounting the dashboard, Alt+Down past a
 // hidden card and the journey panel at start-up. Each group boots one page.
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { animationsSettled, fixture, openApp, paintedFrames, screenshot, type OpenedApp, type OpenAppOptions } from './harness';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fixture, openApp, screenshot, sharePage, type OpenedApp } from './harness';
 import { box, brokenWords, cutBoxes, overlaps, scrollsSideways } from './layout-checks';
 
 let app: OpenedApp | null = null;
@@ -17,30 +17,6 @@ afterEach(async () => {
   await app?.close();
   app = null;
 });
-
-/**
- * One page for a block's cases at the same query, each at the width it needs; `restore`
- * puts back after each case what the case changed, so they run in any order.
- */
-function sharedPage(options: OpenAppOptions, restore: (page: Page) => Promise<void>): (viewport: { width: number; height: number }) => Promise<Page> {
-  let shared: Promise<OpenedApp> | null = null;
-  afterEach(async () => {
-    if (shared) await restore((await shared).page);
-  });
-  afterAll(async () => {
-    await (await shared)?.close();
-    shared = null;
-  });
-  return async (viewport) => {
-    shared ??= openApp(options);
-    const { page } = await shared;
-    await page.setViewportSize(viewport);
-    // The resize observers run before the frame after the resize is painted; transitions it started end.
-    await paintedFrames(page, 2);
-    await animationsSettled(page);
-    return page;
-  };
-}
 
 const cardsReady = ['forecast-panel', 'vegagerdin-panel', 'aurora-panel', 'warnings-panel', 'earth-panel', 'air-quality-panel'];
 
@@ -125,7 +101,7 @@ describe('the road weather card', () => {
 });
 
 describe('the fixed-route panel', () => {
-  const routePage = sharedPage({ query: 'developer=1&route=1' }, async (page) => {
+  const routePage = sharePage({ query: 'developer=1&route=1' }, async (page) => {
     if ((await page.getAttribute('.route-panel__collapse', 'aria-expanded')) === 'false') await page.click('.route-panel__collapse');
     expect(await page.getAttribute('.route-panel__collapse', 'aria-expanded')).toBe('true');
     await page.evaluate(() => window.scrollTo(0, 0));

@@ -2,7 +2,7 @@
 // lies low over the water, and the still form under legacy graphics.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { twentyFramesPerSecond } from './frame-clocks';
+import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
 import { animatedScene, openApp, screenshot, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
@@ -14,7 +14,8 @@ afterEach(async () => {
   app = null;
 });
 
-const day = { timezoneId: 'Atlantic/Reykjavik', fixedTime: '2026-12-16T12:00:00Z' } as const;
+// Steady frames keep the scene animated on a loaded machine (slow frames would give up the animated form).
+const day = { timezoneId: 'Atlantic/Reykjavik', fixedTime: '2026-12-16T12:00:00Z', initScripts: [steadySixtyFramesPerSecond] };
 
 const layer = '#scene > .master-scene > .fog-layer';
 

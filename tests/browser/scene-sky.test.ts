@@ -2,7 +2,7 @@
 // page, with the page's clock fixed in Iceland's time zone.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { twentyFramesPerSecond } from './frame-clocks';
+import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
 import { animatedScene, animationsSettled, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
@@ -15,7 +15,13 @@ afterEach(async () => {
 });
 
 // A clock time on 16 December (sunrise 11:18, sunset 15:30 in Reykjavík), or a whole instant.
-const at = (clock: string): OpenAppOptions => ({ timezoneId: 'Atlantic/Reykjavik', fixedTime: clock.includes('T') ? clock : `2026-12-16T${clock}:00Z` });
+// The frames come at a steady 60 a second, so the scene stays animated however loaded the
+// machine (it gives up its animated form when frames come slowly).
+const at = (clock: string): OpenAppOptions => ({
+  timezoneId: 'Atlantic/Reykjavik',
+  fixedTime: clock.includes('T') ? clock : `2026-12-16T${clock}:00Z`,
+  initScripts: [steadySixtyFramesPerSecond],
+});
 
 /** Counts writes of data-camera- attributes on #scene from the first parse on. */
 const cameraWriteLog = `
