@@ -4,7 +4,7 @@
 // Each suite runs in a process group of its own; when it ends (finished or out of time)
 // the whole group goes with it, so no fixture server, browser or page server it left
 // behind can hold a port or a processor the next suite needs. The three static checks run
-// side by side; every other suite runs alone.
+// side by side, and the fuzz targets beside the desktop suite; every other suite runs alone.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
@@ -33,8 +33,9 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   });
 }
 
-// `options.buffered`: the suite runs beside others, so its output is held and printed in
-// one block when it ends.
+// `options.buffered`: the suite runs beside others, so its output is held for `report` to
+// print in one block.
+const heldOutput = new Map();
 function run(name, command, args, options = {}) {
   const started = Date.now();
   const limitMs = options.timeoutMs ?? suiteLimitMs;
@@ -68,7 +69,7 @@ function run(name, command, args, options = {}) {
       // Whatever the suite left running (a server, a browser) goes with it.
       killGroup(child.pid, 'SIGKILL');
       running.delete(child);
-      if (options.buffered) process.stdout.write(held.join(''));
+      if (options.buffered) heldOutput.set(name, held.join(''));
       done({ status: timedOut ? 1 : (status ?? 1), stdout, seconds: (Date.now() - started) / 1000, timedOut });
     };
     child.on('error', (error) => {
@@ -81,6 +82,15 @@ function run(name, command, args, options = {}) {
 
 function record(name, passed, failed, seconds, timedOut = false, failures = []) {
   return { name, passed, failed, seconds, timedOut, failures };
+}
+
+/** Adds the results of suites that ran side by side, in order, each after its held output and failures. */
+function report(...side) {
+  for (const result of side) {
+    process.stdout.write(heldOutput.get(result.name) ?? '');
+    if (heldOutput.has(result.name)) for (const line of result.failures) console.log(line);
+    results.push(result);
+  }
 }
 
 async function vitestSuite(name, config, env = {}, options = {}) {
@@ -108,7 +118,7 @@ function firstLine(text) {
   return line.length > 300 ? `${line.slice(0, 300)}…` : line;
 }
 
-async function plainCountSuite(name, command, args, options) {
+async function plainCountSuite(name, command, args, options = {}) {
   const { status, stdout, seconds, timedOut } = await run(name, command, args, { ...options, capture: true });
   const match = [...stdout.matchAll(/^(\d+) passed, (\d+) failed/gm)].pop();
   if (timedOut || !match) return record(name, 0, 1, seconds, timedOut);
@@ -132,7 +142,6 @@ async function lintSuite() {
   const files = JSON.parse(readFileSync(output, 'utf8'));
   const faulty = files.filter((file) => file.errorCount + file.warningCount > 0);
   const lines = faulty.flatMap((file) => file.messages.map((message) => `${relative(process.cwd(), file.filePath)}:${message.line}:${message.column} ${message.ruleId ?? ''} ${message.message}`));
-  for (const line of lines) console.log(line);
   return record('lint', files.length - faulty.length, status !== 0 && faulty.length === 0 ? 1 : faulty.length, seconds, false, lines);
 }
 
@@ -147,12 +156,11 @@ async function layersSuite() {
     const path = violation.cycle ? [violation.from, ...violation.cycle.map((step) => step.name ?? step)].join(' → ') : `${violation.from} → ${violation.to}`;
     return `${violation.rule.name}: ${path}`;
   });
-  for (const line of lines) console.log(line);
   const faulty = new Set(summary.violations.map((violation) => violation.from)).size;
   return record('layers', summary.totalCruised - faulty, status !== 0 && faulty === 0 ? 1 : summary.violations.length, seconds, false, lines);
 }
 
-results.push(...(await Promise.all([typecheckSuite(), lintSuite(), layersSuite()])));
+report(...(await Promise.all([typecheckSuite(), lintSuite(), layersSuite()])));
 
 // 2. Page units, in UTC and in a zone far from Iceland (times must not depend on the device's zone).
 results.push(await vitestSuite('unit (UTC)', 'vitest.config.ts', { TZ: 'UTC' }));
@@ -166,11 +174,20 @@ if (existsSync('tools/scene-art/check.mjs')) results.push(await plainCountSuite(
 // files alone.
 results.push(await vitestSuite('browser', 'vitest.browser.config.ts', { FRERIN_REBUILD_TEST_DIST: '1', FRERIN_BROWSER_PART: 'parallel' }));
 results.push(await vitestSuite('browser (timing, alone)', 'vitest.browser.config.ts', { FRERIN_BROWSER_PART: 'solo' }));
-results.push(await vitestSuite('desktop', 'vitest.desktop.config.ts'));
+// The desktop suite drives one window at a time and keeps about one core busy; the fuzz
+// targets (which run for a fixed time each) take the rest beside it.
+const native = existsSync('build/native/CTestTestfile.cmake');
+const fuzzJobs = String(Math.max(1, Math.min(2, availableParallelism() - 1)));
+const [desktop, fuzz] = await Promise.all([
+  vitestSuite('desktop', 'vitest.desktop.config.ts'),
+  native ? plainCountSuite('fuzz (replay + 10 s)', 'node', ['tools/fuzz.mjs', '--seconds', '10', '--jobs', fuzzJobs], { buffered: true }) : null,
+]);
+results.push(desktop);
 
 // 5. Native: the plain build (every suite, window tests included), then the relay and host
-// unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz
-// targets of the sanitizer build (each corpus replayed, each target run for 10 s).
+// unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets
+// of the sanitizer build (each corpus replayed, each target run for 10 s) ran beside the
+// desktop suite.
 async function ctestSuite(name, dir) {
   if (!existsSync(`${dir}/CTestTestfile.cmake`)) return record(name, 0, 1, 0);
   const junit = `${reports}/${name.replace(/\W+/g, '-')}.xml`;
@@ -185,10 +202,10 @@ async function ctestSuite(name, dir) {
   const names = [...xml.matchAll(/<testcase name="([^"]*)"[^>]*status="fail"/g)].map((match) => match[1]);
   return record(name, total - failed - skipped, status !== 0 && failed === 0 ? 1 : failed, seconds, false, names);
 }
-if (existsSync('build/native/CTestTestfile.cmake')) {
+if (native) {
   results.push(await ctestSuite('native (ctest)', 'build/native'));
   results.push(await ctestSuite('native (sanitizers)', 'build/native-sanitize'));
-  results.push(await plainCountSuite('fuzz (replay + 10 s)', 'node', ['tools/fuzz.mjs', '--seconds', '10']));
+  report(fuzz);
 }
 
 console.log('\n=== summary ===');
