@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
       << "  static constexpr EmbeddedTable table{std::span<const EmbeddedFile>(kFiles, " << entries.size() << ")};\n"
       << "  return table;\n}\n\n}  // namespace frerin::host\n";
 
+  // The same table as last time leaves the file alone: a page built again to the same bytes
+  // then recompiles and relinks nothing.
+  if (const auto previous = read_file(output); previous && *previous == out.str()) return 0;
   std::ofstream file(output, std::ios::binary | std::ios::trunc);
   file << out.str();
   if (!file) {
