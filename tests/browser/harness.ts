@@ -119,6 +119,8 @@ export function animatedScene(): void {
   defaultClock = 'test';
 }
 
+const defaultViewport = { width: 1280, height: 800 };
+
 export interface AppContextOptions {
   viewport?: { width: number; height: number };
   reducedMotion?: 'reduce' | 'no-preference';
@@ -129,7 +131,7 @@ export interface AppContextOptions {
 /** A context on this worker's Chromium with the pages' defaults: 1280×800, Icelandic, this file's motion. */
 export async function newAppContext(options: AppContextOptions = {}): Promise<BrowserContext> {
   return (await getBrowser()).newContext({
-    viewport: options.viewport ?? { width: 1280, height: 800 },
+    viewport: options.viewport ?? defaultViewport,
     reducedMotion: options.reducedMotion ?? motion,
     locale: 'is-IS',
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
@@ -212,7 +214,7 @@ const idlePages = new Map<string, Page[]>();
 function reuseKey(options: OpenAppOptions): string | null {
   if (options.context || options.fixedTime !== undefined || (options.clock ?? defaultClock) === 'test' || options.waitForBoot === 'held') return null;
   if ((options.initScripts ?? []).length > 0) return null;
-  const viewport = options.viewport ?? { width: 1280, height: 800 };
+  const viewport = options.viewport ?? defaultViewport;
   return JSON.stringify([viewport.width, viewport.height, options.reducedMotion ?? motion, options.timezoneId ?? '']);
 }
 
@@ -248,7 +250,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
   const page = idle ?? (await context.newPage());
   if (idle) {
     // The test before may have resized the page.
-    await page.setViewportSize(options.viewport ?? { width: 1280, height: 800 });
+    await page.setViewportSize(options.viewport ?? defaultViewport);
   }
   // Every wait of the test on this page: a state is waited for until only a hang is left.
   page.setDefaultTimeout(bootLimitMs);
