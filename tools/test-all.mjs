@@ -93,23 +93,23 @@ function report(...side) {
   }
 }
 
-async function vitestSuite(name, config, env = {}, options = {}) {
+async function vitestSuite(name, config, env = {}) {
   const output = `${reports}/${name.replace(/\W+/g, '-')}.json`;
   rmSync(output, { force: true });
-  const { status, seconds, timedOut } = await run(name, 'npx', ['vitest', 'run', '--config', config, '--reporter=default', '--reporter=json', `--outputFile.json=${output}`], { ...options, env });
+  const { status, seconds, timedOut } = await run(name, 'npx', ['vitest', 'run', '--config', config, '--reporter=default', '--reporter=json', `--outputFile.json=${output}`], { env });
   if (timedOut || !existsSync(output)) return record(name, 0, 1, seconds, timedOut);
-  const report = JSON.parse(readFileSync(output, 'utf8'));
+  const json = JSON.parse(readFileSync(output, 'utf8'));
   // A file that fails to load, or whose hook fails (its tests then show as skipped), has
   // no failed test but a failed file: each such file is one failure of its own.
-  const brokenFiles = report.testResults.filter((file) => file.status === 'failed' && !file.assertionResults.some((test) => test.status === 'failed'));
-  const failed = report.numFailedTests + brokenFiles.length;
+  const brokenFiles = json.testResults.filter((file) => file.status === 'failed' && !file.assertionResults.some((test) => test.status === 'failed'));
+  const failed = json.numFailedTests + brokenFiles.length;
   const lines = [];
-  for (const file of report.testResults) {
+  for (const file of json.testResults) {
     const where = relative(process.cwd(), file.name);
     for (const test of file.assertionResults.filter((one) => one.status === 'failed')) lines.push(`${where} > ${test.fullName}: ${firstLine(test.failureMessages?.[0])}`);
     if (brokenFiles.includes(file)) lines.push(`${where}: ${firstLine(file.message)}`);
   }
-  return record(name, report.numPassedTests, status !== 0 && failed === 0 ? 1 : failed, seconds, false, lines);
+  return record(name, json.numPassedTests, status !== 0 && failed === 0 ? 1 : failed, seconds, false, lines);
 }
 
 /** The first line of a failure, short enough for the summary. */

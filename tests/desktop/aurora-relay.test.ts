@@ -1,28 +1,14 @@
 // The aurora card in the program's window: its three resources go through the relay
 // command `fetch_aurora_json` to the fixture services, and the card shows them live.
-import { afterAll, describe, expect, it } from 'vitest';
-import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
+import { describe, expect, it } from 'vitest';
+import { desktop, fixture, shareProgram } from './webdriver';
 
 const kpPath = '/products/noaa-planetary-k-index.json';
 const forecastPath = '/products/noaa-planetary-k-index-forecast.json';
 const weatherQuery =
   'latitude=64.1466&longitude=-21.9426&current=cloud_cover%2Cis_day&hourly=cloud_cover%2Cis_day&daily=sunrise%2Csunset&timezone=auto&forecast_days=2';
 
-let app: DesktopSession | null = null;
-
-/**
- * The program, opened by the file's first test (after its fixture reset, as every other
- * desktop test opens it) and shared by the file's tests; afterAll closes it.
- */
-async function program(): Promise<DesktopSession> {
-  app ??= await openDesktopApp();
-  return app;
-}
-
-afterAll(async () => {
-  await app?.close();
-  app = null;
-});
+const program = shareProgram();
 
 describe.skipIf(desktop().skip !== '')('aurora card through the relay', () => {
   it('loads K index, forecast and weather through the relay and shows them live', async () => {

@@ -1,9 +1,9 @@
 // The IMO XML forecast through the relay command `fetch_imo_xml` in the desktop
 // window: the body the page receives parses into the same forecast points as the
 // service's own answer to the same query (what the proxy path hands on).
-import { afterAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { ImoForecastXmlParser } from '../../web/src/weather/imo-forecast-xml-parser';
-import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
+import { desktop, fixture, shareProgram, type DesktopSession } from './webdriver';
 
 // Korpa, a station of the location catalogue.
 const query = 'op_w=xml&type=forec&lang=is&view=xml&ids=1475';
@@ -13,21 +13,7 @@ interface BridgeAnswer {
   value: { status: number; content_type: string | null; body: string };
 }
 
-let app: DesktopSession | null = null;
-
-/**
- * The program, opened by the file's first test (after its fixture reset, as every other
- * desktop test opens it) and shared by the file's tests; afterAll closes it.
- */
-async function program(): Promise<DesktopSession> {
-  app ??= await openDesktopApp();
-  return app;
-}
-
-afterAll(async () => {
-  await app?.close();
-  app = null;
-});
+const program = shareProgram();
 
 beforeEach(async () => {
   await fixture.reset();
@@ -89,7 +75,6 @@ describe.skipIf(desktop().skip !== '')('IMO XML forecast through the relay comma
   });
 
   it('passes a failing service answer through unjudged', async () => {
-
     const session = await program();
     await fixture.script({ path: '/', query, status: 503, headers: { 'content-type': 'text/html' }, body: '<h1>Þjónusta ekki tiltæk</h1>' });
     const answer = await invokeFromPage(session, 'fetch_imo_xml', { query });

@@ -1,30 +1,16 @@
 // The road-network source in the desktop window: its transport goes through the
 // relay command `fetch_vegagerdin_json` with resource "road-geometry", and the
 // pages it gets are the fixture road network's own answers to the same queries.
-import { afterAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadSegmentQueryResult } from '../../web/src/route-matching/road-network-source';
 import { answerQuery, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';
-import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
+import { desktop, fixture, shareProgram } from './webdriver';
 
 const BOX = { minLongitude: -21.8, minLatitude: 64.05, maxLongitude: -21.6, maxLatitude: 64.12 };
 const PAGE_SIZE = 40;
 
-let app: DesktopSession | null = null;
-
-/**
- * The program, opened by the file's first test (after its fixture reset, as every other
- * desktop test opens it) and shared by the file's tests; afterAll closes it.
- */
-async function program(): Promise<DesktopSession> {
-  app ??= await openDesktopApp();
-  return app;
-}
-
-afterAll(async () => {
-  await app?.close();
-  app = null;
-});
+const program = shareProgram();
 
 beforeEach(async () => {
   await fixture.reset();

@@ -1,14 +1,14 @@
 // A journey route's road-section attributions in the desktop window: the source
 // reaches the fixture road network through the relay command, and the answer is
 // the same as the same run in node against the service's own pages.
-import { afterAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { JourneyRoute } from '../../web/src/journey/journey-types';
 import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../web/src/route-matching/attribution-resolver';
 import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/road-network-source';
 import { answerQuery, DEFAULT_NETWORK, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';
-import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
+import { desktop, fixture, shareProgram } from './webdriver';
 
 const network = generateRoadNetwork(DEFAULT_NETWORK);
 const route: JourneyRoute = {
@@ -20,21 +20,7 @@ const route: JourneyRoute = {
   estimatedDurationSeconds: 3000,
 };
 
-let app: DesktopSession | null = null;
-
-/**
- * The program, opened by the file's first test (after its fixture reset, as every other
- * desktop test opens it) and shared by the file's tests; afterAll closes it.
- */
-async function program(): Promise<DesktopSession> {
-  app ??= await openDesktopApp();
-  return app;
-}
-
-afterAll(async () => {
-  await app?.close();
-  app = null;
-});
+const program = shareProgram();
 
 beforeEach(async () => {
   await fixture.reset();

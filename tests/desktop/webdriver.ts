@@ -3,7 +3,7 @@
 // screenshots kept as artefacts.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { beforeAll, inject } from 'vitest';
+import { afterAll, beforeAll, inject } from 'vitest';
 import { createFixtureClient } from '../support/fixture-client';
 
 export const artifactsDir = resolve('build/artifacts/desktop');
@@ -171,6 +171,19 @@ export async function openDesktopApp(query = '', options: { relayTimeoutMs?: num
     throw withDriverLog(error);
   }
   return session;
+}
+
+/**
+ * One program for a file's tests: the first test that asks opens it (after the file's
+ * fixture reset, as every other desktop test opens its program), and it closes after the file.
+ */
+export function shareProgram(): () => Promise<DesktopSession> {
+  let app: DesktopSession | null = null;
+  afterAll(async () => {
+    await app?.close();
+    app = null;
+  });
+  return async () => (app ??= await openDesktopApp());
 }
 
 /** The error with the driver log's last lines: why a program did not start or boot is there. */
