@@ -56,9 +56,17 @@ test: build
 fuzz: native-sanitize
 	node tools/fuzz.mjs --seconds $(FUZZ_SECONDS)
 
+# Every bench runs, even after one fails; then the run fails naming each that failed
+# (a bench the build should have made and did not counts as failed).
+NATIVE_BENCHES := $(NATIVE_BUILD)/bench/frerin_relay_bench $(NATIVE_BUILD)/tests/host/frerin_host_bench
 bench: build
-	@for bench in tools/bench/*.mjs; do [ -f "$$bench" ] && node "$$bench"; done; true
-	@for bin in $(NATIVE_BUILD)/bench/frerin_relay_bench $(NATIVE_BUILD)/src/host/frerin_host_bench $(NATIVE_BUILD)/tests/host/frerin_host_bench; do [ -x "$$bin" ] && "$$bin"; done; true
+	@failed=(); \
+	for bench in tools/bench/*.mjs; do node "$$bench" || failed+=("$$bench"); done; \
+	for bin in $(NATIVE_BENCHES); do \
+		if [ -x "$$bin" ]; then "$$bin" || failed+=("$$bin"); else echo "$$bin: not built"; failed+=("$$bin"); fi; \
+	done; \
+	if [ $${#failed[@]} -gt 0 ]; then echo "Benches failed: $${failed[*]}"; exit 1; fi; \
+	echo "Every bench passed."
 
 clean:
 	rm -rf build dist

@@ -3,7 +3,7 @@
 // services, tester page, production page, one Chromium every file of the worker
 // connects to): scripted answers never cross files, and no file pays a browser start.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import type { TestProject } from 'vitest/node';
@@ -11,9 +11,28 @@ import { startFixtureServer } from '../../tools/fixture-services/server.mjs';
 import { startPageServer } from '../../tools/page-server/serve.mjs';
 import { browserStackCount } from './stacks';
 
-/** The first stack's fixture port; the others take free ports. */
-export const fixturePort = Number(process.env.FRERIN_FIXTURE_PORT ?? '47810');
 export const testDist = resolve(process.env.FRERIN_TEST_DIST ?? 'build/dist-test');
+/** The fixture origin the first stack's page was last built against. */
+const builtOriginFile = `${testDist}.fixture-origin`;
+
+/**
+ * The first stack's fixture services: on FRERIN_FIXTURE_PORT when set; else on the port
+ * its built page points at while that port is free (a later part of the run keeps the
+ * build), else on any free port (the page is then built afresh). Every other stack takes
+ * a free port.
+ */
+async function startFirstFixture(): Promise<{ origin: string; close(): Promise<void> }> {
+  if (process.env.FRERIN_FIXTURE_PORT) return startFixtureServer({ port: Number(process.env.FRERIN_FIXTURE_PORT) });
+  const built = existsSync(builtOriginFile) ? Number(new URL(readFileSync(builtOriginFile, 'utf8').trim()).port) : 0;
+  if (built > 0) {
+    try {
+      return await startFixtureServer({ port: built });
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== 'EADDRINUSE') throw error;
+    }
+  }
+  return startFixtureServer({ port: 0 });
+}
 
 export interface BrowserStack {
   fixtureOrigin: string;
@@ -40,15 +59,17 @@ export default async function setup(project: TestProject): Promise<() => Promise
   const closers: Array<() => Promise<void>> = [];
   const stacks: BrowserStack[] = [];
   for (let index = 0; index < browserStackCount(); index += 1) {
-    const fixture = await startFixtureServer({ port: index === 0 ? fixturePort : 0 });
+    const fixture = index === 0 ? await startFirstFixture() : await startFixtureServer({ port: 0 });
     closers.push(() => fixture.close());
     // The first stack keeps the plain paths (the build-output test reads them); the page
-    // bakes its fixture origin, so a stack on a free port always builds afresh.
+    // bakes its fixture origin, so a page built for another origin is built afresh.
     const dist = index === 0 ? testDist : `${testDist}-s${index}`;
     const dists = { tester: dist, production: `${dist}-production` };
+    const current = index === 0 && existsSync(builtOriginFile) && readFileSync(builtOriginFile, 'utf8').trim() === fixture.origin;
     for (const [profile, path] of Object.entries(dists)) {
-      if (index > 0 || !existsSync(resolve(path, 'index.html')) || process.env.FRERIN_REBUILD_TEST_DIST === '1') build(path, profile, fixture.origin);
+      if (!current || !existsSync(resolve(path, 'index.html')) || process.env.FRERIN_REBUILD_TEST_DIST === '1') build(path, profile, fixture.origin);
     }
+    if (index === 0) writeFileSync(builtOriginFile, `${fixture.origin}\n`);
     const page = await startPageServer({ port: 0, dist: dists.tester, serviceBase: fixture.origin, env: {} });
     const productionPage = await startPageServer({ port: 0, dist: dists.production, serviceBase: fixture.origin, env: {} });
     closers.push(() => page.close(), () => productionPage.close());

@@ -28,6 +28,13 @@
 //   real time.) The page's Date then runs a little ahead of the machine's. A page on
 //   the real clock (the default) keeps the browser's own timers: the test clock's
 //   bookkeeping slows pages that run much script, such as a journey's route matching.
+// - A test that sets a state the page also writes (an attribute of #scene, say) first
+//   waits until the page has stopped writing it, or a late write on a slow page undoes
+//   the test's: a state a service answer writes, after that answer (`auroraLoaded`
+//   before setting the aurora score). A state the page writes again on every render
+//   (the sky phase and `data-time`: a scene render follows each resize of the scene
+//   while the cards fill in) is never set by hand: the test moves it with the page's
+//   own control (the phase button), so the page's later writes agree with it.
 // - Limits only a hang reaches: the defaults here and in vitest.browser.config.ts
 //   are far above what a loaded two-core machine needs; a test sets no tighter one.
 // - A test that judges speed (frames per second, milliseconds) belongs in
@@ -345,6 +352,14 @@ export async function holdClock(page: Page): Promise<void> {
     // The clock ran on between the reading and the pause, and stands paused a little later: hold it there.
     await page.clock.pauseAt(await pageNow());
   }
+}
+
+/**
+ * Waits until the aurora card's first live load has published its score on #scene (or
+ * failed): a score the test sets before that, the answer overwrites.
+ */
+export async function auroraLoaded(page: Page): Promise<void> {
+  await page.waitForSelector('#scene:is([data-aurora-status="ready"], [data-aurora-status="error"])', { state: 'attached', timeout: bootLimitMs });
 }
 
 /**

@@ -51,25 +51,30 @@ describe('page shell', () => {
     ['no-preference', 900],
     ['reduce', 0],
   ] as const)('fades the hero card to night (%s motion: %i ms)', async (reducedMotion, expectedMs) => {
-    // No weather provider and a finished boot: nothing else writes the sky phase while the fade is sampled.
-    // A summer afternoon, so the sun has the sky at day before the switch, whatever the hour of the run.
+    // A summer afternoon, so the sun has the sky at day before the steps, whatever the hour of the run.
     app = await openApp({ reducedMotion, query: 'provider=off', fixedTime: '2026-06-21T13:00:00Z' });
-    const transition = await app.page.$eval('.hero-card', (card) => {
+    const { page } = app;
+    const transition = await page.$eval('.hero-card', (card) => {
       const style = getComputedStyle(card);
       return { properties: style.transitionProperty, durations: style.transitionDuration };
     });
     const durations = transition.durations.split(',').map((value) => Number.parseFloat(value) * (value.trim().endsWith('ms') ? 1 : 1000));
     expect(Math.max(...durations)).toBeCloseTo(expectedMs, 0);
     // Gradients themselves do not interpolate: the card and the front ridge must still pass through in-between colours.
-    const backgrounds = () =>
-      app!.page.evaluate(() => ['.hero-card', '.mountain-front'].map((selector) => getComputedStyle(document.querySelector(selector)!).backgroundImage));
+    const backgrounds = () => page.evaluate(() => ['.hero-card', '.mountain-front'].map((selector) => getComputedStyle(document.querySelector(selector)!).backgroundImage));
     // The silhouettes give way to the master scene once it is up; keep them shown for the check.
-    await app.page.$eval('.horizon', (horizon) => ((horizon as HTMLElement).style.display = 'block'));
+    await page.$eval('.horizon', (horizon) => ((horizon as HTMLElement).style.display = 'block'));
+    // The phase button moves the sky, so the page's own renders (one follows every resize
+    // of the scene while the cards fill in) write the phase the test chose. Day, then sunset.
+    await page.click('#toggle-time');
+    await page.waitForSelector('#scene[data-sky-phase="sunset"][data-time="day"]', { state: 'attached' });
+    await animationsSettled(page);
     const before = await backgrounds();
     let midway: string[] | null = null;
-    // Switch and hold the transitions halfway in one step, so a busy page cannot make the sample late.
-    await app.page.evaluate((half) => {
-      document.querySelector('#scene')!.setAttribute('data-time', 'night');
+    // To twilight, the first phase of the night, and hold the transitions halfway in one
+    // step, so a busy page cannot make the sample late.
+    await page.evaluate((half) => {
+      document.querySelector<HTMLElement>('#toggle-time')!.click();
       if (half <= 0) return;
       for (const selector of ['.hero-card', '.mountain-front']) {
         const element = document.querySelector(selector)!;
@@ -80,17 +85,18 @@ describe('page shell', () => {
         }
       }
     }, expectedMs / 2);
+    expect(await page.getAttribute('#scene', 'data-time')).toBe('night');
     if (expectedMs > 0) {
       midway = await backgrounds();
-      await app.page.evaluate(() => document.getAnimations().forEach((animation) => animation.play()));
+      await page.evaluate(() => document.getAnimations().forEach((animation) => animation.play()));
     }
-    await animationsSettled(app.page);
+    await animationsSettled(page);
     const after = await backgrounds();
     after.forEach((value, index) => expect(value).not.toBe(before[index]));
     midway?.forEach((value, index) => {
       expect(value).not.toBe(before[index]);
       expect(value).not.toBe(after[index]);
     });
-    if (reducedMotion === 'no-preference') await screenshot(app.page, 'page-shell-night');
+    if (reducedMotion === 'no-preference') await screenshot(page, 'page-shell-night');
   });
 });

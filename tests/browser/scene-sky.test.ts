@@ -3,7 +3,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { animatedScene, animationsSettled, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+import { animatedScene, animationsSettled, auroraLoaded, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
 animatedScene();
@@ -84,6 +84,7 @@ describe('aurora ribbons', () => {
   it('show at 23:00 with a published score of 60, in the upper sky', async () => {
     app = await openApp(at('23:00'));
     const { page } = app;
+    await auroraLoaded(page);
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
     await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-state="visible"]');
     const isLegacy = await legacy(page);
@@ -104,6 +105,7 @@ describe('aurora ribbons', () => {
   it('stay away at 12:00 whatever the score says', async () => {
     app = await openApp(at('12:00'));
     const { page } = app;
+    await auroraLoaded(page);
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
     await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-reason="daylight"]');
     expect(await aurora(page)).toMatchObject({ state: 'hidden', intensity: '0.00' });
@@ -131,6 +133,7 @@ describe('still forms', () => {
     app = await openApp({ ...at('23:00'), initScripts: [twentyFramesPerSecond] });
     const { page } = app;
     await page.waitForSelector('#scene[data-graphics-profile="legacy"]');
+    await auroraLoaded(page);
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
     await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-ribbon-count="3"]');
     await page.clock.runFor(200);
@@ -159,6 +162,7 @@ describe('still forms', () => {
   it('under reduced motion nothing runs in the master scene and the camera writes nothing on #scene', async () => {
     app = await openApp({ ...at('23:00'), reducedMotion: 'reduce', initScripts: [cameraWriteLog] });
     const { page } = app;
+    await auroraLoaded(page);
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
     await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-state="visible"]');
     const before = await page.evaluate(() => (window as unknown as { __cameraWrites: number }).__cameraWrites);

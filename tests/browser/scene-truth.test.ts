@@ -9,7 +9,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
 import { steadySixtyFramesPerSecond as steadyFrames, twentyFramesPerSecond } from './frame-clocks';
-import { animatedScene, artifactsDir, fixture, openApp, type OpenedApp } from './harness';
+import { animatedScene, artifactsDir, auroraLoaded, fixture, openApp, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
 animatedScene();
@@ -183,6 +183,7 @@ describe('the scene tells the truth', () => {
     page.setDefaultTimeout(90_000);
     await page.waitForSelector('#scene > .master-scene[data-lighting-phase="night"]');
     expect(await page.getAttribute('#scene', 'data-sky-phase')).toBe('night');
+    await auroraLoaded(page);
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '0'));
     await page.waitForSelector('.aurora-visual-layer[data-aurora-visual-state="hidden"]');
     await transitionsSettled(page, '#scene > .master-scene > .aurora-visual-layer');

@@ -3,6 +3,7 @@
 // WebKitWebDriver, which starts the program anew for each session.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer, type AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { TestProject } from 'vitest/node';
@@ -18,6 +19,8 @@ export interface DesktopContext {
   openedLinksFile: string;
   /** What WebKitWebDriver and the programs it starts write: a failed start is explained there. */
   driverLog: string;
+  /** libfaketime's preload library, for a program started at a fixed instant; empty when not installed. */
+  fakeTimeLibrary: string;
 }
 
 declare module 'vitest' {
@@ -27,9 +30,30 @@ declare module 'vitest' {
 }
 
 const configPath = resolve(process.env.FRERIN_DESKTOP_TEST_CONFIG ?? 'build/native/tests/app/desktop-test.json');
-const driverPort = Number(process.env.FRERIN_DESKTOP_DRIVER_PORT ?? '47814');
+/** FRERIN_DESKTOP_DRIVER_PORT, or (0) a free port found at start. */
+const driverPortSetting = Number(process.env.FRERIN_DESKTOP_DRIVER_PORT ?? '0');
 /** How long Xvfb and the driver may take to start: far above a loaded two-core machine, so only a hang reaches it. */
 const startLimitMs = 60_000;
+
+function findFakeTimeLibrary(): string {
+  for (const dir of ['/usr/lib/x86_64-linux-gnu', '/usr/lib/aarch64-linux-gnu', '/usr/lib']) {
+    const library = join(dir, 'faketime', 'libfaketime.so.1');
+    if (existsSync(library)) return library;
+  }
+  return '';
+}
+
+/** A loopback port nothing listens on (the moment it is asked). */
+function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as AddressInfo;
+      server.close(() => done(port));
+    });
+  });
+}
 
 function onPath(program: string): boolean {
   return spawnSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' }).status === 0;
@@ -122,7 +146,10 @@ function installStandInBrowser(root: string): string {
 export default async function setup(project: TestProject): Promise<(() => Promise<void>) | void> {
   const missing = ['Xvfb', 'WebKitWebDriver'].filter((program) => !onPath(program));
   if (missing.length > 0) {
-    project.provide('desktop', { skip: `${missing.join(' and ')} not installed`, program: '', driverOrigin: '', fixtureOrigin: '', openedLinksFile: '', driverLog: '' });
+    const skip = `${missing.join(' and ')} not installed`;
+    // The runner fails a suite that ran no test; this says why.
+    console.warn(`desktop suite: every test skipped, ${skip} (make deps installs them)`);
+    project.provide('desktop', { skip, program: '', driverOrigin: '', fixtureOrigin: '', openedLinksFile: '', driverLog: '', fakeTimeLibrary: '' });
     return;
   }
   if (!existsSync(configPath)) throw new Error(`${configPath} is missing: build the native project first (make native)`);
@@ -174,10 +201,22 @@ export default async function setup(project: TestProject): Promise<(() => Promis
     };
     const driverLog = join(root, 'driver.log');
     const logFd = openSync(driverLog, 'a');
-    driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: ['ignore', logFd, logFd], env, detached: true });
-    const driverOrigin = `http://127.0.0.1:${driverPort}`;
-    await waitForDriver(driverOrigin, driver, driverLog);
-    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin, openedLinksFile, driverLog });
+    // WebKitWebDriver takes no port 0: it gets a port free a moment ago, and another if
+    // something took that one before it could listen.
+    let driverOrigin = '';
+    for (let attempt = 1; ; attempt += 1) {
+      const port = driverPortSetting || (await freePort());
+      driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', logFd, logFd], env, detached: true });
+      driverOrigin = `http://127.0.0.1:${port}`;
+      try {
+        await waitForDriver(driverOrigin, driver, driverLog);
+        break;
+      } catch (error) {
+        await stopGroup(driver);
+        if (driverPortSetting || attempt === 3) throw error;
+      }
+    }
+    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin, openedLinksFile, driverLog, fakeTimeLibrary: findFakeTimeLibrary() });
   } catch (error) {
     await teardown();
     throw error;

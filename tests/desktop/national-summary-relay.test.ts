@@ -7,9 +7,10 @@ import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriv
 const hourPath = '/weather/observations/aws/hour';
 const tenMinutePath = '/weather/observations/aws/10min';
 
-// The stations' first hourly rows of the day come at 01:00 UTC; before that the card rightly falls back.
-const minutesSinceMidnight = Math.floor((Date.now() % 86_400_000) / 60_000);
-const today = new Date().toISOString().slice(0, 10);
+// The stations' first hourly rows of the day come at 01:00 UTC, and before that the card
+// rightly falls back: the window runs at midday of a fixed day, whatever the hour of the run.
+const midday = '2026-12-16T12:00:00Z';
+const today = midday.slice(0, 10);
 
 let app: DesktopSession | null = null;
 
@@ -24,8 +25,8 @@ afterEach(async () => {
 });
 
 describe.skipIf(desktop().skip !== '')('national summary through the relay', () => {
-  it.skipIf(minutesSinceMidnight < 70)('shows the IMO summary from the stations of every region', async () => {
-    app = await openDesktopApp();
+  it('shows the IMO summary from the stations of every region', async () => {
+    app = await openDesktopApp('', { at: midday });
     await app.waitFor(`return document.querySelector('#national-summary-panel')?.getAttribute('data-status') === 'ready';`);
     const card = await app.execute<Record<string, unknown>>(`
       const root = document.querySelector('#national-summary-panel');

@@ -1,8 +1,9 @@
 // What a desktop test needs: a W3C WebDriver session on the program (started by
 // WebKitWebDriver with "--automation"), the fixture services it talks to, and
 // screenshots kept as artefacts.
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, inject } from 'vitest';
 import { createFixtureClient } from '../support/fixture-client';
 
@@ -50,10 +51,14 @@ export interface Element {
 export class DesktopSession {
   private constructor(readonly id: string) {}
 
-  /** Starts the program under the driver (with `args` after its own flag); its window already shows the embedded page. */
-  static async start(args: string[] = []): Promise<DesktopSession> {
+  /**
+   * Starts the program under the driver (with `args` after its own flag); its window already
+   * shows the embedded page. `at`: the program's wall clock starts at that instant (see `clockedProgram`).
+   */
+  static async start(args: string[] = [], at?: string | number | Date): Promise<DesktopSession> {
+    const binary = at === undefined ? desktop().program : clockedProgram(new Date(at));
     const created = await command<{ sessionId: string }>('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: desktop().program, args: ['--automation', ...args] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } } },
     }).catch((error: unknown) => {
       throw withDriverLog(error);
     });
@@ -153,11 +158,32 @@ export class DesktopSession {
 }
 
 /**
- * Opens the program (the page with `query`, text without "?", when given) and waits until
- * the page's boot has finished. `relayTimeoutMs` ends every relay command at that time.
+ * A launcher that starts the program with its wall clock (and its web processes', which
+ * inherit the preload) shifted to begin at `at` and run on from there: the window's
+ * equivalent of the browser suite's fixed time. Only the wall clock moves; the monotonic
+ * clock every timer and time-out runs on stays the machine's.
  */
-export async function openDesktopApp(query = '', options: { relayTimeoutMs?: number } = {}): Promise<DesktopSession> {
-  const session = await DesktopSession.start(options.relayTimeoutMs === undefined ? [] : [`--relay-timeout-ms=${options.relayTimeoutMs}`]);
+function clockedProgram(at: Date): string {
+  const { fakeTimeLibrary, program } = desktop();
+  if (!fakeTimeLibrary) throw new Error('A fixed instant needs libfaketime (tools/debian-packages.txt; make deps installs it)');
+  // An offset from now, so the launcher's zone cannot shift the instant.
+  const offsetSeconds = Math.round((at.getTime() - Date.now()) / 1000);
+  const launcher = join(mkdtempSync(join(tmpdir(), 'frerin-clocked-')), 'frerin-desktop');
+  writeFileSync(
+    launcher,
+    `#!/bin/sh\nLD_PRELOAD='${fakeTimeLibrary}' FAKETIME='${offsetSeconds >= 0 ? '+' : ''}${offsetSeconds}' FAKETIME_DONT_FAKE_MONOTONIC=1 exec '${program}' "$@"\n`,
+  );
+  chmodSync(launcher, 0o755);
+  return launcher;
+}
+
+/**
+ * Opens the program (the page with `query`, text without "?", when given) and waits until
+ * the page's boot has finished. `relayTimeoutMs` ends every relay command at that time;
+ * `at` starts the program's clock at that instant.
+ */
+export async function openDesktopApp(query = '', options: { relayTimeoutMs?: number; at?: string | number | Date } = {}): Promise<DesktopSession> {
+  const session = await DesktopSession.start(options.relayTimeoutMs === undefined ? [] : [`--relay-timeout-ms=${options.relayTimeoutMs}`], options.at);
   try {
     if (query !== '') {
       const href = await session.execute<string>('return location.href;');
