@@ -324,10 +324,9 @@ describe('hostile feed input', () => {
     expect(Object.prototype).not.toHaveProperty('length');
   });
 
+  // What it costs is tools/bench/weather-alerts.mjs's to judge, as a ratio in one run.
   it('100 000 alerts finish: eight areas and the count beyond, six types', async () => {
-    const started = performance.now();
     const snapshot = await liveFrom(feed(200, many)).getAlerts();
-    expect(performance.now() - started).toBeLessThan(5000);
     expect(snapshot.level).toBe('orange');
     expect(snapshot.title).toBe('100000 virkar veðurviðvaranir á Íslandi');
     // The severe ones (every third) hold 20 areas between them, and seven types.
