@@ -52,14 +52,14 @@ describe('IMO XML forecast through the proxy path', () => {
       expect(point.time.getTime()).toBeGreaterThanOrEqual(requestedAt.getTime() - 3_600_000);
       expect(point.time.getTime()).toBeLessThanOrEqual(requestedAt.getTime() + 8 * 86_400_000);
     }
-    // The real element set: wind, direction, temperature and the weather text only.
+    // The real element set: wind, direction, temperature and the weather text only; what is not sent is no value.
     expect(document.points[0]).toEqual({
       time: new Date(hour),
       temperatureCelsius: -1.5,
       windSpeedMetersPerSecond: 4,
       windDirectionDegrees: 112.5,
       condition: 'partly-cloudy',
-      precipitationIntensity: 0,
+      precipitationIntensity: null,
       visibilityMeters: null,
       dewPointCelsius: null,
       humidity: null,

@@ -125,6 +125,9 @@ export interface HeroTextSources {
   providerPlace: string | null;
   /** Whether the weather's humidity was measured; null before the first weather arrived. */
   humidityMeasured: boolean | null;
+  /** False when the answer carried no wind or no condition: "—", never the scene's stand-in. */
+  windMeasured?: boolean | null;
+  conditionMeasured?: boolean | null;
   /** The day's sunrise and sunset at the requested place. */
   sunTimes: SunTimes;
 }
@@ -160,8 +163,8 @@ export function heroView(state: SceneState, sources: HeroTextSources): HeroView 
     nextPhase: next,
     temperature: String(roundHalfUp(sources.convertTemperature(weather.temperatureCelsius))),
     temperatureUnit: sources.temperatureSymbol,
-    wind: `${formatDisplayNumber(weather.windSpeedMetersPerSecond, 1, sources.language)} m/s`,
-    condition: t(conditionLabelKeys[weather.condition] ?? conditionLabelKeys.clear),
+    wind: sources.windMeasured === false ? missingValueText : `${formatDisplayNumber(weather.windSpeedMetersPerSecond, 1, sources.language)} m/s`,
+    condition: sources.conditionMeasured === false ? missingValueText : t(conditionLabelKeys[weather.condition] ?? conditionLabelKeys.clear),
     status: [t(skyPhaseLabelKeys[phase]), statusPlace(sources.requestedPlace, sources.providerPlace), t(performanceLabelKeys[state.performanceLevel])].join(' · '),
     nextButton: `${t('appShell.next')}: ${t(skyPhaseLabelKeys[next])}`,
     // The name starts with the button's own text, so a voice command by what it shows finds it.

@@ -530,6 +530,22 @@ describe('AppShell hero metrics and fallback', () => {
     expect(text('#humidity-value')).toBe('—');
   });
 
+  it('shows "—" for a wind or condition the answer did not carry, never the scene\'s stand-in', async () => {
+    createShell().start();
+    const unread = answer('imo-auto', { id: 'reykjavik', name: 'Reykjavík' }, { windSpeedMetersPerSecond: 0, condition: 'cloudy' });
+    unread.snapshot.windSpeedMetersPerSecond = null;
+    unread.snapshot.estimated = ['condition'];
+    engine.calls[0]!.resolve(unread);
+    await settle();
+    expect([text('#temperature-value'), text('#wind-value'), text('#weather-condition')]).toEqual(['3', '—', '—']);
+    expect($('#wind-value').hasAttribute('data-missing')).toBe(true);
+    chooseInPopover('Akureyri');
+    engine.calls[1]!.resolve(answer('imo-auto', { id: 'akureyri', name: 'Akureyri' }));
+    await settle();
+    expect([text('#wind-value'), text('#weather-condition')]).toEqual(['7,3 m/s', 'Skýjað']);
+    expect($('#wind-value').hasAttribute('data-missing')).toBe(false);
+  });
+
   it('computes sunrise and sunset for the requested place and follows a new place at once', () => {
     createShell({ now: () => new Date('2026-12-21T12:00:00.000Z') }).start();
     // Reykjavík at the winter solstice, Akureyri's shorter day.

@@ -18,6 +18,7 @@ import {
   heroView,
   lightingOverridePhase,
   liveRefreshIntervalMs,
+  missingValueText,
   nextSkyPhaseStep,
   simulationAuroraScore,
   weatherAttributes,
@@ -141,6 +142,8 @@ export class AppShell {
   private refreshTimer: ReturnType<typeof setInterval> | null = null;
   // Null until the first weather arrives: the start text stands until then.
   private humidityMeasured: boolean | null = null;
+  private windMeasured = true;
+  private conditionMeasured = true;
   private renderedDate: string | null = null;
   // The real sun governs the sky until the phase button steps it or a preset fixes it; reset returns to it.
   private sunGoverns = true;
@@ -270,13 +273,15 @@ export class AppShell {
       requestedPlace: this.read('data-requested-location-name'),
       providerPlace: this.read('data-provider-location-name'),
       humidityMeasured: this.humidityMeasured,
+      windMeasured: this.windMeasured,
+      conditionMeasured: this.conditionMeasured,
       sunTimes: sunTimes(place.latitude, place.longitude, now),
     });
     const status = this.read('data-provider-status');
     const awaiting = (status === 'loading' || status === 'error') && this.readingKey !== this.readingKeyNow();
     const view = awaiting ? awaitingReadingView(fetched, (key) => this.language.t(key), status === 'loading') : fetched;
     // The wind presenter leaves a dash alone.
-    el.wind.toggleAttribute('data-missing', awaiting);
+    el.wind.toggleAttribute('data-missing', view.wind === missingValueText);
     if (this.mode === 'simulation') this.write('data-lighting-phase-override', lightingOverridePhase(view.phase));
 
     if (publish) {
@@ -341,8 +346,15 @@ export class AppShell {
     return this.mode === 'live' ? `live:${this.liveLocation.locationId}` : this.mode;
   }
 
+  /** Stand-ins and missing values drive the scene but show as "—" in the hero. */
+  private readWhatWasMeasured(estimated: readonly string[], windRead: boolean): void {
+    this.humidityMeasured = !estimated.includes('humidity');
+    this.conditionMeasured = !estimated.includes('condition');
+    this.windMeasured = windRead;
+  }
+
   private applyFogPreset(): void {
-    this.humidityMeasured = true;
+    this.readWhatWasMeasured([], true);
     this.sunGoverns = false;
     this.readingKey = this.readingKeyNow();
     this.runtime.update((state) => applyFogPreset(state, (weather, time) => this.composer.compose(weather, time)));
@@ -382,7 +394,7 @@ export class AppShell {
       // In live mode the fixed snapshot stands in for a failed service: it is marked
       // as such, and the place the user chose stays in the heading.
       const fixedSnapshot = this.mode === 'live' && result.providerId === 'mock';
-      this.humidityMeasured = !(result.snapshot.estimated ?? []).includes('humidity');
+      this.readWhatWasMeasured(result.snapshot.estimated ?? [], result.snapshot.windSpeedMetersPerSecond !== null);
       this.readingKey = readingKey;
       this.applyWeather(result.weather);
       this.panel.sync({ ...result.weather });
@@ -461,7 +473,7 @@ export class AppShell {
   }
 
   private simulateWeather(weather: NormalizedWeather): void {
-    this.humidityMeasured = true;
+    this.readWhatWasMeasured([], true);
     this.applyWeather(weather);
     this.write('data-provider-status', 'simulation');
     this.write('data-provider-mode', 'simulation');

@@ -21,7 +21,7 @@ export interface PointListFault {
   error: { code: string; message: string; pointIndex?: number };
 }
 
-/** Earth radius of the journey model and route matching (not the station locator's). */
+/** The one Earth radius of every great-circle distance on the page. */
 export const EARTH_RADIUS_METERS = 6371000;
 
 export const METERS_PER_DEGREE_LATITUDE = 111320;

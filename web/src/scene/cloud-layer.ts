@@ -2,6 +2,7 @@
 // and three stratus bands at fixed seeded places. The weather decides how many
 // show, how they drift and whether the layer shows, following the scene plan that
 // the orchestrator published for the same event.
+import { isFiniteNumber } from '../foundation/readings';
 import '../../styles/scene-clouds.css';
 import cirrus01 from '../../assets/cirrus-01.webp';
 import stratocumulus01 from '../../assets/stratocumulus-01.webp';
@@ -55,7 +56,7 @@ const families: readonly Family[] = [
   { type: 'stratus', skyLayer: 'low', layouts: stratusLayouts, pictures: [stratus01, stratus02, stratus03] },
 ];
 
-const finiteOrZero = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
+const finiteOrZero = (value: unknown): number => (isFiniteNumber(value) ? value : 0);
 
 export class CloudLayer {
   readonly root: HTMLDivElement;

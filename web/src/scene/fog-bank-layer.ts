@@ -1,5 +1,6 @@
 // Two broad banks of fog over the water and up the slopes, at one of four levels
 // from the orchestrator's plan or a developer preview, drifting slowly sideways.
+import { isRecord } from '../foundation/readings';
 import '../../styles/scene-fog-banks.css';
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
@@ -95,7 +96,7 @@ export function fogBankState(inputs: FogBankInputs): FogBankState {
 const observedAttributes = ['data-fog-preview', 'data-scene-fog-level', 'data-scene-plan-fog', 'data-scene-transition-fog', 'data-graphics-profile'];
 
 function isRecordWithFields(detail: unknown): detail is WeatherRecord {
-  return typeof detail === 'object' && detail !== null && !Array.isArray(detail) && Object.keys(detail).length > 0;
+  return isRecord(detail) && Object.keys(detail).length > 0;
 }
 
 export class FogBankLayer {

@@ -1,6 +1,7 @@
 // What the rain and snow layers share: intensity classes, the rain/snow share of
 // precipitation by temperature, and the reading of their inputs on #scene (the
 // orchestrator's plan first, the hero card's weather where no plan is published).
+import { readNumber as readReading } from '../foundation/readings';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { prefersReducedMotion } from './artwork-manager';
 import { clamp01 } from './clamp';
@@ -37,10 +38,7 @@ export function snowShareForTemperature(temperatureCelsius: number): number {
 
 /** An attribute as a finite number, or null when absent, empty or not a number. */
 export function readNumber(element: Element, name: string): number | null {
-  const text = element.getAttribute(name);
-  if (text === null || text.trim() === '') return null;
-  const value = Number(text);
-  return Number.isFinite(value) ? value : null;
+  return readReading(element.getAttribute(name));
 }
 
 export interface PrecipitationInputs {

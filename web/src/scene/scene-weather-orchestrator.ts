@@ -1,13 +1,14 @@
 // Turns the hero card's weather record into the scene plan and publishes it on
 // #scene, synchronously inside the event, so that layers listening after it read
 // this event's plan.
+import { isRecord } from '../foundation/readings';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { deriveScenePlan, normalizeSceneWeather, planSceneTransition, sceneAttributes, type ScenePlan, type SceneWeatherState } from './scene-weather-plan';
 
 function isRecordWithFields(detail: unknown): detail is Record<string, unknown> {
-  return typeof detail === 'object' && detail !== null && !Array.isArray(detail) && Object.keys(detail).length > 0;
+  return isRecord(detail) && Object.keys(detail).length > 0;
 }
 
 export class SceneWeatherOrchestrator {

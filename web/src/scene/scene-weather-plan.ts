@@ -1,5 +1,6 @@
 // The scene weather plan: the hero card's weather record normalised, the plan of
 // which weather layers show, and how each layer gets there from the last plan.
+import { isFiniteNumber } from '../foundation/readings';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { clamp01 } from './clamp';
 
@@ -59,7 +60,7 @@ function firstPresent(record: WeatherRecord, fields: readonly string[]): unknown
 
 /** A present value counts only as a finite number; anything else (the text "5" too) takes the default. */
 function finiteOr(value: unknown, fallback: number): number {
-  return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+  return isFiniteNumber(value) ? value : fallback;
 }
 
 export function wrapDegrees(degrees: number): number {

@@ -83,6 +83,34 @@ describe('createProviderEngine', () => {
     await expect(engine.fetchCurrentWeather(reykjavik)).resolves.toMatchObject({ providerId: 'mock', usedFallback: true });
   });
 
+  // Real station answers carry empty elements; a recorded answer may be weeks old.
+  const station = (forecasts: string) => `<forecasts><station id="1477" valid="1"><name>Reykjavíkurflugvöllur</name>${forecasts}</station></forecasts>`;
+  it.each([
+    ['every temperature empty', station('<forecast><ftime>2026-02-15 12:00:00</ftime><F>4</F><D>A</D><T></T><W>Skýjað</W></forecast><forecast><ftime>2026-02-15 13:00:00</ftime><F>4</F><T /></forecast>')],
+    ['a recorded answer from weeks ago', station('<forecast><ftime>2026-01-20 12:00:00</ftime><F>4</F><D>A</D><T>3</T><W>Skýjað</W></forecast>')],
+    ['points only beyond three hours', station('<forecast><ftime>2026-02-15 16:00:00</ftime><F>4</F><D>A</D><T>3</T></forecast>')],
+  ])('live: a station answer with %s is no current weather, and Open-Meteo answers', async (_label, body) => {
+    stubServices({ status: 200, body }, { status: 200, body: JSON.stringify(openMeteo) });
+    const engine = createProviderEngine();
+    engine.setActiveProvider('open-meteo');
+    await expect(engine.fetchCurrentWeather(reykjavik)).resolves.toMatchObject({ providerId: 'open-meteo', usedFallback: true, snapshot: { temperatureCelsius: 2 } });
+  });
+
+  it('live: an empty weather text, wind or precipitation is no value; the place fills what it read', async () => {
+    const body = station('<forecast><ftime>2026-02-15 12:00:00</ftime><F></F><D></D><T>3</T><W></W><V></V><R></R></forecast>');
+    stubServices({ status: 200, body }, { status: 500, body: '' });
+    const engine = createProviderEngine();
+    engine.setActiveProvider('open-meteo');
+    const alone = await engine.fetchCurrentWeather(reykjavik);
+    expect(alone).toMatchObject({ providerId: 'imo-auto', snapshot: { temperatureCelsius: 3, windSpeedMetersPerSecond: null, windDirectionDegrees: null, precipitationIntensity: null } });
+    expect(alone.snapshot.estimated).toContain('condition');
+
+    stubServices({ status: 200, body }, { status: 200, body: JSON.stringify({ ...openMeteo, current: { ...openMeteo.current, weather_code: 61 } }) });
+    const filled = await engine.fetchCurrentWeather({ ...reykjavik, latitude: 65.6885, longitude: -18.1262 });
+    expect(filled.snapshot).toMatchObject({ condition: 'rain', windSpeedMetersPerSecond: 5, windDirectionDegrees: 100, precipitationIntensity: 0.9 });
+    expect(filled.snapshot.estimated).not.toContain('condition');
+  });
+
   it('live: an empty query fails "imo-auto" on coordinates and Open-Meteo answers for Reykjavík', async () => {
     const fetchMock = stubServices('network', { status: 200, body: JSON.stringify(openMeteo) });
     const engine = createProviderEngine();

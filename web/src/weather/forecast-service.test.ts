@@ -202,7 +202,7 @@ describe('ImoAutoForecastProvider', () => {
     expect(forecast.hourly.map((hour) => hour.time.toISOString())).toEqual(['2026-02-15T14:30:00.000Z', '2026-02-15T15:30:00.000Z', '2026-02-23T15:30:00.000Z']);
   });
 
-  it('turns points into hours: no probability, cloud cover 0.5 when the station gives none', async () => {
+  it('turns points into hours: no probability, no cloud cover when the station gives none', async () => {
     const feed = stationFeed([{ time: lastHour, temperature: '-2,5', wind: '4,2', precipitation: '1,4', cloud: '' }]);
     const forecast = await imoProvider(() => Promise.resolve(xmlResponse(feed))).getForecast({ latitude: 64.15, longitude: -21.75 });
     expect(forecast.hourly).toEqual([
@@ -212,13 +212,41 @@ describe('ImoAutoForecastProvider', () => {
         temperatureCelsius: -2.5,
         precipitationMillimeters: 1.4,
         precipitationProbability: null,
-        cloudCover: 0.5,
+        cloudCover: null,
         windSpeedMetersPerSecond: 4.2,
         windDirectionDegrees: 135,
       },
     ]);
     // Without an id or a name the station names the place.
     expect(forecast.location).toEqual({ id: '1475', name: 'Korpa', latitude: 64.15, longitude: -21.75 });
+  });
+
+  // Real station answers carry "<W></W><V></V><R></R>" and "<W />".
+  it('gives no value for an empty element: no guessed condition, no 0 for wind or precipitation, no hour without a temperature', async () => {
+    const feed = stationFeed([
+      { time: lastHour, temperature: '', wind: '3' },
+      { time: new Date(lastHour.getTime() + 3_600_000), weather: '', wind: '', precipitation: '' },
+    ]).replace('<W>Skýjað</W>', '<W />');
+    const forecast = await imoProvider(() => Promise.resolve(xmlResponse(feed))).getForecast(reykjavik);
+    expect(forecast.hourly).toEqual([
+      expect.objectContaining({ time: new Date(lastHour.getTime() + 3_600_000), temperatureCelsius: 2.5, condition: null, windSpeedMetersPerSecond: null, precipitationMillimeters: null }),
+    ]);
+    expect(forecast.daily[0]).toMatchObject({ condition: null, precipitationMillimeters: null, maximumWindSpeedMetersPerSecond: null });
+  });
+
+  it('fails over to Open-Meteo when no point has a temperature', async () => {
+    stubOpenMeteo(openMeteoOk);
+    const feed = stationFeed(stationPoints(lastHour, 6).map((point) => ({ ...point, temperature: '' })));
+    const result = await new ForecastService(imoProvider(() => Promise.resolve(xmlResponse(feed))), new OpenMeteoForecastProvider()).getForecast(reykjavik);
+    expect(result).toMatchObject({ usedFallback: true, fallbackReason: 'IMO forecast contains no upcoming forecast points.' });
+  });
+
+  it('with Open-Meteo down, shows station days without a precipitation the station never sent', async () => {
+    stubOpenMeteo(openMeteo500);
+    const feed = stationFeed(stationPoints(lastHour, 6).map((point) => ({ ...point, precipitation: '' })));
+    const result = await new ForecastService(imoProvider(() => Promise.resolve(xmlResponse(feed))), new OpenMeteoForecastProvider()).getForecast(reykjavik);
+    expect(result.dailyProviderId).toBe('imo-auto-forecast');
+    expect(result.forecast.daily.map((day) => day.precipitationMillimeters)).toEqual([null, null, null, null, null, null]);
   });
 
   it.each([

@@ -13,11 +13,11 @@ export interface HourlyForecastPoint {
   precipitationMillimeters: number | null;
   /** Fraction 0..1; null from IMO. */
   precipitationProbability: number | null;
-  /** Fraction 0..1. */
-  cloudCover: number;
+  /** Fraction 0..1; null when the source sent none or an impossible one. */
+  cloudCover: number | null;
   /** Null when the source sent none. */
   windSpeedMetersPerSecond: number | null;
-  windDirectionDegrees: number;
+  windDirectionDegrees: number | null;
 }
 
 export interface DailyForecastPoint {

@@ -39,19 +39,33 @@ describe('ImoForecastXmlParser.parse', () => {
     });
   });
 
-  it('stands defaults in for missing values and never reads pressure as precipitation', () => {
-    const [point] = parser.parse(feed([forecast({ ftime: '2026-02-15 12:00:00', F: '-', D: 'Logn', TD: '-', P: '998', V: 'góð' })])).points;
-    expect(point).toMatchObject({
-      temperatureCelsius: 0,
-      windSpeedMetersPerSecond: 0,
-      windDirectionDegrees: 0,
-      condition: 'cloudy',
-      precipitationIntensity: 0,
+  // Real answers carry empty elements ("<W></W><V></V><R></R>", "<W />") and fault values.
+  it.each([
+    ['empty elements', '<T></T><F></F><D></D><W></W><R></R><RH></RH><N></N><V></V><TD></TD>'],
+    ['self-closing elements', '<T /><F/><D /><W /><R /><RH /><N /><V /><TD />'],
+    ['"-" everywhere', '<T>-</T><F>-</F><W>-</W><R>-</R><RH>-</RH><N>-</N><TD>-</TD>'],
+    ['impossible values', '<T>99</T><F>-3</F><R>-1</R><RH>140</RH><N>140</N><TD>-80</TD>'],
+    ['no elements at all', ''],
+  ])('reads %s as no value and guesses no condition', (_label, elements) => {
+    const [point] = parser.parse(feed([`<forecast><ftime>2026-02-15 12:00:00</ftime>${elements}<P>998</P></forecast>`])).points;
+    const { time, ...values } = point!;
+    expect(time.toISOString()).toBe('2026-02-15T12:00:00.000Z');
+    expect(values).toEqual({
+      temperatureCelsius: null,
+      windSpeedMetersPerSecond: null,
+      windDirectionDegrees: null,
+      condition: null,
+      precipitationIntensity: null,
       visibilityMeters: null,
       dewPointCelsius: null,
       humidity: null,
       cloudCover: null,
     });
+  });
+
+  it('reads calm as 0° and a visibility text without a number as none', () => {
+    const [point] = parser.parse(feed([forecast({ ftime: '2026-02-15 12:00:00', D: 'Logn', V: 'góð', T: '0', F: '0', R: '0' })])).points;
+    expect(point).toMatchObject({ windDirectionDegrees: 0, visibilityMeters: null, temperatureCelsius: 0, windSpeedMetersPerSecond: 0, precipitationIntensity: 0 });
   });
 
   it('sorts points by time, keeps document order for equal times and drops undated ones', () => {
@@ -114,9 +128,18 @@ describe('ImoForecastXmlParser.selectCurrentPoint', () => {
     ['2026-02-15T12:30:00.000Z', 12],
     ['2026-02-15T12:31:00.000Z', 13],
     ['2026-02-15T09:00:00.000Z', 12],
-    ['2026-02-16T00:00:00.000Z', 13],
+    ['2026-02-15T16:00:00.000Z', 13],
   ])('at %s picks the %i:00 point', (now, hour) => {
     expect(parser.selectCurrentPoint(points, new Date(now)).temperatureCelsius).toBe(hour);
+  });
+
+  // A recorded answer from weeks ago has a nearest point, but none that is current.
+  it.each([
+    ['more than 3 hours after the last point', '2026-02-15T16:00:01.000Z'],
+    ['more than 3 hours before the first point', '2026-02-15T08:59:59.000Z'],
+    ['weeks later', '2026-03-10T12:00:00.000Z'],
+  ])('fails %s', (_label, now) => {
+    expect(() => parser.selectCurrentPoint(points, new Date(now))).toThrow('No IMO forecast point lies within 3 hours of now.');
   });
 
   it('fails on an empty list', () => {

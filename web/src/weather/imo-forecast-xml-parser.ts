@@ -1,17 +1,19 @@
 // Station forecasts of the IMO XML service turned into dated forecast points.
-import { parseIcelandTime } from './iceland-time';
+import { parseIcelandTime, readingAges } from '../foundation/readings';
 import { conditionFromImoText, imoPercentToFraction, imoWindDirectionDegrees, parseImoVisibility } from './imo-value-rules';
 import type { WeatherCondition } from './weather-types';
 import { elementContents, firstElementContent, readElementNumber, readElementText } from './xml-reader';
 
+/** One forecast point; every value is null when the feed sent none (an empty element) or an impossible one. */
 export interface ImoForecastPoint {
   time: Date;
-  temperatureCelsius: number;
-  windSpeedMetersPerSecond: number;
-  windDirectionDegrees: number;
-  condition: WeatherCondition;
+  temperatureCelsius: number | null;
+  windSpeedMetersPerSecond: number | null;
+  windDirectionDegrees: number | null;
+  /** Null for an empty `W`: no condition is guessed. */
+  condition: WeatherCondition | null;
   /** mm per hour. */
-  precipitationIntensity: number;
+  precipitationIntensity: number | null;
   visibilityMeters: number | null;
   dewPointCelsius: number | null;
   humidity: number | null;
@@ -32,15 +34,18 @@ function readPoint(forecast: string): ImoForecastPoint | null {
   if (timeText === null) return null;
   const time = parseIcelandTime(timeText);
   if (time === null) return null;
+  const weatherText = readElementText(forecast, 'W');
+  const visibility = parseImoVisibility(readElementText(forecast, 'V'));
   return {
     time,
-    temperatureCelsius: readElementNumber(forecast, 'T') ?? 0,
-    windSpeedMetersPerSecond: Math.max(0, readElementNumber(forecast, 'F') ?? 0),
+    temperatureCelsius: readElementNumber(forecast, 'T', 'airTemperature'),
+    windSpeedMetersPerSecond: readElementNumber(forecast, 'F', 'windSpeed'),
     windDirectionDegrees: imoWindDirectionDegrees(readElementText(forecast, 'D')),
-    condition: conditionFromImoText(readElementText(forecast, 'W')),
-    precipitationIntensity: Math.max(0, readElementNumber(forecast, 'R') ?? 0),
-    visibilityMeters: parseImoVisibility(readElementText(forecast, 'V')),
-    dewPointCelsius: readElementNumber(forecast, 'TD'),
+    // An empty text (or "-") is no condition; only a text names one.
+    condition: weatherText === null || weatherText === '-' ? null : conditionFromImoText(weatherText),
+    precipitationIntensity: readElementNumber(forecast, 'R', 'precipitation'),
+    visibilityMeters: visibility === null || visibility < 0 ? null : visibility,
+    dewPointCelsius: readElementNumber(forecast, 'TD', 'airTemperature'),
     humidity: imoPercentToFraction(readElementNumber(forecast, 'RH')),
     cloudCover: imoPercentToFraction(readElementNumber(forecast, 'N')),
   };
@@ -77,18 +82,22 @@ export class ImoForecastXmlParser {
     return { stationName, points };
   }
 
-  /** The point nearest to `now`; of two equally near, the earlier. */
-  selectCurrentPoint(points: readonly ImoForecastPoint[], now: Date = new Date()): ImoForecastPoint {
+  /**
+   * The point nearest to `now` that lies within `maximumDistanceMs` of it; of two
+   * equally near, the earlier. A recorded answer weeks old has no current point.
+   */
+  selectCurrentPoint(points: readonly ImoForecastPoint[], now: Date = new Date(), maximumDistanceMs: number = readingAges.stationForecastPoint): ImoForecastPoint {
+    if (points.length === 0) throw new Error('No IMO forecast points are available.');
     let best: ImoForecastPoint | undefined;
     let bestDistance = Number.POSITIVE_INFINITY;
     for (const point of points) {
       const distance = Math.abs(point.time.getTime() - now.getTime());
-      if (best === undefined || distance < bestDistance) {
+      if (distance <= maximumDistanceMs && (best === undefined || distance < bestDistance)) {
         best = point;
         bestDistance = distance;
       }
     }
-    if (best === undefined) throw new Error('No IMO forecast points are available.');
+    if (best === undefined) throw new Error(`No IMO forecast point lies within ${maximumDistanceMs / 3_600_000} hours of now.`);
     return best;
   }
 }

@@ -72,7 +72,7 @@ describe('ImoStationLocator', () => {
   it('measures great-circle distances', () => {
     const locator = new ImoStationLocator();
     expect(locator.distanceKm(0, 0, 0, 1)).toBeCloseTo(111.195, 2);
-    expect(locator.distanceKm(0, 0, 90, 0)).toBeCloseTo((Math.PI / 2) * 6371.0088, 6);
+    expect(locator.distanceKm(0, 0, 90, 0)).toBeCloseTo((Math.PI / 2) * 6371, 6);
     expect(locator.distanceKm(64, -21, 64, -21)).toBe(0);
   });
 });

@@ -1,6 +1,8 @@
 // Finds the IMO forecast station nearest to a place, remembering the last answer
 // so that small moves (within the cache radius) keep the same station.
+import { haversineDistanceMeters } from '../foundation/geo';
 import { imoForecastStations, type ImoForecastStation } from '../foundation/location-catalogue';
+import { isFiniteNumber } from '../foundation/readings';
 
 export interface ImoStation {
   id: string;
@@ -23,12 +25,6 @@ interface LastSelection {
   station: ImoStation;
 }
 
-const earthRadiusKm = 6371.0088;
-
-function radians(degrees: number): number {
-  return (degrees * Math.PI) / 180;
-}
-
 export class ImoStationLocator {
   readonly stations: readonly ImoForecastStation[];
   readonly cacheRadiusKm: number;
@@ -37,7 +33,7 @@ export class ImoStationLocator {
   constructor(options: ImoStationLocatorOptions = {}) {
     this.stations = options.stations ?? imoForecastStations;
     const radius = options.cacheRadiusKm ?? 2;
-    this.cacheRadiusKm = Number.isFinite(radius) && radius > 0 ? radius : 0;
+    this.cacheRadiusKm = isFiniteNumber(radius) && radius > 0 ? radius : 0;
   }
 
   findNearestStation(latitude: number, longitude: number): ImoStation {
@@ -78,18 +74,13 @@ export class ImoStationLocator {
     this.lastSelection = null;
   }
 
-  /** Great-circle distance in km (haversine). */
+  /** Great-circle distance in km, on the one Earth radius the page uses. */
   distanceKm(latitude1: number, longitude1: number, latitude2: number, longitude2: number): number {
-    const phi1 = radians(latitude1);
-    const phi2 = radians(latitude2);
-    const deltaPhi = radians(latitude2 - latitude1);
-    const deltaLambda = radians(longitude2 - longitude1);
-    const a = Math.sin(deltaPhi / 2) ** 2 + Math.cos(phi1) * Math.cos(phi2) * Math.sin(deltaLambda / 2) ** 2;
-    return earthRadiusKm * 2 * Math.atan2(Math.sqrt(a), Math.sqrt(1 - a));
+    return haversineDistanceMeters({ latitude: latitude1, longitude: longitude1 }, { latitude: latitude2, longitude: longitude2 }) / 1000;
   }
 
   requireCoordinate(value: unknown, label: string, minimum: number, maximum: number): number {
-    if (typeof value !== 'number' || !Number.isFinite(value) || value < minimum || value > maximum) {
+    if (!isFiniteNumber(value) || value < minimum || value > maximum) {
       throw new Error(`IMO provider requires a valid ${label}.`);
     }
     return value;

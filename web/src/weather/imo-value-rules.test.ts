@@ -11,8 +11,8 @@ describe('IMO value rules', () => {
     ['Logn', 0],
     ['X', 0],
     ['constructor', 0],
-    [null, 0],
-  ])('compass %j → %d°', (text, degrees) => {
+    [null, null],
+  ])('compass %j → %j°', (text, degrees) => {
     expect(imoWindDirectionDegrees(text)).toBe(degrees);
   });
 
@@ -32,11 +32,12 @@ describe('IMO value rules', () => {
   it.each([
     [86, 0.86],
     [100, 1],
-    [150, 1],
     [1, 1],
     [0.5, 0.5],
     [0, 0],
-    [-20, 0],
+    // An instrument fault is no value, never held to 0 % or 100 %.
+    [150, null],
+    [-20, null],
     [null, null],
   ])('percentage %j → %j', (value, fraction) => {
     expect(imoPercentToFraction(value)).toBe(fraction);

@@ -22,9 +22,9 @@ export const imoWindDirections: Readonly<Record<string, number>> = Object.freeze
   NNV: 337.5,
 });
 
-/** Degrees of a compass text; calm ("Logn"), a missing or an unknown text gives 0. */
-export function imoWindDirectionDegrees(text: string | null): number {
-  if (text === null) return 0;
+/** Degrees of a compass text; calm ("Logn") and an unknown text give 0, a missing one null (no direction was sent). */
+export function imoWindDirectionDegrees(text: string | null): number | null {
+  if (text === null) return null;
   const key = text.toUpperCase();
   return Object.prototype.hasOwnProperty.call(imoWindDirections, key) ? imoWindDirections[key]! : 0;
 }
@@ -60,9 +60,11 @@ export function parseImoVisibility(text: string | null): number | null {
   return lowered.includes('km') ? value * 1000 : value;
 }
 
-/** A value above 1 is a percentage, one of 1 or less already a fraction; held within 0..1. */
+/**
+ * A value above 1 is a percentage, one of 1 or less already a fraction. A value outside
+ * 0..100 is an instrument fault and no value: never held to 100 %.
+ */
 export function imoPercentToFraction(value: number | null): number | null {
-  if (value === null) return null;
-  const fraction = value > 1 ? value / 100 : value;
-  return Math.min(1, Math.max(0, fraction));
+  if (value === null || value < 0 || value > 100) return null;
+  return value > 1 ? value / 100 : value;
 }

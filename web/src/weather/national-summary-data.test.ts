@@ -41,12 +41,14 @@ describe('observation values', () => {
     [Number.POSITIVE_INFINITY, null],
     ['12abc', null],
     [true, null],
+    ['-', null],
+    ['N/A', null],
   ])('reads %j as %j', (value, expected) => {
     expect(parseObservationNumber(value)).toBe(expected);
   });
 
   it.each([
-    ['temperature', plausibleTemperature, [-89.9, 59.9], [-90, 60]],
+    ['temperature', plausibleTemperature, [-60, 50], [-60.1, 50.1]],
     ['humidity', plausibleHumidity, [0, 100], [-0.1, 100.1]],
     ['pressure', plausiblePressure, [850, 1100], [849.9, 1100.1]],
     ['wind speed', plausibleWindSpeed, [0, 99.9], [-0.1, 100]],
@@ -109,10 +111,10 @@ describe('observation times', () => {
     expect(midnightOf('2026-02-16').toISOString()).toBe('2026-02-16T00:00:00.000Z');
   });
 
-  it('keeps rows after midnight and up to five minutes past now', () => {
+  it('keeps rows at or after midnight and up to five minutes past now', () => {
     const now = at('12:00:00');
-    const rows = ['00:00:00Z', '00:00:01Z', '12:05:00Z', '12:06:00Z', 'not a time'].map((clock, station) => ({ station, time: `2026-02-15T${clock}` }));
-    expect(observationsSinceMidnight(rows, midnightOf('2026-02-15'), now).map((entry) => entry.row.station)).toEqual([1, 2]);
+    const rows = ['2026-02-14T23:59:59Z', '2026-02-15T00:00:00Z', '2026-02-15T00:00:01Z', '2026-02-15T12:05:00Z', '2026-02-15T12:06:00Z', 'not a time'].map((time, station) => ({ station, time }));
+    expect(observationsSinceMidnight(rows, midnightOf('2026-02-15'), now).map((entry) => entry.row.station)).toEqual([1, 2, 3]);
   });
 });
 
@@ -282,6 +284,22 @@ describe('the IMO summary', () => {
       { locationId: '2', locationName: 'Akureyri', observedAt: new Date('2026-02-15T12:00:00Z'), temperatureCelsius: -4, windSpeedMetersPerSecond: 12, gustMetersPerSecond: 24.9, humidityPercent: 100 },
       { locationId: '9', locationName: 'Hellisheiði', observedAt: new Date('2026-02-15T12:10:00Z'), precipitationObservedAt: new Date('2026-02-15T12:10:00Z'), precipitationMillimeters: expect.closeTo(0.2, 10) },
     ]);
+  });
+
+  it('between 00:00 and 01:00 reads the rows stamped 00:00', () => {
+    const rows = [{ station: 1, name: 'Reykjavík', time: '2026-02-15T00:00:00', t: -1, f: 4 }];
+    const summary = computeImoSummary(rows, [], midnight, at('00:40:00'));
+    expect(summary).toMatchObject({ warmest: { value: -1 }, windiest: { value: 4 } });
+  });
+
+  it('takes no part for an impossible value: never the air 99 °C, the humidity 140 % or a negative wind', () => {
+    const rows = [
+      { station: 1, name: 'Bilaður', time: '2026-02-15T12:00:00Z', t: 99, f: -3, fg: -1, rh: 140 },
+      { station: 2, name: 'Akureyri', time: '2026-02-15T12:00:00Z', t: -4, f: 6, fg: 9, rh: 90 },
+    ];
+    const summary = computeImoSummary(rows, [], midnight, now);
+    expect(summary).toMatchObject({ warmest: { locationId: '2' }, windiest: { locationId: '2' }, dailyExtremes: { highestHumidity: { value: 90 }, strongestGust: { value: 9 } } });
+    expect(summary.stationDetails?.[0]).toEqual({ locationId: '1', locationName: 'Bilaður', observedAt: new Date('2026-02-15T12:00:00Z') });
   });
 
   it.each([

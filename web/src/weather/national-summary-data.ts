@@ -1,7 +1,7 @@
 // The national summary computed from the IMO automatic stations' observations since
 // midnight: plausible values only, the first of equal values wins, and every time is
 // read in its own zone or as UTC (Iceland time), never in the device's zone.
-import { parseIcelandTime } from './iceland-time';
+import { isRecord, parseIcelandTime, readNumber, readingRanges, readText } from '../foundation/readings';
 
 export type ObservationValue = number | string | null | undefined;
 
@@ -46,7 +46,7 @@ export type HeadlineMetric = 'warmest' | 'coldest' | 'windiest' | 'wettest';
 
 /** Why a headline extreme could not be read: what the card says, and the technical text. */
 export interface UnknownExtreme {
-  reason: 'no-temperature' | 'no-wind' | 'no-precipitation-interval' | 'ten-minute-failed';
+  reason: 'no-temperature' | 'no-wind' | 'no-precipitation-interval' | 'no-precipitation' | 'ten-minute-failed';
   detail: string;
 }
 
@@ -85,14 +85,9 @@ const longestChangeGap = 75 * minute;
 
 // --- Values -------------------------------------------------------------------------
 
-/** A finite number, or a text with an optional decimal comma ("12,5"); "", "?" and the rest give null. */
+/** A finite number, or a text with an optional decimal comma ("12,5"); "", "-", "N/A" and the rest give null. */
 export function parseObservationNumber(value: unknown): number | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
-  if (typeof value !== 'string') return null;
-  const text = value.trim().replace(',', '.');
-  if (text === '') return null;
-  const number = Number(text);
-  return Number.isFinite(number) ? number : null;
+  return readNumber(value);
 }
 
 function within(value: unknown, accept: (number: number) => boolean): number | null {
@@ -100,9 +95,10 @@ function within(value: unknown, accept: (number: number) => boolean): number | n
   return number !== null && accept(number) ? number : null;
 }
 
-export const plausibleTemperature = (value: unknown): number | null => within(value, (n) => n > -90 && n < 60);
-export const plausibleHumidity = (value: unknown): number | null => within(value, (n) => n >= 0 && n <= 100);
-export const plausiblePressure = (value: unknown): number | null => within(value, (n) => n >= 850 && n <= 1100);
+const air = readingRanges.airTemperature;
+export const plausibleTemperature = (value: unknown): number | null => readNumber(value, air);
+export const plausibleHumidity = (value: unknown): number | null => readNumber(value, 'humidity');
+export const plausiblePressure = (value: unknown): number | null => readNumber(value, 'pressure');
 export const plausibleWindSpeed = (value: unknown): number | null => within(value, (n) => n >= 0 && n < 100);
 export const plausibleRawPrecipitation = (value: unknown): number | null => within(value, (n) => n >= 0 && n < 1_000_000);
 
@@ -130,8 +126,7 @@ export function windChillCelsius(row: ImoObservation): number | null {
 export function observationStationId(row: ImoObservation): string | null {
   const station = row.station;
   if (typeof station === 'number') return Number.isFinite(station) ? String(station) : null;
-  if (typeof station === 'string') return station.trim() === '' ? null : station.trim();
-  return null;
+  return readText(station);
 }
 
 export interface ObservationIdentity {
@@ -142,14 +137,13 @@ export interface ObservationIdentity {
 export function observationIdentity(row: ImoObservation, names?: ReadonlyMap<string, string>): ObservationIdentity | null {
   const locationId = observationStationId(row);
   if (locationId === null) return null;
-  const own = typeof row.name === 'string' ? row.name.trim() : '';
-  return { locationId, locationName: own !== '' ? own : (names?.get(locationId) ?? `Veðurstöð ${locationId}`) };
+  return { locationId, locationName: readText(row.name) ?? names?.get(locationId) ?? `Veðurstöð ${locationId}` };
 }
 
 /** "Z" or an offset keeps its zone; a time without one is UTC. */
 export function parseObservationTime(value: unknown): Date | null {
-  if (typeof value !== 'string' || value.trim() === '') return null;
-  return parseIcelandTime(value);
+  const text = readText(value);
+  return text === null ? null : parseIcelandTime(text);
 }
 
 const dateKeyFormat = new Intl.DateTimeFormat('en-CA', { timeZone: icelandTimeZone, year: 'numeric', month: '2-digit', day: '2-digit' });
@@ -186,7 +180,7 @@ export function parseObservationResponse(response: ObservationResponse, label: s
     throw new Error(`IMO ${label} observation response was not valid JSON.`, { cause: error });
   }
   if (!Array.isArray(parsed)) throw new Error(`IMO ${label} observation response was not an array.`);
-  return parsed.filter((row): row is ImoObservation => typeof row === 'object' && row !== null && !Array.isArray(row));
+  return parsed.filter((row): row is ImoObservation => isRecord(row));
 }
 
 export interface TimedObservation {
@@ -194,13 +188,14 @@ export interface TimedObservation {
   time: Date;
 }
 
-/** Rows after midnight and at most five minutes past now, in their order. */
+/** Rows at or after midnight and at most five minutes past now, in their order. */
 export function observationsSinceMidnight(rows: readonly ImoObservation[], midnight: Date, now: Date): TimedObservation[] {
   const latest = now.getTime() + futureTolerance;
   const kept: TimedObservation[] = [];
   for (const row of rows) {
     const time = parseObservationTime(row.time);
-    if (time && time.getTime() > midnight.getTime() && time.getTime() <= latest) kept.push({ row, time });
+    // The 00:00 row is today's: until 01:00 it is the only hourly one.
+    if (time && time.getTime() >= midnight.getTime() && time.getTime() <= latest) kept.push({ row, time });
   }
   return kept;
 }
@@ -304,8 +299,8 @@ export function collectStationNames(rows: readonly ImoObservation[]): Map<string
   const names = new Map<string, string>();
   for (const row of rows) {
     const id = observationStationId(row);
-    const name = typeof row.name === 'string' ? row.name.trim() : '';
-    if (id !== null && name !== '') names.set(id, name);
+    const name = readText(row.name);
+    if (id !== null && name !== null) names.set(id, name);
   }
   return names;
 }

@@ -17,6 +17,7 @@ export const unknownExtremeKeys: Readonly<Record<UnknownExtreme['reason'], strin
   'no-temperature': 'nationalSummary.unknown.temperature',
   'no-wind': 'nationalSummary.unknown.wind',
   'no-precipitation-interval': 'nationalSummary.unknown.precipitation',
+  'no-precipitation': 'nationalSummary.unknown.precipitationNow',
   'ten-minute-failed': 'nationalSummary.unknown.tenMinuteFailed',
 });
 

@@ -133,10 +133,28 @@ describe('OpenMeteoNationalSummaryProvider', () => {
     expect(summary).not.toHaveProperty('dailyExtremes');
   });
 
+  // One place without a value (precipitation null at 1 of 139) takes no part; the rest stands.
   it.each([
-    ['no place with a temperature', [{ temperature_2m: null, wind_speed_10m: 1, precipitation: 0 }, { wind_speed_10m: 1, precipitation: 0 }, { temperature_2m: Number.NaN, wind_speed_10m: 1, precipitation: 0 }], 200, 'National summary requires at least one observation.'],
-    ['a place without current data', [{ temperature_2m: 1, wind_speed_10m: 1, precipitation: 0 }, undefined, { temperature_2m: 1, wind_speed_10m: 1, precipitation: 0 }], 200, `Open-Meteo national summary is missing current data for ${places[1]!.name}.`],
-    ['a precipitation that is not a number', [{ temperature_2m: 1, wind_speed_10m: 1, precipitation: null }, {}, {}], 200, `Open-Meteo national summary is missing current precipitation for ${places[0]!.name}.`],
+    [
+      'a precipitation that is null',
+      [{ temperature_2m: 1, wind_speed_10m: 1, precipitation: null }, { temperature_2m: 2, wind_speed_10m: 1, precipitation: 0.4 }, { temperature_2m: 3, wind_speed_10m: 1, precipitation: 0 }],
+      { wettest: { locationId: places[1]!.locationId, value: 0.4 }, warmest: { value: 3 } },
+    ],
+    ['a place without current data', [{ temperature_2m: 1, wind_speed_10m: 1, precipitation: 0 }, undefined, { temperature_2m: 2, wind_speed_10m: 1, precipitation: 0 }], { warmest: { value: 2 }, coldest: { value: 1 } }],
+    ['impossible values', [{ temperature_2m: 99, wind_speed_10m: -3, precipitation: -1 }, { temperature_2m: 2, wind_speed_10m: 1, precipitation: 0 }, {}], { warmest: { value: 2 }, coldest: { value: 2 }, windiest: { value: 1 }, wettest: { value: 0 } }],
+    [
+      'no place with a temperature',
+      [{ temperature_2m: null, wind_speed_10m: 1, precipitation: 0 }, { wind_speed_10m: 1, precipitation: 0 }, { temperature_2m: Number.NaN, wind_speed_10m: 1, precipitation: 0 }],
+      { warmest: null, coldest: null, windiest: { value: 1 }, unknown: { warmest: { reason: 'no-temperature' } } },
+    ],
+    ['no place with a precipitation', [{ temperature_2m: 1, wind_speed_10m: 1, precipitation: null }, {}, {}], { wettest: null, unknown: { wettest: { reason: 'no-precipitation' } } }],
+  ])('keeps the summary with %s', async (_name, currents, expected) => {
+    answer(currents);
+    await expect(new OpenMeteoNationalSummaryProvider(now, places).getSummary()).resolves.toMatchObject(expected);
+  });
+
+  it.each([
+    ['no value at any place', [{}, undefined, { temperature_2m: null }], 200, 'National summary requires at least one observation.'],
     ['two results for three places', [{}, {}], 200, 'Open-Meteo national summary returned 2 locations; expected 3.'],
     ['HTTP 502', [], 502, 'Open-Meteo national summary request failed with HTTP 502.'],
   ])('fails with %s', async (_name, currents, status, message) => {

@@ -4,6 +4,7 @@
 import { serviceAddresses } from '../foundation/build-settings';
 import { locationCatalogue, type CatalogueLocation } from '../foundation/location-catalogue';
 import { mapWithConcurrency } from '../foundation/map-with-concurrency';
+import { isRecord, readNumber } from '../foundation/readings';
 import { fetchWithTimeout } from '../foundation/request-timeout';
 import { abortedError, sendTransportRequest, serializeQuery, type TransportMode, type TransportResponse } from '../foundation/transport';
 import {
@@ -120,16 +121,14 @@ interface PlaceValues {
   location: CatalogueLocation;
   temperature: number | null;
   wind: number | null;
-  precipitation: number;
+  precipitation: number | null;
 }
-
-const finiteOrNull = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
 
 /**
  * The first place with the greatest (or smallest) value, in catalogue order; places
- * without a value of this metric take no part.
+ * without a value of this metric take no part. Null when no place has one.
  */
-export function pickNationalExtreme<T extends { location: CatalogueLocation }>(rows: readonly T[], accessor: (row: T) => number | null, kind: 'maximum' | 'minimum'): NationalExtreme {
+export function pickNationalExtreme<T extends { location: CatalogueLocation }>(rows: readonly T[], accessor: (row: T) => number | null, kind: 'maximum' | 'minimum'): NationalExtreme | null {
   let best: NationalExtreme | null = null;
   for (const row of rows) {
     const value = accessor(row);
@@ -138,8 +137,20 @@ export function pickNationalExtreme<T extends { location: CatalogueLocation }>(r
       best = { locationId: row.location.locationId, locationName: row.location.name, value };
     }
   }
-  if (!best) throw new Error('National summary requires at least one observation.');
   return best;
+}
+
+export const noObservationMessage = 'National summary requires at least one observation.';
+
+/** A place's current values; a value missing or impossible (a place without `current` has none) is no value. */
+function placeValues(location: CatalogueLocation, result: unknown): PlaceValues {
+  const current = isRecord(result) && isRecord(result.current) ? result.current : {};
+  return {
+    location,
+    temperature: readNumber(current.temperature_2m, 'airTemperature'),
+    wind: readNumber(current.wind_speed_10m, 'windSpeed'),
+    precipitation: readNumber(current.precipitation, 'precipitation'),
+  };
 }
 
 export class OpenMeteoNationalSummaryProvider implements NationalSummaryProvider {
@@ -172,23 +183,21 @@ export class OpenMeteoNationalSummaryProvider implements NationalSummaryProvider
     if (results.length !== this.places.length) {
       throw new Error(`Open-Meteo national summary returned ${results.length} locations; expected ${this.places.length}.`);
     }
-    const rows: PlaceValues[] = this.places.map((location, index) => {
-      const current = (results[index] as { current?: unknown } | null)?.current;
-      if (typeof current !== 'object' || current === null) throw new Error(`Open-Meteo national summary is missing current data for ${location.name}.`);
-      const values = current as Record<string, unknown>;
-      const precipitation = finiteOrNull(values.precipitation);
-      if (precipitation === null) throw new Error(`Open-Meteo national summary is missing current precipitation for ${location.name}.`);
-      const wind = finiteOrNull(values.wind_speed_10m);
-      return { location, temperature: finiteOrNull(values.temperature_2m), wind: wind === null ? null : Math.max(0, wind), precipitation: Math.max(0, precipitation) };
-    });
-    return {
-      providerId: this.id,
-      generatedAt: this.now(),
-      warmest: pickNationalExtreme(rows, (row) => row.temperature, 'maximum'),
-      coldest: pickNationalExtreme(rows, (row) => row.temperature, 'minimum'),
-      windiest: pickNationalExtreme(rows, (row) => row.wind, 'maximum'),
-      wettest: pickNationalExtreme(rows, (row) => row.precipitation, 'maximum'),
-    };
+    // Each extreme stands on its own: one place without a value takes no part in it.
+    const rows = this.places.map((location, index) => placeValues(location, results[index]));
+    const warmest = pickNationalExtreme(rows, (row) => row.temperature, 'maximum');
+    const coldest = pickNationalExtreme(rows, (row) => row.temperature, 'minimum');
+    const windiest = pickNationalExtreme(rows, (row) => row.wind, 'maximum');
+    const wettest = pickNationalExtreme(rows, (row) => row.precipitation, 'maximum');
+    if (!warmest && !windiest && !wettest) throw new Error(noObservationMessage);
+    const unknown: NonNullable<NationalSummary['unknown']> = {};
+    if (!warmest) unknown.warmest = { reason: 'no-temperature', detail: noObservationMessage };
+    if (!coldest) unknown.coldest = { reason: 'no-temperature', detail: noObservationMessage };
+    if (!windiest) unknown.windiest = { reason: 'no-wind', detail: noObservationMessage };
+    if (!wettest) unknown.wettest = { reason: 'no-precipitation', detail: noObservationMessage };
+    const summary: NationalSummary = { providerId: this.id, generatedAt: this.now(), warmest, coldest, windiest, wettest };
+    if (Object.keys(unknown).length > 0) summary.unknown = unknown;
+    return summary;
   }
 }
 

@@ -1,15 +1,12 @@
 // Turns a provider's record into weather the scene can always use: every number
 // finite and inside its range, with a fixed default where the source had none.
+import { isFiniteNumber } from '../foundation/readings';
 import type { NormalizedWeather, WeatherSnapshot } from './weather-types';
 
 export const defaultVisibilityMeters = 10000;
 
-function usable(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
-
 function orDefault(value: unknown, fallback: number): number {
-  return usable(value) ? value : fallback;
+  return isFiniteNumber(value) ? value : fallback;
 }
 
 function clamp(value: number, minimum: number, maximum: number): number {

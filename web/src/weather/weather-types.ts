@@ -31,10 +31,17 @@ export interface WeatherLocation {
   elevationMeters?: number;
 }
 
-/** Snapshot fields that a provider can only fill with a stand-in when its source gives none. */
-export type EstimatedWeatherField = 'dewPointCelsius' | 'humidity' | 'cloudCover' | 'visibilityMeters';
+/**
+ * Snapshot fields that a provider fills with a stand-in when its source gives none (or
+ * an impossible value), so the scene can still be drawn; a stand-in is never a reading.
+ */
+export type EstimatedWeatherField = 'condition' | 'dewPointCelsius' | 'humidity' | 'cloudCover' | 'visibilityMeters';
 
-/** A provider's record: the weather as the source reported it, with where and when. */
+/**
+ * A provider's record: the weather as the source reported it, with where and when. A
+ * snapshot always carries a read temperature (a provider without one fails); wind and
+ * precipitation are null when the source sent none or an impossible value.
+ */
 export interface WeatherSnapshot {
   providerId: string;
   observedAt: Date;
@@ -44,9 +51,9 @@ export interface WeatherSnapshot {
   dewPointCelsius: number;
   humidity: number;
   cloudCover: number;
-  precipitationIntensity: number;
-  windSpeedMetersPerSecond: number;
-  windDirectionDegrees: number;
+  precipitationIntensity: number | null;
+  windSpeedMetersPerSecond: number | null;
+  windDirectionDegrees: number | null;
   visibilityMeters: number;
   /** The fields holding a stand-in rather than a measurement; absent or empty when all were reported. */
   estimated?: readonly EstimatedWeatherField[];

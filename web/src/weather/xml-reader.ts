@@ -1,6 +1,7 @@
 // A tolerant reader for the small, flat XML of the IMO forecast feed: it finds
 // elements by name in the text instead of building a tree, so a stray byte or an
 // unknown element elsewhere in the document does not lose the forecast.
+import { readNumber, type ReadingKind, type ReadingRange } from '../foundation/readings';
 
 interface Tag {
   readonly closing: boolean;
@@ -134,17 +135,11 @@ export function readElementText(xml: string, name: string): string | null {
   return text === '' ? null : text;
 }
 
-const decimalNumber = /^\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?\s*$/;
-
-/** A number text with an optional decimal comma; "-" and anything else that is not a whole number is null. */
-export function parseXmlNumber(text: string | null): number | null {
-  if (text === null || text === '-') return null;
-  const normalized = text.replace(',', '.');
-  if (!decimalNumber.test(normalized)) return null;
-  const value = Number(normalized);
-  return Number.isFinite(value) ? value : null;
+/** A number text with an optional decimal comma; "-", an empty element and anything else that is not a number is null, as is a value outside `range`. */
+export function parseXmlNumber(text: string | null, range?: ReadingKind | ReadingRange): number | null {
+  return text === null ? null : readNumber(text, range);
 }
 
-export function readElementNumber(xml: string, name: string): number | null {
-  return parseXmlNumber(readElementText(xml, name));
+export function readElementNumber(xml: string, name: string, range?: ReadingKind | ReadingRange): number | null {
+  return parseXmlNumber(readElementText(xml, name), range);
 }

@@ -14,6 +14,7 @@ const is = {
   'nationalSummary.unknown.temperature': 'Engin nothæf hitamæling',
   'nationalSummary.unknown.wind': 'Engin nothæf vindmæling',
   'nationalSummary.unknown.precipitation': 'Engin nothæf 10 mínútna úrkomumæling',
+  'nationalSummary.unknown.precipitationNow': 'Engin nothæf úrkomumæling',
   'nationalSummary.unknown.tenMinuteFailed': '10 mínútna mælingar bárust ekki',
 } as const;
 
@@ -33,6 +34,7 @@ const en = {
   'nationalSummary.unknown.temperature': 'No usable temperature reading',
   'nationalSummary.unknown.wind': 'No usable wind reading',
   'nationalSummary.unknown.precipitation': 'No usable 10-minute precipitation reading',
+  'nationalSummary.unknown.precipitationNow': 'No usable precipitation reading',
   'nationalSummary.unknown.tenMinuteFailed': '10-minute observations could not be fetched',
 } as const satisfies Record<keyof typeof is, string>;
 

@@ -41,18 +41,23 @@ export class ImoAutoForecastProvider implements ForecastProvider {
     const now = new Date();
     const earliest = now.getTime() - hourMs;
     const latest = now.getTime() + 8 * dayMs;
-    const hours: HourlyForecastPoint[] = document.points
-      .filter((point) => point.time.getTime() >= earliest && point.time.getTime() <= latest)
-      .map((point) => ({
+    // A point without a temperature has nothing to head its hour with: it is left out,
+    // as Open-Meteo's are; every other value it lacks stays no value.
+    const hours: HourlyForecastPoint[] = [];
+    for (const point of document.points) {
+      const time = point.time.getTime();
+      if (time < earliest || time > latest || point.temperatureCelsius === null) continue;
+      hours.push({
         time: point.time,
         condition: point.condition,
         temperatureCelsius: point.temperatureCelsius,
         precipitationMillimeters: point.precipitationIntensity,
         precipitationProbability: null,
-        cloudCover: point.cloudCover ?? 0.5,
+        cloudCover: point.cloudCover,
         windSpeedMetersPerSecond: point.windSpeedMetersPerSecond,
         windDirectionDegrees: point.windDirectionDegrees,
-      }));
+      });
+    }
     if (hours.length === 0) throw new Error('IMO forecast contains no upcoming forecast points.');
 
     return {

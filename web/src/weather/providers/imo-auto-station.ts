@@ -1,11 +1,8 @@
 // What both nearest-station providers do first: read the place's coordinates
 // and pick the IMO station nearest to them.
+import { isFiniteNumber } from '../../foundation/readings';
 import type { ImoStation, ImoStationLocator } from '../imo-station-locator';
 import type { WeatherQuery } from '../weather-types';
-
-function finite(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
 
 export interface StationForPlace {
   readonly station: ImoStation;
@@ -16,6 +13,6 @@ export interface StationForPlace {
 /** The station nearest to the query's place; without finite coordinates it fails with `missingCoordinates`. */
 export function nearestStationFor(locator: ImoStationLocator, query: WeatherQuery, missingCoordinates: string): StationForPlace {
   const { latitude, longitude } = query;
-  if (!finite(latitude) || !finite(longitude)) throw new Error(missingCoordinates);
+  if (!isFiniteNumber(latitude) || !isFiniteNumber(longitude)) throw new Error(missingCoordinates);
   return { station: locator.findNearestStation(latitude, longitude), latitude, longitude };
 }

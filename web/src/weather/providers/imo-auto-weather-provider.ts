@@ -36,30 +36,36 @@ export class ImoAutoWeatherProvider implements WeatherProvider {
     return {
       ...filled,
       providerId: 'imo-auto',
-      precipitationIntensity: place ? place.precipitationIntensity : imo.precipitationIntensity,
+      precipitationIntensity: place?.precipitationIntensity ?? imo.precipitationIntensity,
       location: { ...imo.location, id: locationId, name },
     };
   }
 }
 
-const fillableFields: readonly EstimatedWeatherField[] = ['cloudCover', 'humidity', 'dewPointCelsius', 'visibilityMeters'];
+const fillableFields = ['condition', 'cloudCover', 'humidity', 'dewPointCelsius', 'visibilityMeters'] as const satisfies readonly EstimatedWeatherField[];
 
 /**
  * What the station did not report is taken from the place's own current conditions,
- * where those have it; only what neither has keeps the station provider's stand-in.
+ * where those have it; only what neither has keeps the station provider's stand-in
+ * (or, for the wind, no value).
  */
 export function fillEstimatedFields(station: WeatherSnapshot, place: WeatherSnapshot | null): WeatherSnapshot {
+  if (place === null) return station;
   const missing = new Set(station.estimated ?? []);
-  if (missing.size === 0 || place === null) return station;
   const fromPlace = new Set(place.estimated ?? []);
   const filled: WeatherSnapshot = { ...station };
   const estimated: EstimatedWeatherField[] = [];
   for (const field of fillableFields) {
     if (!missing.has(field)) continue;
-    const value = place[field];
-    if (!fromPlace.has(field) && typeof value === 'number' && Number.isFinite(value)) filled[field] = value;
-    else estimated.push(field);
+    if (fromPlace.has(field)) estimated.push(field);
+    else if (field === 'condition') filled.condition = place.condition;
+    else filled[field] = place[field];
   }
   filled.estimated = estimated;
+  // Speed and direction come as one reading: either both from the station or both from the place.
+  if (station.windSpeedMetersPerSecond === null && place.windSpeedMetersPerSecond !== null) {
+    filled.windSpeedMetersPerSecond = place.windSpeedMetersPerSecond;
+    filled.windDirectionDegrees = place.windDirectionDegrees;
+  }
   return filled;
 }

@@ -1,24 +1,28 @@
 // Current weather from the IMO station forecast of one station: the forecast
-// point nearest to now.
-import { ImoForecastXmlParser } from '../imo-forecast-xml-parser';
+// point nearest to now, within the age a station forecast point stays current.
+import { isFiniteNumber } from '../../foundation/readings';
+import { ImoForecastXmlParser, type ImoForecastPoint } from '../imo-forecast-xml-parser';
 import { createImoXmlTransport, imoForecastQuery, type ImoXmlTransport } from '../imo-xml-transport';
-import type { EstimatedWeatherField, WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
+import type { EstimatedWeatherField, WeatherCondition, WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
 
 export type ImoXmlSource = Pick<ImoXmlTransport, 'getXml'>;
 
-function finite(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
+/** What the scene is drawn with when the station sent no weather text; never shown as a condition. */
+export const standInCondition: WeatherCondition = 'cloudy';
+
+export const noTemperatureMessage = 'The IMO forecast points near now carry no temperature.';
 
 export class ImoWeatherProvider implements WeatherProvider {
   readonly id = 'imo';
   readonly name = 'Veðurstofa Íslands';
   private readonly parser: ImoForecastXmlParser;
   private readonly transport: ImoXmlSource;
+  private readonly now: () => Date;
 
-  constructor(parser?: ImoForecastXmlParser, transport?: ImoXmlSource) {
+  constructor(parser?: ImoForecastXmlParser, transport?: ImoXmlSource, now: () => Date = () => new Date()) {
     this.parser = parser ?? new ImoForecastXmlParser();
     this.transport = transport ?? createImoXmlTransport();
+    this.now = now;
   }
 
   async getCurrentWeather(query: WeatherQuery = {}): Promise<WeatherSnapshot> {
@@ -29,15 +33,16 @@ export class ImoWeatherProvider implements WeatherProvider {
     const response = await this.transport.getXml(imoForecastQuery(stationId), query.signal ?? undefined);
     if (response.status < 200 || response.status > 299) throw new Error(`IMO request failed with HTTP ${response.status}.`);
     const document = this.parser.parse(response.body);
-    const point = this.parser.selectCurrentPoint(document.points);
+    const point = this.currentPoint(document.points);
 
     const latitude = station?.latitude ?? query.latitude;
     const longitude = station?.longitude ?? query.longitude;
-    if (!finite(latitude) || !finite(longitude)) throw new Error('IMO provider requires station coordinates.');
+    if (!isFiniteNumber(latitude) || !isFiniteNumber(longitude)) throw new Error('IMO provider requires station coordinates.');
 
     // Real station forecasts carry only wind, direction, temperature and the weather text.
+    const temperature = point.temperatureCelsius!;
     const estimated: EstimatedWeatherField[] = [];
-    const reported = (field: EstimatedWeatherField, value: number | null, standIn: number): number => {
+    const reported = <T>(field: EstimatedWeatherField, value: T | null, standIn: T): T => {
       if (value !== null) return value;
       estimated.push(field);
       return standIn;
@@ -46,9 +51,9 @@ export class ImoWeatherProvider implements WeatherProvider {
       providerId: 'imo',
       observedAt: point.time,
       location: { id: stationId, name: station?.name ?? document.stationName ?? `Veðurstöð ${stationId}`, latitude, longitude },
-      condition: point.condition,
-      temperatureCelsius: point.temperatureCelsius,
-      dewPointCelsius: reported('dewPointCelsius', point.dewPointCelsius, point.temperatureCelsius - 2),
+      condition: reported('condition', point.condition, standInCondition),
+      temperatureCelsius: temperature,
+      dewPointCelsius: reported('dewPointCelsius', point.dewPointCelsius, temperature - 2),
       humidity: reported('humidity', point.humidity, 0.8),
       cloudCover: reported('cloudCover', point.cloudCover, 0.5),
       precipitationIntensity: point.precipitationIntensity,
@@ -57,5 +62,22 @@ export class ImoWeatherProvider implements WeatherProvider {
       visibilityMeters: reported('visibilityMeters', point.visibilityMeters, 20000),
       estimated,
     };
+  }
+
+  /**
+   * The point nearest to now among those with a temperature: a point without one is no
+   * reading of the weather now, and none within the age fails, so the next provider answers.
+   */
+  private currentPoint(points: readonly ImoForecastPoint[]): ImoForecastPoint {
+    const now = this.now();
+    const timely = this.parser.selectCurrentPoint(points, now);
+    if (timely.temperatureCelsius !== null) return timely;
+    const withTemperature = points.filter((point) => point.temperatureCelsius !== null);
+    if (withTemperature.length === 0) throw new Error(noTemperatureMessage);
+    try {
+      return this.parser.selectCurrentPoint(withTemperature, now);
+    } catch {
+      throw new Error(noTemperatureMessage);
+    }
   }
 }

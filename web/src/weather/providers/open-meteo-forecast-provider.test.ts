@@ -90,13 +90,23 @@ describe('readOpenMeteoHours', () => {
     ['an unknown code is cloudy', { weather_code: [42] }, { condition: 'cloudy' }],
     ['a null probability is null', { precipitation_probability: [null] }, { precipitationProbability: null }],
     ['probability 35 is 0.35', {}, { precipitationProbability: 0.35 }],
-    ['probability above 100 is held at 1', { precipitation_probability: [130] }, { precipitationProbability: 1 }],
-    ['cloud cover 150 is 1', { cloud_cover: [150] }, { cloudCover: 1 }],
+    // An impossible value is no value, never held to its range.
+    ['probability above 100 is null', { precipitation_probability: [130] }, { precipitationProbability: null }],
+    ['cloud cover 140 is null', { cloud_cover: [140] }, { cloudCover: null }],
+    ['air temperature 99 leaves the hour out', { temperature_2m: [99] }, undefined],
     ['missing wind and precipitation are null, not 0', { precipitation: [null], wind_speed_10m: ['x'] }, { precipitationMillimeters: null, windSpeedMetersPerSecond: null }],
-    ['negatives are held at 0', { precipitation: [-0.2], wind_speed_10m: [-1] }, { precipitationMillimeters: 0, windSpeedMetersPerSecond: 0 }],
+    ['negatives are null, not 0', { precipitation: [-0.2], wind_speed_10m: [-1] }, { precipitationMillimeters: null, windSpeedMetersPerSecond: null }],
     ['a zone-less time is at offset 0', {}, { time: new Date('2026-02-15T00:00:00.000Z') }],
   ])('%s', (_name, values, expected) => {
-    expect(read(values)[0]).toMatchObject(expected);
+    if (expected === undefined) expect(read(values)).toEqual([]);
+    else expect(read(values)[0]).toMatchObject(expected);
+  });
+
+  it('sorts hours and days delivered newest-first by time', () => {
+    const hours = read({ time: ['2026-02-21T23:00', '2026-02-15T01:00', '2026-02-15T00:00'], temperature_2m: [9, 1, 0], weather_code: [3, 3, 3] });
+    expect(hours.map((hour) => hour.temperatureCelsius)).toEqual([0, 1, 9]);
+    const days = readOpenMeteoDays(daily({ time: ['2026-02-17', '2026-02-15'], temperature_2m_max: [7, 4], temperature_2m_min: [1, -1], weather_code: [3, 3], precipitation_sum: [0, 0], wind_speed_10m_max: [1, 1] }), 0);
+    expect(days.map((day) => day.date.toISOString())).toEqual(['2026-02-15T12:00:00.000Z', '2026-02-17T12:00:00.000Z']);
   });
 
   it('reads without a probability list at all', () => {

@@ -4,7 +4,7 @@
 import { serviceAddresses } from '../../foundation/build-settings';
 import { fetchWithTimeout } from '../../foundation/request-timeout';
 import type { DailyForecastPoint, Forecast, ForecastProvider, HourlyForecastPoint } from '../forecast-types';
-import { parseIcelandTime } from '../iceland-time';
+import { isFiniteNumber, isRecord, parseIcelandTime, readNumber, type JsonRecord } from '../../foundation/readings';
 import type { WeatherCondition, WeatherQuery } from '../weather-types';
 import { conditionFromWmoCode } from '../wmo-codes';
 import { openMeteoPlace } from './open-meteo-weather-provider';
@@ -38,25 +38,19 @@ export function buildOpenMeteoForecastUrl(latitude: number, longitude: number): 
   return `${serviceAddresses.openMeteo}/v1/forecast?${query.toString()}`;
 }
 
-type JsonRecord = Record<string, unknown>;
 type Lists = Record<string, unknown[] | undefined>;
 
-function isRecord(value: unknown): value is JsonRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function finite(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
-
-const orZero = (value: unknown): number => (finite(value) ? value : 0);
-/** What the answer holds, or null: a missing value is never read as 0. */
-const reading = (value: unknown): number | null => (finite(value) ? value : null);
-const atLeastZero = (value: unknown): number | null => (finite(value) ? Math.max(0, value) : null);
-const clampFraction = (value: number): number => Math.min(1, Math.max(0, value));
+// What the answer holds, or null: a missing or impossible value is never read as 0 nor held to its range.
+const temperature = (value: unknown): number | null => readNumber(value, 'airTemperature');
+const precipitation = (value: unknown): number | null => readNumber(value, 'precipitation');
+const windSpeed = (value: unknown): number | null => readNumber(value, 'windSpeed');
+const fraction = (value: unknown, kind: 'probability' | 'cloudCover'): number | null => {
+  const percent = readNumber(value, kind);
+  return percent === null ? null : percent / 100;
+};
 /** A missing code gives no condition (no icon is guessed); an unknown finite code takes the table's answer. */
-const condition = (code: unknown): WeatherCondition | null => (finite(code) ? conditionFromWmoCode(code) : null);
-const probability = (value: unknown): number | null => (finite(value) ? clampFraction(value / 100) : null);
+const condition = (code: unknown): WeatherCondition | null => (isFiniteNumber(code) ? conditionFromWmoCode(code) : null);
+const byTime = <T>(timeOf: (entry: T) => Date) => (a: T, b: T) => timeOf(a).getTime() - timeOf(b).getTime();
 
 function lists(block: JsonRecord, required: readonly string[], blockName: string): Lists {
   const result: Lists = {};
@@ -79,20 +73,21 @@ export function readOpenMeteoHours(hourly: JsonRecord, offsetSeconds: number): H
   values.time!.forEach((text, index) => {
     const time = readTime(text, offsetSeconds);
     // An hour without its temperature has nothing to head its card with: it is left out.
-    const temperature = reading(values.temperature_2m![index]);
-    if (!time || temperature === null) return;
+    const hourTemperature = temperature(values.temperature_2m![index]);
+    if (!time || hourTemperature === null) return;
     hours.push({
       time,
       condition: condition(values.weather_code![index]),
-      temperatureCelsius: temperature,
-      precipitationMillimeters: atLeastZero(values.precipitation![index]),
-      precipitationProbability: probability(values.precipitation_probability?.[index]),
-      cloudCover: clampFraction(orZero(values.cloud_cover![index]) / 100),
-      windSpeedMetersPerSecond: atLeastZero(values.wind_speed_10m![index]),
-      windDirectionDegrees: orZero(values.wind_direction_10m![index]),
+      temperatureCelsius: hourTemperature,
+      precipitationMillimeters: precipitation(values.precipitation![index]),
+      precipitationProbability: fraction(values.precipitation_probability?.[index], 'probability'),
+      cloudCover: fraction(values.cloud_cover![index], 'cloudCover'),
+      windSpeedMetersPerSecond: windSpeed(values.wind_speed_10m![index]),
+      windDirectionDegrees: readNumber(values.wind_direction_10m![index], 'windDirection'),
     });
   });
-  return hours;
+  // Answers are not always in time order; the card's "next hours" are the earliest ones.
+  return hours.sort(byTime((hour) => hour.time));
 }
 
 export function readOpenMeteoDays(daily: JsonRecord, offsetSeconds: number): DailyForecastPoint[] {
@@ -101,8 +96,8 @@ export function readOpenMeteoDays(daily: JsonRecord, offsetSeconds: number): Dai
   values.time!.forEach((text, index) => {
     // The day's noon at the place, never the text read as a UTC midnight.
     const date = typeof text === 'string' && dayText.test(text) ? parseIcelandTime(`${text}T12:00`, offsetSeconds) : null;
-    const minimum = reading(values.temperature_2m_min![index]);
-    const maximum = reading(values.temperature_2m_max![index]);
+    const minimum = temperature(values.temperature_2m_min![index]);
+    const maximum = temperature(values.temperature_2m_max![index]);
     // A day with neither temperature says nothing about the day.
     if (!date || (minimum === null && maximum === null)) return;
     days.push({
@@ -110,14 +105,14 @@ export function readOpenMeteoDays(daily: JsonRecord, offsetSeconds: number): Dai
       condition: condition(values.weather_code![index]),
       minimumTemperatureCelsius: minimum,
       maximumTemperatureCelsius: maximum,
-      precipitationMillimeters: atLeastZero(values.precipitation_sum![index]),
-      precipitationProbability: probability(values.precipitation_probability_max?.[index]),
-      maximumWindSpeedMetersPerSecond: atLeastZero(values.wind_speed_10m_max![index]),
+      precipitationMillimeters: precipitation(values.precipitation_sum![index]),
+      precipitationProbability: fraction(values.precipitation_probability_max?.[index], 'probability'),
+      maximumWindSpeedMetersPerSecond: windSpeed(values.wind_speed_10m_max![index]),
       sunrise: readTime(values.sunrise?.[index], offsetSeconds),
       sunset: readTime(values.sunset?.[index], offsetSeconds),
     });
   });
-  return days;
+  return days.sort(byTime((day) => day.date));
 }
 
 export class OpenMeteoForecastProvider implements ForecastProvider {
@@ -132,7 +127,7 @@ export class OpenMeteoForecastProvider implements ForecastProvider {
     if (response.status < 200 || response.status > 299) throw new Error(`Open-Meteo forecast request failed with HTTP ${response.status}.`);
     const answer = (await response.json()) as unknown;
     if (!isRecord(answer) || !isRecord(answer.hourly) || !isRecord(answer.daily)) throw new Error('Open-Meteo forecast response is missing hourly or daily data.');
-    const offset = finite(answer.utc_offset_seconds) ? answer.utc_offset_seconds : 0;
+    const offset = isFiniteNumber(answer.utc_offset_seconds) ? answer.utc_offset_seconds : 0;
 
     const forecast: Forecast = {
       providerId: this.id,
@@ -140,13 +135,13 @@ export class OpenMeteoForecastProvider implements ForecastProvider {
       location: {
         id: place.locationId,
         name: place.name,
-        latitude: finite(answer.latitude) ? answer.latitude : place.latitude,
-        longitude: finite(answer.longitude) ? answer.longitude : place.longitude,
+        latitude: readNumber(answer.latitude, 'latitude') ?? place.latitude,
+        longitude: readNumber(answer.longitude, 'longitude') ?? place.longitude,
       },
       hourly: readOpenMeteoHours(answer.hourly, offset),
       daily: readOpenMeteoDays(answer.daily, offset),
     };
-    if (finite(answer.elevation)) forecast.location.elevationMeters = answer.elevation;
+    if (isFiniteNumber(answer.elevation)) forecast.location.elevationMeters = answer.elevation;
     return forecast;
   }
 }

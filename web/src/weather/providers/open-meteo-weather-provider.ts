@@ -1,9 +1,9 @@
 // Open-Meteo's current conditions at a place, always requested straight from the page.
 import { serviceAddresses } from '../../foundation/build-settings';
 import { fetchWithTimeout } from '../../foundation/request-timeout';
-import { parseIcelandTime } from '../iceland-time';
+import { isFiniteNumber, isRecord, parseIcelandTime, readNumber, type JsonRecord, type ReadingKind } from '../../foundation/readings';
 import { defaultVisibilityMeters } from '../normalize-weather';
-import type { WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
+import type { EstimatedWeatherField, WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
 import { conditionFromWmoCode } from '../wmo-codes';
 
 export const openMeteoCurrentVariables = [
@@ -20,9 +20,10 @@ export const openMeteoCurrentVariables = [
 
 const defaultPlace = { latitude: 64.1466, longitude: -21.9426, locationId: 'reykjavik', name: 'Reykjavík' } as const;
 
-export function requireFinite(value: unknown, label: string): number {
-  if (typeof value !== 'number' || !Number.isFinite(value)) throw new Error(`Open-Meteo returned invalid ${label}.`);
-  return value;
+export function requireFinite(value: unknown, label: string, range?: ReadingKind): number {
+  const number = typeof value === 'number' ? readNumber(value, range) : null;
+  if (number === null) throw new Error(`Open-Meteo returned invalid ${label}.`);
+  return number;
 }
 
 /** The place a query asks about, with Reykjavík standing in for what it leaves out. */
@@ -47,14 +48,8 @@ export function buildOpenMeteoCurrentUrl(latitude: number, longitude: number): s
   return `${serviceAddresses.openMeteo}/v1/forecast?${query.toString()}`;
 }
 
-type JsonRecord = Record<string, unknown>;
-
-function isRecord(value: unknown): value is JsonRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function observedAt(current: JsonRecord, answer: JsonRecord): Date {
-  const offset = typeof answer.utc_offset_seconds === 'number' ? answer.utc_offset_seconds : 0;
+  const offset = isFiniteNumber(answer.utc_offset_seconds) ? answer.utc_offset_seconds : 0;
   const time = typeof current.time === 'string' ? parseIcelandTime(current.time, offset) : null;
   // An unreadable time must not become an invalid date that breaks its readers.
   return time ?? new Date();
@@ -66,7 +61,7 @@ function observedAt(current: JsonRecord, answer: JsonRecord): Date {
  * value is taken as a rate already.
  */
 export function hourlyRate(amount: number, interval: unknown): number {
-  return typeof interval === 'number' && Number.isFinite(interval) && interval > 0 ? (amount * 3600) / interval : amount;
+  return isFiniteNumber(interval) && interval > 0 ? (amount * 3600) / interval : amount;
 }
 
 export class OpenMeteoWeatherProvider implements WeatherProvider {
@@ -83,6 +78,21 @@ export class OpenMeteoWeatherProvider implements WeatherProvider {
     if (!isRecord(answer) || !isRecord(answer.current)) throw new Error('Open-Meteo response did not include current weather.');
     const current = answer.current;
 
+    // The temperature is the reading itself: without a possible one the answer is no
+    // current weather. Any other value missing or impossible is no value: a stand-in
+    // the scene can draw with, listed as estimated, or null; never held to its range.
+    const temperature = requireFinite(current.temperature_2m, 'temperature', 'airTemperature');
+    const estimated: EstimatedWeatherField[] = [];
+    const measured = (field: EstimatedWeatherField, value: number | null, standIn: number): number => {
+      if (value !== null) return value;
+      estimated.push(field);
+      return standIn;
+    };
+    const code = readNumber(current.weather_code);
+    if (code === null) estimated.push('condition');
+    const humidity = readNumber(current.relative_humidity_2m, 'humidity');
+    const cloudCover = readNumber(current.cloud_cover, 'cloudCover');
+    const precipitation = readNumber(current.precipitation, 'precipitation');
     const snapshot: WeatherSnapshot = {
       providerId: 'open-meteo',
       observedAt: observedAt(current, answer),
@@ -93,17 +103,17 @@ export class OpenMeteoWeatherProvider implements WeatherProvider {
         longitude: requireFinite(answer.longitude, 'longitude'),
         elevationMeters: answer.elevation as number,
       },
-      condition: conditionFromWmoCode(current.weather_code),
-      temperatureCelsius: requireFinite(current.temperature_2m, 'temperature'),
-      dewPointCelsius: requireFinite(current.dew_point_2m, 'dew point'),
-      humidity: requireFinite(current.relative_humidity_2m, 'humidity') / 100,
-      cloudCover: requireFinite(current.cloud_cover, 'cloud cover') / 100,
-      precipitationIntensity: Math.max(0, hourlyRate(requireFinite(current.precipitation, 'precipitation'), current.interval)),
-      windSpeedMetersPerSecond: Math.max(0, requireFinite(current.wind_speed_10m, 'wind speed')),
-      windDirectionDegrees: requireFinite(current.wind_direction_10m, 'wind direction'),
+      condition: conditionFromWmoCode(code),
+      temperatureCelsius: temperature,
+      dewPointCelsius: measured('dewPointCelsius', readNumber(current.dew_point_2m, 'airTemperature'), temperature),
+      humidity: measured('humidity', humidity === null ? null : humidity / 100, 0.8),
+      cloudCover: measured('cloudCover', cloudCover === null ? null : cloudCover / 100, 0.5),
+      precipitationIntensity: precipitation === null ? null : hourlyRate(precipitation, current.interval),
+      windSpeedMetersPerSecond: readNumber(current.wind_speed_10m, 'windSpeed'),
+      windDirectionDegrees: readNumber(current.wind_direction_10m, 'windDirection'),
       // Visibility is often missing for a place; that is no reason to lose the rest.
-      visibilityMeters: current.visibility == null ? defaultVisibilityMeters : Math.max(0, requireFinite(current.visibility, 'visibility')),
-      estimated: current.visibility == null ? ['visibilityMeters'] : [],
+      visibilityMeters: measured('visibilityMeters', readNumber(current.visibility, 'visibility'), defaultVisibilityMeters),
+      estimated,
     };
     return snapshot;
   }

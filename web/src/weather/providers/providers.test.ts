@@ -45,6 +45,23 @@ afterEach(() => {
 });
 
 describe('OpenMeteoWeatherProvider', () => {
+  // A value missing or impossible is no value: never held to its range, never 0.
+  it.each([
+    ['humidity 140 %', { relative_humidity_2m: 140 }, { humidity: 0.8 }, ['humidity']],
+    ['cloud cover 140 %', { cloud_cover: 140 }, { cloudCover: 0.5 }, ['cloudCover']],
+    ['no humidity', { relative_humidity_2m: null }, { humidity: 0.8 }, ['humidity']],
+    ['a dew point of -80 °C', { dew_point_2m: -80 }, { dewPointCelsius: 2.4 }, ['dewPointCelsius']],
+    ['a visibility that is text', { visibility: 'far' }, { visibilityMeters: 10000 }, ['visibilityMeters']],
+    ['no weather code', { weather_code: null }, { condition: 'cloudy' }, ['condition']],
+    ['a negative wind', { wind_speed_10m: -3 }, { windSpeedMetersPerSecond: null }, []],
+    ['a wind direction that is text', { wind_direction_10m: 'NA' }, { windDirectionDegrees: null }, []],
+    ['a negative precipitation', { precipitation: -0.1 }, { precipitationIntensity: null }, []],
+  ])('takes %s as no value', async (_label, current, expected, estimated) => {
+    stubOpenMeteo(openMeteoAnswer(current));
+    const result = await new OpenMeteoWeatherProvider().getCurrentWeather({});
+    expect(result).toMatchObject({ ...expected, temperatureCelsius: 2.4, estimated });
+  });
+
   it('requests the current variables with its parameters in order', async () => {
     const fetchMock = stubOpenMeteo(openMeteoAnswer());
     const signal = new AbortController().signal;
@@ -127,8 +144,7 @@ describe('OpenMeteoWeatherProvider', () => {
     ['a latitude that is no number', { status: 200, answer: openMeteoAnswer({}, { latitude: 'x' }) }, 'Open-Meteo returned invalid latitude.'],
     ['no temperature', { status: 200, answer: openMeteoAnswer({ temperature_2m: null }) }, 'Open-Meteo returned invalid temperature.'],
     ['temperature tested before humidity', { status: 200, answer: openMeteoAnswer({ temperature_2m: null, relative_humidity_2m: null }) }, 'Open-Meteo returned invalid temperature.'],
-    ['no wind direction', { status: 200, answer: openMeteoAnswer({ wind_direction_10m: 'NA' }) }, 'Open-Meteo returned invalid wind direction.'],
-    ['a visibility that is text', { status: 200, answer: openMeteoAnswer({ visibility: 'far' }) }, 'Open-Meteo returned invalid visibility.'],
+    ['an impossible temperature', { status: 200, answer: openMeteoAnswer({ temperature_2m: 99 }) }, 'Open-Meteo returned invalid temperature.'],
   ])('fails on %s', async (_label, { status, answer }, message) => {
     stubOpenMeteo(answer, status);
     await expect(new OpenMeteoWeatherProvider().getCurrentWeather({})).rejects.toThrow(message);
@@ -186,6 +202,23 @@ describe('ImoWeatherProvider', () => {
     vi.setSystemTime(new Date('2026-02-15T12:50:00.000Z'));
     const result = await new ImoWeatherProvider(undefined, fakeTransport()).getCurrentWeather({ locationId: '1475', latitude: 64, longitude: -21 });
     expect(result).toMatchObject({ observedAt: new Date('2026-02-15T13:00:00.000Z'), humidity: 0.92, cloudCover: 1, dewPointCelsius: 0.5, visibilityMeters: 4000, estimated: [] });
+  });
+
+  it.each([
+    ['the nearest point has no temperature: the nearest one with a temperature within three hours', '<T></T>', '2026-02-15T13:00:00.000Z'],
+    ['the nearest point has a temperature', '<T>1,5</T>', '2026-02-15T12:00:00.000Z'],
+  ])('when %s', async (_label, temperature, observedAt) => {
+    const body = korpaXml.replace('<T>1,5</T>', temperature);
+    const result = await new ImoWeatherProvider(undefined, fakeTransport({ body })).getCurrentWeather({ locationId: '1475', latitude: 64, longitude: -21 });
+    expect(result.observedAt.toISOString()).toBe(observedAt);
+  });
+
+  it.each([
+    ['no point within three hours', '2026-02-15T16:00:01.000Z', korpaXml, 'No IMO forecast point lies within 3 hours of now.'],
+    ['no temperature near now', '2026-02-15T12:10:00.000Z', korpaXml.replace('<T>1,5</T>', '<T />').replace('<T>2</T>', '<T>-</T>'), 'The IMO forecast points near now carry no temperature.'],
+  ])('fails with %s', async (_label, now, body, message) => {
+    vi.setSystemTime(new Date(now));
+    await expect(new ImoWeatherProvider(undefined, fakeTransport({ body })).getCurrentWeather({ locationId: '1475', latitude: 64, longitude: -21 })).rejects.toThrow(message);
   });
 
   it('prefers the station record for id, name and coordinates', async () => {
