@@ -1,7 +1,7 @@
 // The national weather-warning snapshot: every meteorological CAP alert in force
 // condensed into one level, title, description and validity period, and the
 // snapshot shown when the list could not be had. No DOM here.
-import { capAreaNames, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate, type CapAlert, type FetchFunction } from './imo-cap-client';
+import { capAreaNames, fetchImoCapAlerts, parseOptionalDate, standingMeteorologicalAlerts, type CapAlert, type FetchFunction } from './imo-cap-client';
 import {
   alertSource,
   allIcelandName,
@@ -118,10 +118,13 @@ function period(alerts: readonly CapAlert[]): { validFrom: Date | null; validTo:
   return { validFrom: from === null ? null : new Date(from), validTo: to === null ? null : new Date(to) };
 }
 
-/** One national snapshot of a list that was read; alerts of other categories are left out. */
+/**
+ * One national snapshot of a list that was read: the meteorological alerts standing at
+ * `now` (each once, none cancelled or ended), as the journey's warning source takes them.
+ */
 export function condenseAlerts(list: readonly unknown[], now: Date): WeatherAlertSnapshot {
   const base = { providerId: 'imo-cap-weather-alerts', source: alertSource, locationName: allIcelandName, generatedAt: now };
-  const met = list.filter(isMeteorologicalAlert) as CapAlert[];
+  const met = standingMeteorologicalAlerts(list, now) as CapAlert[];
   if (met.length === 0) return { ...base, level: 'green', title: noAlertsTitle, description: noAlertsDescription, validFrom: null, validTo: null };
   const levelOf = (alert: CapAlert) => alertLevelForSeverity(alert.severity);
   // A stable sort: alerts of one level keep their feed order.
