@@ -39,3 +39,17 @@ export function deviceDiffersFromIcelandTime(at: Date): boolean {
   // Iceland keeps UTC all year; getTimezoneOffset is the device's offset at that instant.
   return at.getTimezoneOffset() !== 0;
 }
+
+const dateFormatters = new Map<ClockLocale, Intl.DateTimeFormat>();
+
+/** The day, month and clock, "2. okt. 07:00" / "2 Oct 07:00", in Iceland time: for a reading that is not today's. */
+export function formatDateClock(date: Date, language: string): string {
+  if (!Number.isFinite(date.getTime())) return '';
+  const locale = clockLocale(language);
+  let cached = dateFormatters.get(locale);
+  if (!cached) {
+    cached = new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', timeZone: icelandTimeZone });
+    dateFormatters.set(locale, cached);
+  }
+  return `${cached.format(date)} ${formatClock(date, language)}`;
+}
