@@ -187,14 +187,14 @@ describe('AirQualityController', () => {
       ['', null, '30', 'Sæmileg', 'Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.'],
       '',
     ],
-    ['a current reading: its own time', {}, ['Uppfært 11:00', '2026-12-16T11:00:00.000Z', '30', 'Sæmileg', 'Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.'], 'Updated 11:00'],
+    ['a current reading: its own time', { freshness: 'current' }, ['Uppfært 11:00', '2026-12-16T11:00:00.000Z', '30', 'Sæmileg', 'Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.'], 'Updated 11:00'],
   ] as const)('%s', async (_name, fields, expected, english) => {
     controller.start();
-    primary.calls[0]!.resolve(ustSnapshot(primary.calls[0]!.query, fields as Partial<AirQualitySnapshot>));
+    primary.calls[0]!.resolve(ustSnapshot(primary.calls[0]!.query, fields));
     await settle();
     const updated = card().querySelector('.air-quality-provider-updated')!;
     expect([updated.textContent, updated.getAttribute('datetime'), text('.air-quality-aqi-value'), text('.air-quality-level'), text('.air-quality-advice')]).toEqual(expected);
-    expect(card().getAttribute('data-reading-freshness')).toBe(fields.freshness ?? 'current');
+    expect(card().getAttribute('data-reading-freshness')).toBe(fields.freshness);
     language.setLanguage('en');
     expect(updated.textContent).toBe(english);
   });
