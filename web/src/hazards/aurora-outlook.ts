@@ -2,7 +2,7 @@
 // Open-Meteo answer, darkness, the score and the best viewing window. No DOM here.
 import { formatClock } from '../foundation/clock-format';
 import { roundHalfUp } from '../foundation/number-format';
-import { isRecord, newestBy, parseIcelandTime, readNumber, readTime, type ReadingFreshness } from '../foundation/readings';
+import { isFiniteNumber, isRecord, newestBy, parseIcelandTime, readNumber, readTime, type ReadingFreshness } from '../foundation/readings';
 
 export type AuroraOutlook = 'weak' | 'fair' | 'good' | 'excellent';
 
@@ -127,18 +127,20 @@ export interface AuroraWeatherAnswer {
   daily?: { sunrise?: unknown; sunset?: unknown } | null;
 }
 
-function record(value: unknown): Record<string, unknown> {
+/** An answer's object field, or an empty record when it is none. */
+export function record(value: unknown): Record<string, unknown> {
   return isRecord(value) ? value : {};
 }
 
-function list(value: unknown): unknown[] {
+/** An answer's list field, or an empty list when it is none. */
+export function list(value: unknown): unknown[] {
   return Array.isArray(value) ? value : [];
 }
 
 /** The place's offset east of UTC; its times come without zone. */
 export function placeOffsetSeconds(answer: unknown): number {
   const offset = record(answer).utc_offset_seconds;
-  return typeof offset === 'number' && Number.isFinite(offset) ? offset : 0;
+  return isFiniteNumber(offset) ? offset : 0;
 }
 
 /** A place time of the forecast service (local, without zone) as an instant; null when unreadable. */

@@ -1,10 +1,11 @@
 // The aurora outlook's two providers: live data from NOAA and Open-Meteo, and the
 // fixed snapshot the card falls back to when live data cannot be had.
-import { isRecord, readingFreshness } from '../foundation/readings';
+import { readingFreshness } from '../foundation/readings';
 import {
   AuroraScoreCalculator,
   bestAuroraWindow,
   kpPeriodMs,
+  list,
   nearestKpForecast,
   parseKpForecast,
   readKpIndex,
@@ -12,6 +13,7 @@ import {
   readCloudPercent,
   readCurrentSky,
   readPlaceTime,
+  record,
   referenceTime,
   type AuroraQuery,
   type AuroraSnapshot,
@@ -41,14 +43,6 @@ export function auroraWeatherQuery(query: AuroraQuery): [string, string][] {
     ['timezone', 'auto'],
     ['forecast_days', '2'],
   ];
-}
-
-function record(value: unknown): Record<string, unknown> {
-  return isRecord(value) ? value : {};
-}
-
-function list(value: unknown): unknown[] {
-  return Array.isArray(value) ? value : [];
 }
 
 export class LiveAuroraProvider implements AuroraProvider {

@@ -2,7 +2,7 @@
 // where, an activity level and the five newest. An answer the provider cannot read
 // is an error, never a quiet day.
 import { isAbortError } from '../foundation/request-tracker';
-import { firstPresent, isRecord, readNumber, readText, readTime, recordProperties, type JsonRecord } from '../foundation/readings';
+import { firstPresent, foldKey, isRecord, readNumber, readText, readTime, recordProperties, type JsonRecord } from '../foundation/readings';
 import { ImoHazardTransport } from './imo-hazard-transport';
 
 /** "unknown": nothing read was large, but some events could not be read, so no all-clear. */
@@ -87,8 +87,8 @@ export function readEventMagnitude(record: JsonRecord): number | null {
 
 /** The event's identity: its id when it has one, else its time and magnitude, so a listing twice counts once. */
 function eventKey(item: unknown, record: JsonRecord, occurredAt: Date, magnitude: number): string {
-  const id = firstPresent(record, eventIdKeys) ?? (isRecord(item) ? item.id : undefined);
-  if ((typeof id === 'string' && id.trim() !== '') || (typeof id === 'number' && Number.isFinite(id))) return `id:${String(id).trim()}`;
+  const id = foldKey(firstPresent(record, eventIdKeys) ?? (isRecord(item) ? item.id : undefined));
+  if (id !== null) return `id:${id}`;
   return `at:${occurredAt.getTime()}:${magnitude}`;
 }
 

@@ -1,6 +1,7 @@
 // The national weather-warning snapshot: every meteorological CAP alert in force
 // condensed into one level, title, description and validity period, and the
 // snapshot shown when the list could not be had. No DOM here.
+import { isRecord, readText } from '../foundation/readings';
 import { capAreaNames, fetchImoCapAlerts, parseOptionalDate, standingMeteorologicalAlerts, type CapAlert, type FetchFunction } from './imo-cap-client';
 import {
   alertSource,
@@ -71,11 +72,7 @@ function alertOrder(level: AlertLevel | 'unknown'): number {
 const maxAreas = 8;
 const maxTypes = 6;
 
-function nonEmptyText(value: unknown): string | null {
-  if (typeof value !== 'string') return null;
-  const text = value.trim();
-  return text === '' ? null : text;
-}
+const nonEmptyText = readText;
 
 /** "Svæði: …." and "Tegundir: …." of the alerts, or the default description. */
 export function describeAlerts(alerts: readonly CapAlert[]): string {
@@ -83,7 +80,7 @@ export function describeAlerts(alerts: readonly CapAlert[]): string {
   const types = new Set<string>();
   for (const alert of alerts) {
     for (const area of capAreaNames(alert)) areas.add(area);
-    const type = typeof alert === 'object' && alert !== null ? nonEmptyText(alert.event_is) : null;
+    const type = isRecord(alert) ? nonEmptyText(alert.event_is) : null;
     if (type !== null) types.add(type);
   }
   const sentences: string[] = [];
