@@ -182,6 +182,14 @@ describe('UstAirQualityProvider', () => {
     expect(snapshot).toMatchObject({ pm10: 7.5, generatedAt: new Date('2026-12-17T11:00:00Z'), europeanAqi: 10, level: 'good' });
   });
 
+  it('PM10 given only as "-9999": no value, and no index or level from the rest', async () => {
+    const latest = ustLatest(december);
+    const grensas = latest['STA-IS0005A'];
+    const pm10 = { unit: 'µg/m3', 0: { endtime: '2026-12-17 12:00:00', value: '-9999' }, 1: { endtime: '2026-12-17 11:00:00', value: '-9999' } };
+    const snapshot = await new UstAirQualityProvider({ fetch: ustFetch(ustStations, { 'STA-IS0005A': { ...grensas, parameters: { ...grensas.parameters, PM10: pm10 } } }), now: () => december }).getAirQuality(reykjavik);
+    expect(snapshot).toMatchObject({ stationId: 'STA-IS0005A', pm10: null, pm25: 6.1, europeanAqi: null, level: null, advice: null, freshness: 'current' });
+  });
+
   it('leaves out a pollutant whose own reading is old beside current ones', async () => {
     const latest = ustLatest(december);
     const oldO3 = { unit: 'µg/m3', 0: { endtime: '2026-10-02 07:00:00', value: '190' } };
@@ -258,8 +266,13 @@ describe('OpenMeteoAirQualityProvider', () => {
   });
 
   it('shows an unmeasured or impossible pollutant as missing', async () => {
-    const fetch = vi.fn(async () => jsonResponse(answer({ nitrogen_dioxide: null, ozone: 'n/a', pm10: -9999 })));
-    expect(await new OpenMeteoAirQualityProvider({ fetch }).getAirQuality(reykjavik)).toMatchObject({ nitrogenDioxide: null, ozone: null, pm10: null, pm25: 4.1 });
+    const fetch = vi.fn(async () => jsonResponse(answer({ nitrogen_dioxide: null, ozone: 'n/a' })));
+    expect(await new OpenMeteoAirQualityProvider({ fetch, now: () => new Date('2026-12-16T11:30:00Z') }).getAirQuality(reykjavik)).toMatchObject({ nitrogenDioxide: null, ozone: null, pm10: 9.6, europeanAqi: 18, level: 'good' });
+  });
+
+  it('PM10 -9999 is no value, and the index beside it gives no level', async () => {
+    const fetch = vi.fn(async () => jsonResponse(answer({ pm10: -9999 })));
+    expect(await new OpenMeteoAirQualityProvider({ fetch, now: () => new Date('2026-12-16T11:30:00Z') }).getAirQuality(reykjavik)).toMatchObject({ pm10: null, pm25: 4.1, europeanAqi: null, level: null, advice: null });
   });
 
   it.each([

@@ -228,18 +228,49 @@ export function readPollutant(measurement: JsonRecord, names: readonly string[])
   return readPollutantReading(measurement, names)?.value ?? null;
 }
 
+/**
+ * Below this a value is an instrument's fault code (−999, −9999), not the small negative
+ * that calibration leaves near zero: both are no value, only a fault hides the air.
+ */
+export const faultMarkerBelow = -100;
+
+/** A number the answer gives that is a fault code. */
+export function isFaultMarker(value: unknown): boolean {
+  const number = readMeasurement(value)?.value ?? null;
+  return number !== null && number < faultMarkerBelow;
+}
+
+/**
+ * Whether the station reports the pollutant only as a fault code: it is measured there
+ * but not read now, so no index of the rest can say the air is clean.
+ */
+export function hasFaultReading(measurement: JsonRecord, names: readonly string[]): boolean {
+  const fields = isRecord(measurement.parameters) ? measurement.parameters : measurement;
+  const keys = Object.keys(fields);
+  for (const name of names) {
+    const key = keys.find((candidate) => normalizeKey(candidate) === normalizeKey(name));
+    if (key !== undefined) return readMeasurement(fields[key], 'pollutant') === null && isFaultMarker(fields[key]);
+  }
+  return false;
+}
+
 export interface StationReadings {
   pm25: MeasuredValue | null;
   pm10: MeasuredValue | null;
   nitrogenDioxide: MeasuredValue | null;
   ozone: MeasuredValue | null;
+  /** A pollutant given only as a fault marker: the index would leave out what may be its highest part. */
+  faulty: boolean;
 }
+
+const pollutantKeys: readonly (readonly string[])[] = [['PM2.5', 'PM25', 'PM2_5'], ['PM10'], ['NO2'], ['O3']];
 
 export function readStationReadings(measurement: JsonRecord): StationReadings {
   return {
-    pm25: readPollutantReading(measurement, ['PM2.5', 'PM25', 'PM2_5']),
-    pm10: readPollutantReading(measurement, ['PM10']),
-    nitrogenDioxide: readPollutantReading(measurement, ['NO2']),
-    ozone: readPollutantReading(measurement, ['O3']),
+    pm25: readPollutantReading(measurement, pollutantKeys[0]!),
+    pm10: readPollutantReading(measurement, pollutantKeys[1]!),
+    nitrogenDioxide: readPollutantReading(measurement, pollutantKeys[2]!),
+    ozone: readPollutantReading(measurement, pollutantKeys[3]!),
+    faulty: pollutantKeys.some((names) => hasFaultReading(measurement, names)),
   };
 }

@@ -9,6 +9,7 @@ import {
   airQualityAdvice,
   aqiLevel,
   findStationMeasurement,
+  isFaultMarker,
   parseUstStations,
   readStationReadings,
   ustAirQualityIndex,
@@ -95,7 +96,8 @@ function stationValues(choice: StationChoice, now: Date): Record<(typeof polluta
     if (!old && reading.readAt !== null && !isCurrentReading(reading.readAt, now, 'airQuality')) continue;
     values[name] = reading.value;
   }
-  return { ...values, indexed: !old };
+  // A fault marker where a pollutant is measured: an index of the rest could call the air clean.
+  return { ...values, indexed: !old && !choice.readings.faulty };
 }
 
 export class UstAirQualityProvider implements AirQualityProvider {
@@ -198,7 +200,9 @@ export class OpenMeteoAirQualityProvider implements AirQualityProvider {
     // No time read is no "updated" time: the fetch time is never the reading's.
     const time = typeof current.time === 'string' ? parseIcelandTime(current.time, offset) : null;
     const freshness = readingFreshness(time, this.now(), 'modelCurrent');
-    const europeanAqi = freshness === 'old' ? null : aqi;
+    // A concentration given as a fault marker (−9999) puts the service's own index in doubt.
+    const faulty = openMeteoAirQualityVariables.slice(1).some((name) => typeof current[name] === 'number' && isFaultMarker(current[name]));
+    const europeanAqi = freshness === 'old' || faulty ? null : aqi;
     const level = europeanAqi === null ? null : aqiLevel(europeanAqi);
     return {
       providerId: this.id,

@@ -153,7 +153,7 @@ export class AuroraPanel {
 
     const read = <T>(value: T | null, text: (value: T) => string) => (value === null ? notRead : text(value));
     this.metrics.replaceChildren(
-      this.metric('KP', read(snapshot.kpIndex, (kp) => this.formatKp(kp, snapshot))),
+      this.metric('KP', read(snapshot.kpIndex, (kp) => this.formatDecimal(kp)), this.oldKpNote(snapshot)),
       this.metric(t('aurora.metric.bestTime'), read(snapshot.bestWindow, (window) => window)),
       this.metric(t('aurora.metric.cloudCover'), read(snapshot.cloudCover, (cover) => `${roundHalfUp(cover)}%`)),
       this.metric(t('aurora.metric.darkness'), read(snapshot.darkness, (darkness) => `${roundHalfUp(darkness * 100)}%`)),
@@ -172,11 +172,11 @@ export class AuroraPanel {
     return clockLocale(this.language.getLanguage());
   }
 
-  /** An old index is shown with the time of its row, marked old. */
-  private formatKp(kp: number, snapshot: AuroraSnapshot): string {
+  /** An old index is marked old, with the time of its row. */
+  private oldKpNote(snapshot: AuroraSnapshot): string | null {
     const readAt = snapshot.kpReadAt ?? null;
-    if (snapshot.kpFreshness !== 'old' || readAt === null) return this.formatDecimal(kp);
-    return `${this.formatDecimal(kp)} · ${this.language.t('aurora.kp.old')} ${formatDateClock(readAt, this.language.getLanguage())}`;
+    if (snapshot.kpIndex === null || snapshot.kpFreshness !== 'old' || readAt === null) return null;
+    return `${this.language.t('aurora.kp.old')} ${formatDateClock(readAt, this.language.getLanguage())}`;
   }
 
   /** One decimal, with a comma in Icelandic. */
@@ -206,9 +206,10 @@ export class AuroraPanel {
     else if (status === 'error') this.renderError();
   }
 
-  private metric(label: string, value: string): HTMLElement {
+  private metric(label: string, value: string, note: string | null = null): HTMLElement {
     const article = element(this.doc, 'article', 'aurora-metric');
     article.append(withText(element(this.doc, 'span'), label), withText(element(this.doc, 'strong'), value));
+    if (note !== null) article.append(withText(element(this.doc, 'small', 'aurora-metric-note'), note));
     return article;
   }
 
