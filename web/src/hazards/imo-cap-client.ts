@@ -147,22 +147,18 @@ export function capIdentifier(alert: unknown): string | null {
  * first of equals), in the place of the first. Elements without an identifier all stay.
  */
 export function distinctCapAlerts<Alert>(alerts: readonly Alert[], readDate: (text: unknown) => Date | null = parseOptionalDate): Alert[] {
-  const chosen = new Map<string, { index: number; sent: number }>();
+  const chosen = new Map<string, number>();
   const kept: Alert[] = [];
+  const sentOf = (alert: Alert) => (isRecord(alert) ? readDate(alert.sent)?.getTime() : undefined) ?? -Infinity;
   for (const alert of alerts) {
     const id = capIdentifier(alert);
-    if (id === null) {
+    const earlier = id === null ? undefined : chosen.get(id);
+    if (id === null || earlier === undefined) {
+      if (id !== null) chosen.set(id, kept.length);
       kept.push(alert);
-      continue;
-    }
-    const sent = (isRecord(alert) ? readDate(alert.sent)?.getTime() : undefined) ?? -Infinity;
-    const earlier = chosen.get(id);
-    if (earlier === undefined) {
-      chosen.set(id, { index: kept.length, sent });
-      kept.push(alert);
-    } else if (sent > earlier.sent) {
-      earlier.sent = sent;
-      kept[earlier.index] = alert;
+    } else if (sentOf(alert) > sentOf(kept[earlier]!)) {
+      // Times are read only for an identifier listed more than once.
+      kept[earlier] = alert;
     }
   }
   return kept;
