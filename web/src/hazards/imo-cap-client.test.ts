@@ -112,10 +112,17 @@ describe('capAlertPhase', () => {
     expect(distinctCapAlerts(list).map((alert) => alert.n)).toEqual([3, 2, 4, 5]);
   });
 
+  const met = (identifier: string, fields: Record<string, unknown> = {}) => ({ identifier, category: ['Met'], onset: '2026-02-15T10:00:00', ...fields });
   it('what stands: meteorological, once each, none cancelled or ended', () => {
-    const met = (identifier: string, fields: Record<string, unknown> = {}) => ({ identifier, category: ['Met'], onset: '2026-02-15T10:00:00', ...fields });
     const list = [met('a'), met('a'), met('b', { msgtype: 'Cancel' }), met('c', { expires: '2026-02-15T09:00:00' }), met('d', { category: ['Geo'] }), met('e', { onset: '2026-02-16T00:00:00' }), met('f', { onset: '' })];
     expect(standingMeteorologicalAlerts(list, now).map((alert) => alert.identifier)).toEqual(['a', 'e', 'f']);
+  });
+
+  it.each([
+    ['named by its references', [met('a'), met('z', { msgtype: 'Cancel', references: 'vedur@vedur.is,a,2026-02-15T08:00:00-00:00' })]],
+    ['listed under its own identifier, without send times', [met('a'), met('a', { msgtype: 'Cancel' })]],
+  ])('an alert withdrawn by a cancellation %s is no warning', (_name, list) => {
+    expect(standingMeteorologicalAlerts(list, now)).toEqual([]);
   });
 });
 

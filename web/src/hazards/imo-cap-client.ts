@@ -16,6 +16,7 @@ export interface CapAlert {
   urgency?: unknown;
   certainty?: unknown;
   msgtype?: unknown;
+  references?: unknown;
   headline_is?: unknown;
   headline_en?: unknown;
   event_is?: unknown;
@@ -171,11 +172,33 @@ export function distinctCapAlerts<Alert>(alerts: readonly Alert[], readDate: (te
  */
 export function standingMeteorologicalAlerts<Alert>(alerts: readonly Alert[], now: Date, readers: CapAlertReaders<Alert> = pageReaders): Alert[] {
   const read = (text: unknown) => readers.parseOptionalDate(text);
+  const withdrawn = withdrawnIdentifiers(alerts);
   return distinctCapAlerts(
     alerts.filter((alert) => readers.isMeteorologicalAlert(alert)),
     read,
   ).filter((alert) => {
+    const id = capIdentifier(alert);
+    if (id !== null && withdrawn.has(id)) return false;
     const phase = capAlertPhase(alert, now, read);
     return phase !== 'cancelled' && phase !== 'expired';
   });
+}
+
+/**
+ * The identifiers a "Cancel" message withdraws: its own (a feed may list the alert and its
+ * cancellation under one identifier) and those its `references` name ("sender,identifier,sent" …).
+ */
+export function withdrawnIdentifiers(alerts: readonly unknown[]): Set<string> {
+  const withdrawn = new Set<string>();
+  for (const alert of alerts) {
+    if (!isCancelledAlert(alert) || !isRecord(alert)) continue;
+    const own = capIdentifier(alert);
+    if (own !== null) withdrawn.add(own);
+    const references = readText(alert.references);
+    for (const reference of references === null ? [] : references.split(/\s+/)) {
+      const id = readText(reference.split(',')[1]);
+      if (id !== null) withdrawn.add(id);
+    }
+  }
+  return withdrawn;
 }
