@@ -2,7 +2,7 @@
 // condensed into one level, title, description and validity period, and the
 // snapshot shown when the list could not be had. No DOM here.
 import { isRecord, readText } from '../foundation/readings';
-import { capAreaNames, fetchImoCapAlerts, parseOptionalDate, standingMeteorologicalAlerts, type CapAlert, type FetchFunction } from './imo-cap-client';
+import { capAreaNames, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate, standingMeteorologicalAlerts, type CapAlert, type FetchFunction } from './imo-cap-client';
 import {
   alertSource,
   allIcelandName,
@@ -103,12 +103,12 @@ function alertTitleEn(alerts: readonly CapAlert[]): string | null {
   return alerts.length === 1 ? nonEmptyText(alerts[0]!.headline_en) : null;
 }
 
-function period(alerts: readonly CapAlert[]): { validFrom: Date | null; validTo: Date | null } {
+function period(alerts: readonly CapAlert[], readDate: (text: unknown) => Date | null): { validFrom: Date | null; validTo: Date | null } {
   let from: number | null = null;
   let to: number | null = null;
   for (const alert of alerts) {
-    const onset = parseOptionalDate(alert.onset)?.getTime();
-    const expires = parseOptionalDate(alert.expires)?.getTime();
+    const onset = readDate(alert.onset)?.getTime();
+    const expires = readDate(alert.expires)?.getTime();
     if (onset !== undefined && (from === null || onset < from)) from = onset;
     if (expires !== undefined && (to === null || expires > to)) to = expires;
   }
@@ -121,7 +121,14 @@ function period(alerts: readonly CapAlert[]): { validFrom: Date | null; validTo:
  */
 export function condenseAlerts(list: readonly unknown[], now: Date): WeatherAlertSnapshot {
   const base = { providerId: 'imo-cap-weather-alerts', source: alertSource, locationName: allIcelandName, generatedAt: now };
-  const met = standingMeteorologicalAlerts(list, now) as CapAlert[];
+  // Each time text is read once, for the phase and for the period alike.
+  const times = new Map<unknown, Date | null>();
+  const readDate = (text: unknown): Date | null => {
+    let date = times.get(text);
+    if (date === undefined) times.set(text, (date = parseOptionalDate(text)));
+    return date;
+  };
+  const met = standingMeteorologicalAlerts(list, now, { isMeteorologicalAlert, parseOptionalDate: readDate }) as CapAlert[];
   if (met.length === 0) return { ...base, level: 'green', title: noAlertsTitle, description: noAlertsDescription, validFrom: null, validTo: null };
   const levelOf = (alert: CapAlert) => alertLevelForSeverity(alert.severity);
   // A stable sort: alerts of one level keep their feed order.
@@ -135,7 +142,7 @@ export function condenseAlerts(list: readonly unknown[], now: Date): WeatherAler
     title: alertTitle(met),
     ...(titleEn === null ? {} : { titleEn }),
     description: describeAlerts(topGroup),
-    ...period(met),
+    ...period(met, readDate),
   };
 }
 
