@@ -3,7 +3,7 @@
 // answer is no JSON, and, when both fail, a card that says so and shows no reading.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { haversineDistanceKm } from '../../web/src/hazards/air-quality-model';
+import { haversineDistanceMeters } from '../../web/src/foundation/geo';
 import { fixture, openApp, screenshot, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
@@ -44,7 +44,7 @@ describe('air-quality card', () => {
   it('shows the nearest Icelandic station that measures, with its distance, index and the unmeasured pollutant as "—"', async () => {
     app = await openApp();
     const card = await readyCard(app.page);
-    const distance = haversineDistanceKm(64.1466, -21.9426, 64.1326, -21.873).toFixed(1).replace('.', ',');
+    const distance = (haversineDistanceMeters({ latitude: 64.1466, longitude: -21.9426 }, { latitude: 64.1326, longitude: -21.873 }) / 1000).toFixed(1).replace('.', ',');
     expect(card).toEqual({
       primary: 'Umhverfis- og orkustofnun',
       detail: 'Næsta íslenska loftgæðastöð',

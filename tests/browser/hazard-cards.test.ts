@@ -46,8 +46,8 @@ describe('hazard cards', () => {
     app = await openPastVolcanoWait({ viewport: { width: 1280, height: 900 } });
     await waitForCard(app.page, 'earth-panel', 'ready');
     await waitForCard(app.page, 'volcano-panel', 'ready');
-    // Nine readable quakes, two broken features; the fixture's largest is M3.1 at Grjótárvatn.
-    expect(await cardTexts(app.page, 'earth-panel', earthLines)).toEqual(['Veðurstofa Íslands', 'IMO jarðskjálftagögn', '9', 'M3,1', 'Aukin virkni', 'Stærsti skjálftinn var við Grjótárvatn']);
+    // Nine readable quakes, two broken features (said, as they may be large); the fixture's largest is M3.1 at Grjótárvatn.
+    expect(await cardTexts(app.page, 'earth-panel', earthLines)).toEqual(['Veðurstofa Íslands', 'IMO jarðskjálftagögn', '9', 'M3,1', 'Aukin virkni', 'Stærsti skjálftinn var við Grjótárvatn · Ólæsilegir skjálftar: 2']);
     const recent = await app.page.$$eval('#earth-panel .earthquake-recent li', (rows) => rows.map((row) => [...row.children].map((child) => child.textContent)));
     expect(recent).toHaveLength(5);
     expect(recent[0]![0]).toBe('M1,1');

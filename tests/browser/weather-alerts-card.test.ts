@@ -4,7 +4,7 @@
 // as text.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { loadRoutes } from '../../tools/fixture-services/server.mjs';
-import { capAlert, capPath, sampleAlerts } from '../../tools/fixture-services/payloads/imo-cap.mjs';
+import { capAlert, capPath, capTime, sampleAlerts } from '../../tools/fixture-services/payloads/imo-cap.mjs';
 import { fixture, openApp, pageOrigin, paintedFrames, screenshot, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -138,7 +138,8 @@ describe('weather warnings card in a browser page', () => {
 
   it('shows feed markup as literal text, creating no element', async () => {
     const hostile = {
-      ...capAlert({ severity: 'Extreme', regions: ['</p><script>window.pwned = 1</script>'], onset: '2026-02-15T12:00:00-00:00', expires: '2026-02-16T12:00:00-00:00' }),
+      // In force now: an ended alert would not be shown at all.
+      ...capAlert({ severity: 'Extreme', regions: ['</p><script>window.pwned = 1</script>'], onset: capTime(new Date(Date.now() - 3_600_000)), expires: capTime(new Date(Date.now() + 86_400_000)) }),
       headline_is: '<img src=x onerror="window.pwned = 2">',
       event_is: '<b>x</b>',
     };

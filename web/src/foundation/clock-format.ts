@@ -39,3 +39,20 @@ export function deviceDiffersFromIcelandTime(at: Date): boolean {
   // Iceland keeps UTC all year; getTimezoneOffset is the device's offset at that instant.
   return at.getTimezoneOffset() !== 0;
 }
+
+// Month names written out here: engines ship Icelandic month names unevenly (one
+// Chromium build writes "M10" for October).
+const monthNames: Readonly<Record<ClockLocale, readonly string[]>> = {
+  'is-IS': ['jan.', 'feb.', 'mar.', 'apr.', 'maí', 'jún.', 'júl.', 'ágú.', 'sep.', 'okt.', 'nóv.', 'des.'],
+  'en-GB': ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'],
+};
+
+/** The day, month and clock, "2. okt. 07:00" / "2 Oct 07:00", in Iceland time: for a reading that is not today's. */
+export function formatDateClock(date: Date, language: string): string {
+  if (!Number.isFinite(date.getTime())) return '';
+  const locale = clockLocale(language);
+  // Iceland keeps UTC all year: its calendar day is the UTC day.
+  const day = date.getUTCDate();
+  const month = monthNames[locale][date.getUTCMonth()];
+  return `${locale === 'is-IS' ? `${day}.` : String(day)} ${month} ${formatClock(date, language)}`;
+}

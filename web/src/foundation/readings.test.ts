@@ -1,5 +1,5 @@
 // Run also under TZ=America/New_York: zone-less times must not follow the device's zone.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { foldKey, isCurrentReading, newestBy, readFirstText, readNumber, readTime, readingFreshness } from './readings';
 
 describe('readNumber', () => {
@@ -95,5 +95,21 @@ describe('names and keys', () => {
     ['', null],
   ])('%j folds to %j', (value, folded) => {
     expect(foldKey(value)).toBe(folded);
+  });
+});
+
+describe('hostile times', () => {
+  it('refuses a 1 MB date text before any pattern or date parser sees it', () => {
+    // A feed value: a time whose fraction runs on for a megabyte.
+    const hostile = `2026-08-02T00:06:34.${'1'.repeat(1_000_000)}Z`;
+    const exec = vi.spyOn(RegExp.prototype, 'exec');
+    const parse = vi.spyOn(Date, 'parse');
+    try {
+      expect(readTime(hostile)).toBeNull();
+      expect(exec).not.toHaveBeenCalled();
+      expect(parse).not.toHaveBeenCalled();
+    } finally {
+      vi.restoreAllMocks();
+    }
   });
 });

@@ -26,6 +26,7 @@ function ustSnapshot(query: AirQualityQuery, fields: Partial<AirQualitySnapshot>
   return {
     providerId: 'ust-air-quality',
     generatedAt: new Date('2026-12-16T11:00:00Z'),
+    freshness: 'current',
     locationId: query.locationId,
     locationName: query.locationName,
     stationId: 'STA-IS0005A',
@@ -171,6 +172,31 @@ describe('AirQualityController', () => {
     expect([card().getAttribute('data-level'), card().hasAttribute('data-aqi'), card().querySelector<HTMLElement>('.air-quality-advice')!.hidden]).toEqual(['unknown', false, true]);
     language.setLanguage('en');
     expect(text('.air-quality-level')).toBe('Unknown status');
+  });
+
+  it.each([
+    [
+      'an old station reading: its date, marked old, no index, level or advice',
+      { generatedAt: new Date('2026-10-02T07:00:00Z'), freshness: 'old', europeanAqi: null, level: null, advice: null },
+      ['Gömul mæling frá 2. okt. 07:00', '2026-10-02T07:00:00.000Z', '—', 'Óþekkt staða', ''],
+      'Old reading from 2 Oct 07:00',
+    ],
+    [
+      'a reading without a time: no "Uppfært"',
+      { providerId: 'open-meteo-air-quality', generatedAt: null, freshness: 'unknown', stationId: undefined, stationName: undefined },
+      ['', null, '30', 'Sæmileg', 'Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.'],
+      '',
+    ],
+    ['a current reading: its own time', { freshness: 'current' }, ['Uppfært 11:00', '2026-12-16T11:00:00.000Z', '30', 'Sæmileg', 'Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.'], 'Updated 11:00'],
+  ] as const)('%s', async (_name, fields, expected, english) => {
+    controller.start();
+    primary.calls[0]!.resolve(ustSnapshot(primary.calls[0]!.query, fields));
+    await settle();
+    const updated = card().querySelector('.air-quality-provider-updated')!;
+    expect([updated.textContent, updated.getAttribute('datetime'), text('.air-quality-aqi-value'), text('.air-quality-level'), text('.air-quality-advice')]).toEqual(expected);
+    expect(card().getAttribute('data-reading-freshness')).toBe(fields.freshness);
+    language.setLanguage('en');
+    expect(updated.textContent).toBe(english);
   });
 
   it('keeps a station name with markup as text', async () => {

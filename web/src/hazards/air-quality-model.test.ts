@@ -71,9 +71,10 @@ describe('latest measurements', () => {
     expect(readMeasurementValue(value)).toBe(expected);
   });
 
-  it('reads pollutants by key without regard to case or underscores, clamps negatives and leaves unmeasured ones out', () => {
-    const measurement = { parameters: { pm2_5: { 0: { value: '-0,4' } }, Pm10: '12', O3: { unit: 'µg/m3' } } };
-    expect(readPollutant(measurement, ['PM2.5', 'PM25', 'PM2_5'])).toBe(0);
+  it('reads pollutants by key without regard to case or underscores; a negative reading or a fault marker is none, never clean air', () => {
+    const measurement = { parameters: { pm2_5: { 0: { value: '-0,4' } }, Pm10: '12', O3: { unit: 'µg/m3' }, NO: { 0: { value: '-9999' } } } };
+    expect(readPollutant(measurement, ['PM2.5', 'PM25', 'PM2_5'])).toBeNull();
+    expect(readPollutant(measurement, ['NO'])).toBeNull();
     expect(readPollutant(measurement, ['PM10'])).toBe(12);
     expect(readPollutant(measurement, ['O3'])).toBeNull();
     expect(readPollutant(measurement, ['NO2'])).toBeNull();
@@ -133,13 +134,16 @@ describe('UstAirQualityProvider', () => {
   it('asks both paths under one signal and takes the nearest station that measured something', async () => {
     const fetch = ustFetch(ustStations, ustLatest(new Date('2026-12-16T12:00:00Z')));
     const now = new Date('2026-12-16T12:05:00Z');
+    const readAt = new Date('2026-12-16T12:00:00Z');
     const snapshot = await new UstAirQualityProvider({ fetch, now: () => now, mode: () => 'proxy' }).getAirQuality(reykjavik);
     expect(fetch.mock.calls.map(([path]) => path)).toEqual(['/api/ust/aq/a/getStations', '/api/ust/aq/a/getLatest']);
     expect(fetch.mock.calls[0]![1]!.signal).toBe(fetch.mock.calls[1]![1]!.signal);
     // The station in the centre reports nothing (parameters {}): Grensás, the next nearest, is used.
     expect(snapshot).toMatchObject({
       providerId: 'ust-air-quality',
-      generatedAt: now,
+      // The end time of the newest reading, never the time of the fetch.
+      generatedAt: readAt,
+      freshness: 'current',
       stationId: 'STA-IS0005A',
       stationName: 'Grensás',
       pm10: 12.3,
@@ -150,6 +154,48 @@ describe('UstAirQualityProvider', () => {
       level: 'fair',
     });
     expect(snapshot.stationDistanceKm).toBeCloseTo(3.7, 1);
+  });
+
+  // The agency's answer in its own shape, its readings ending at `readAt`, read at 12:05 on 17 December.
+  const december = new Date('2026-12-17T12:05:00Z');
+  it.each([
+    ['readings of this hour', new Date('2026-12-17T12:00:00Z'), { freshness: 'current', europeanAqi: 30, level: 'fair', advice: 'Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.', pm10: 12.3 }],
+    ['readings from October', new Date('2026-10-02T07:00:00Z'), { freshness: 'old', europeanAqi: null, level: null, advice: null, pm10: 12.3 }],
+    ['readings four hours old', new Date('2026-12-17T08:00:00Z'), { freshness: 'old', europeanAqi: null, level: null, advice: null }],
+  ])('keeps the reading\'s own time: %s', async (_name, readAt, expected) => {
+    const snapshot = await new UstAirQualityProvider({ fetch: ustFetch(ustStations, ustLatest(readAt)), now: () => december }).getAirQuality(reykjavik);
+    expect(snapshot).toMatchObject({ stationId: 'STA-IS0005A', generatedAt: readAt, ...expected });
+  });
+
+  it('prefers a farther station reading now over a nearer one whose readings are old', async () => {
+    const latest = ustLatest(december);
+    const stale = ustLatest(new Date('2026-10-02T07:00:00Z'));
+    const snapshot = await new UstAirQualityProvider({ fetch: ustFetch(ustStations, { ...latest, 'STA-IS0005A': stale['STA-IS0005A'] }), now: () => december }).getAirQuality(reykjavik);
+    expect(snapshot).toMatchObject({ stationId: 'STA-IS0006A', freshness: 'current', pm10: 9.8, pm25: null, ozone: 52.1, europeanAqi: 10, level: 'good' });
+  });
+
+  it('takes the newest reading by its time whatever the order, and leaves out a fault marker', async () => {
+    const latest = ustLatest(december);
+    const pm10 = { unit: 'µg/m3', 0: { endtime: '2026-12-17 10:00:00', value: '40,0' }, 1: { endtime: '2026-12-17 12:00:00', value: '-9999' }, 2: { endtime: '2026-12-17 11:00:00', value: '7,5' } };
+    const grensas = { ...latest['STA-IS0005A'], parameters: { PM10: pm10 } };
+    const snapshot = await new UstAirQualityProvider({ fetch: ustFetch(ustStations, { 'STA-IS0005A': grensas }), now: () => december }).getAirQuality(reykjavik);
+    expect(snapshot).toMatchObject({ pm10: 7.5, generatedAt: new Date('2026-12-17T11:00:00Z'), europeanAqi: 10, level: 'good' });
+  });
+
+  it('PM10 given only as "-9999": no value, and no index or level from the rest', async () => {
+    const latest = ustLatest(december);
+    const grensas = latest['STA-IS0005A'];
+    const pm10 = { unit: 'µg/m3', 0: { endtime: '2026-12-17 12:00:00', value: '-9999' }, 1: { endtime: '2026-12-17 11:00:00', value: '-9999' } };
+    const snapshot = await new UstAirQualityProvider({ fetch: ustFetch(ustStations, { 'STA-IS0005A': { ...grensas, parameters: { ...grensas.parameters, PM10: pm10 } } }), now: () => december }).getAirQuality(reykjavik);
+    expect(snapshot).toMatchObject({ stationId: 'STA-IS0005A', pm10: null, pm25: 6.1, europeanAqi: null, level: null, advice: null, freshness: 'current' });
+  });
+
+  it('leaves out a pollutant whose own reading is old beside current ones', async () => {
+    const latest = ustLatest(december);
+    const oldO3 = { unit: 'µg/m3', 0: { endtime: '2026-10-02 07:00:00', value: '190' } };
+    const grensas = { ...latest['STA-IS0005A'], parameters: { ...latest['STA-IS0005A'].parameters, O3: oldO3 } };
+    const snapshot = await new UstAirQualityProvider({ fetch: ustFetch(ustStations, { 'STA-IS0005A': grensas }), now: () => december }).getAirQuality(reykjavik);
+    expect(snapshot).toMatchObject({ ozone: null, europeanAqi: 30, freshness: 'current' });
   });
 
   it('gives a PM10-only station its PM10 index and nothing for the rest', async () => {
@@ -209,19 +255,33 @@ describe('OpenMeteoAirQualityProvider', () => {
 
   it('asks its parameters in order, under the page\'s time-out, and reads the zone-less time at the stated offset', async () => {
     const fetch = vi.fn(async (_input: string, _init?: RequestInit) => jsonResponse(answer({}, { utc_offset_seconds: 3600 })));
-    const snapshot = await new OpenMeteoAirQualityProvider({ fetch }).getAirQuality(reykjavik);
+    const snapshot = await new OpenMeteoAirQualityProvider({ fetch, now: () => new Date('2026-12-16T10:30:00Z') }).getAirQuality(reykjavik);
     const [url, init] = fetch.mock.calls[0]!;
     expect(url).toBe(buildOpenMeteoAirQualityUrl(64.1466, -21.9426));
     expect(url).toMatch(/\/v1\/air-quality\?latitude=64\.1466&longitude=-21\.9426&current=european_aqi%2Cpm2_5%2Cpm10%2Cnitrogen_dioxide%2Cozone&timezone=auto$/);
     expect(init).toEqual({ headers: { Accept: 'application/json' }, signal: expect.any(AbortSignal) });
     // Whatever the device's zone (this suite runs in UTC and in New York).
-    expect(snapshot.generatedAt.toISOString()).toBe('2026-12-16T10:00:00.000Z');
+    expect(snapshot.generatedAt?.toISOString()).toBe('2026-12-16T10:00:00.000Z');
     expect(snapshot).toMatchObject({ europeanAqi: 18, level: 'good', pm25: 4.1, ozone: 51.2 });
   });
 
-  it('shows an unmeasured pollutant as missing', async () => {
+  it('shows an unmeasured or impossible pollutant as missing', async () => {
     const fetch = vi.fn(async () => jsonResponse(answer({ nitrogen_dioxide: null, ozone: 'n/a' })));
-    expect(await new OpenMeteoAirQualityProvider({ fetch }).getAirQuality(reykjavik)).toMatchObject({ nitrogenDioxide: null, ozone: null, pm10: 9.6 });
+    expect(await new OpenMeteoAirQualityProvider({ fetch, now: () => new Date('2026-12-16T11:30:00Z') }).getAirQuality(reykjavik)).toMatchObject({ nitrogenDioxide: null, ozone: null, pm10: 9.6, europeanAqi: 18, level: 'good' });
+  });
+
+  it('PM10 -9999 is no value, and the index beside it gives no level', async () => {
+    const fetch = vi.fn(async () => jsonResponse(answer({ pm10: -9999 })));
+    expect(await new OpenMeteoAirQualityProvider({ fetch, now: () => new Date('2026-12-16T11:30:00Z') }).getAirQuality(reykjavik)).toMatchObject({ pm10: null, pm25: 4.1, europeanAqi: null, level: null, advice: null });
+  });
+
+  it.each([
+    ['without current.time: no time, never the fetch time', { time: undefined }, { generatedAt: null, freshness: 'unknown', europeanAqi: 18, level: 'good' }],
+    ['an hour from October: old, no index or level', { time: '2026-10-02T07:00' }, { generatedAt: new Date('2026-10-02T07:00:00Z'), freshness: 'old', europeanAqi: null, level: null, advice: null, pm10: 9.6 }],
+    ['this hour', { time: '2026-12-17T12:00' }, { freshness: 'current', europeanAqi: 18, level: 'good' }],
+  ])('%s', async (_name, current, expected) => {
+    const fetch = vi.fn(async () => jsonResponse(answer(current)));
+    expect(await new OpenMeteoAirQualityProvider({ fetch, now: () => new Date('2026-12-17T12:05:00Z') }).getAirQuality(reykjavik)).toMatchObject(expected);
   });
 
   it.each([
@@ -239,6 +299,7 @@ describe('DeterministicAirQualityProvider', () => {
     expect(await new DeterministicAirQualityProvider().getAirQuality(reykjavik)).toEqual({
       providerId: 'air-quality-deterministic',
       generatedAt: new Date('2026-08-02T12:00:00.000Z'),
+      freshness: 'unknown',
       locationId: 'reykjavik',
       locationName: 'Reykjavík',
       europeanAqi: null,

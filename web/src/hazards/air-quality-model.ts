@@ -1,5 +1,6 @@
 // Air quality: the shared records, the Environment Agency's index and the readers
 // of its loosely shaped answers. Pure; the providers fetch, the panel renders.
+import { firstPresent, isRecord, newestBy, readFirstText, readNumber, readTime, type JsonRecord, type ReadingFreshness, type ReadingKind } from '../foundation/readings';
 
 export type AirQualityLevel = 'good' | 'fair' | 'moderate' | 'poor' | 'very-poor';
 
@@ -12,7 +13,10 @@ export interface AirQualityQuery {
 
 export interface AirQualitySnapshot {
   providerId: string;
-  generatedAt: Date;
+  /** The time of the reading itself (never the fetch); null when the answer gave none. */
+  generatedAt: Date | null;
+  /** "old": past its age, shown with its date and no index, level or advice. */
+  freshness: ReadingFreshness;
   locationId: string;
   locationName: string;
   stationId?: string;
@@ -117,59 +121,51 @@ export function ustAirQualityIndex(pm25: number | null, pm10: number | null, nit
   return highest;
 }
 
-const earthRadiusKm = 6371;
-
-export function haversineDistanceKm(lat1: number, lon1: number, lat2: number, lon2: number): number {
-  const rad = Math.PI / 180;
-  const dLat = (lat2 - lat1) * rad;
-  const dLon = (lon2 - lon1) * rad;
-  const a = Math.sin(dLat / 2) ** 2 + Math.cos(lat1 * rad) * Math.cos(lat2 * rad) * Math.sin(dLon / 2) ** 2;
-  return 2 * earthRadiusKm * Math.atan2(Math.sqrt(a), Math.sqrt(1 - a));
-}
-
-type JsonRecord = Record<string, unknown>;
-
-export function isPlainObject(value: unknown): value is JsonRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 const namedValueFields = ['value', 'Value', 'last', 'latest', 'concentration', 'measurement'] as const;
+const readingTimeFields = ['endtime', 'end_time', 'endTime', 'time', 'timestamp', 'date'] as const;
+
+/** One measured value with the time the service gave it (the end of its averaging hour). */
+export interface MeasuredValue {
+  value: number;
+  readAt: Date | null;
+}
 
 /**
- * A number from a number, a text with a decimal comma ("3,5"), or a reading object.
- * A blank text is no value. An object with any named value field is decided by those
- * fields alone, so a reading whose value is null is absent, not its verification
- * flag; only an object without them (the "0", "1" … container of readings, newest
- * first) is searched field by field.
+ * A value from a number, a text ("3,5" reads as 3.5), or a reading object, with the
+ * reading's own time. An object with any named value field is decided by those fields
+ * alone, so a reading whose value is null is absent, not its verification flag; an
+ * object without them (the "0", "1" … container of readings) gives its newest reading
+ * by time that carries a value. With a kind, a value outside its range is none.
  */
-export function readMeasurementValue(value: unknown): number | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
-  if (typeof value === 'string') {
-    if (value.trim() === '') return null;
-    const number = Number(value.replace(',', '.'));
-    return Number.isFinite(number) ? number : null;
+export function readMeasurement(value: unknown, kind?: ReadingKind): MeasuredValue | null {
+  if (!isRecord(value)) {
+    const number = readNumber(value, kind);
+    return number === null ? null : { value: number, readAt: null };
   }
-  if (!isPlainObject(value)) return null;
   const named = namedValueFields.filter((field) => Object.prototype.hasOwnProperty.call(value, field));
-  const candidates = named.length > 0 ? named.map((field) => value[field]) : Object.values(value);
-  for (const candidate of candidates) {
-    const number = readMeasurementValue(candidate);
-    if (number !== null) return number;
+  if (named.length > 0) {
+    for (const field of named) {
+      const inner = readMeasurement(value[field], kind);
+      if (inner !== null) return { value: inner.value, readAt: inner.readAt ?? readTime(firstPresent(value, readingTimeFields)) };
+    }
+    return null;
   }
-  return null;
+  const readings = Object.values(value)
+    .map((candidate) => readMeasurement(candidate, kind))
+    .filter((reading): reading is MeasuredValue => reading !== null);
+  return newestBy(readings, (reading) => reading.readAt) ?? readings[0] ?? null;
 }
 
-function firstText(record: JsonRecord, fields: readonly string[]): string | null {
-  for (const field of fields) {
-    const value = record[field];
-    if (typeof value === 'string' && value.trim() !== '') return value.trim();
-  }
-  return null;
+/** The number of a value or reading object; null when it carries none. */
+export function readMeasurementValue(value: unknown): number | null {
+  return readMeasurement(value)?.value ?? null;
 }
 
-function firstNumber(record: JsonRecord, fields: readonly string[]): number | null {
+const firstText = (record: JsonRecord, fields: readonly string[]): string | null => readFirstText(...fields.map((field) => record[field]));
+
+function firstNumber(record: JsonRecord, fields: readonly string[], kind: ReadingKind): number | null {
   for (const field of fields) {
-    const number = readMeasurementValue(record[field]);
+    const number = readMeasurement(record[field], kind)?.value ?? null;
     if (number !== null) return number;
   }
   return null;
@@ -182,16 +178,16 @@ const measurementIdFields = ['local_id', 'localId', 'id'] as const;
 export function parseUstStations(value: unknown): UstStation[] {
   let records: unknown[];
   if (Array.isArray(value)) records = value;
-  else if (isPlainObject(value)) records = Object.entries(value).map(([key, entry]) => (isPlainObject(entry) ? { id: key, ...entry } : { id: key }));
+  else if (isRecord(value)) records = Object.entries(value).map(([key, entry]) => (isRecord(entry) ? { id: key, ...entry } : { id: key }));
   else return [];
 
   const stations: UstStation[] = [];
   for (const record of records) {
-    if (!isPlainObject(record)) continue;
+    if (!isRecord(record)) continue;
     const id = firstText(record, stationIdFields);
     if (id === null) continue;
-    const latitude = firstNumber(record, ['latitude', 'lat', 'y']);
-    const longitude = firstNumber(record, ['longitude', 'lon', 'lng', 'x']);
+    const latitude = firstNumber(record, ['latitude', 'lat', 'y'], 'latitude');
+    const longitude = firstNumber(record, ['longitude', 'lon', 'lng', 'x'], 'longitude');
     if (latitude === null || longitude === null) continue;
     stations.push({ id, name: firstText(record, ['name', 'station_name', 'title']) ?? id, latitude, longitude });
   }
@@ -200,43 +196,81 @@ export function parseUstStations(value: unknown): UstStation[] {
 
 /** The station's record in the latest answer: by key, else by the id the record carries. */
 export function findStationMeasurement(latest: unknown, id: string): JsonRecord | null {
-  if (!isPlainObject(latest)) return null;
+  if (!isRecord(latest)) return null;
   const keyed = latest[id];
-  if (isPlainObject(keyed)) return keyed;
+  if (isRecord(keyed)) return keyed;
   for (const candidate of Object.values(latest)) {
-    if (isPlainObject(candidate) && firstText(candidate, measurementIdFields) === id) return candidate;
+    if (isRecord(candidate) && firstText(candidate, measurementIdFields) === id) return candidate;
   }
   return null;
 }
 
 const normalizeKey = (key: string): string => key.toLowerCase().replaceAll('_', '');
 
-/** A pollutant's value (at least 0), or null when the station has no reading of it. */
-export function readPollutant(measurement: JsonRecord, names: readonly string[]): number | null {
-  const fields = isPlainObject(measurement.parameters) ? measurement.parameters : measurement;
+/**
+ * A pollutant's newest reading with its time, or null when the station has none. A
+ * negative value or a fault marker (−9999) is no reading, never clamped to clean air.
+ */
+export function readPollutantReading(measurement: JsonRecord, names: readonly string[]): MeasuredValue | null {
+  const fields = isRecord(measurement.parameters) ? measurement.parameters : measurement;
   const keys = Object.keys(fields);
   for (const name of names) {
     const wanted = normalizeKey(name);
     const key = keys.find((candidate) => normalizeKey(candidate) === wanted);
     if (key === undefined) continue;
-    const value = readMeasurementValue(fields[key]);
-    return value === null ? null : Math.max(0, value);
+    return readMeasurement(fields[key], 'pollutant');
   }
   return null;
 }
 
-export interface StationReadings {
-  pm25: number | null;
-  pm10: number | null;
-  nitrogenDioxide: number | null;
-  ozone: number | null;
+/** A pollutant's newest value, or null when the station has no reading of it. */
+export function readPollutant(measurement: JsonRecord, names: readonly string[]): number | null {
+  return readPollutantReading(measurement, names)?.value ?? null;
 }
+
+/**
+ * Below this a value is an instrument's fault code (−999, −9999), not the small negative
+ * that calibration leaves near zero: both are no value, only a fault hides the air.
+ */
+export const faultMarkerBelow = -100;
+
+/** A number the answer gives that is a fault code. */
+export function isFaultMarker(value: unknown): boolean {
+  const number = readMeasurement(value)?.value ?? null;
+  return number !== null && number < faultMarkerBelow;
+}
+
+/**
+ * Whether the station reports the pollutant only as a fault code: it is measured there
+ * but not read now, so no index of the rest can say the air is clean.
+ */
+export function hasFaultReading(measurement: JsonRecord, names: readonly string[]): boolean {
+  const fields = isRecord(measurement.parameters) ? measurement.parameters : measurement;
+  const keys = Object.keys(fields);
+  for (const name of names) {
+    const key = keys.find((candidate) => normalizeKey(candidate) === normalizeKey(name));
+    if (key !== undefined) return readMeasurement(fields[key], 'pollutant') === null && isFaultMarker(fields[key]);
+  }
+  return false;
+}
+
+export interface StationReadings {
+  pm25: MeasuredValue | null;
+  pm10: MeasuredValue | null;
+  nitrogenDioxide: MeasuredValue | null;
+  ozone: MeasuredValue | null;
+  /** A pollutant given only as a fault marker: the index would leave out what may be its highest part. */
+  faulty: boolean;
+}
+
+const pollutantKeys: readonly (readonly string[])[] = [['PM2.5', 'PM25', 'PM2_5'], ['PM10'], ['NO2'], ['O3']];
 
 export function readStationReadings(measurement: JsonRecord): StationReadings {
   return {
-    pm25: readPollutant(measurement, ['PM2.5', 'PM25', 'PM2_5']),
-    pm10: readPollutant(measurement, ['PM10']),
-    nitrogenDioxide: readPollutant(measurement, ['NO2']),
-    ozone: readPollutant(measurement, ['O3']),
+    pm25: readPollutantReading(measurement, pollutantKeys[0]!),
+    pm10: readPollutantReading(measurement, pollutantKeys[1]!),
+    nitrogenDioxide: readPollutantReading(measurement, pollutantKeys[2]!),
+    ozone: readPollutantReading(measurement, pollutantKeys[3]!),
+    faulty: pollutantKeys.some((names) => hasFaultReading(measurement, names)),
   };
 }

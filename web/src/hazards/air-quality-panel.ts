@@ -4,7 +4,7 @@ import '../../styles/air-quality.css';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
 import { describeProviderStatus } from '../foundation/provider-status';
-import { formatClock } from '../foundation/clock-format';
+import { formatClock, formatDateClock } from '../foundation/clock-format';
 import { decimalSeparator } from '../foundation/unit-presenter-support';
 import { unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { airQualityAdviceKeys, airQualityLevelKeys, type AirQualitySnapshot } from './air-quality-model';
@@ -95,7 +95,8 @@ export class AirQualityPanel {
   }
 
   render(snapshot: AirQualitySnapshot, usedFallback = false): void {
-    const descriptor = describeProviderStatus('air-quality', snapshot.providerId, usedFallback, snapshot.generatedAt);
+    // The descriptor passes the time through unused here; a reading without one has none.
+    const descriptor = describeProviderStatus('air-quality', snapshot.providerId, usedFallback, snapshot.generatedAt ?? new Date(Number.NaN));
     this.lastSnapshot = snapshot;
     this.lastUsedFallback = usedFallback;
     this.loadingLocationName = null;
@@ -112,16 +113,22 @@ export class AirQualityPanel {
     if (aqi === null) root.removeAttribute('data-aqi');
     else root.setAttribute('data-aqi', String(aqi));
     root.setAttribute('data-level', snapshot.level ?? 'unknown');
+    root.setAttribute('data-reading-freshness', snapshot.freshness);
 
     this.location.textContent = snapshot.stationName
       ? `${snapshot.locationName} · ${snapshot.stationName} (${this.units.formatDistanceFromKilometers(snapshot.stationDistanceKm ?? 0, 1, decimalSeparator(this.language))})`
       : snapshot.locationName;
     this.renderProviderStatus(snapshot, usedFallback, descriptor.primaryLabel, descriptor.detail);
-    // A snapshot with no index was read from no answer: it has no time of its own.
-    if (aqi === null) this.clearUpdated();
+    const readAt = snapshot.generatedAt;
+    // The reading's own time: an old one with its date, marked old; the fixed snapshot
+    // and an answer without a time have none to show.
+    if (readAt === null || !Number.isFinite(readAt.getTime()) || (aqi === null && snapshot.freshness !== 'old')) this.clearUpdated();
     else {
-      this.updated.dateTime = snapshot.generatedAt.toISOString();
-      this.updated.textContent = `${this.t('common.updated')} ${this.formatHour(snapshot.generatedAt)}`;
+      this.updated.dateTime = readAt.toISOString();
+      this.updated.textContent =
+        snapshot.freshness === 'old'
+          ? `${this.t('airQuality.oldReading')} ${formatDateClock(readAt, this.language.getLanguage())}`
+          : `${this.t('common.updated')} ${this.formatHour(readAt)}`;
     }
     this.aqi.textContent = aqi === null ? notMeasured : String(aqi);
     this.level.textContent = this.t(snapshot.level === null ? 'airQuality.level.unknown' : airQualityLevelKeys[snapshot.level]);

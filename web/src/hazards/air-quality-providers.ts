@@ -3,19 +3,20 @@
 import { serviceAddresses } from '../foundation/build-settings';
 import { currentTransportMode, type TransportMode } from '../foundation/transport';
 import { fetchWithTimeout } from '../foundation/request-timeout';
-import { parseIcelandTime } from '../weather/iceland-time';
+import { haversineDistanceMeters } from '../foundation/geo';
+import { isCurrentReading, isRecord, parseIcelandTime, readNumber, readingFreshness, type ReadingFreshness } from '../foundation/readings';
 import {
   airQualityAdvice,
   aqiLevel,
   findStationMeasurement,
-  haversineDistanceKm,
-  isPlainObject,
+  isFaultMarker,
   parseUstStations,
   readStationReadings,
   ustAirQualityIndex,
   type AirQualityProvider,
   type AirQualityQuery,
   type AirQualitySnapshot,
+  type MeasuredValue,
   type StationReadings,
   type UstStation,
 } from './air-quality-model';
@@ -44,27 +45,59 @@ export const missingCurrentMessage = 'Air quality response is missing current da
 
 type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
 
-const measuredAny = (readings: StationReadings): boolean =>
-  readings.pm25 !== null || readings.pm10 !== null || readings.nitrogenDioxide !== null || readings.ozone !== null;
+const pollutantNames = ['pm25', 'pm10', 'nitrogenDioxide', 'ozone'] as const;
+
+const measuredAny = (readings: StationReadings): boolean => pollutantNames.some((name) => readings[name] !== null);
+
+/** The time of a station's readings: its newest reading's; null when none carries a time. */
+function readingsTime(readings: StationReadings): Date | null {
+  let newest: Date | null = null;
+  for (const name of pollutantNames) {
+    const readAt = readings[name]?.readAt ?? null;
+    if (readAt !== null && (newest === null || readAt > newest)) newest = readAt;
+  }
+  return newest;
+}
 
 interface StationChoice {
   station: UstStation;
   distanceKm: number;
   readings: StationReadings;
+  freshness: ReadingFreshness;
 }
 
-/** The nearest station that measured at least one of the four pollutants; the first of equals wins. */
-export function nearestUsableStation(stations: readonly UstStation[], latest: unknown, latitude: number, longitude: number): StationChoice | null {
+/**
+ * The nearest station whose readings are current; failing that, the nearest that
+ * measured anything at all, to be shown as old. The first of equals wins.
+ */
+export function nearestUsableStation(stations: readonly UstStation[], latest: unknown, latitude: number, longitude: number, now: Date = new Date()): StationChoice | null {
   let best: StationChoice | null = null;
+  const rank = (choice: StationChoice) => (choice.freshness === 'old' ? 1 : 0);
   for (const station of stations) {
     const measurement = findStationMeasurement(latest, station.id);
     if (measurement === null) continue;
     const readings = readStationReadings(measurement);
     if (!measuredAny(readings)) continue;
-    const distanceKm = haversineDistanceKm(latitude, longitude, station.latitude, station.longitude);
-    if (best === null || distanceKm < best.distanceKm) best = { station, distanceKm, readings };
+    const distanceKm = haversineDistanceMeters({ latitude, longitude }, station) / 1000;
+    const choice: StationChoice = { station, distanceKm, readings, freshness: readingFreshness(readingsTime(readings), now, 'airQuality') };
+    if (best === null || rank(choice) < rank(best) || (rank(choice) === rank(best) && distanceKm < best.distanceKm)) best = choice;
   }
   return best;
+}
+
+/** What a station's readings say at `now`: a current one feeds the index, an old one is only shown. */
+function stationValues(choice: StationChoice, now: Date): Record<(typeof pollutantNames)[number], number | null> & { indexed: boolean } {
+  const values = { pm25: null, pm10: null, nitrogenDioxide: null, ozone: null } as Record<(typeof pollutantNames)[number], number | null>;
+  const old = choice.freshness === 'old';
+  for (const name of pollutantNames) {
+    const reading: MeasuredValue | null = choice.readings[name];
+    if (reading === null) continue;
+    // Beside current readings, one past its age is left out rather than shown as current.
+    if (!old && reading.readAt !== null && !isCurrentReading(reading.readAt, now, 'airQuality')) continue;
+    values[name] = reading.value;
+  }
+  // A fault marker where a pollutant is measured: an index of the rest could call the air clean.
+  return { ...values, indexed: !old && !choice.readings.faulty };
 }
 
 export class UstAirQualityProvider implements AirQualityProvider {
@@ -94,15 +127,17 @@ export class UstAirQualityProvider implements AirQualityProvider {
       if (stationsResponse.status < 200 || stationsResponse.status > 299) throw new Error(`UST stations request failed (${stationsResponse.status}).`);
       if (latestResponse.status < 200 || latestResponse.status > 299) throw new Error(`UST latest request failed (${latestResponse.status}).`);
       const [stationsBody, latest] = await Promise.all([stationsResponse.json() as Promise<unknown>, latestResponse.json() as Promise<unknown>]);
-      const choice = nearestUsableStation(parseUstStations(stationsBody), latest, query.latitude, query.longitude);
+      const now = this.now();
+      const choice = nearestUsableStation(parseUstStations(stationsBody), latest, query.latitude, query.longitude, now);
       if (choice === null) throw new Error(noUsableStationsMessage);
-      const { pm25, pm10, nitrogenDioxide, ozone } = choice.readings;
-      // At least one was measured, so there is an index.
-      const europeanAqi = ustAirQualityIndex(pm25, pm10, nitrogenDioxide, ozone) ?? 0;
-      const level = aqiLevel(europeanAqi);
+      const { pm25, pm10, nitrogenDioxide, ozone, indexed } = stationValues(choice, now);
+      // An old reading is shown with its date and gives no index, level or advice.
+      const europeanAqi = indexed ? ustAirQualityIndex(pm25, pm10, nitrogenDioxide, ozone) : null;
+      const level = europeanAqi === null ? null : aqiLevel(europeanAqi);
       return {
         providerId: this.id,
-        generatedAt: this.now(),
+        generatedAt: readingsTime(choice.readings),
+        freshness: choice.freshness,
         locationId: query.locationId,
         locationName: query.locationName,
         stationId: choice.station.id,
@@ -114,7 +149,7 @@ export class UstAirQualityProvider implements AirQualityProvider {
         pm10,
         nitrogenDioxide,
         ozone,
-        advice: airQualityAdvice(level),
+        advice: level === null ? null : airQualityAdvice(level),
       };
     } catch (failure) {
       if (timedOut) throw new Error(`UST air quality timed out after ${ustTimeoutMs} ms.`, { cause: failure });
@@ -139,10 +174,8 @@ export function buildOpenMeteoAirQualityUrl(latitude: number, longitude: number)
   return `${serviceAddresses.openMeteoAirQuality}/v1/air-quality?${query.toString()}`;
 }
 
-/** A concentration as given, at least 0; null when the service has none. */
-function concentration(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? Math.max(0, value) : null;
-}
+/** A concentration the service gave; null when it has none or gives an impossible one (−9999). */
+const concentration = (value: unknown): number | null => (typeof value === 'number' ? readNumber(value, 'pollutant') : null);
 
 export class OpenMeteoAirQualityProvider implements AirQualityProvider {
   readonly id = openMeteoAirQualityProviderId;
@@ -158,17 +191,23 @@ export class OpenMeteoAirQualityProvider implements AirQualityProvider {
     const response = await fetchWithTimeout('Open-Meteo air quality', buildOpenMeteoAirQualityUrl(query.latitude, query.longitude), { headers: { Accept: 'application/json' } }, { fetch: this.fetcher });
     if (response.status < 200 || response.status > 299) throw new Error(`Air quality request failed (${response.status}).`);
     const answer = (await response.json()) as unknown;
-    if (!isPlainObject(answer) || !isPlainObject(answer.current)) throw new Error(missingCurrentMessage);
+    if (!isRecord(answer) || !isRecord(answer.current)) throw new Error(missingCurrentMessage);
     const current = answer.current;
     // Without the index there is nothing to show as live; the fixed snapshot follows, labelled.
-    const europeanAqi = concentration(current.european_aqi);
-    if (europeanAqi === null) throw new Error(missingCurrentMessage);
+    const aqi = typeof current.european_aqi === 'number' ? readNumber(current.european_aqi, 'airQualityIndex') : null;
+    if (aqi === null) throw new Error(missingCurrentMessage);
     const offset = typeof answer.utc_offset_seconds === 'number' ? answer.utc_offset_seconds : 0;
+    // No time read is no "updated" time: the fetch time is never the reading's.
     const time = typeof current.time === 'string' ? parseIcelandTime(current.time, offset) : null;
-    const level = aqiLevel(europeanAqi);
+    const freshness = readingFreshness(time, this.now(), 'modelCurrent');
+    // A concentration given as a fault marker (−9999) puts the service's own index in doubt.
+    const faulty = openMeteoAirQualityVariables.slice(1).some((name) => typeof current[name] === 'number' && isFaultMarker(current[name]));
+    const europeanAqi = freshness === 'old' || faulty ? null : aqi;
+    const level = europeanAqi === null ? null : aqiLevel(europeanAqi);
     return {
       providerId: this.id,
-      generatedAt: time ?? this.now(),
+      generatedAt: time,
+      freshness,
       locationId: query.locationId,
       locationName: query.locationName,
       europeanAqi,
@@ -177,7 +216,7 @@ export class OpenMeteoAirQualityProvider implements AirQualityProvider {
       pm10: concentration(current.pm10),
       nitrogenDioxide: concentration(current.nitrogen_dioxide),
       ozone: concentration(current.ozone),
-      advice: airQualityAdvice(level),
+      advice: level === null ? null : airQualityAdvice(level),
     };
   }
 }
@@ -193,6 +232,7 @@ export class DeterministicAirQualityProvider implements AirQualityProvider {
     return Promise.resolve({
       providerId: this.id,
       generatedAt: new Date(Date.UTC(2026, 7, 2, 12, 0, 0)),
+      freshness: 'unknown',
       locationId: query.locationId,
       locationName: query.locationName,
       europeanAqi: null,

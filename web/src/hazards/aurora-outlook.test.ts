@@ -31,6 +31,10 @@ describe('parseKpIndex', () => {
     ],
     ['table: header found in any letter case, rows that are no arrays skipped', [['time', 'KP'], ['t', '1.5'], 'x'], 1.5],
     ['table: a non-numeric K text is no value', [['time', 'kp'], ['t', '2'], ['t', 'n/a']], 2],
+    ['rows newest-first: the newest by time_tag, not the last', [{ time_tag: '2026-12-17T06:00:00', Kp: 2.67 }, { time_tag: '2026-12-17T03:00:00', Kp: 1 }, { time_tag: '2026-11-20T00:00:00', Kp: 7 }], 2.67],
+    ['table rows newest-first', [['time_tag', 'Kp'], ['2026-12-17 06:00:00.000', '4.33'], ['2026-12-17 03:00:00.000', '1.00']], 4.33],
+    ['K 99 is no value: the newest readable row', [{ time_tag: '2026-12-17T03:00:00', Kp: 2 }, { time_tag: '2026-12-17T06:00:00', Kp: 99 }], 2],
+    ['a decimal comma', [{ time_tag: '2026-12-17T06:00:00', Kp: '2,33' }], 2.33],
   ])('%s', (_name, value, expected) => {
     expect(parseKpIndex(value)).toBe(expected);
   });
@@ -43,6 +47,7 @@ describe('parseKpIndex', () => {
     ['a header that is no row', ['time_tag,Kp', ['t', '2']], 'NOAA KP header is invalid.'],
     ['no K column', [['time_tag', 'a_running'], ['t', '9']], 'NOAA KP column is missing.'],
     ['table rows without a number', [['time_tag', 'Kp'], ['t', ''], ['t', null]], 'NOAA KP response contains no numeric value.'],
+    ['only K 99', [{ time_tag: '2026-12-17T06:00:00', Kp: 99 }], 'NOAA KP response contains no numeric value.'],
   ])('fails on %s', (_name, value, message) => {
     expect(() => parseKpIndex(value)).toThrow(new Error(message));
   });

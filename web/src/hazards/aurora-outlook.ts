@@ -2,7 +2,7 @@
 // Open-Meteo answer, darkness, the score and the best viewing window. No DOM here.
 import { formatClock } from '../foundation/clock-format';
 import { roundHalfUp } from '../foundation/number-format';
-import { parseIcelandTime } from '../weather/iceland-time';
+import { isFiniteNumber, isRecord, newestBy, parseIcelandTime, readNumber, readTime, type ReadingFreshness } from '../foundation/readings';
 
 export type AuroraOutlook = 'weak' | 'fair' | 'good' | 'excellent';
 
@@ -33,6 +33,10 @@ export interface AuroraSnapshot {
   providerId: string;
   generatedAt: Date;
   kpIndex: number | null;
+  /** The time of the K-index row read (its `time_tag`); null when the row gave none. */
+  kpReadAt?: Date | null;
+  /** "old": the newest K index is past its age, so no score was made from it. */
+  kpFreshness?: ReadingFreshness;
   score: number | null;
   outlook: AuroraOutlook | null;
   /** "00:00–03:00": two 24-hour clock times joined by an en dash. */
@@ -49,46 +53,55 @@ export interface AuroraScoreInput {
 }
 
 /**
- * A K value as a number: numbers stay, texts are read with a decimal point.
- * Blank texts and null are no value: a missing reading must never count as K 0.
+ * A K value as a number: numbers stay, texts are read ("2,33" too). Blank texts, null
+ * and values outside 0–9 (99 is a fault marker) are no value: never K 0, never K 99.
  */
 export function readKpValue(value: unknown): number | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
-  if (typeof value !== 'string') return null;
-  const text = value.trim();
-  if (text === '' || !/^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(text)) return null;
-  const number = Number(text);
-  return Number.isFinite(number) ? number : null;
+  return readNumber(value, 'kIndex');
 }
 
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** One K-index row read: its value and the start of its period. */
+export interface KpReading {
+  kp: number;
+  readAt: Date | null;
 }
 
-/** The most recent usable planetary K index, from the object list or the older table form. */
-export function parseKpIndex(value: unknown): number {
+/**
+ * The newest usable planetary K index by its `time_tag`, whatever the rows' order,
+ * from the object list or the older table form. Rows whose K cannot be read are passed
+ * over; without any readable time the last usable row counts as the newest.
+ */
+export function readKpIndex(value: unknown): KpReading {
   if (!Array.isArray(value) || value.length === 0) throw new Error('NOAA KP response is empty.');
-  if (isPlainObject(value[0])) {
-    for (let index = value.length - 1; index >= 0; index -= 1) {
-      const row: unknown = value[index];
-      if (!isPlainObject(row)) continue;
+  const readings: KpReading[] = [];
+  if (isRecord(value[0])) {
+    for (const row of value as unknown[]) {
+      if (!isRecord(row)) continue;
       const kp = readKpValue(row.Kp ?? row.kp);
-      if (kp !== null) return kp;
+      if (kp !== null) readings.push({ kp, readAt: readTime(row.time_tag) });
     }
-    throw new Error('NOAA KP response contains no numeric value.');
+  } else {
+    if (value.length < 2) throw new Error('NOAA KP response is empty.');
+    const header: unknown = value[0];
+    if (!Array.isArray(header)) throw new Error('NOAA KP header is invalid.');
+    const column = header.findIndex((cell) => typeof cell === 'string' && cell.toLowerCase() === 'kp');
+    if (column < 0) throw new Error('NOAA KP column is missing.');
+    const timeColumn = header.findIndex((cell) => typeof cell === 'string' && cell.toLowerCase() === 'time_tag');
+    for (const row of value.slice(1) as unknown[]) {
+      if (!Array.isArray(row)) continue;
+      const kp = readKpValue(row[column]);
+      if (kp !== null) readings.push({ kp, readAt: timeColumn < 0 ? null : readTime(row[timeColumn]) });
+    }
   }
-  if (value.length < 2) throw new Error('NOAA KP response is empty.');
-  const header: unknown = value[0];
-  if (!Array.isArray(header)) throw new Error('NOAA KP header is invalid.');
-  const column = header.findIndex((cell) => typeof cell === 'string' && cell.toLowerCase() === 'kp');
-  if (column < 0) throw new Error('NOAA KP column is missing.');
-  for (let index = value.length - 1; index >= 1; index -= 1) {
-    const row: unknown = value[index];
-    if (!Array.isArray(row)) continue;
-    const kp = readKpValue(row[column]);
-    if (kp !== null) return kp;
-  }
-  throw new Error('NOAA KP response contains no numeric value.');
+  const newest = newestBy(readings, (reading) => reading.readAt) ?? readings.at(-1);
+  if (newest === undefined) throw new Error('NOAA KP response contains no numeric value.');
+  return newest;
+}
+
+/** The value of the newest usable K-index row. */
+export function parseKpIndex(value: unknown): number {
+  return readKpIndex(value).kp;
 }
 
 /** The forecast's usable entries in the answer's order; tags without zone are UTC. */
@@ -96,8 +109,8 @@ export function parseKpForecast(value: unknown): KpForecastEntry[] {
   if (!Array.isArray(value)) throw new Error('NOAA KP forecast response is invalid.');
   const entries: KpForecastEntry[] = [];
   for (const element of value as unknown[]) {
-    if (!isPlainObject(element) || typeof element.time_tag !== 'string') continue;
-    const time = parseIcelandTime(element.time_tag, 0);
+    if (!isRecord(element) || typeof element.time_tag !== 'string') continue;
+    const time = parseIcelandTime(element.time_tag);
     const kp = readKpValue(element.kp);
     if (time === null || kp === null) continue;
     entries.push({ time, kp });
@@ -114,18 +127,20 @@ export interface AuroraWeatherAnswer {
   daily?: { sunrise?: unknown; sunset?: unknown } | null;
 }
 
-function record(value: unknown): Record<string, unknown> {
-  return isPlainObject(value) ? value : {};
+/** An answer's object field, or an empty record when it is none. */
+export function record(value: unknown): Record<string, unknown> {
+  return isRecord(value) ? value : {};
 }
 
-function list(value: unknown): unknown[] {
+/** An answer's list field, or an empty list when it is none. */
+export function list(value: unknown): unknown[] {
   return Array.isArray(value) ? value : [];
 }
 
 /** The place's offset east of UTC; its times come without zone. */
 export function placeOffsetSeconds(answer: unknown): number {
   const offset = record(answer).utc_offset_seconds;
-  return typeof offset === 'number' && Number.isFinite(offset) ? offset : 0;
+  return isFiniteNumber(offset) ? offset : 0;
 }
 
 /** A place time of the forecast service (local, without zone) as an instant; null when unreadable. */
@@ -157,10 +172,9 @@ export function darknessFromWeather(answer: unknown, now: Date = new Date()): nu
   return knownDarkness(answer, now) ?? 0.5;
 }
 
-/** A cloud percentage as given (a number, or a number as text), clamped to 0..100; null when there is none. */
+/** A cloud percentage as given (a number, or a number as text); null when there is none or it is outside 0–100. */
 export function readCloudPercent(value: unknown): number | null {
-  const number = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
-  return Number.isFinite(number) ? Math.min(100, Math.max(0, number)) : null;
+  return readNumber(value, 'cloudCover');
 }
 
 export const unreadableWeatherMessage = 'Open-Meteo weather answer has no readable current cloud cover and daylight.';
@@ -182,13 +196,19 @@ export function readCurrentSky(answer: unknown, now: Date = new Date()): { cloud
   return { cloudCover, darkness };
 }
 
-/** The K of the entry nearest in time; of equally near ones the first listed wins. */
-export function nearestKpForecast(time: Date, entries: readonly KpForecastEntry[], fallback: number): number {
+/** One K period: a forecast entry farther than this from an hour says nothing of it. */
+export const kpPeriodMs = 3 * 3_600_000;
+
+/**
+ * The K of the entry nearest in time; of equally near ones the first listed wins. With
+ * no entry within `maxDistanceMs`, the fallback (null when there is none to give).
+ */
+export function nearestKpForecast<Fallback extends number | null>(time: Date, entries: readonly KpForecastEntry[], fallback: Fallback, maxDistanceMs = Infinity): number | Fallback {
   let best: KpForecastEntry | null = null;
   let bestDistance = Infinity;
   for (const entry of entries) {
     const distance = Math.abs(entry.time.getTime() - time.getTime());
-    if (distance < bestDistance) {
+    if (distance <= maxDistanceMs && distance < bestDistance) {
       best = entry;
       bestDistance = distance;
     }

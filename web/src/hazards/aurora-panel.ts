@@ -1,7 +1,7 @@
 // The aurora card: score, outlook, four metrics and the hourly timeline of one
 // `AuroraSnapshot`. Every outside value goes in as text.
 import '../../styles/aurora.css';
-import { formatClock, clockLocale, type ClockLocale } from '../foundation/clock-format';
+import { formatClock, formatDateClock, clockLocale, type ClockLocale } from '../foundation/clock-format';
 import { buildElement as element } from '../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
@@ -128,6 +128,7 @@ export class AuroraPanel {
     else root.setAttribute('data-score', String(snapshot.score));
     root.setAttribute('data-outlook', snapshot.outlook ?? 'unknown');
     root.setAttribute('data-timeline-points', String(snapshot.timeline.length));
+    root.setAttribute('data-kp-freshness', snapshot.kpFreshness ?? 'unknown');
 
     const t = (key: string) => this.language.t(key);
     const fallback = usedFallback || snapshot.providerId.includes('deterministic');
@@ -152,7 +153,7 @@ export class AuroraPanel {
 
     const read = <T>(value: T | null, text: (value: T) => string) => (value === null ? notRead : text(value));
     this.metrics.replaceChildren(
-      this.metric('KP', read(snapshot.kpIndex, (kp) => this.formatDecimal(kp))),
+      this.metric('KP', read(snapshot.kpIndex, (kp) => this.formatDecimal(kp)), this.oldKpNote(snapshot)),
       this.metric(t('aurora.metric.bestTime'), read(snapshot.bestWindow, (window) => window)),
       this.metric(t('aurora.metric.cloudCover'), read(snapshot.cloudCover, (cover) => `${roundHalfUp(cover)}%`)),
       this.metric(t('aurora.metric.darkness'), read(snapshot.darkness, (darkness) => `${roundHalfUp(darkness * 100)}%`)),
@@ -169,6 +170,13 @@ export class AuroraPanel {
 
   getLocale(): ClockLocale {
     return clockLocale(this.language.getLanguage());
+  }
+
+  /** An old index is marked old, with the time of its row. */
+  private oldKpNote(snapshot: AuroraSnapshot): string | null {
+    const readAt = snapshot.kpReadAt ?? null;
+    if (snapshot.kpIndex === null || snapshot.kpFreshness !== 'old' || readAt === null) return null;
+    return `${this.language.t('aurora.kp.old')} ${formatDateClock(readAt, this.language.getLanguage())}`;
   }
 
   /** One decimal, with a comma in Icelandic. */
@@ -198,9 +206,10 @@ export class AuroraPanel {
     else if (status === 'error') this.renderError();
   }
 
-  private metric(label: string, value: string): HTMLElement {
+  private metric(label: string, value: string, note: string | null = null): HTMLElement {
     const article = element(this.doc, 'article', 'aurora-metric');
     article.append(withText(element(this.doc, 'span'), label), withText(element(this.doc, 'strong'), value));
+    if (note !== null) article.append(withText(element(this.doc, 'small', 'aurora-metric-note'), note));
     return article;
   }
 

@@ -50,12 +50,12 @@ function weather(overrides: Record<string, unknown> = {}) {
   };
 }
 
-async function snapshotFor(answer: unknown, now = new Date('2026-02-15T22:20:00Z')) {
+async function snapshotFor(answer: unknown, now = new Date('2026-02-15T22:20:00Z'), index: unknown = kpIndex, forecast: unknown = kpForecast) {
   const transport = new StubTransport();
   const provider = new LiveAuroraProvider(transport, () => now);
   const result = provider.getAurora(reykjavik);
-  transport.answer('kp', kpIndex);
-  transport.answer('kp-forecast', kpForecast);
+  transport.answer('kp', index);
+  transport.answer('kp-forecast', forecast);
   transport.answer('weather', answer);
   return result;
 }
@@ -134,6 +134,23 @@ describe('LiveAuroraProvider', () => {
   it('reads the current cloud cover given as text, and the darkness from the sun times', async () => {
     const snapshot = await snapshotFor(weather({ current: { time: '2026-02-15T12:00', cloud_cover: '40' } }));
     expect([snapshot.cloudCover, snapshot.darkness]).toEqual([40, 0]);
+  });
+
+  it.each([
+    // The index and forecast in the service's shape, their newest row weeks before the weather answer.
+    ['the newest index row weeks old: no present score; hours take their forecast period', kpForecast, [5, 5, 5, 6, 6, 6, 6, 6], '23:00–02:00'],
+    ['index and forecast both weeks old: no hour is scored, no window', [{ time_tag: '2026-01-20T18:00:00', kp: 2.67, observed: 'observed', noaa_scale: null }], [], null],
+  ])('%s', async (_name, forecast, hourKps, window) => {
+    const oldIndex = [{ time_tag: '2026-01-20T18:00:00', Kp: 2.67 }];
+    const snapshot = await snapshotFor(weather(), new Date('2026-02-15T22:20:00Z'), oldIndex, forecast);
+    expect(snapshot).toMatchObject({ kpIndex: 2.67, kpReadAt: new Date('2026-01-20T18:00:00Z'), kpFreshness: 'old', score: null, outlook: null, bestWindow: window });
+    expect(snapshot.timeline.map((point) => point.kpIndex)).toEqual(hourKps);
+  });
+
+  it('rows newest-first: the newest by its time_tag is read, and it is current', async () => {
+    const newestFirst = [{ time_tag: '2026-02-15T21:00:00', Kp: 4.33 }, { time_tag: '2026-02-15T18:00:00', Kp: 1 }, { time_tag: '2026-01-20T18:00:00', Kp: 0.33 }];
+    const snapshot = await snapshotFor(weather(), new Date('2026-02-15T22:20:00Z'), newestFirst);
+    expect([snapshot.kpIndex, snapshot.kpFreshness, snapshot.score]).toEqual([4.33, 'current', 81]);
   });
 
   it('fails without a place', async () => {

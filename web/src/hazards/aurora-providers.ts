@@ -1,15 +1,19 @@
 // The aurora outlook's two providers: live data from NOAA and Open-Meteo, and the
 // fixed snapshot the card falls back to when live data cannot be had.
+import { readingFreshness } from '../foundation/readings';
 import {
   AuroraScoreCalculator,
   bestAuroraWindow,
+  kpPeriodMs,
+  list,
   nearestKpForecast,
   parseKpForecast,
-  parseKpIndex,
+  readKpIndex,
   placeOffsetSeconds,
   readCloudPercent,
   readCurrentSky,
   readPlaceTime,
+  record,
   referenceTime,
   type AuroraQuery,
   type AuroraSnapshot,
@@ -41,14 +45,6 @@ export function auroraWeatherQuery(query: AuroraQuery): [string, string][] {
   ];
 }
 
-function record(value: unknown): Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
-}
-
-function list(value: unknown): unknown[] {
-  return Array.isArray(value) ? value : [];
-}
-
 export class LiveAuroraProvider implements AuroraProvider {
   readonly id = 'aurora-live';
   readonly calculator = new AuroraScoreCalculator();
@@ -66,11 +62,14 @@ export class LiveAuroraProvider implements AuroraProvider {
       this.transport.getJson('kp-forecast'),
       this.transport.getJson('weather', auroraWeatherQuery(query)),
     ]);
-    const kpIndex = parseKpIndex(kpAnswer);
+    const { kp: kpIndex, readAt: kpReadAt } = readKpIndex(kpAnswer);
     const forecast = parseKpForecast(forecastAnswer);
+    // A K index past its age is shown with its time and feeds no score.
+    const kpFreshness = readingFreshness(kpReadAt, this.now(), 'kIndex');
+    const currentKp = kpFreshness === 'old' ? null : kpIndex;
 
     const { cloudCover, darkness } = readCurrentSky(weather, this.now());
-    const { score, outlook } = this.calculator.calculate({ kpIndex, cloudCover, darkness });
+    const present = currentKp === null ? null : this.calculator.calculate({ kpIndex: currentKp, cloudCover, darkness });
 
     // Hours are the place's local times: read at its offset so each meets the right K period.
     const offset = placeOffsetSeconds(weather);
@@ -83,23 +82,26 @@ export class LiveAuroraProvider implements AuroraProvider {
       .filter((hour): hour is { index: number; time: Date } => hour.time !== null);
     const first = hours.findIndex((hour) => hour.time.getTime() >= reference.getTime());
 
-    const timeline: AuroraTimelinePoint[] = hours.slice(first < 0 ? 0 : first, (first < 0 ? 0 : first) + timelineLength).map(({ index, time }) => {
-      const point = {
-        time,
-        kpIndex: nearestKpForecast(time, forecast, kpIndex),
-        cloudCover: readCloudPercent(hourlyCloud[index]) ?? cloudCover,
-        darkness: hourlyDay[index] === 0 ? 1 : 0,
-      };
-      return { ...point, score: this.calculator.calculate(point).score };
-    });
+    // An hour takes the K of its forecast period, or the present K; an hour with neither
+    // (a forecast weeks old, an old index) has no score and is left out.
+    const timeline: AuroraTimelinePoint[] = [];
+    for (const { index, time } of hours.slice(first < 0 ? 0 : first, (first < 0 ? 0 : first) + timelineLength)) {
+      const kp = nearestKpForecast(time, forecast, currentKp, kpPeriodMs);
+      if (kp === null) continue;
+      const point = { time, kpIndex: kp, cloudCover: readCloudPercent(hourlyCloud[index]) ?? cloudCover, darkness: hourlyDay[index] === 0 ? 1 : 0 };
+      timeline.push({ ...point, score: this.calculator.calculate(point).score });
+    }
 
     return {
       providerId: this.id,
       generatedAt: reference,
       kpIndex,
-      score,
-      outlook,
-      bestWindow: bestAuroraWindow(timeline),
+      kpReadAt,
+      kpFreshness,
+      score: present?.score ?? null,
+      outlook: present?.outlook ?? null,
+      // No hour was scored: a window would be a guess.
+      bestWindow: timeline.length === 0 ? null : bestAuroraWindow(timeline),
       cloudCover,
       darkness,
       timeline,

@@ -45,12 +45,16 @@ export class EarthPanel extends HazardCardPanel<EarthquakeSnapshot> {
     root.setAttribute('data-level', snapshot.level);
     root.setAttribute('data-count', String(snapshot.count));
     root.setAttribute('data-largest-magnitude', snapshot.largestMagnitude === null ? '' : String(snapshot.largestMagnitude));
+    root.setAttribute('data-unreadable-count', String(snapshot.unreadable));
 
     this.count.textContent = String(snapshot.count);
     this.largest.textContent = this.formatMagnitude(snapshot.largestMagnitude);
     this.level.textContent = this.t(earthquakeLevelKeys[snapshot.level]);
-    if (snapshot.largestRegion !== null) this.region.textContent = `${this.t('earth.summary.largestPrefix')} ${snapshot.largestRegion}`;
-    else this.region.textContent = this.t(snapshot.count === 0 ? 'earth.summary.none24h' : 'earth.summary.locationUnknown');
+    let region: string;
+    if (snapshot.largestRegion !== null) region = `${this.t('earth.summary.largestPrefix')} ${snapshot.largestRegion}`;
+    else region = this.t(snapshot.count === 0 ? 'earth.summary.none24h' : 'earth.summary.locationUnknown');
+    // Why there is no all-clear: events that may be large were not read.
+    this.region.textContent = snapshot.unreadable > 0 ? `${region} · ${this.t('earth.summary.unreadable')} ${snapshot.unreadable}` : region;
 
     this.recent.replaceChildren(
       ...snapshot.recent.map((event) => {
@@ -74,6 +78,7 @@ export class EarthPanel extends HazardCardPanel<EarthquakeSnapshot> {
     root.setAttribute('data-provider-healthy', 'false');
     // The pill says "unknown status"; an earlier level must not colour it.
     root.removeAttribute('data-level');
+    root.removeAttribute('data-unreadable-count');
     this.count.textContent = '—';
     this.largest.textContent = '—';
     this.level.textContent = this.t('earth.error.unknownStatus');

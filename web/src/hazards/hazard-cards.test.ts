@@ -33,6 +33,7 @@ function quakes(extra: Partial<EarthquakeSnapshot> = {}): EarthquakeSnapshot {
     largestMagnitude: 3.4,
     largestRegion: 'Kleifarvatn',
     level: 'caution',
+    unreadable: 0,
     recent: [
       { magnitude: -0.04, region: null, occurredAt: new Date('2026-08-02T11:50:00Z') },
       { magnitude: 3.4, region: 'Kleifarvatn', occurredAt: new Date('2026-08-02T10:06:34Z') },
@@ -78,10 +79,13 @@ describe('EarthPanel', () => {
   it.each([
     ['no events', { count: 0, largestMagnitude: null, largestRegion: null, level: 'ok', recent: [] }, 'Engir skráðir skjálftar síðustu 24 klst.', '—', true],
     ['a largest event without a region', { largestRegion: null }, 'Staðsetning stærsta skjálfta ekki skráð', 'M3,4', false],
+    ['events that could not be read', { count: 1, largestMagnitude: 1.2, level: 'unknown', unreadable: 2 }, 'Stærsti skjálftinn var við Kleifarvatn · Ólæsilegir skjálftar: 2', 'M1,2', false],
   ] as const)('region line with %s', (_name, extra, region, largest, listHidden) => {
     const panel = new EarthPanel({ language });
-    panel.render(quakes(extra as Partial<EarthquakeSnapshot>));
+    const snapshot = quakes(extra as Partial<EarthquakeSnapshot>);
+    panel.render(snapshot);
     expect([text(panel.root, '.earthquake-region'), text(panel.root, '.earthquake-largest'), panel.root.querySelector<HTMLElement>('.earthquake-recent')!.hidden]).toEqual([region, largest, listHidden]);
+    if (snapshot.level === 'unknown') expect([panel.root.getAttribute('data-level'), text(panel.root, '.earthquake-level')]).toEqual(['unknown', 'Óþekkt staða']);
   });
 
   it('shows an error with the retry line, the time-out translated only when it is the exact time-out text', () => {

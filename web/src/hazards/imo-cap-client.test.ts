@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { serviceAddresses } from '../foundation/build-settings';
-import { capAreaNames, capCategories, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate } from './imo-cap-client';
+import { capAlertPhase, capAreaNames, capCategories, distinctCapAlerts, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate, standingMeteorologicalAlerts } from './imo-cap-client';
 
 function answering(status: number, body: string | null, headers: Record<string, string> = { 'content-type': 'application/json' }) {
   const text = vi.fn(async () => body ?? '');
@@ -81,8 +81,48 @@ describe('parseOptionalDate', () => {
     ['an empty text', '', null],
     ['a text that is no date', 'á morgun', null],
     ['a number', 1700000000000, null],
+    ['no zone: Iceland time, never the device zone', '2026-02-15T12:00:00', '2026-02-15T12:00:00.000Z'],
   ])('%s', (_name, text, iso) => {
     expect(parseOptionalDate(text)?.toISOString() ?? null).toBe(iso);
+  });
+});
+
+describe('capAlertPhase', () => {
+  const now = new Date('2026-02-15T12:00:00Z');
+  it.each([
+    ['begun, not ended', { onset: '2026-02-15T10:00:00-00:00', expires: '2026-02-15T20:00:00-00:00' }, 'in-force'],
+    ['zone-less, begun two hours ago', { onset: '2026-02-15T10:00:00', expires: '2026-02-15T20:00:00' }, 'in-force'],
+    ['begins at this instant', { onset: '2026-02-15T12:00:00Z' }, 'in-force'],
+    ['ends at this instant', { onset: '2026-02-15T10:00:00Z', expires: '2026-02-15T12:00:00Z' }, 'in-force'],
+    ['begins later', { onset: '2026-02-15T18:00:00', expires: '2026-02-16T06:00:00' }, 'upcoming'],
+    ['ended three hours ago', { onset: '2026-02-15T01:00:00', expires: '2026-02-15T09:00:00' }, 'expired'],
+    ['ended, its start unreadable', { onset: 'bráðum', expires: '2026-02-15T09:00:00Z' }, 'expired'],
+    ['start unreadable, end later', { onset: 'bráðum', expires: '2026-02-15T20:00:00Z' }, 'unknown-time'],
+    ['no times at all', {}, 'unknown-time'],
+    ['cancelled, in force by its times', { msgtype: 'Cancel', onset: '2026-02-15T10:00:00Z' }, 'cancelled'],
+    ['"cancel" in another case', { msgtype: ' cancel ', onset: '2026-02-15T10:00:00Z' }, 'cancelled'],
+    ['an update stays a warning', { msgtype: 'Update', onset: '2026-02-15T10:00:00Z' }, 'in-force'],
+    ['no object', 'Cancel', 'unknown-time'],
+  ])('%s: %s', (_name, alert, phase) => {
+    expect(capAlertPhase(alert, now)).toBe(phase);
+  });
+
+  it('one alert once by identifier, in the place of its first listing; alerts without one all stay', () => {
+    const list = [{ identifier: 'a', sent: '2026-02-15T06:00:00Z', n: 1 }, { n: 2 }, { identifier: ' a ', sent: '2026-02-15T08:00:00Z', n: 3 }, { identifier: 'b', n: 4 }, { n: 5 }, { identifier: 'a', sent: '2026-02-15T07:00:00Z', n: 6 }];
+    expect(distinctCapAlerts(list).map((alert) => alert.n)).toEqual([3, 2, 4, 5]);
+  });
+
+  const met = (identifier: string, fields: Record<string, unknown> = {}) => ({ identifier, category: ['Met'], onset: '2026-02-15T10:00:00', ...fields });
+  it('what stands: meteorological, once each, none cancelled or ended', () => {
+    const list = [met('a'), met('a'), met('b', { msgtype: 'Cancel' }), met('c', { expires: '2026-02-15T09:00:00' }), met('d', { category: ['Geo'] }), met('e', { onset: '2026-02-16T00:00:00' }), met('f', { onset: '' })];
+    expect(standingMeteorologicalAlerts(list, now).map((alert) => alert.identifier)).toEqual(['a', 'e', 'f']);
+  });
+
+  it.each([
+    ['named by its references', [met('a'), met('z', { msgtype: 'Cancel', references: 'vedur@vedur.is,a,2026-02-15T08:00:00-00:00' })]],
+    ['listed under its own identifier, without send times', [met('a'), met('a', { msgtype: 'Cancel' })]],
+  ])('an alert withdrawn by a cancellation %s is no warning', (_name, list) => {
+    expect(standingMeteorologicalAlerts(list, now)).toEqual([]);
   });
 });
 

@@ -57,6 +57,7 @@ describe('ImoEarthquakeProvider', () => {
       largestMagnitude: 3.2,
       largestRegion: 'Grjótárvatn',
       level: 'caution',
+      unreadable: 0,
       recent: [
         { magnitude: 0.9, region: null, occurredAt: new Date(hoursAgo(0.5)) },
         { magnitude: 3.2, region: 'Grjótárvatn', occurredAt: new Date('2026-08-02T10:59:00.123Z') },
@@ -77,10 +78,26 @@ describe('ImoEarthquakeProvider', () => {
   it.each([
     ['an empty list', [], 0],
     ['readable events all older than 24 hours', [{ time: hoursAgo(30), magnitude: 2.5 }], 0],
-    ['broken items beside a good one', [{ time: 'bad', magnitude: 4 }, { properties: { time: hoursAgo(2), mag: 1.1 } }, { geometry: { coordinates: [] } }], 1],
+    ['an unreadable magnitude older than 24 hours', [{ time: hoursAgo(30), magnitude: 'N/A' }, { time: hoursAgo(2), magnitude: 1.1 }], 1],
   ])('%s is quiet or counted, never an error', async (_name, answer, count) => {
     const snapshot = await provider(answer).getEarthquakes(now);
-    expect([snapshot.count, snapshot.level]).toEqual([count, 'ok']);
+    expect([snapshot.count, snapshot.level, snapshot.unreadable]).toEqual([count, 'ok', 0]);
+  });
+
+  // A feature collection in the feed's shape, one field changed per case.
+  const feature = (properties: Record<string, unknown>) => ({ type: 'Feature', geometry: { type: 'Point', coordinates: [-21.9, 64.78, -4.2] }, properties });
+  const quiet = feature({ event_id: 2026000101, time: hoursAgo(2), magnitude: 1.2, region: 'Kleifarvatn' });
+  it.each([
+    ['a decimal comma is read', [quiet, feature({ event_id: 2026000102, time: hoursAgo(1), magnitude: '4,5', region: 'Grjótárvatn' })], [2, 4.5, 'warning', 0]],
+    ['"N/A" beside a small one: no all-clear', [quiet, feature({ event_id: 2026000102, time: hoursAgo(1), magnitude: 'N/A' })], [1, 1.2, 'unknown', 1]],
+    ['"-" beside a small one: no all-clear', [quiet, feature({ event_id: 2026000102, time: hoursAgo(1), magnitude: '-' })], [1, 1.2, 'unknown', 1]],
+    ['an unreadable time: no all-clear', [quiet, feature({ event_id: 2026000102, time: 'bad', magnitude: 0.9 })], [1, 1.2, 'unknown', 1]],
+    ['an unread event beside a large one keeps the level read', [feature({ event_id: 1, time: hoursAgo(1), magnitude: 3.4 }), feature({ event_id: 2, time: hoursAgo(1), magnitude: null })], [1, 3.4, 'caution', 1]],
+    ['the same event twice counts once', [quiet, quiet, feature({ event_id: 2026000101, time: hoursAgo(2), magnitude: 1.2, region: 'Kleifarvatn' })], [1, 1.2, 'ok', 0]],
+    ['the same event twice without an id counts once', [{ time: hoursAgo(2), magnitude: 2 }, { time: hoursAgo(2), magnitude: 2 }], [1, 2, 'ok', 0]],
+  ])('%s', async (_name, features, expected) => {
+    const snapshot = await provider({ type: 'FeatureCollection', features }).getEarthquakes(now);
+    expect([snapshot.count, snapshot.largestMagnitude, snapshot.level, snapshot.unreadable]).toEqual(expected);
   });
 
   it('drops an event 24 hours and one second old, keeps one exactly 24 hours old', async () => {
@@ -128,7 +145,10 @@ describe('reading one record', () => {
   it.each([
     ['a number', { magnitude: 2.5 }, 2.5],
     ['a text with a point', { magnitude: '3.4' }, 3.4],
-    ['a text with a comma', { magnitude: '3,4' }, null],
+    ['a text with a comma', { magnitude: '3,4' }, 3.4],
+    ['"N/A"', { magnitude: 'N/A' }, null],
+    ['"-"', { magnitude: '-' }, null],
+    ['an impossible value', { magnitude: 99 }, null],
     ['a blank text', { magnitude: '  ' }, null],
     ['null, then mag', { magnitude: null, mag: 1.8 }, 1.8],
     ['true', { magnitude: true }, null],
@@ -147,6 +167,7 @@ describe('reading one record', () => {
     ['an offset', { datetime: '2026-08-02T03:00:00+02:00' }, '2026-08-02T01:00:00.000Z'],
     ['"bad"', { time: 'bad' }, null],
     ['a bad first key with a good later one', { time: 'bad', date: '2026-08-02T01:00:00Z' }, null],
+    ['a zone-less time is Iceland time', { time: '2026-08-02T01:00:00' }, '2026-08-02T01:00:00.000Z'],
   ])('time from %s', (_name, record, expected) => {
     expect(readEventTime(record)?.toISOString() ?? null).toBe(expected);
   });

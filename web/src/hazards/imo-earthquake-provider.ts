@@ -2,16 +2,18 @@
 // where, an activity level and the five newest. An answer the provider cannot read
 // is an error, never a quiet day.
 import { isAbortError } from '../foundation/request-tracker';
-import { firstPresent, isRecord, readDate, readText, recordProperties, type JsonRecord } from './hazard-records';
+import { firstPresent, foldKey, isRecord, readNumber, readText, readTime, recordProperties, type JsonRecord } from '../foundation/readings';
 import { ImoHazardTransport } from './imo-hazard-transport';
 
-export type EarthquakeLevel = 'ok' | 'caution' | 'warning' | 'danger';
+/** "unknown": nothing read was large, but some events could not be read, so no all-clear. */
+export type EarthquakeLevel = 'ok' | 'caution' | 'warning' | 'danger' | 'unknown';
 
 export const earthquakeLevelKeys: Readonly<Record<EarthquakeLevel, string>> = Object.freeze({
   ok: 'earth.level.ok',
   caution: 'earth.level.caution',
   warning: 'earth.level.warning',
   danger: 'earth.level.danger',
+  unknown: 'earth.level.unknown',
 });
 
 export interface EarthquakeEvent {
@@ -28,6 +30,8 @@ export interface EarthquakeSnapshot {
   largestRegion: string | null;
   level: EarthquakeLevel;
   recent: EarthquakeEvent[];
+  /** Items of the answer that may fall in the window but whose time or magnitude could not be read. */
+  unreadable: number;
 }
 
 export const earthquakeProviderId = 'imo-earthquakes';
@@ -42,6 +46,7 @@ export const recentEarthquakeCount = 5;
 const timeKeys = ['time', 'origin_time', 'datetime', 'date_time', 'date'] as const;
 const magnitudeKeys = ['magnitude', 'mag', 'size'] as const;
 const regionKeys = ['region', 'region_name', 'place', 'area', 'location'] as const;
+const eventIdKeys = ['event_id', 'eventid', 'eventID', 'publicid', 'public_id', 'id'] as const;
 
 export function earthquakeLevel(largestMagnitude: number | null): EarthquakeLevel {
   if (largestMagnitude === null) return 'ok';
@@ -72,17 +77,19 @@ export function extractEarthquakeList(answer: unknown): unknown[] | null {
 export const earthquakeProperties = recordProperties;
 
 export function readEventTime(record: JsonRecord): Date | null {
-  return readDate(firstPresent(record, timeKeys));
+  return readTime(firstPresent(record, timeKeys));
 }
 
-/** A number, or a text with a decimal point; a blank text, a comma decimal, a boolean, list or object is none. */
+/** A magnitude the record carries ("4,5" reads as 4.5); "N/A", "-", a blank text or an impossible value is none. */
 export function readEventMagnitude(record: JsonRecord): number | null {
-  const value = firstPresent(record, magnitudeKeys);
-  let magnitude: number;
-  if (typeof value === 'number') magnitude = value;
-  else if (typeof value === 'string' && value.trim() !== '') magnitude = Number(value);
-  else return null;
-  return Number.isFinite(magnitude) ? magnitude : null;
+  return readNumber(firstPresent(record, magnitudeKeys), 'magnitude');
+}
+
+/** The event's identity: its id when it has one, else its time and magnitude, so a listing twice counts once. */
+function eventKey(item: unknown, record: JsonRecord, occurredAt: Date, magnitude: number): string {
+  const id = foldKey(firstPresent(record, eventIdKeys) ?? (isRecord(item) ? item.id : undefined));
+  if (id !== null) return `id:${id}`;
+  return `at:${occurredAt.getTime()}:${magnitude}`;
 }
 
 export function readEventRegion(record: JsonRecord): string | null {
@@ -93,14 +100,26 @@ export function readEventRegion(record: JsonRecord): string | null {
 export function summariseEarthquakes(list: readonly unknown[], now: Date): EarthquakeSnapshot {
   const cutoff = now.getTime() - earthquakeWindowMs;
   const events: EarthquakeEvent[] = [];
+  const seen = new Set<string>();
   let readable = 0;
+  let unreadable = 0;
   for (const item of list) {
     const record = earthquakeProperties(item);
     const occurredAt = readEventTime(record);
     const magnitude = readEventMagnitude(record);
-    if (occurredAt === null || magnitude === null) continue;
+    // An event known to be older than the window says nothing about today.
+    if (occurredAt !== null && occurredAt.getTime() < cutoff) {
+      if (magnitude !== null) readable += 1;
+      continue;
+    }
+    if (occurredAt === null || magnitude === null) {
+      unreadable += 1;
+      continue;
+    }
     readable += 1;
-    if (occurredAt.getTime() < cutoff) continue;
+    const key = eventKey(item, record, occurredAt, magnitude);
+    if (seen.has(key)) continue;
+    seen.add(key);
     events.push({ magnitude, region: readEventRegion(record), occurredAt });
   }
   if (list.length > 0 && readable === 0) throw new Error(earthquakeUnreadableMessage);
@@ -111,14 +130,16 @@ export function summariseEarthquakes(list: readonly unknown[], now: Date): Earth
   for (const event of events) {
     if (largest === null || event.magnitude > largest.magnitude) largest = event;
   }
+  const level = earthquakeLevel(largest?.magnitude ?? null);
   return {
     providerId: earthquakeProviderId,
     generatedAt: now,
     count: events.length,
     largestMagnitude: largest?.magnitude ?? null,
     largestRegion: largest?.region ?? null,
-    level: earthquakeLevel(largest?.magnitude ?? null),
+    level: level === 'ok' && unreadable > 0 ? 'unknown' : level,
     recent: events.slice(0, recentEarthquakeCount),
+    unreadable,
   };
 }
 

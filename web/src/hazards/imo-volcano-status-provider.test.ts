@@ -68,7 +68,11 @@ describe('parseVolcanoRecord', () => {
   it.each([
     ['from properties', { properties: { volcano_name: 'Hekla', alert_level: '1' } }, { name: 'Hekla', level: 'yellow' }],
     ['name before volcano_name', { name: 'Katla', volcano_name: 'Other' }, { name: 'Katla' }],
-    ['a blank name under the first key drops nothing through', { name: '  ', volcano_name: 'Other' }, null],
+    ['a blank name under the first key gives way to the next', { name: '  ', volcano_name: 'Other' }, { name: 'Other' }],
+    // The feed with one name field emptied: the system is read by its Icelandic name.
+    ['volcano_name null beside volcano_name_si', { volcano_name: null, volcano_name_si: 'Sundhnúksgígaröð', volcano_id: 371030, status: 'ORANGE' }, { name: 'Sundhnúksgígaröð', level: 'orange' }],
+    ['volcano_name "" beside volcano_name_si', { volcano_name: '', volcano_name_si: 'Sundhnúksgígaröð', volcano_id: 371030, status: 'ORANGE' }, { name: 'Sundhnúksgígaröð', level: 'orange' }],
+    ['a level read without any name still counts', { volcano_name: '', volcano_name_si: null, status: 'RED' }, { name: null, level: 'red', levelLabel: 'Rautt stig' }],
     ['vals_level before status', { name: 'A', vals_level: 'red', status: 'green' }, { level: 'red' }],
     ['a null level key falls through', { name: 'A', vals_level: null, alert_level: 2 }, { level: 'orange' }],
     ['the feed\'s own label', { name: 'A', level: 1, level_label: 'Aukin virkni í kerfinu' }, { levelLabel: 'Aukin virkni í kerfinu' }],
@@ -77,13 +81,11 @@ describe('parseVolcanoRecord', () => {
     ['a blank description is none', { name: 'A', description_is: '', summary: 'x' }, { description: null }],
     ['the update time', { name: 'A', updated_at: '2026-08-01T14:02:00Z' }, { updatedAt: new Date('2026-08-01T14:02:00Z') }],
     ['an invalid update time', { name: 'A', last_updated: 'yesterday' }, { updatedAt: null }],
-  ])('%s', (_name, raw, expected) => {
-    const record = parseVolcanoRecord(raw);
-    if (expected === null) expect(record).toBeNull();
-    else expect(record).toMatchObject(expected);
+  ] as [string, unknown, Record<string, unknown>][])('%s', (_name, raw, expected) => {
+    expect(parseVolcanoRecord(raw)).toMatchObject(expected);
   });
 
-  it.each([null, 3, 'Askja', [], { status: 'RED' }])('drops %j', (raw) => {
+  it.each([null, 3, 'Askja', [], { status: 'purple' }, { volcano_name: '', status: null }])('drops %j (neither a name nor a level)', (raw) => {
     expect(parseVolcanoRecord(raw)).toBeNull();
   });
 });
@@ -123,6 +125,15 @@ describe('ImoVolcanoStatusProvider', () => {
   ])('%s', async (_name, answer, primary, level) => {
     const snapshot = await provider(answer).getVolcanoStatus(now);
     expect([snapshot.primary?.name, snapshot.highestLevel, snapshot.active]).toEqual([primary, level, []]);
+  });
+
+  it('an ORANGE system named only in Icelandic, beside green ones, sets the level', async () => {
+    const snapshot = await provider([
+      { volcano_name: 'Askja', volcano_name_si: 'Askja', status: 'GREEN' },
+      { volcano_name: null, volcano_name_si: 'Sundhnúksgígaröð', volcano_id: 371030, status: 'ORANGE' },
+      { volcano_name: 'Katla', volcano_name_si: 'Katla', status: 'GREEN' },
+    ]).getVolcanoStatus(now);
+    expect([snapshot.primary?.name, snapshot.highestLevel, snapshot.active.map((record) => record.name), snapshot.total]).toEqual(['Sundhnúksgígaröð', 'orange', ['Sundhnúksgígaröð'], 3]);
   });
 
   it('asks for the volcano resource with no query, and gives up after 20 seconds with its own message', async () => {

@@ -1,14 +1,15 @@
 // The alert levels of Iceland's volcanic systems from the IMO API, read from the
 // many forms the records may take: the system that matters most, and those above green.
 import { isAbortError } from '../foundation/request-tracker';
-import { firstPresent, isRecord, readDate, readText, recordProperties } from './hazard-records';
+import { firstPresent, isRecord, readFirstText, readText, readTime, recordProperties } from '../foundation/readings';
 import type { HazardJsonSource } from './imo-earthquake-provider';
 import { ImoHazardTransport } from './imo-hazard-transport';
 
 export type VolcanoLevel = 'green' | 'yellow' | 'orange' | 'red' | 'unknown';
 
 export interface VolcanoRecord {
-  name: string;
+  /** Null when the record carries no name under any key, though its level was read. */
+  name: string | null;
   level: VolcanoLevel;
   levelLabel: string;
   description: string | null;
@@ -79,7 +80,8 @@ export function volcanoLevelLabel(level: string): string {
   return defaultLabels[level as VolcanoLevel] ?? defaultLabels.unknown;
 }
 
-const nameKeys = ['name', 'volcano_name', 'volcano', 'system_name', 'title'] as const;
+// The feed's Icelandic name (`volcano_name_si`) stands in when the other is null or blank.
+const nameKeys = ['name', 'volcano_name', 'volcano_name_si', 'volcano', 'system_name', 'title'] as const;
 const levelKeys = ['vals_level', 'alert_level', 'alertLevel', 'level', 'color_code', 'colour_code', 'status'] as const;
 const labelKeys = ['level_label', 'status_label', 'alert_label'] as const;
 const descriptionKeys = ['description_is', 'description', 'summary_is', 'summary', 'message'] as const;
@@ -87,18 +89,21 @@ const updatedKeys = ['updated_at', 'updatedAt', 'last_updated', 'date', 'timesta
 
 export const volcanoProperties = recordProperties;
 
-/** One record, or null when it has no name. A blank text under the first present key is no value. */
+/**
+ * One record, or null when it carries neither a name nor a level. The first name that
+ * is a non-blank text is taken: a system whose level was read counts whatever names it lacks.
+ */
 export function parseVolcanoRecord(raw: unknown): VolcanoRecord | null {
   const record = volcanoProperties(raw);
-  const name = readText(firstPresent(record, nameKeys));
-  if (name === null) return null;
+  const name = readFirstText(...nameKeys.map((key) => record[key]));
   const level = normalizeVolcanoLevel(firstPresent(record, levelKeys));
+  if (name === null && level === 'unknown') return null;
   return {
     name,
     level,
     levelLabel: readText(firstPresent(record, labelKeys)) ?? volcanoLevelLabel(level),
     description: readText(firstPresent(record, descriptionKeys)),
-    updatedAt: readDate(firstPresent(record, updatedKeys)),
+    updatedAt: readTime(firstPresent(record, updatedKeys)),
   };
 }
 

@@ -60,7 +60,7 @@ export class VolcanoPanel extends HazardCardPanel<VolcanoStatusSnapshot> {
         const row = make(this.doc, 'li');
         row.setAttribute('data-level', record.level);
         const name = make(this.doc, 'strong');
-        name.textContent = record.name;
+        name.textContent = record.name ?? '—';
         const label = make(this.doc, 'span');
         label.textContent = this.formatStatusLevelLabel(record);
         row.append(name, label);

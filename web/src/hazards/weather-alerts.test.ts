@@ -12,9 +12,12 @@ import {
 
 const now = new Date('2026-02-15T12:00:00.000Z');
 
+let serial = 0;
+/** One alert in the feed's shape, each with an identifier of its own as the feed gives. */
 function alert(fields: Partial<Record<keyof CapAlert, unknown>> = {}): CapAlert {
+  serial += 1;
   return {
-    identifier: 'x',
+    identifier: `2.49.0.0.352.0.IS.${serial}`,
     category: ['Met'],
     severity: 'Moderate',
     urgency: 'Expected',
@@ -113,6 +116,35 @@ describe('condenseAlerts', () => {
   ])('period: %s', (_name, list, from, to) => {
     const snapshot = condenseAlerts(list, now);
     expect([snapshot.validFrom?.toISOString() ?? null, snapshot.validTo?.toISOString() ?? null]).toEqual([from, to]);
+  });
+});
+
+describe('what stands now', () => {
+  // At 12:00 on 15 February, Iceland time.
+  const yellow = (fields: Partial<Record<keyof CapAlert, unknown>> = {}) => alert({ severity: 'Moderate', ...fields });
+  it.each([
+    ['a cancelled alert is no warning', [yellow({ msgtype: 'Cancel' })], 'green', 'Engar veðurviðvaranir á Íslandi'],
+    ['a "cancel" beside one in force leaves that one alone', [yellow({ msgtype: 'cancel', severity: 'Extreme' }), yellow({ headline_is: 'Gul viðvörun: Hríð' })], 'yellow', 'Gul viðvörun: Hríð'],
+    ['the same alert twice counts once', (() => { const one = yellow(); return [one, { ...one }]; })(), 'yellow', 'Gul viðvörun: Hvassviðri'],
+    ['an alert expired three hours ago does not keep the card yellow', [yellow({ onset: '2026-02-15T01:00:00-00:00', expires: '2026-02-15T09:00:00-00:00' })], 'green', 'Engar veðurviðvaranir á Íslandi'],
+    ['an expired one beside one in force is not counted', [yellow({ expires: '2026-02-15T09:00:00-00:00' }), yellow({ severity: 'Severe', headline_is: 'Appelsínugul viðvörun: Stormur' })], 'orange', 'Appelsínugul viðvörun: Stormur'],
+    ['an alert whose start cannot be read still counts', [yellow({ onset: 'bráðum' })], 'yellow', 'Gul viðvörun: Hvassviðri'],
+    ['an upcoming alert is shown with its period', [yellow({ onset: '2026-02-15T18:00:00-00:00', expires: '2026-02-16T06:00:00-00:00' })], 'yellow', 'Gul viðvörun: Hvassviðri'],
+  ])('%s', (_name, list, level, title) => {
+    const snapshot = condenseAlerts(list, now);
+    expect([snapshot.level, snapshot.title]).toEqual([level, title]);
+  });
+
+  it('of two listings of one alert the newer stays', () => {
+    const older = yellow({ identifier: 'a', sent: '2026-02-15T06:00:00-00:00', expires: '2026-02-15T20:00:00-00:00' });
+    const newer = { ...older, sent: '2026-02-15T08:00:00-00:00', expires: '2026-02-16T02:00:00-00:00' };
+    const snapshot = condenseAlerts([older, newer], now);
+    expect([snapshot.title, snapshot.validTo?.toISOString()]).toEqual(['Gul viðvörun: Hvassviðri', '2026-02-16T02:00:00.000Z']);
+  });
+
+  it('times without a zone are Iceland time, whatever the device zone', () => {
+    const snapshot = condenseAlerts([yellow({ onset: '2026-02-15T10:00:00', expires: '2026-02-15T13:00:00' })], now);
+    expect([snapshot.level, snapshot.validFrom?.toISOString(), snapshot.validTo?.toISOString()]).toEqual(['yellow', '2026-02-15T10:00:00.000Z', '2026-02-15T13:00:00.000Z']);
   });
 });
 

@@ -1,7 +1,8 @@
 // The national weather-warning snapshot: every meteorological CAP alert in force
 // condensed into one level, title, description and validity period, and the
 // snapshot shown when the list could not be had. No DOM here.
-import { capAreaNames, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate, type CapAlert, type FetchFunction } from './imo-cap-client';
+import { isRecord, readText } from '../foundation/readings';
+import { capAreaNames, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate, standingMeteorologicalAlerts, type CapAlert, type FetchFunction } from './imo-cap-client';
 import {
   alertSource,
   allIcelandName,
@@ -71,11 +72,7 @@ function alertOrder(level: AlertLevel | 'unknown'): number {
 const maxAreas = 8;
 const maxTypes = 6;
 
-function nonEmptyText(value: unknown): string | null {
-  if (typeof value !== 'string') return null;
-  const text = value.trim();
-  return text === '' ? null : text;
-}
+const nonEmptyText = readText;
 
 /** "Svæði: …." and "Tegundir: …." of the alerts, or the default description. */
 export function describeAlerts(alerts: readonly CapAlert[]): string {
@@ -83,7 +80,7 @@ export function describeAlerts(alerts: readonly CapAlert[]): string {
   const types = new Set<string>();
   for (const alert of alerts) {
     for (const area of capAreaNames(alert)) areas.add(area);
-    const type = typeof alert === 'object' && alert !== null ? nonEmptyText(alert.event_is) : null;
+    const type = isRecord(alert) ? nonEmptyText(alert.event_is) : null;
     if (type !== null) types.add(type);
   }
   const sentences: string[] = [];
@@ -106,22 +103,32 @@ function alertTitleEn(alerts: readonly CapAlert[]): string | null {
   return alerts.length === 1 ? nonEmptyText(alerts[0]!.headline_en) : null;
 }
 
-function period(alerts: readonly CapAlert[]): { validFrom: Date | null; validTo: Date | null } {
+function period(alerts: readonly CapAlert[], readDate: (text: unknown) => Date | null): { validFrom: Date | null; validTo: Date | null } {
   let from: number | null = null;
   let to: number | null = null;
   for (const alert of alerts) {
-    const onset = parseOptionalDate(alert.onset)?.getTime();
-    const expires = parseOptionalDate(alert.expires)?.getTime();
+    const onset = readDate(alert.onset)?.getTime();
+    const expires = readDate(alert.expires)?.getTime();
     if (onset !== undefined && (from === null || onset < from)) from = onset;
     if (expires !== undefined && (to === null || expires > to)) to = expires;
   }
   return { validFrom: from === null ? null : new Date(from), validTo: to === null ? null : new Date(to) };
 }
 
-/** One national snapshot of a list that was read; alerts of other categories are left out. */
+/**
+ * One national snapshot of a list that was read: the meteorological alerts standing at
+ * `now` (each once, none cancelled or ended), as the journey's warning source takes them.
+ */
 export function condenseAlerts(list: readonly unknown[], now: Date): WeatherAlertSnapshot {
   const base = { providerId: 'imo-cap-weather-alerts', source: alertSource, locationName: allIcelandName, generatedAt: now };
-  const met = list.filter(isMeteorologicalAlert) as CapAlert[];
+  // Each time text is read once, for the phase and for the period alike.
+  const times = new Map<unknown, Date | null>();
+  const readDate = (text: unknown): Date | null => {
+    let date = times.get(text);
+    if (date === undefined) times.set(text, (date = parseOptionalDate(text)));
+    return date;
+  };
+  const met = standingMeteorologicalAlerts(list, now, { isMeteorologicalAlert, parseOptionalDate: readDate }) as CapAlert[];
   if (met.length === 0) return { ...base, level: 'green', title: noAlertsTitle, description: noAlertsDescription, validFrom: null, validTo: null };
   const levelOf = (alert: CapAlert) => alertLevelForSeverity(alert.severity);
   // A stable sort: alerts of one level keep their feed order.
@@ -135,7 +142,7 @@ export function condenseAlerts(list: readonly unknown[], now: Date): WeatherAler
     title: alertTitle(met),
     ...(titleEn === null ? {} : { titleEn }),
     description: describeAlerts(topGroup),
-    ...period(met),
+    ...period(met, readDate),
   };
 }
 

@@ -17,6 +17,7 @@ const is = {
   'airQuality.provider.openMeteoFallback': 'Open-Meteo · varaleið',
   'airQuality.provider.icelandicUnavailable': 'Íslenska loftgæðaveitan svaraði ekki',
   'airQuality.errorPrefix': 'Ekki tókst að sækja loftgæði',
+  'airQuality.oldReading': 'Gömul mæling frá',
 } as const;
 
 const en = {
@@ -38,6 +39,7 @@ const en = {
   'airQuality.provider.openMeteoFallback': 'Open-Meteo · fallback',
   'airQuality.provider.icelandicUnavailable': 'The Icelandic air-quality provider did not respond',
   'airQuality.errorPrefix': 'Could not fetch air quality',
+  'airQuality.oldReading': 'Old reading from',
 } as const satisfies Record<keyof typeof is, string>;
 
 export const airQuality = { is, en };

@@ -16,6 +16,7 @@ const is = {
   'aurora.timeline.clouds': 'ský',
   'aurora.provider.detail': 'KP-spá · skýjahula · myrkur',
   'aurora.errorPrefix': 'Ekki tókst að sækja norðurljósaspá',
+  'aurora.kp.old': 'Gömul mæling frá',
 } as const;
 
 const en = {
@@ -36,6 +37,7 @@ const en = {
   'aurora.timeline.clouds': 'clouds',
   'aurora.provider.detail': 'KP forecast · cloud cover · darkness',
   'aurora.errorPrefix': 'Could not fetch northern-lights forecast',
+  'aurora.kp.old': 'Old reading from',
 } as const satisfies Record<keyof typeof is, string>;
 
 export const aurora = { is, en };

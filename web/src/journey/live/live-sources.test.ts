@@ -13,6 +13,9 @@ import {
   NO_ROAD_STATUS_RECORD_MESSAGE,
   type RoadStatusLookup,
 } from './live-road-conditions';
+import { capAlertPhase, capAreaNames, isMeteorologicalAlert, parseOptionalDate, type CapAlert } from '../../hazards/imo-cap-client';
+import { condenseAlerts } from '../../hazards/weather-alerts';
+import { computeTemporalStatus } from '../condition-correlation';
 import { ImoCapOfficialWarningSource, type CapAlertClient, type CapAlertFields } from './live-warning-source';
 import { LiveCheckpointWeatherProvider, LiveWeatherRecordSource, NO_CHECKPOINT_WEATHER_MESSAGE, toWeatherRecord } from './live-weather-source';
 
@@ -286,6 +289,41 @@ describe('live official warnings', () => {
     expect(records[0]).toMatchObject({ source: 'Veðurstofa Íslands', location: null, description: null });
     expect(records[1]!.validFrom).toBeNull();
     expect(records.map((record) => record.titleEn)).toEqual(['Yellow warning', undefined]);
+  });
+
+  describe('the card and the journey hold the same alerts, read the same way', () => {
+    // 12:00 Iceland time; the page's own readers, as the page wires them.
+    const now = new Date('2026-02-15T12:00:00Z');
+    const pageClient = (list: CapAlert[]): CapAlertClient<CapAlert> => ({ fetchImoCapAlerts: () => Promise.resolve(list), isMeteorologicalAlert, capAreaNames, parseOptionalDate });
+    const cap = (identifier: string, fields: Partial<CapAlert> = {}): CapAlert => ({
+      identifier,
+      category: ['Met'],
+      severity: 'Moderate',
+      msgtype: 'Alert',
+      headline_is: `Gul viðvörun ${identifier}`,
+      geocode_is: { region: ['Suðurland'] },
+      ...fields,
+    });
+    it.each([
+      ['zone-less times, in force now', [cap('a', { onset: '2026-02-15T10:00:00', expires: '2026-02-15T20:00:00' })], [['a', 'active']]],
+      ['zone-less times, begins later', [cap('a', { onset: '2026-02-15T18:00:00', expires: '2026-02-16T06:00:00' })], [['a', 'upcoming']]],
+      ['a cancelled alert', [cap('a', { msgtype: 'Cancel', onset: '2026-02-15T10:00:00' })], []],
+      ['the same alert twice', [cap('a', { onset: '2026-02-15T10:00:00' }), cap('a', { onset: '2026-02-15T10:00:00' })], [['a', 'active']]],
+      ['one expired three hours ago', [cap('a', { onset: '2026-02-15T01:00:00', expires: '2026-02-15T09:00:00' }), cap('b', { onset: '2026-02-15T11:00:00' })], [['b', 'active']]],
+      ['an onset that cannot be read', [cap('a', { onset: 'bráðum', expires: '2026-02-15T20:00:00' })], [['a', 'unknown']]],
+    ] as const)('%s', async (_name, list, expected) => {
+      const records = await new ImoCapOfficialWarningSource(pageClient([...list]), undefined, () => now).getOfficialWarningRecords(route, checkpoints);
+      expect(records.map((record) => [record.sourceId, computeTemporalStatus(record.validFrom, record.validTo, now)])).toEqual(expected);
+      // The shared phase of each kept alert is the journey's status of it.
+      const phaseToStatus: Record<string, string> = { 'in-force': 'active', upcoming: 'upcoming', 'unknown-time': 'unknown' };
+      for (const record of records) {
+        const alert = list.find((one) => one.identifier === record.sourceId)!;
+        expect(phaseToStatus[capAlertPhase(alert, now)]).toBe(computeTemporalStatus(record.validFrom, record.validTo, now));
+      }
+      const card = condenseAlerts(list, now);
+      expect(card.level).toBe(records.length === 0 ? 'green' : 'yellow');
+      if (records.length > 1) expect(card.title).toBe(`${records.length} virkar veðurviðvaranir á Íslandi`);
+    });
   });
 
   it('passes the client\'s failure on', async () => {

@@ -1,5 +1,7 @@
 // Live official warnings: the national list of active CAP alerts, the
-// meteorological ones only; correlation places them by area name.
+// meteorological ones that stand now (as the weather-alert card holds them);
+// correlation places them by area name.
+import { standingMeteorologicalAlerts } from '../../hazards/imo-cap-client';
 import type { OfficialWarningRecord, OfficialWarningRecordSource } from '../condition-types';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 import type { FetchFunction } from './valhalla-routing-provider';
@@ -56,6 +58,7 @@ export class ImoCapOfficialWarningSource<Alert extends CapAlertFields = CapAlert
   constructor(
     private readonly client: CapAlertClient<Alert>,
     fetchFunction?: FetchFunction,
+    private readonly now: () => Date = () => new Date(),
   ) {
     this.fetchFunction = fetchFunction ?? ((input, init) => fetch(input, init));
   }
@@ -63,6 +66,7 @@ export class ImoCapOfficialWarningSource<Alert extends CapAlertFields = CapAlert
   async getOfficialWarningRecords(_route: JourneyRoute, _checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<OfficialWarningRecord[]> {
     const fetchFunction: FetchFunction = signal ? (input, init) => this.fetchFunction(input, { ...init, signal }) : this.fetchFunction;
     const alerts = await this.client.fetchImoCapAlerts(fetchFunction);
-    return alerts.filter((alert) => this.client.isMeteorologicalAlert(alert)).map((alert, index) => toOfficialWarningRecord(this.client, alert, index));
+    // Cancelled and ended alerts are no warnings, and an alert listed twice is one.
+    return standingMeteorologicalAlerts(alerts, this.now(), this.client).map((alert, index) => toOfficialWarningRecord(this.client, alert, index));
   }
 }
