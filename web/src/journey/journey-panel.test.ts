@@ -121,6 +121,8 @@ describe('journey texts', () => {
     ['is', 'official-warning-active', 'Gul viðvörun vegna hvassviðris við Bifröst', 'Gul viðvörun vegna hvassviðris við Bifröst'],
     ['en', 'official-warning-active', 'Gul viðvörun vegna hvassviðris við Bifröst', 'Yellow warning for wind near Bifröst'],
     ['en', 'upcoming-official-warning', 'Gul viðvörun vegna hvassviðris gildir síðar og hefur ekki áhrif á núverandi mat', 'Yellow warning for wind applies later and does not affect the current assessment'],
+    ['is', 'official-warning-unknown-time', 'Gul viðvörun vegna hvassviðris (Óþekkt tímasetning) við Bifröst', 'Gul viðvörun vegna hvassviðris (Óþekkt tímasetning) við Bifröst'],
+    ['en', 'official-warning-unknown-time', 'Gul viðvörun vegna hvassviðris (Óþekkt tímasetning) við Bifröst', 'Yellow warning for wind (Unknown timing) near Bifröst'],
   ] as const)('in %s a %s reason with an English headline reads "%s" as "%s"', (lang, code, message, text) => {
     language.setLanguage(lang);
     expect(formatAssessmentReason({ code, message, titleEn: 'Yellow warning for wind' }, t)).toBe(text);
