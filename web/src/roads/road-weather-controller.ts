@@ -32,6 +32,8 @@ const observedAttributes = ['data-developer-mode', 'data-requested-latitude', 'd
 export interface RoadWeatherControllerOptions {
   selection?: Pick<RoadStationSelectionService, 'refresh' | 'setManualStation' | 'setAutomaticSelection'>;
   roadStatus?: Pick<VegagerdinRoadStatusProvider, 'getForStation'>;
+  /** The clock a reading's age is judged by. */
+  now?: () => Date;
 }
 
 export class RoadWeatherController {
@@ -45,7 +47,7 @@ export class RoadWeatherController {
   constructor(options: RoadWeatherControllerOptions = {}) {
     this.selection = options.selection ?? new RoadStationSelectionService(pageLocalStorage);
     this.roadStatus = options.roadStatus ?? new VegagerdinRoadStatusProvider();
-    this.panel = new RoadWeatherPanel((stationId) => this.choose(stationId));
+    this.panel = new RoadWeatherPanel((stationId) => this.choose(stationId), options.now);
   }
 
   start(): void {

@@ -1,6 +1,7 @@
 // The station catalogue (map layer) and the live station feed (GraphQL,
 // persisted query over GET). Both report failures inside HTTP 200 answers, so
 // every answer is checked for an error member before its data is read.
+import { newestBy } from '../foundation/readings';
 import type { TransportResponse } from '../foundation/transport';
 import { createRoadWeatherTransport, type RoadWeatherTransport } from './road-weather-transport';
 import { feedStationId, hasCurrentMeasurement, normalizeRoadObservation, normalizeRoadStation, type RoadWeatherObservation, type RoadWeatherStation } from './road-weather-station';
@@ -88,12 +89,16 @@ export class RoadWeatherProvider {
     const id = stationId.trim();
     if (id === '') throw new VegagerdinProviderError('Vegagerdin station id is required.');
     const payload = readPayload(await this.transport.getJson('weather-live', weatherStationsQuery, signal));
-    // The feed answers every station at once; a station may be listed more than once.
-    // A row that names no station is never the requested one, not even for the id "unknown".
+    // The feed answers every station at once; a station may be listed more than once,
+    // and then its newest row with a measurement is the reading (rows without a time
+    // lose to one with a time). A row that names no station is never the requested
+    // one, not even for the id "unknown".
     const matches = feedResults(payload)
       .filter((record) => feedStationId(record) === id)
       .map(normalizeRoadObservation);
-    return matches.find(hasCurrentMeasurement) ?? matches[0] ?? null;
+    const measured = matches.filter(hasCurrentMeasurement);
+    const observedAt = (observation: RoadWeatherObservation) => observation.observedAt;
+    return newestBy(measured, observedAt) ?? measured[0] ?? newestBy(matches, observedAt) ?? matches[0] ?? null;
   }
 }
 

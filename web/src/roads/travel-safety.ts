@@ -13,7 +13,9 @@ export type TravelSafetyReason =
   | 'road-freezing'
   | 'road-near-freezing'
   | 'cold-humid'
-  | 'insufficient-data';
+  | 'insufficient-data'
+  /** The reading is past its age: it rates nothing. */
+  | 'old-reading';
 
 export interface TravelSafetyAssessment {
   level: TravelSafetyLevel;
