@@ -1,5 +1,5 @@
 // Live checkpoint weather: the current-weather engine asked at every checkpoint.
-import { isCurrentReading, isRecord, readingAges, readTime, withinRange } from '../../foundation/readings';
+import { isNearNow, isRecord, readTime, withinRange } from '../../foundation/readings';
 import type { CurrentWeatherResult, WeatherQuery } from '../../weather/weather-types';
 import { CorrelatingWeatherProvider } from '../condition-correlation';
 import type { JourneyWeather, WeatherRecord, WeatherRecordSource } from '../condition-types';
@@ -30,15 +30,9 @@ export function conditionWord(condition: string): string | null {
   return Object.prototype.hasOwnProperty.call(CONDITION_WORDS, condition) ? (CONDITION_WORDS[condition] ?? null) : null;
 }
 
-/**
- * True when weather stamped `at` can stand for the weather now: within a station
- * forecast point's age of now, on either side (the nearest forecast point may lie
- * a little ahead). A point weeks old is not today's weather.
- */
+/** True when weather stamped `at` is today's weather: a station forecast point's age either side of now. */
 export function isCurrentCheckpointWeather(at: Date | null, now: Date): boolean {
-  if (at === null) return false;
-  const ahead = at.getTime() - now.getTime();
-  return isCurrentReading(at, now, 'stationForecastPoint') || (ahead > 0 && ahead <= readingAges.stationForecastPoint);
+  return isNearNow(at, now, 'stationForecastPoint');
 }
 
 /** True when the record holds the two readings a checkpoint's weather is rated by. */
