@@ -5,6 +5,7 @@
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { RequestTracker, isAbortError } from '../foundation/request-tracker';
+import { readNumber } from '../foundation/readings';
 import { describeFailure } from '../foundation/shell-bridge';
 import {
   RoadStationSelectionService,
@@ -80,9 +81,9 @@ export class RoadWeatherController {
   }
 
   private requestedOrigin(scene: HTMLElement): GeoPoint | null {
-    const latitude = Number(scene.getAttribute('data-requested-latitude') ?? Number.NaN);
-    const longitude = Number(scene.getAttribute('data-requested-longitude') ?? Number.NaN);
-    return Number.isFinite(latitude) && Number.isFinite(longitude) ? { latitude, longitude } : null;
+    const latitude = readNumber(scene.getAttribute('data-requested-latitude'), 'latitude');
+    const longitude = readNumber(scene.getAttribute('data-requested-longitude'), 'longitude');
+    return latitude !== null && longitude !== null ? { latitude, longitude } : null;
   }
 
   private writeScene(values: Record<string, string | null>): void {

@@ -7,7 +7,7 @@ import { compareIcelandic } from '../foundation/icelandic-collation';
 import { languageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
 import { unitPreferences } from '../foundation/units-service';
-import { isCurrentReading } from '../foundation/readings';
+import { isCurrentReading, isFiniteNumber } from '../foundation/readings';
 import type { RoadStationSelectionMode, RoadStationSource } from './road-station-selection';
 import type { RoadStatusRecord } from './road-status-record';
 import type { RoadWeatherObservation, RoadWeatherStation } from './road-weather-station';
@@ -264,7 +264,7 @@ export class RoadWeatherPanel {
   private selectionLabel(source: RoadStationSource, distanceKm: number | null): string {
     if (source === 'manual') return t('vegagerdin.selection.manual');
     const automatic = t('vegagerdin.selection.automatic');
-    if (distanceKm === null || !Number.isFinite(distanceKm)) return automatic;
+    if (!isFiniteNumber(distanceKm)) return automatic;
     return `${automatic} · ${formatDisplayNumber(distanceKm, 1, languageService.getLanguage())} km`;
   }
 
@@ -329,7 +329,7 @@ export class RoadWeatherPanel {
   }
 
   private valueText(tile: MetricTile, value: number | null): string {
-    if (value === null || !Number.isFinite(value)) return '—';
+    if (!isFiniteNumber(value)) return '—';
     const language = languageService.getLanguage();
     if (tile.unit === '°C') {
       return `${formatDisplayNumber(unitPreferences.convertTemperatureFromCelsius(value), tile.decimals, language)} ${unitPreferences.getTemperatureUnitSymbol()}`;

@@ -2,7 +2,7 @@
 // section a leg crosses, warnings drawn from both, and one verdict for the route.
 // A failure of one checkpoint or one leg stays that item's own "error" record.
 import { formatDisplayNumber } from '../foundation/number-format';
-import { isCurrentReading, isNearNow, isRecord, readTime, withinRange, type ReadingKind } from '../foundation/readings';
+import { isCurrentReading, isFiniteNumber, isNearNow, isRecord, readTime, withinRange, type ReadingKind } from '../foundation/readings';
 import { describeFailure } from '../foundation/shell-bridge';
 import type { CurrentWeatherResult, WeatherCondition, WeatherQuery } from '../weather/weather-types';
 import type { RouteCheckpoint, RouteDefinition, RouteSegment } from './route-definition';
@@ -243,7 +243,7 @@ const roadWarningRules: Partial<Record<RoadStatusLevel, { code: string; severity
   restricted: { code: 'road-restricted', severity: 'warning', title: 'Takmörkuð færð', detail: 'Takmarkanir gilda um akstur á leiðarkaflanum.' },
 };
 
-const usable = (value: number | null): value is number => value !== null && Number.isFinite(value);
+const usable = isFiniteNumber;
 
 export class RouteWarningEngine {
   getWarnings(weather: readonly RouteCheckpointWeather[], roadConditions: readonly RouteRoadCondition[]): RouteWarning[] {
