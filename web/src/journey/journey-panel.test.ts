@@ -260,6 +260,20 @@ describe('JourneyPanel', () => {
     expect(slot('demo-blonduos', 'closures')).toBe('Closures: Road closed');
   });
 
+  it('a road row past its age shows as old, with its own time, in no level colour', async () => {
+    const view = panel();
+    await demoResult(view);
+    const last = (view as unknown as { lastResult: JourneyResult }).lastResult;
+    const old = new Date('2026-12-12T08:30:00Z');
+    const stale = <T extends { freshness: string; recordedAt: Date | null }>(record: T): T => ({ ...record, freshness: 'stale', recordedAt: old });
+    view.showResult({ ...last, roadConditions: last.roadConditions.map(stale), criticalEvents: last.criticalEvents.map(stale) });
+    const slot = (kind: string) => $(view.root, `[data-journey-checkpoint="demo-blonduos"] [data-journey-future-slot="${kind}"]`);
+    expect([slot('road-condition').textContent, slot('closures').textContent]).toEqual(['Færð: Lokað · gömul staða 12.12.2026 08:30', 'Lokanir: Vegur lokaður · gömul staða 12.12.2026 08:30']);
+    expect(slot('road-condition').classList.contains('journey-timeline-node__future-slot--stale')).toBe(true);
+    language.setLanguage('en');
+    expect(slot('road-condition').textContent).toBe('Road: Closed · old status 12.12.2026 08:30');
+  });
+
   it('a null verdict reads "unavailable"; notices put partial data first', async () => {
     const view = panel();
     await demoResult(view);
