@@ -7,8 +7,6 @@ import { readRoadDate } from './road-dates';
 
 export type FeedRecord = Readonly<Record<string, unknown>>;
 
-export const isPlainObject: (value: unknown) => value is FeedRecord = isRecord;
-
 export function readFeedText(value: unknown): string | null {
   if (typeof value === 'number') return Number.isFinite(value) ? String(value) : null;
   if (typeof value !== 'string') return null;
@@ -41,7 +39,7 @@ export function firstPresent(record: FeedRecord, names: readonly string[]): unkn
 /** The member of a nested object (not a list, not null), or undefined. */
 export function nestedMember(record: FeedRecord, objectKey: string, member: string): unknown {
   const nested = record[objectKey];
-  return isPlainObject(nested) ? nested[member] : undefined;
+  return isRecord(nested) ? nested[member] : undefined;
 }
 
 export function parseRoadWeatherDate(value: unknown): Date | null {
