@@ -39,3 +39,9 @@ export function deviceDiffersFromIcelandTime(at: Date): boolean {
   // Iceland keeps UTC all year; getTimezoneOffset is the device's offset at that instant.
   return at.getTimezoneOffset() !== 0;
 }
+
+/** The Iceland date with the clock, "14.12.2026 06:40", for a reading not from the last hours; an invalid date gives the empty text. */
+export function formatDateClock(date: Date, language: string): string {
+  if (!Number.isFinite(date.getTime())) return '';
+  return `${date.getUTCDate()}.${date.getUTCMonth() + 1}.${date.getUTCFullYear()} ${formatClock(date, language)}`;
+}

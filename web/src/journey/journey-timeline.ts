@@ -1,11 +1,11 @@
 // The timeline of a journey result: checkpoints and the stretches between them,
 // each checkpoint with four small slots filled by the first record at that very
 // point, each red or yellow stretch with its segment's verdict.
+import { formatDateClock } from '../foundation/clock-format';
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather, TemporalStatus } from './condition-types';
 import { severityBandIsRed, type JourneySegment } from './journey-assessment';
 import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, warningHeadline, type JourneyUnits, type Translate } from './journey-format';
 import type { JourneyCheckpoint } from './journey-types';
-import { formatClock } from '../foundation/clock-format';
 
 export interface CheckpointRecords {
   roadConditions: JourneyRoadCondition[];
@@ -84,11 +84,6 @@ function filledSlot(context: TimelineContext, kind: string, prefixKey: string, m
   return slot;
 }
 
-/** "14.12.2026 06:40" in Iceland time (UTC). */
-function formatDateAndClock(date: Date, language: string): string {
-  return `${date.getUTCDate()}.${date.getUTCMonth() + 1}.${date.getUTCFullYear()} ${formatClock(date, language)}`;
-}
-
 /**
  * A road row past its age stays on show, but as what it is: old, with its own time,
  * and without the level's colour (it feeds no verdict).
@@ -97,7 +92,7 @@ function markStale(context: TimelineContext, slot: HTMLSpanElement, record: { fr
   if (record.freshness !== 'stale') return;
   slot.classList.add('journey-timeline-node__future-slot--stale');
   slot.append(context.doc.createTextNode(' · '), translatedSpan(context, 'journey.roadCondition.stale'));
-  if (record.recordedAt) slot.append(context.doc.createTextNode(` ${formatDateAndClock(record.recordedAt, context.t('journey.warning.headlineLanguage'))}`));
+  if (record.recordedAt) slot.append(context.doc.createTextNode(` ${formatDateClock(record.recordedAt, context.t('journey.warning.headlineLanguage'))}`));
 }
 
 export function buildRoadConditionSlot(context: TimelineContext, records: readonly JourneyRoadCondition[]): HTMLSpanElement {

@@ -2,7 +2,7 @@
 // the official road status and a travel rating. Station names, condition texts
 // and messages come from outside and are only ever set as text.
 import '../../styles/road-weather.css';
-import { formatClock } from '../foundation/clock-format';
+import { formatClock, formatDateClock } from '../foundation/clock-format';
 import { compareIcelandic } from '../foundation/icelandic-collation';
 import { languageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
@@ -55,11 +55,6 @@ const reasonKeys: Readonly<Record<TravelSafetyReason, string>> = Object.freeze({
 
 /** The sign that bans all driving, whatever the surface text under it says. */
 const drivingBanCode = 'ALLUR_AKSTUR_BANN';
-
-/** "14.12.2026 06:40" in Iceland time (UTC), for a reading that is not from today's last hours. */
-function formatDateAndClock(date: Date, language: string): string {
-  return `${date.getUTCDate()}.${date.getUTCMonth() + 1}.${date.getUTCFullYear()} ${formatClock(date, language)}`;
-}
 
 const t = (key: string): string => languageService.t(key);
 
@@ -158,6 +153,7 @@ export class RoadWeatherPanel {
 
   setLoading(): void {
     this.show('loading');
+    this.root.removeAttribute('data-measurement-age');
     this.lastRender = null;
     this.emptyReason = null;
     this.errorDetail = null;
@@ -209,7 +205,7 @@ export class RoadWeatherPanel {
     this.hideStatusLine();
     const observedAt = observation.observedAt;
     const language = languageService.getLanguage();
-    if (observedAt && old) this.setUpdated(observedAt, `${t('common.updated')} ${formatDateAndClock(observedAt, language)} · ${t('vegagerdin.measurement.old')}`);
+    if (observedAt && old) this.setUpdated(observedAt, `${t('common.updated')} ${formatDateClock(observedAt, language)} · ${t('vegagerdin.measurement.old')}`);
     else if (observedAt) this.setUpdated(observedAt, `${t('common.updated')} ${formatClock(observedAt, language)}`);
     else this.setUpdated(null, t('vegagerdin.measurement.live'));
     this.setSafety(observation, old ? { level: 'unknown', reasons: ['old-reading'] } : undefined);

@@ -119,7 +119,7 @@ export class RouteWeatherEngine {
       // A station forecast weeks old is not the weather on the road today.
       if (!isNearNow(observedAt, this.now(), 'stationForecastPoint')) return weatherError(checkpoint.id, oldWeatherMessage);
       const value = (key: string, kind: ReadingKind) => withinRange(snapshot[key] as number | null | undefined, kind);
-      // A stand-in (a visibility the source never gave) is no reading.
+      // A stand-in (a humidity or visibility the source never gave) is no reading.
       const standIns = Array.isArray(snapshot['estimated']) ? (snapshot['estimated'] as unknown[]) : [];
       const humidity = standIns.includes('humidity') ? null : withinRange(snapshot['humidity'] as number | null | undefined, { min: 0, max: 1 });
       return {
