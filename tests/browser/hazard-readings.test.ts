@@ -118,7 +118,7 @@ describe('hazard cards reading answers with one field changed', () => {
     expect(cards.warnings.period).toContain(clock(Date.parse(`${inForce.onset}Z`)));
     expect(cards.warnings.period).toContain(clock(Date.parse(`${inForce.expires}Z`)));
     // October's reading with its date, marked old: no index, level or advice; the fault marker is no value.
-    expect(cards.airQuality).toEqual({ aqi: '—', level: 'Óþekkt staða', updated: 'Gömul mæling frá 2. okt. 07:00', metrics: ['6,1 µg/m³', '—', '18,4 µg/m³', '—'], advice: '' });
+    expect(cards.airQuality).toEqual({ aqi: '—', level: 'Óþekkt staða', updated: 'Gömul mæling frá 2. okt. 2026 07:00', metrics: ['6,1 µg/m³', '—', '18,4 µg/m³', '—'], advice: '' });
     // The newest readable K row weeks old: shown with its time, no score.
     expect(cards.aurora).toMatchObject({ value: '—', outlook: 'Óþekkt staða' });
     expect(cards.aurora.kp).toMatch(/^\d,\d$/);
@@ -138,7 +138,7 @@ describe('hazard cards reading answers with one field changed', () => {
     }
     await app.page.click('.language-selector__button[data-language="en"]');
     const english = await readCards(app.page);
-    expect([english.airQuality.updated, english.earth.level]).toEqual(['Old reading from 2 Oct 07:00', 'Unknown status']);
+    expect([english.airQuality.updated, english.earth.level]).toEqual(['Old reading from 2 Oct 2026 07:00', 'Unknown status']);
     expect(english.aurora.note).toMatch(/^Old reading from \d{1,2} [A-Z][a-z]{2} \d\d:\d\d$/);
     expect(uncaught(app)).toEqual([]);
   }, 120_000);

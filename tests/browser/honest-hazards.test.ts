@@ -199,7 +199,7 @@ describe('the fixed route whose road rows say nothing of the road', () => {
       summary: root.querySelector('.route-panel__assessment-summary')?.textContent,
       roads: [...root.querySelectorAll('[data-route-road-status]')].map((span) => span.getAttribute('data-route-road-level')),
     }));
-    expect(shown).toEqual({ level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt', roads: Array.from({ length: 8 }, () => 'unknown') });
+    expect(shown).toEqual({ level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 0 af 51 vegköflum, veður við 9 af 9 stöðum.', roads: Array.from({ length: 8 }, () => 'unknown') });
     expect(uncaught(app)).toEqual([]);
   }, 120_000);
 });

@@ -5,9 +5,14 @@
 // own "no route" answer in both languages.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { capPath, scriptClosure, scriptNorthRoad } from '../support/hellisheidi-scenario';
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { capAlert, capTime } from '../../tools/fixture-services/payloads/imo-cap.mjs';
+import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
+import { roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
+import { capPath, scriptClosure, scriptNorthRoad, scriptSection } from '../support/hellisheidi-scenario';
 import { journey } from '../../web/src/foundation/dictionaries/journey';
-import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { fixture, newAppContext, openApp, screenshot, type OpenedApp } from './harness';
 
 const panel = '#journey-panel';
 const texts = { is: journey.is, en: journey.en };
@@ -164,6 +169,95 @@ describe('live journeys: the closure sign, a hung warnings list and the service\
     await noWarnings();
     await submit(page);
     expect(await availability(page, 'official-warnings')).toBe('available');
+    expect(thrown(app)).toEqual([]);
+  });
+});
+
+/** The panel alone, kept out of the repository. */
+async function shootPanel(page: Page, name: string): Promise<void> {
+  mkdirSync('/tmp/shots-47r', { recursive: true });
+  await page.locator(panel).scrollIntoViewIfNeeded();
+  await page.locator(panel).screenshot({ path: resolve('/tmp/shots-47r', `${name}.png`) });
+}
+
+const json = (body: unknown) => ({ status: 200, headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify(body) });
+
+/** Every section of the north road answering its canned row, changed as `change` says. */
+async function scriptNorthRows(change: (row: Record<string, unknown>) => Record<string, unknown>): Promise<void> {
+  const sections = await scriptNorthRoad(fixture, 8);
+  for (const section of sections) {
+    const rows = (roadStatusRows('1', section) as Array<{ attributes: Record<string, unknown> }>).map((row) => ({ attributes: change(row.attributes) }));
+    await scriptSection(fixture, section, json({ objectIdFieldName: 'OBJECTID', features: rows }));
+  }
+}
+
+describe.each(['UTC', 'America/New_York'])('live journeys over readings that are not current, on a device in %s (Reykjavík → Akureyri)', (timezoneId) => {
+  const zone = timezoneId === 'UTC' ? 'utc' : 'new-york';
+  let context: Awaited<ReturnType<typeof newAppContext>>;
+  beforeAll(async () => {
+    await fixture.reset();
+    context = await newAppContext({ timezoneId });
+    app = await openApp({ context });
+    await app.page.waitForSelector(`${panel}:not([hidden])`);
+    await choose(app.page, 'origin', 'reyk', 'reykjavik');
+    await choose(app.page, 'destination', 'akur', 'akureyri');
+  });
+  afterAll(async () => {
+    await app?.close();
+    await context?.close();
+  });
+  beforeEach(async () => {
+    await fixture.reset();
+    await noWarnings();
+  });
+
+  it('road rows four days old are no road status: "Óvíst", never green', async () => {
+    const { page } = app;
+    const fourDaysAgo = Date.now() - 4 * 86_400_000;
+    await scriptNorthRows((row) => ({ ...row, DB_MODIFY: fourDaysAgo, TIMIKEYRSLA: fourDaysAgo }));
+    await submit(page);
+    expect(await level(page)).toBe('unknown');
+    expect(await title(page)).toMatch(/^⚪ Óvíst — Ekki næg gögn um færð/);
+    await shootPanel(page, `journey-stale-road-rows-${zone}`);
+    expect(thrown(app)).toEqual([]);
+  });
+
+  it('road rows whose sections are written in capitals are read: green', async () => {
+    const { page } = app;
+    await scriptNorthRows((row) => ({ ...row, NRKAFLI: ` ${String(row['NRKAFLI']).toUpperCase()}` }));
+    await submit(page);
+    expect(await availability(page, 'road-conditions')).toBe('available');
+    expect(await level(page)).toBe('green');
+  });
+
+  it('a warning whose onset cannot be read never sits beside green', async () => {
+    const { page } = app;
+    // In place of the block's empty warnings list.
+    await fixture.reset();
+    await scriptNorthRoad(fixture, 8);
+    const hour = Math.floor(Date.now() / 3_600_000) * 3_600_000;
+    const alert = capAlert({ id: '2.49.0.0.352.0.IS.unknown-onset', regions: ['Norðurland vestra'], onset: 'óþekkt', expires: capTime(new Date(hour + 8 * 3_600_000)), sent: capTime(new Date(hour - 3_600_000)) });
+    await fixture.script({ path: capPath, ...json([alert]) });
+    await submit(page);
+    expect(await level(page)).toBe('unknown');
+    expect(await title(page)).toMatch(/^⚪ Óvíst — Gul viðvörun: Hvassviðri - Norðurland vestra \(Óþekkt tímasetning\)/);
+    expect(await title(page)).not.toContain('Grænt');
+    await shootPanel(page, `journey-unknown-onset-${zone}`);
+    await language(page, 'en');
+    expect(await title(page)).toMatch(/^⚪ Unknown — Yellow warning: Gale - Norðurland vestra \(Unknown timing\)/);
+    await language(page, 'is');
+    expect(thrown(app)).toEqual([]);
+  });
+
+  it('a station forecast weeks old is not today\'s weather: no checkpoint rated by it, never green', async () => {
+    const { page } = app;
+    await scriptNorthRoad(fixture, 8);
+    const weeksAgo = new Date(Date.now() - 21 * 86_400_000);
+    await fixture.script({ path: '/', params: { type: 'forec' }, status: 200, headers: { 'content-type': 'application/xml; charset=utf-8' }, body: imoForecastXml('1475', weeksAgo) });
+    await submit(page);
+    expect(await level(page)).not.toBe('green');
+    expect(await reasons(page)).toContainEqual(expect.stringMatching(/^Ekki næg gögn um veður/));
+    await shootPanel(page, `journey-old-station-forecast-${zone}`);
     expect(thrown(app)).toEqual([]);
   });
 });

@@ -3,7 +3,7 @@
 // its section and a rating; the stored station choice; the failure states.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { artifactsDir, fixture, fixtureOrigin, newAppContext, openApp, type OpenedApp } from './harness';
 
@@ -136,15 +136,19 @@ describe('road weather card', () => {
   });
 
   it('shows the measurement time in Iceland time on a device in New York', async () => {
-    const feed = { data: { WeatherStations: { results: [{ id: '50', name: 'Vesturlandsvegur við Úlfarsá', wind: { speed: 6.2, gust: 9.8 }, temperature: 4.1, roadTemperature: 2.8, lastUpdate: '12.5.2025 07:05' }] } } };
+    // A reading ten minutes old, written as the feed writes zone-less times.
+    const at = new Date(Math.floor(Date.now() / 60_000) * 60_000 - 600_000);
+    const pad = (value: number) => String(value).padStart(2, '0');
+    const dotted = `${at.getUTCDate()}.${at.getUTCMonth() + 1}.${at.getUTCFullYear()} ${at.getUTCHours()}:${pad(at.getUTCMinutes())}`;
+    const feed = { data: { WeatherStations: { results: [{ id: '50', name: 'Vesturlandsvegur við Úlfarsá', wind: { speed: 6.2, gust: 9.8 }, temperature: 4.1, roadTemperature: 2.8, lastUpdate: dotted }] } } };
     await fixture.script({ path: feedPath, status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(feed) });
     const context = await newAppContext({ timezoneId: 'America/New_York' });
     try {
       app = await openApp({ context });
       await waitForCard(app.page, 'ready');
       expect(await app.page.evaluate(() => new Date(2025, 4, 12).getTimezoneOffset())).toBe(240);
-      expect((await cardTexts(app.page)).updated).toBe('Uppfært 07:05');
-      expect(await app.page.getAttribute('.vegagerdin-updated', 'datetime')).toBe('2025-05-12T07:05:00.000Z');
+      expect((await cardTexts(app.page)).updated).toBe(`Uppfært ${pad(at.getUTCHours())}:${pad(at.getUTCMinutes())}`);
+      expect(await app.page.getAttribute('.vegagerdin-updated', 'datetime')).toBe(at.toISOString());
     } finally {
       await app?.close();
       app = null;
@@ -193,5 +197,95 @@ describe('road weather card', () => {
     const answer = await fetch(`${fixtureOrigin()}${feedPath}?operationName=WeatherStations&extensions=%7B%7D`);
     expect(answer.status).toBe(200);
     expect(await answer.json()).toMatchObject({ errors: [{ message: 'PersistedQueryNotFound' }] });
+  });
+
+  describe.each(['UTC', 'America/New_York'])('readings that are not all current or possible, on a device in %s', (timezoneId) => {
+    const shots = '/tmp/shots-47r';
+    const zone = timezoneId === 'UTC' ? 'utc' : 'new-york';
+    const json = (body: unknown) => ({ status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+    const feedWith = (...results: unknown[]) => json({ data: { WeatherStations: { results } } });
+    const úlfarsá = { id: '50', name: 'Vesturlandsvegur við Úlfarsá' };
+    const isoMinutesAgo = (minutes: number) => new Date(Math.floor(Date.now() / 60_000) * 60_000 - minutes * 60_000).toISOString().slice(0, 19);
+
+    let context: BrowserContext | null = null;
+    afterEach(async () => {
+      await app?.close();
+      app = null;
+      await context?.close();
+      context = null;
+    });
+
+    async function openIn(name: string) {
+      context = await newAppContext({ timezoneId });
+      app = await openApp({ context });
+      return async () => {
+        mkdirSync(shots, { recursive: true });
+        await card(app!.page).scrollIntoViewIfNeeded();
+        await card(app!.page).screenshot({ path: resolve(shots, `road-weather-${name}-${zone}.png`) });
+      };
+    }
+
+    it('a reading three days old shows its date, marked old, and gets no rating', async () => {
+      const at = new Date(Date.now() - 3 * 86_400_000);
+      const stamp = at.toISOString().slice(0, 16);
+      await fixture.script({ path: feedPath, ...feedWith({ ...úlfarsá, wind: { speed: 6.2, gust: 9.8 }, temperature: 4.1, roadTemperature: 2.8, lastUpdate: `${stamp}:00` }) });
+      const shoot = await openIn('old-reading');
+      await waitForCard(app!.page, 'partial', '[data-measurement-age="old"]');
+      const pad = (value: number) => String(value).padStart(2, '0');
+      expect(await cardTexts(app!.page)).toMatchObject({
+        updated: `Uppfært ${at.getUTCDate()}.${at.getUTCMonth() + 1}.${at.getUTCFullYear()} ${pad(at.getUTCHours())}:${pad(at.getUTCMinutes())} · gömul mæling`,
+        safety: 'Ófullnægjandi gögn',
+        tiles: ['4,1 °C', '2,8 °C', '6,2 m/s', '9,8 m/s', '—'],
+      });
+      expect(await card(app!.page).getAttribute('data-travel-safety')).toBe('unknown');
+      expect(uncaught(app!)).toEqual([]);
+      await shoot();
+    });
+
+    it('a station listed twice shows its newest row, whichever comes first', async () => {
+      await fixture.script({
+        path: feedPath,
+        ...feedWith(
+          { ...úlfarsá, wind: { speed: 18, gust: 30 }, temperature: 1, roadTemperature: 0.5, lastUpdate: isoMinutesAgo(300) },
+          { ...úlfarsá, wind: { speed: 6.2, gust: 9.8 }, temperature: 4.1, roadTemperature: 2.8, lastUpdate: isoMinutesAgo(10) },
+        ),
+      });
+      await openIn('listed-twice');
+      await waitForCard(app!.page, 'ready');
+      expect(await cardTexts(app!.page)).toMatchObject({ tiles: ['4,1 °C', '2,8 °C', '6,2 m/s', '9,8 m/s', '—'], safety: 'Góðar aðstæður' });
+    });
+
+    it('impossible values are "—" and rate nothing', async () => {
+      await fixture.script({ path: feedPath, ...feedWith({ ...úlfarsá, wind: { speed: -3, gust: '-1' }, temperature: 99, roadTemperature: 2.8, humidity: 140, lastUpdate: isoMinutesAgo(10) }) });
+      const shoot = await openIn('impossible-values');
+      await waitForCard(app!.page, 'ready');
+      const texts = await cardTexts(app!.page);
+      // Only the road temperature is possible: alone it rates nothing.
+      expect(texts).toMatchObject({ tiles: ['—', '2,8 °C', '—', '—', '—'], safety: 'Ófullnægjandi gögn' });
+      expect(await card(app!.page).innerText()).not.toMatch(/Góðar aðstæður|99|140|-3,0/);
+      expect(uncaught(app!)).toEqual([]);
+      await shoot();
+    });
+
+    it('a driving ban on a green row named "Greiðfært" reads "Vegur lokaður"', async () => {
+      const hour = Math.floor(Date.now() / 3_600_000) * 3_600_000;
+      const row = {
+        IDBUTUR: 1203,
+        NRVEGUR: '1',
+        NRKAFLI: 'f2',
+        NAFN_LEIDAR: 'Vesturlandsvegur: Reykjavík – Mosfellsbær',
+        DB_MODIFY: hour - 1_800_000,
+        TIMIKEYRSLA: hour,
+        AST1_LITUR: '#00DF30',
+        AST1_NAFN: 'Greiðfært',
+        AST1_SKILTI: 'ALLUR_AKSTUR_BANN',
+      };
+      await fixture.script({ path: statusPath, ...json({ features: [{ attributes: row }] }) });
+      const shoot = await openIn('closed-by-sign');
+      await waitForCard(app!.page, 'ready', '[data-road-status="closed"]');
+      expect(await cardTexts(app!.page)).toMatchObject({ roadStatus: 'Vegur lokaður', roadDetail: 'Vesturlandsvegur: Reykjavík – Mosfellsbær' });
+      expect(await card(app!.page).innerText()).not.toContain('Greiðfært');
+      await shoot();
+    });
   });
 });

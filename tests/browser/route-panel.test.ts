@@ -1,8 +1,12 @@
 // The fixed Reykjavík → Akureyri route panel in a browser page against the fixture
 // services: nine checkpoint weathers and 51 road-status requests, one verdict.
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
+import { roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
+import { reykjavikAkureyriRoute } from '../../web/src/roads/route-definition';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { fixture, newAppContext, openApp, screenshot, type OpenedApp } from './harness';
 
 const statusPath = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
 
@@ -83,7 +87,7 @@ describe('fixed route panel', () => {
     app = await openApp({ query: 'developer=1&route=1' });
     await waitForRoute(app.page, 'ready');
     const texts = await panelTexts(app.page);
-    expect(texts).toMatchObject({ level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt' });
+    expect(texts).toMatchObject({ level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 0 af 51 vegköflum, veður við 0 af 9 stöðum.' });
     expect(texts.roads.every((text) => text === 'Færð: villa')).toBe(true);
     expect(uncaught(app)).toEqual([]);
   });
@@ -93,5 +97,69 @@ describe('fixed route panel', () => {
     expect(await app.page.$eval('#route-panel', (root) => [(root as HTMLElement).hidden, root.getAttribute('data-route-state')])).toEqual([true, 'idle']);
     await app.requestsSettled();
     expect((await fixture.requests()).filter((request) => request.path === statusPath)).toEqual([]);
+  });
+});
+
+describe.each(['UTC', 'America/New_York'])('fixed route coverage, on a device in %s', (timezoneId) => {
+  const zone = timezoneId === 'UTC' ? 'utc' : 'new-york';
+  const json = (body: unknown) => ({ status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  const where = (section: string) => `NRVEGUR='1' AND NRKAFLI='${section}'`;
+  const firstOfLeg = new Set(reykjavikAkureyriRoute.segments.map((segment) => segment.roadSections[0]));
+
+  /** Every section clear (the closed one at Blönduós too); with `onlyFirst`, only a leg's first section answers. */
+  async function scriptClearRoute(onlyFirst = false): Promise<void> {
+    for (const segment of reykjavikAkureyriRoute.segments) {
+      for (const section of segment.roadSections) {
+        const rows = (roadStatusRows('1', section) as Array<{ attributes: Record<string, unknown> }>).map((row) => ({
+          attributes: { ...row.attributes, AST1_LITUR: '#00DF30', AST1_NAFN: 'Greiðfært', AST1_SKILTI: null },
+        }));
+        await fixture.script({ path: statusPath, params: { where: where(section) }, ...json({ features: onlyFirst && !firstOfLeg.has(section) ? [] : rows }) });
+      }
+    }
+  }
+
+  async function open(name: string) {
+    const context = await newAppContext({ timezoneId });
+    app = await openApp({ context, query: 'developer=1&route=1' });
+    const opened = app;
+    await waitForRoute(opened.page, 'ready');
+    return {
+      texts: await panelTexts(opened.page),
+      shoot: async () => {
+        mkdirSync('/tmp/shots-47r', { recursive: true });
+        await opened.page.evaluate(() => document.querySelector('#route-panel')?.scrollTo(0, 0));
+        await opened.page.locator('#route-panel').screenshot({ path: resolve('/tmp/shots-47r', `route-panel-${name}-${zone}.png`) });
+      },
+      close: () => context.close(),
+    };
+  }
+
+  it('every section and every checkpoint read, all clear: "🟢 Góð skilyrði"', async () => {
+    await scriptClearRoute();
+    const { texts, close } = await open('all-read');
+    expect(texts).toMatchObject({ level: 'good', title: '🟢 Góð skilyrði' });
+    await close();
+  });
+
+  it('weather failing at all nine checkpoints is no "good"', async () => {
+    await scriptClearRoute();
+    await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
+    await fixture.script({ path: '/v1/forecast', fail: 'reset' });
+    const { texts, shoot, close } = await open('no-weather');
+    expect(texts).toMatchObject({ level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 51 af 51 vegköflum, veður við 0 af 9 stöðum.' });
+    expect(texts.text).not.toContain('Góð skilyrði');
+    expect(uncaught(app!)).toEqual([]);
+    await shoot();
+    await close();
+  });
+
+  it('one section of each leg answering (8 of 51) is no "good"', async () => {
+    await scriptClearRoute(true);
+    const { texts, shoot, close } = await open('one-section-per-leg');
+    expect(texts).toMatchObject({ level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 8 af 51 vegköflum, veður við 9 af 9 stöðum.' });
+    expect(texts.roads.every((text) => text === 'Færð: Greiðfært')).toBe(true);
+    expect(uncaught(app!)).toEqual([]);
+    await shoot();
+    await close();
   });
 });

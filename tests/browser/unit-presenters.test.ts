@@ -5,6 +5,7 @@
 // summary's stations have half a day of rows whatever the time the suite runs.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { feedBody } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
 import { loadRoutes } from '../../tools/fixture-services/server.mjs';
 import { fixture, newAppContext, openApp, screenshot, type OpenedApp } from './harness';
 
@@ -57,6 +58,8 @@ describe('unit presenters', () => {
   it('rewrite wind, distance and precipitation in the chosen units, through language changes and a reload', async () => {
     const context = await newAppContext({ viewport: { width: 1280, height: 900 } });
     try {
+      // The road stations' readings at the page's own clock: later ones would be no current reading.
+      await fixture.script({ path: '/graphql', status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(feedBody(new Date(midday))) });
       app = await openApp({ context, fixedTime: midday });
       await loaded(app.page);
       const start = await view(app.page);

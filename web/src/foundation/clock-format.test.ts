@@ -2,7 +2,7 @@
 // Run also under TZ=America/New_York: the page's times must not follow the device's zone.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { loadPageShell, memoryStorage } from '../test-support/test-page';
-import { deviceDiffersFromIcelandTime, formatClock, formatWeekdayClock } from './clock-format';
+import { deviceDiffersFromIcelandTime, formatClock, formatDateClock, formatWeekdayClock } from './clock-format';
 import { IcelandTimeNote, icelandTimeCheckIntervalMs } from './iceland-time-note';
 import { LanguageService } from './language-service';
 
@@ -77,5 +77,19 @@ describe('IcelandTimeNote', () => {
     offset.mockReturnValue(0);
     vi.advanceTimersByTime(icelandTimeCheckIntervalMs);
     expect(note.root.hidden).toBe(false);
+  });
+});
+
+describe('formatDateClock', () => {
+  it.each([
+    ['2026-12-14T06:40:00Z', 'is', '14. des. 2026 06:40'],
+    // Past midnight in New York's evening: still the Iceland date.
+    ['2026-12-15T02:05:00Z', 'en', '15 Dec 2026 02:05'],
+  ])('%s in %s reads %s on any device', (at, language, text) => {
+    expect(formatDateClock(new Date(at), language)).toBe(text);
+  });
+
+  it('gives the empty text for an invalid date', () => {
+    expect(formatDateClock(new Date(Number.NaN), 'is')).toBe('');
   });
 });

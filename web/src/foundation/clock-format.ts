@@ -47,12 +47,12 @@ const monthNames: Readonly<Record<ClockLocale, readonly string[]>> = {
   'en-GB': ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'],
 };
 
-/** The day, month and clock, "2. okt. 07:00" / "2 Oct 07:00", in Iceland time: for a reading that is not today's. */
+/** The date and clock, "2. okt. 2026 07:00" / "2 Oct 2026 07:00", in Iceland time: for a reading that is not current (the year too, so one from another year is never read as this one). */
 export function formatDateClock(date: Date, language: string): string {
   if (!Number.isFinite(date.getTime())) return '';
   const locale = clockLocale(language);
   // Iceland keeps UTC all year: its calendar day is the UTC day.
   const day = date.getUTCDate();
   const month = monthNames[locale][date.getUTCMonth()];
-  return `${locale === 'is-IS' ? `${day}.` : String(day)} ${month} ${formatClock(date, language)}`;
+  return `${locale === 'is-IS' ? `${day}.` : String(day)} ${month} ${date.getUTCFullYear()} ${formatClock(date, language)}`;
 }

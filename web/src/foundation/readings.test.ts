@@ -1,6 +1,6 @@
 // Run also under TZ=America/New_York: zone-less times must not follow the device's zone.
 import { describe, expect, it, vi } from 'vitest';
-import { foldKey, isCurrentReading, newestBy, readFirstText, readNumber, readTime, readingFreshness } from './readings';
+import { foldKey, isCurrentReading, isNearNow, newestBy, readFirstText, readNumber, readTime, readingFreshness } from './readings';
 
 describe('readNumber', () => {
   it.each([
@@ -111,5 +111,23 @@ describe('hostile times', () => {
     } finally {
       vi.restoreAllMocks();
     }
+  });
+});
+
+describe('weather standing for now', () => {
+  const now = new Date('2026-12-17T09:00:00Z');
+  it.each([
+    ['a point an hour old', '2026-12-17T08:00:00Z', true],
+    ['a forecast point 90 minutes ahead', '2026-12-17T10:30:00Z', true],
+    ['a point exactly the age ahead', '2026-12-17T12:00:00Z', true],
+    ['a point weeks old', '2026-11-20T09:00:00Z', false],
+    ['a point a day ahead', '2026-12-18T09:00:00Z', false],
+  ])('%s: %s', (_name, at, expected) => {
+    expect(isNearNow(new Date(at), now, 'stationForecastPoint')).toBe(expected);
+  });
+
+  it('holds nothing without a time', () => {
+    expect(isNearNow(null, now, 'stationForecastPoint')).toBe(false);
+    expect(isNearNow(new Date(Number.NaN), now, 'stationForecastPoint')).toBe(false);
   });
 });

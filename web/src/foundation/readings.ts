@@ -291,3 +291,18 @@ export function foldKey(value: unknown): string | null {
   const text = typeof value === 'number' && Number.isFinite(value) ? String(value) : readText(value);
   return text === null ? null : text.toLocaleLowerCase('en-US').replace(/\s+/g, ' ');
 }
+
+// ---------------------------------------------------------------------------------
+// Weather standing for now
+
+/**
+ * True when weather stamped `at` can stand for the weather now: within the kind's age
+ * of now on either side. The nearest station forecast point may lie a little ahead of
+ * now and is still today's weather; a point weeks old, or days ahead, is not.
+ */
+export function isNearNow(at: Date | null, now: Date, kind: ReadingAgeKind | number): boolean {
+  if (at === null) return false;
+  const distance = Math.abs(now.getTime() - at.getTime());
+  const limit = typeof kind === 'number' ? kind : readingAges[kind];
+  return Number.isFinite(distance) && distance <= limit;
+}

@@ -178,8 +178,8 @@ describe('AirQualityController', () => {
     [
       'an old station reading: its date, marked old, no index, level or advice',
       { generatedAt: new Date('2026-10-02T07:00:00Z'), freshness: 'old', europeanAqi: null, level: null, advice: null },
-      ['Gömul mæling frá 2. okt. 07:00', '2026-10-02T07:00:00.000Z', '—', 'Óþekkt staða', ''],
-      'Old reading from 2 Oct 07:00',
+      ['Gömul mæling frá 2. okt. 2026 07:00', '2026-10-02T07:00:00.000Z', '—', 'Óþekkt staða', ''],
+      'Old reading from 2 Oct 2026 07:00',
     ],
     [
       'a reading without a time: no "Uppfært"',

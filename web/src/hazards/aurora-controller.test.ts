@@ -201,9 +201,9 @@ describe('AuroraController', () => {
     live.calls[0]!.resolve(liveSnapshot({ kpIndex: 2.67, kpReadAt: new Date('2026-01-20T18:00:00Z'), kpFreshness: 'old', score: null, outlook: null }));
     await flush();
     expect([attr('data-aurora-status'), attr('data-aurora-score'), $('#aurora-panel').hasAttribute('data-score'), $('#aurora-panel').getAttribute('data-kp-freshness')]).toEqual(['ready', null, false, 'old']);
-    expect([text('.aurora-score-value'), text('.aurora-outlook'), texts('.aurora-metric strong')[0], texts('.aurora-metric-note')]).toEqual(['—', 'Óþekkt staða', '2,7', ['Gömul mæling frá 20. jan. 18:00']]);
+    expect([text('.aurora-score-value'), text('.aurora-outlook'), texts('.aurora-metric strong')[0], texts('.aurora-metric-note')]).toEqual(['—', 'Óþekkt staða', '2,7', ['Gömul mæling frá 20. jan. 2026 18:00']]);
     language.setLanguage('en');
-    expect(texts('.aurora-metric-note')).toEqual(['Old reading from 20 Jan 18:00']);
+    expect(texts('.aurora-metric-note')).toEqual(['Old reading from 20 Jan 2026 18:00']);
   });
 
   it('a data-provider-mode change alone loads nothing', async () => {

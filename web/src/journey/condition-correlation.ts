@@ -1,6 +1,7 @@
 // Places road conditions, critical events, checkpoint weather and official
 // warnings on the route: the interval a record concerns, how sure that is, how
 // old the record is and, for warnings, whether it is in force now.
+import { foldKey, readingAges } from '../foundation/readings';
 import type { RoadSectionAttribution } from '../route-matching/road-section-attribution';
 import type {
   CriticalEventImpact,
@@ -40,7 +41,7 @@ export const defaultRoadCorrelationConfig: ProximityConfig = { geometryProximity
 export const defaultWeatherCorrelationConfig: WeatherCorrelationConfig = { exactToleranceMeters: 250, proximityToleranceMeters: 20000 };
 export const defaultWarningCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
 
-export const ROAD_STALE_AFTER_MS = 10800 * 1000;
+export const ROAD_STALE_AFTER_MS = readingAges.roadStatus;
 export const WEATHER_STALE_AFTER_MS = 3600 * 1000;
 export const WARNING_STALE_AFTER_MS = 10800 * 1000;
 
@@ -149,21 +150,24 @@ export function correlateRoadConditionRecordInContext(
   attributions: readonly RoadSectionAttribution[],
   config: ProximityConfig = defaultRoadCorrelationConfig,
 ): RouteCorrelation<RoadCorrelationMethod> {
+  // Road numbers and sections are compared as the station card does: trimmed, case-folded.
+  const roadNumber = foldKey(record.roadNumber);
+  const roadSection = foldKey(record.roadSection);
   const matched = attributions.find(
     (attribution) =>
       attribution.classification === 'matched' &&
-      attribution.roadNumber !== null &&
-      attribution.roadSection !== null &&
-      attribution.roadNumber === record.roadNumber &&
-      attribution.roadSection === record.roadSection,
+      roadNumber !== null &&
+      roadSection !== null &&
+      foldKey(attribution.roadNumber) === roadNumber &&
+      foldKey(attribution.roadSection) === roadSection,
   );
   if (matched) {
     return { routeStartMeters: matched.routeStartMeters, routeEndMeters: matched.routeEndMeters, confidence: 'confirmed', method: 'domain-matched' };
   }
   const nearby = proximityWindow(record.location, context, config, 'geometry-proximity' as const);
   if (nearby) return nearby;
-  if (record.roadNumber !== null && record.roadNumber !== undefined) {
-    const unresolved = attributions.find((attribution) => attribution.classification === 'unresolved' && attribution.roadNumber === record.roadNumber);
+  if (roadNumber !== null) {
+    const unresolved = attributions.find((attribution) => attribution.classification === 'unresolved' && foldKey(attribution.roadNumber) === roadNumber);
     if (unresolved) {
       return {
         routeStartMeters: unresolved.routeStartMeters,

@@ -2,6 +2,7 @@
 // when it covers the route: the stretches matched to road sections with a
 // record, and every checkpoint that should have weather. What was not read is
 // kept as gaps, so the verdict can say where it is missing.
+import { foldKey } from '../foundation/readings';
 import type { RoadSectionAttribution } from '../route-matching/road-section-attribution';
 import type { JourneyCheckpoint } from './journey-types';
 
@@ -51,7 +52,8 @@ export function isCoveredRecords<T>(answer: KindAnswer<T>): answer is CoveredRec
   return !Array.isArray(answer);
 }
 
-export const sectionKey = (roadNumber: string, roadSection: string): string => `${roadNumber}:${roadSection}`;
+/** One road section, whatever case and spacing the matcher and the status layer write it in ("f2", " F2"). */
+export const sectionKey = (roadNumber: string, roadSection: string): string => `${foldKey(roadNumber) ?? ''}:${foldKey(roadSection) ?? ''}`;
 
 function pushGap(gaps: CoverageGap[], start: number, end: number, cause: GapCause): void {
   if (!(end > start)) return;

@@ -125,6 +125,31 @@ describe('route assessment', () => {
     expect(verdict(input)).toEqual(expected);
   });
 
+  // Road rows past their age and warnings whose onset cannot be read: never green.
+  it.each([
+    ['a clear road row past its age', { roadConditions: [condition({ level: 'clear', freshness: 'stale' })] }, ['unknown', ['missing-data-roadConditions']]],
+    ['a closure row past its age', { criticalEvents: [event({ freshness: 'stale' })] }, ['unknown', ['missing-data-criticalEvents']]],
+    [
+      'a stale slippery row beside a current one',
+      { roadConditions: [condition({ sourceId: 'old', freshness: 'stale', level: 'snow' }), condition({ sourceId: 'new' })] },
+      ['yellow', ['road-condition-slippery', 'missing-data-roadConditions']],
+    ],
+    ['a road row of unknown age', { roadConditions: [condition({ level: 'clear', freshness: 'unknown' })] }, ['green', ['no-known-issues']]],
+    ['a warning whose onset cannot be read', { officialWarnings: [officialWarning({ temporalStatus: 'unknown' })] }, ['unknown', ['official-warning-unknown-time']]],
+    [
+      'a warning of unknown time beside slippery roads',
+      { roadConditions: [condition({})], officialWarnings: [officialWarning({ temporalStatus: 'unknown' })] },
+      ['yellow', ['road-condition-slippery', 'official-warning-unknown-time']],
+    ],
+  ])('rates %s', (_name, input, expected) => {
+    expect(verdict(input)).toEqual(expected);
+  });
+
+  it('titles a warning of unknown time by its headline and place', () => {
+    const result = assess({ officialWarnings: [officialWarning({ title: 'Gul viðvörun', temporalStatus: 'unknown' })] });
+    expect(result.title).toBe('Óvíst — Gul viðvörun (Óþekkt tímasetning) við Bifröst');
+  });
+
   const availabilities: DataAvailability[] = ['available', 'partial', 'unavailable'];
   const combinations = DATA_KINDS.flatMap((kind) => availabilities.map((availability) => ({ kind, availability })));
   it.each(combinations)('with $kind $availability and no finding', ({ kind, availability }) => {
@@ -192,6 +217,23 @@ describe('journey segments', () => {
     const result = segments({ roadConditions: [condition({ routeStartMeters: 1000, routeEndMeters: borgarnes })] });
     expect(result.map((s) => s.assessment.level)).toEqual(['yellow', 'green']);
     expect(result[0]?.routeEndMeters).toBe(bifrost);
+  });
+
+  it('keeps only the stretch of a warning of unknown time off green', () => {
+    const result = buildJourneySegments({
+      checkpoints,
+      roadConditions: [],
+      criticalEvents: [],
+      weather: [],
+      officialWarnings: [officialWarning({ temporalStatus: 'unknown', routeStartMeters: blonduos, routeEndMeters: 386000 })],
+      dataCompleteness: ALL,
+      departureTime: null,
+      assess: assessJourneyRoute,
+    });
+    expect(result.map((s) => [s.startLabel, s.endLabel, s.assessment.level])).toEqual([
+      ['Reykjavík', 'Bifröst', 'green'],
+      ['Bifröst', 'Akureyri', 'unknown'],
+    ]);
   });
 
   it('gives one segment for two checkpoints and none for one', () => {

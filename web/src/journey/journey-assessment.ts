@@ -297,6 +297,21 @@ const NO_KNOWN_ISSUES: AssessmentReason = {
   freshness: null,
 };
 
+/** Written after a warning's title when its time cannot be read. */
+export const UNKNOWN_TIME_MARK = '(Óþekkt tímasetning)';
+
+function unknownTimeWarningReason(warning: JourneyOfficialWarning, checkpoints: readonly JourneyCheckpoint[]): AssessmentReason {
+  return {
+    code: 'official-warning-unknown-time',
+    message: `${warning.title} ${UNKNOWN_TIME_MARK} ${describeRouteScope(warning.routeStartMeters, warning.routeEndMeters, checkpoints)}`,
+    severity: 'info',
+    category: 'official-warning',
+    sourceId: warning.sourceId ?? null,
+    freshness: warning.freshness ?? null,
+    ...(warning.titleEn ? { titleEn: warning.titleEn } : {}),
+  };
+}
+
 function upcomingWarningReason(warning: JourneyOfficialWarning): AssessmentReason {
   return {
     code: 'upcoming-official-warning',
@@ -333,14 +348,25 @@ export function buildAssessment(
   };
 }
 
+const isStale = (record: { freshness?: Freshness | null }): boolean => record.freshness === 'stale';
+
 export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssessment {
-  const { dataCompleteness, roadConditions, criticalEvents, officialWarnings } = input;
+  const { officialWarnings } = input;
+  // A road row older than its age is no road status now: it feeds no verdict, and
+  // its kind counts as not read where it lies.
+  const roadConditions = input.roadConditions.filter((record) => !isStale(record));
+  const criticalEvents = input.criticalEvents.filter((record) => !isStale(record));
+  const dataCompleteness: DataCompleteness = { ...input.dataCompleteness };
+  if (roadConditions.length < input.roadConditions.length && dataCompleteness.roadConditions === 'available') dataCompleteness.roadConditions = 'partial';
+  if (criticalEvents.length < input.criticalEvents.length && dataCompleteness.criticalEvents === 'available') dataCompleteness.criticalEvents = 'partial';
   const weather = input.weather ?? [];
   const checkpoints = input.checkpoints ?? [];
   const scope = input.scope ?? null;
   const coverage = input.coverage ?? null;
   const missingReason = (kind: DataKind): AssessmentReason => missingDataReason(kind, missingData(coverage?.[kind], checkpoints));
-  const upcoming = officialWarnings.filter((warning) => warning.temporalStatus === 'upcoming').map(upcomingWarningReason);
+  // A warning whose time cannot be read may be in force now: it never sits beside green.
+  const unknownTime = officialWarnings.filter((warning) => warning.temporalStatus === 'unknown').map((warning) => unknownTimeWarningReason(warning, checkpoints));
+  const upcoming = [...unknownTime, ...officialWarnings.filter((warning) => warning.temporalStatus === 'upcoming').map(upcomingWarningReason)];
 
   const red: AssessmentReason[] = [];
   const redSources = new Set<string>();
@@ -383,7 +409,9 @@ export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssess
   if (yellow.length > 0) return buildAssessment('yellow', yellow, upcoming, dataCompleteness, scope, missingReason);
 
   const missing = missingKinds(dataCompleteness);
-  if (missing.length > 0) return buildAssessment('unknown', missing.map(missingReason), upcoming, dataCompleteness, scope);
+  if (unknownTime.length > 0 || missing.length > 0) {
+    return buildAssessment('unknown', [...unknownTime, ...missing.map(missingReason)], upcoming.slice(unknownTime.length), dataCompleteness, scope);
+  }
   return buildAssessment('green', [NO_KNOWN_ISSUES], upcoming, dataCompleteness, scope);
 }
 

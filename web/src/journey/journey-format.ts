@@ -2,7 +2,7 @@
 // durations, temperatures, winds, and the model's Icelandic reasons re-worded by
 // their codes. Free of the DOM; the panel and the timeline only render them.
 import type { CriticalEventType, JourneyWeather, RoadConditionLevel } from './condition-types';
-import { joinNames, type AssessmentLevel, type AssessmentReason, type JourneyAssessment, type MissingData } from './journey-assessment';
+import { joinNames, UNKNOWN_TIME_MARK, type AssessmentLevel, type AssessmentReason, type JourneyAssessment, type MissingData } from './journey-assessment';
 
 export type Translate = (key: string) => string;
 
@@ -176,6 +176,13 @@ export function formatAssessmentReason(reason: Pick<AssessmentReason, 'code' | '
     const { description, location } = splitReasonMessage(message, t);
     const title = english ?? description.trim();
     return location === null ? title : `${title} ${location}`;
+  }
+  if (code === 'official-warning-unknown-time') {
+    const { description, location } = splitReasonMessage(message, t);
+    const trimmed = description.trim();
+    const title = english ?? (trimmed.endsWith(UNKNOWN_TIME_MARK) ? trimmed.slice(0, -UNKNOWN_TIME_MARK.length).trim() : trimmed);
+    const text = `${title} (${t('journey.warning.temporal.unknown')})`;
+    return location === null ? text : `${text} ${location}`;
   }
   if (code === 'upcoming-official-warning') {
     return message.endsWith(upcomingSuffix) ? `${english ?? message.slice(0, -upcomingSuffix.length)} ${t('journey.assessment.upcomingWarningSuffix')}` : message;

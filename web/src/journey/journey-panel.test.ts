@@ -121,6 +121,8 @@ describe('journey texts', () => {
     ['is', 'official-warning-active', 'Gul viðvörun vegna hvassviðris við Bifröst', 'Gul viðvörun vegna hvassviðris við Bifröst'],
     ['en', 'official-warning-active', 'Gul viðvörun vegna hvassviðris við Bifröst', 'Yellow warning for wind near Bifröst'],
     ['en', 'upcoming-official-warning', 'Gul viðvörun vegna hvassviðris gildir síðar og hefur ekki áhrif á núverandi mat', 'Yellow warning for wind applies later and does not affect the current assessment'],
+    ['is', 'official-warning-unknown-time', 'Gul viðvörun vegna hvassviðris (Óþekkt tímasetning) við Bifröst', 'Gul viðvörun vegna hvassviðris (Óþekkt tímasetning) við Bifröst'],
+    ['en', 'official-warning-unknown-time', 'Gul viðvörun vegna hvassviðris (Óþekkt tímasetning) við Bifröst', 'Yellow warning for wind (Unknown timing) near Bifröst'],
   ] as const)('in %s a %s reason with an English headline reads "%s" as "%s"', (lang, code, message, text) => {
     language.setLanguage(lang);
     expect(formatAssessmentReason({ code, message, titleEn: 'Yellow warning for wind' }, t)).toBe(text);
@@ -256,6 +258,20 @@ describe('JourneyPanel', () => {
     expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['240 mi', '5 hr 30 min']);
     expect(slot('demo-borgarnes', 'road-condition')).toBe('Road: Hálkublettir');
     expect(slot('demo-blonduos', 'closures')).toBe('Closures: Road closed');
+  });
+
+  it('a road row past its age shows as old, with its own time, in no level colour', async () => {
+    const view = panel();
+    await demoResult(view);
+    const last = (view as unknown as { lastResult: JourneyResult }).lastResult;
+    const old = new Date('2026-12-12T08:30:00Z');
+    const stale = <T extends { freshness: string; recordedAt: Date | null }>(record: T): T => ({ ...record, freshness: 'stale', recordedAt: old });
+    view.showResult({ ...last, roadConditions: last.roadConditions.map(stale), criticalEvents: last.criticalEvents.map(stale) });
+    const slot = (kind: string) => $(view.root, `[data-journey-checkpoint="demo-blonduos"] [data-journey-future-slot="${kind}"]`);
+    expect([slot('road-condition').textContent, slot('closures').textContent]).toEqual(['Færð: Lokað · gömul staða 12. des. 2026 08:30', 'Lokanir: Vegur lokaður · gömul staða 12. des. 2026 08:30']);
+    expect(slot('road-condition').classList.contains('journey-timeline-node__future-slot--stale')).toBe(true);
+    language.setLanguage('en');
+    expect(slot('road-condition').textContent).toBe('Road: Closed · old status 12 Dec 2026 08:30');
   });
 
   it('a null verdict reads "unavailable"; notices put partial data first', async () => {

@@ -1,6 +1,7 @@
 // The timeline of a journey result: checkpoints and the stretches between them,
 // each checkpoint with four small slots filled by the first record at that very
 // point, each red or yellow stretch with its segment's verdict.
+import { formatDateClock } from '../foundation/clock-format';
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather, TemporalStatus } from './condition-types';
 import { severityBandIsRed, type JourneySegment } from './journey-assessment';
 import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, warningHeadline, type JourneyUnits, type Translate } from './journey-format';
@@ -83,6 +84,17 @@ function filledSlot(context: TimelineContext, kind: string, prefixKey: string, m
   return slot;
 }
 
+/**
+ * A road row past its age stays on show, but as what it is: old, with its own time,
+ * and without the level's colour (it feeds no verdict).
+ */
+function markStale(context: TimelineContext, slot: HTMLSpanElement, record: { freshness: string; recordedAt: Date | null }): void {
+  if (record.freshness !== 'stale') return;
+  slot.classList.add('journey-timeline-node__future-slot--stale');
+  slot.append(context.doc.createTextNode(' · '), translatedSpan(context, 'journey.roadCondition.stale'));
+  if (record.recordedAt) slot.append(context.doc.createTextNode(` ${formatDateClock(record.recordedAt, context.t('journey.warning.headlineLanguage'))}`));
+}
+
 export function buildRoadConditionSlot(context: TimelineContext, records: readonly JourneyRoadCondition[]): HTMLSpanElement {
   const prefix = 'journey.result.roadConditions';
   const record = records[0];
@@ -96,6 +108,7 @@ export function buildRoadConditionSlot(context: TimelineContext, records: readon
   const description = record.description?.trim();
   if (description !== undefined && description !== label) setTranslatedPrefix(context, slot, prefix, description);
   else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, `journey.roadCondition.${record.level}`);
+  markStale(context, slot, record);
   return slot;
 }
 
@@ -111,6 +124,7 @@ export function buildCriticalEventSlot(context: TimelineContext, records: readon
   const description = record.description?.trim();
   if (description !== undefined && description !== criticalEventLabel(record.type)) setTranslatedPrefix(context, slot, prefix, description);
   else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, criticalEventKey(record.type));
+  markStale(context, slot, record);
   return slot;
 }
 

@@ -3,6 +3,8 @@
 // loads the catalogue, resolves the station for a place and reads its measurement.
 // Storage failures are not caught here: a failing read is the caller's error, and
 // a failing write must stop the caller before it announces the change.
+import { EARTH_RADIUS_METERS, haversineDistanceMeters } from '../foundation/geo';
+import { readNumber } from '../foundation/readings';
 import { createRoadWeatherProvider, type RoadWeatherProvider } from './road-weather-provider';
 import type { RoadWeatherObservation, RoadWeatherStation } from './road-weather-station';
 
@@ -58,19 +60,17 @@ export function normalizeRoadStationSelection(value: unknown): RoadStationSelect
 }
 
 function isValidPoint(latitude: number, longitude: number): boolean {
-  return Number.isFinite(latitude) && Number.isFinite(longitude) && latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180;
+  return readNumber(latitude, 'latitude') !== null && readNumber(longitude, 'longitude') !== null;
 }
 
-/** Great-circle distance in km; infinity for an invalid pair. */
+/**
+ * Great-circle distance in km on the station locator's sphere (the mean Earth radius,
+ * not the journey's 6371 km); infinity for an invalid pair. Distance scales with the
+ * radius, so the shared formula is rescaled rather than copied.
+ */
 export function haversineDistanceKm(from: GeoPoint, to: GeoPoint): number {
   if (!isValidPoint(from.latitude, from.longitude) || !isValidPoint(to.latitude, to.longitude)) return Number.POSITIVE_INFINITY;
-  const radians = Math.PI / 180;
-  const phi1 = from.latitude * radians;
-  const phi2 = to.latitude * radians;
-  const deltaPhi = (to.latitude - from.latitude) * radians;
-  const deltaLambda = (to.longitude - from.longitude) * radians;
-  const a = Math.sin(deltaPhi / 2) ** 2 + Math.cos(phi1) * Math.cos(phi2) * Math.sin(deltaLambda / 2) ** 2;
-  return earthRadiusKm * 2 * Math.atan2(Math.sqrt(a), Math.sqrt(1 - a));
+  return (haversineDistanceMeters(from, to) / EARTH_RADIUS_METERS) * earthRadiusKm;
 }
 
 export function findNearestRoadStation(origin: GeoPoint, stations: readonly RoadWeatherStation[]): { station: RoadWeatherStation; distanceKm: number } | null {

@@ -1,4 +1,5 @@
 // The official status of one road section, from the road-status map layer.
+import { isRecord } from '../foundation/readings';
 import { parseRoadStatusRecord, type RoadStatusRecord } from './road-status-record';
 import { createRoadWeatherTransport, type RoadWeatherTransport } from './road-weather-transport';
 
@@ -38,10 +39,6 @@ export function roadStatusQuery(roadNumber: string, roadSection: string): [strin
     ['returnGeometry', 'false'],
     ['f', 'json'],
   ];
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 export class VegagerdinRoadStatusProvider {

@@ -7,7 +7,7 @@ import { RoadWeatherController } from './road-weather-controller';
 import { RoadStationSelectionService, roadStationSelectionEvent, roadStationSelectionStorageKey, type GeoPoint, type RoadStationRefreshResult } from './road-station-selection';
 import type { RoadStatusRecord } from './road-status-record';
 import type { RoadWeatherObservation, RoadWeatherStation } from './road-weather-station';
-import type { RoadWeatherProvider } from './road-weather-provider';
+import { RoadWeatherProvider } from './road-weather-provider';
 import { deferred, type Deferred } from '../test-support/deferred';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -109,8 +109,11 @@ function setPlace(latitude: string, longitude: string): void {
   scene.setAttribute('data-requested-longitude', longitude);
 }
 
+// The card's clock: ten minutes after the fixtures' readings.
+const now = () => new Date('2025-05-12T07:15:00Z');
+
 function startWith(selection: unknown, roadStatus = { getForStation: vi.fn(async () => [statusRecord('open', 'Greiðfært')]) }) {
-  controller = new RoadWeatherController({ selection: selection as RoadStationSelectionService, roadStatus });
+  controller = new RoadWeatherController({ selection: selection as RoadStationSelectionService, roadStatus, now });
   controller.start();
   return roadStatus;
 }
@@ -232,6 +235,59 @@ describe('road weather card', () => {
     expect(panel().querySelectorAll('.vegagerdin-metric')).toHaveLength(0);
     expect(panel().getAttribute('data-travel-safety')).toBe('unknown');
     expect(text('.vegagerdin-safety-reasons')).toBe('Ekki nægar mælingar til að meta aðstæður');
+  });
+
+  it.each([
+    ['ten minutes old', '2025-05-12T07:05:00Z', 'ready', 'current', 'Uppfært 07:05', 'good', null],
+    ['95 minutes old, the stated age', '2025-05-12T05:40:00Z', 'ready', 'current', 'Uppfært 05:40', 'good', null],
+    ['100 minutes old', '2025-05-12T05:35:00Z', 'partial', 'old', 'Uppfært 12. maí 2025 05:35 · gömul mæling', 'unknown', 'Mælingin er of gömul til að meta aðstæður'],
+    ['three days old', '2025-05-09T06:40:00Z', 'partial', 'old', 'Uppfært 9. maí 2025 06:40 · gömul mæling', 'unknown', 'Mælingin er of gömul til að meta aðstæður'],
+  ])('a reading %s: %s, %s', async (_label, at, status, age, updated, safety, reason) => {
+    const selection = new ScriptedSelection();
+    startWith(selection);
+    selection.loads[0]!.answer.resolve(result(stations[0]!, observation('50', { observedAt: new Date(at) })));
+    await flush();
+    expect(panel().getAttribute('data-status')).toBe(status);
+    expect(panel().getAttribute('data-measurement-age')).toBe(age);
+    expect(text('.vegagerdin-updated')).toBe(updated);
+    expect(panel().querySelector('.vegagerdin-updated')?.getAttribute('datetime')).toBe(new Date(at).toISOString());
+    expect(panel().getAttribute('data-travel-safety')).toBe(safety);
+    expect(panel().querySelector<HTMLElement>('.vegagerdin-safety-reasons')!.hidden ? null : text('.vegagerdin-safety-reasons')).toBe(reason);
+    // The old reading's values stay on show, under its date.
+    expect(panel().querySelectorAll('.vegagerdin-metric')).toHaveLength(5);
+  });
+
+  it.each([
+    ['is', 'Vegur lokaður'],
+    ['en', 'Road closed'],
+  ] as const)('in %s a driving ban on a row named "Greiðfært" reads "%s"', async (language, label) => {
+    const selection = new ScriptedSelection();
+    const closed = { ...statusRecord('closed', 'Greiðfært'), additionalConditionCode: 'ALLUR_AKSTUR_BANN' };
+    startWith(selection, { getForStation: vi.fn(async () => [closed]) });
+    languageService.setLanguage(language);
+    selection.loads[0]!.answer.resolve(result(stations[0]!, observation('50')));
+    await flush();
+    expect(panel().getAttribute('data-road-status')).toBe('closed');
+    expect(text('.vegagerdin-road-status-label')).toBe(label);
+    expect(text('.vegagerdin-road-status-detail')).toBe('Vesturlandsvegur: Reykjavík – Mosfellsbær');
+  });
+
+  it('shows impossible feed values as "—" and rates only the possible ones', async () => {
+    const feed = {
+      data: {
+        WeatherStations: {
+          results: [{ id: '10', name: 'Glerárgata', lastUpdate: '2025-05-12T07:05:00', wind: { speed: -3, gust: '-1' }, temperature: 99, roadTemperature: '80,5', humidity: 140 }],
+        },
+      },
+    };
+    const transport = { getJson: vi.fn(async () => ({ status: 200, contentType: 'application/json', body: JSON.stringify(feed) })) };
+    const provider = new RoadWeatherProvider(transport);
+    vi.spyOn(provider, 'getStations').mockResolvedValue(stations);
+    startWith(new RoadStationSelectionService(memoryStorage(), provider));
+    await vi.waitFor(() => expect(panel().getAttribute('data-status')).toBe('partial'));
+    expect(text('.vegagerdin-status')).toBe('Stöðin fannst, en engin núverandi veðurmæling er tiltæk frá Vegagerðinni.');
+    expect(panel().getAttribute('data-travel-safety')).toBe('unknown');
+    expect(panel().textContent).not.toMatch(/Góðar aðstæður|99|140|-3/);
   });
 
   it('names a stored manual station that the catalogue lacks', async () => {

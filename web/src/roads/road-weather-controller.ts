@@ -5,6 +5,7 @@
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { RequestTracker, isAbortError } from '../foundation/request-tracker';
+import { readNumber } from '../foundation/readings';
 import { describeFailure } from '../foundation/shell-bridge';
 import {
   RoadStationSelectionService,
@@ -32,6 +33,8 @@ const observedAttributes = ['data-developer-mode', 'data-requested-latitude', 'd
 export interface RoadWeatherControllerOptions {
   selection?: Pick<RoadStationSelectionService, 'refresh' | 'setManualStation' | 'setAutomaticSelection'>;
   roadStatus?: Pick<VegagerdinRoadStatusProvider, 'getForStation'>;
+  /** The clock a reading's age is judged by. */
+  now?: () => Date;
 }
 
 export class RoadWeatherController {
@@ -45,7 +48,7 @@ export class RoadWeatherController {
   constructor(options: RoadWeatherControllerOptions = {}) {
     this.selection = options.selection ?? new RoadStationSelectionService(pageLocalStorage);
     this.roadStatus = options.roadStatus ?? new VegagerdinRoadStatusProvider();
-    this.panel = new RoadWeatherPanel((stationId) => this.choose(stationId));
+    this.panel = new RoadWeatherPanel((stationId) => this.choose(stationId), options.now);
   }
 
   start(): void {
@@ -78,9 +81,9 @@ export class RoadWeatherController {
   }
 
   private requestedOrigin(scene: HTMLElement): GeoPoint | null {
-    const latitude = Number(scene.getAttribute('data-requested-latitude') ?? Number.NaN);
-    const longitude = Number(scene.getAttribute('data-requested-longitude') ?? Number.NaN);
-    return Number.isFinite(latitude) && Number.isFinite(longitude) ? { latitude, longitude } : null;
+    const latitude = readNumber(scene.getAttribute('data-requested-latitude'), 'latitude');
+    const longitude = readNumber(scene.getAttribute('data-requested-longitude'), 'longitude');
+    return latitude !== null && longitude !== null ? { latitude, longitude } : null;
   }
 
   private writeScene(values: Record<string, string | null>): void {

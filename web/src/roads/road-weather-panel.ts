@@ -2,16 +2,17 @@
 // the official road status and a travel rating. Station names, condition texts
 // and messages come from outside and are only ever set as text.
 import '../../styles/road-weather.css';
+import { formatClock, formatDateClock } from '../foundation/clock-format';
 import { compareIcelandic } from '../foundation/icelandic-collation';
 import { languageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
 import { unitPreferences } from '../foundation/units-service';
-import { formatIcelandClock } from '../weather/iceland-time';
+import { isCurrentReading, isFiniteNumber } from '../foundation/readings';
 import type { RoadStationSelectionMode, RoadStationSource } from './road-station-selection';
 import type { RoadStatusRecord } from './road-status-record';
 import type { RoadWeatherObservation, RoadWeatherStation } from './road-weather-station';
 import { hasCurrentMeasurement } from './road-weather-station';
-import { assessTravelSafety, type TravelSafetyReason } from './travel-safety';
+import { assessTravelSafety, type TravelSafetyAssessment, type TravelSafetyReason } from './travel-safety';
 
 export type RoadWeatherPanelStatus = 'loading' | 'ready' | 'partial' | 'empty' | 'error';
 export type RoadWeatherEmptyReason = 'manual-missing' | 'no-station';
@@ -49,7 +50,11 @@ const reasonKeys: Readonly<Record<TravelSafetyReason, string>> = Object.freeze({
   'road-near-freezing': 'vegagerdin.reason.roadNearFreezing',
   'cold-humid': 'vegagerdin.reason.coldHumid',
   'insufficient-data': 'vegagerdin.reason.insufficientData',
+  'old-reading': 'vegagerdin.reason.oldReading',
 });
+
+/** The sign that bans all driving, whatever the surface text under it says. */
+const drivingBanCode = 'ALLUR_AKSTUR_BANN';
 
 const t = (key: string): string => languageService.t(key);
 
@@ -89,7 +94,10 @@ export class RoadWeatherPanel {
   private emptyReason: RoadWeatherEmptyReason | null = null;
   private errorDetail: string | null = null;
 
-  constructor(private readonly onStationSelection: (stationId: string | null) => void) {
+  constructor(
+    private readonly onStationSelection: (stationId: string | null) => void,
+    private readonly now: () => Date = () => new Date(),
+  ) {
     this.root = element('section', 'vegagerdin-panel', { id: 'vegagerdin-panel', 'aria-labelledby': 'vegagerdin-title' });
     this.root.hidden = true;
 
@@ -145,6 +153,7 @@ export class RoadWeatherPanel {
 
   setLoading(): void {
     this.show('loading');
+    this.root.removeAttribute('data-measurement-age');
     this.lastRender = null;
     this.emptyReason = null;
     this.errorDetail = null;
@@ -175,7 +184,11 @@ export class RoadWeatherPanel {
     this.emptyReason = null;
     this.errorDetail = null;
     const current = observation !== null && hasCurrentMeasurement(observation);
-    this.show(current ? 'ready' : 'partial');
+    // A reading past the station data's age is shown with its date, marked old, and rated not at all.
+    const old = current && observation.observedAt !== null && !isCurrentReading(observation.observedAt, this.now(), 'roadWeatherStation');
+    this.show(current && !old ? 'ready' : 'partial');
+    if (current) this.root.setAttribute('data-measurement-age', old ? 'old' : 'current');
+    else this.root.removeAttribute('data-measurement-age');
     this.root.setAttribute('data-station-id', station.id);
     this.root.setAttribute('data-selection-source', source === 'manual' ? 'manual' : 'automatic');
     this.stationText.textContent = station.name;
@@ -191,9 +204,11 @@ export class RoadWeatherPanel {
     }
     this.hideStatusLine();
     const observedAt = observation.observedAt;
-    if (observedAt) this.setUpdated(observedAt, `${t('common.updated')} ${formatIcelandClock(observedAt, languageService.getLanguage())}`);
+    const language = languageService.getLanguage();
+    if (observedAt && old) this.setUpdated(observedAt, `${t('common.updated')} ${formatDateClock(observedAt, language)} · ${t('vegagerdin.measurement.old')}`);
+    else if (observedAt) this.setUpdated(observedAt, `${t('common.updated')} ${formatClock(observedAt, language)}`);
     else this.setUpdated(null, t('vegagerdin.measurement.live'));
-    this.setSafety(observation);
+    this.setSafety(observation, old ? { level: 'unknown', reasons: ['old-reading'] } : undefined);
     this.grid.replaceChildren(...roadWeatherMetricTiles.map((tile) => this.tile(tile, observation)));
   }
 
@@ -229,6 +244,7 @@ export class RoadWeatherPanel {
   }
 
   private clearState(): void {
+    this.root.removeAttribute('data-measurement-age');
     this.clearTexts();
     this.setRoadStatus(null);
     this.clearSafety();
@@ -244,7 +260,7 @@ export class RoadWeatherPanel {
   private selectionLabel(source: RoadStationSource, distanceKm: number | null): string {
     if (source === 'manual') return t('vegagerdin.selection.manual');
     const automatic = t('vegagerdin.selection.automatic');
-    if (distanceKm === null || !Number.isFinite(distanceKm)) return automatic;
+    if (!isFiniteNumber(distanceKm)) return automatic;
     return `${automatic} · ${formatDisplayNumber(distanceKm, 1, languageService.getLanguage())} km`;
   }
 
@@ -253,12 +269,14 @@ export class RoadWeatherPanel {
     const level = record?.level ?? 'unknown';
     this.roadStatusBox.setAttribute('data-level', level);
     this.root.setAttribute('data-road-status', level);
-    this.roadStatusLabel.textContent = record?.conditionText ?? t('vegagerdin.roadStatus.unknown');
+    // Under a driving ban the surface text ("Greiðfært") is not the road's status.
+    const closedBySign = record?.level === 'closed' && record.additionalConditionCode === drivingBanCode;
+    this.roadStatusLabel.textContent = closedBySign ? t('vegagerdin.roadStatus.closed') : (record?.conditionText ?? t('vegagerdin.roadStatus.unknown'));
     this.roadStatusDetail.textContent = record?.fullName ?? t('vegagerdin.roadStatus.noMatch');
   }
 
-  private setSafety(observation: RoadWeatherObservation | null): void {
-    const assessment = assessTravelSafety(observation);
+  private setSafety(observation: RoadWeatherObservation | null, rating?: TravelSafetyAssessment): void {
+    const assessment = rating ?? assessTravelSafety(observation);
     this.safetyBox.hidden = false;
     this.safetyBox.setAttribute('data-level', assessment.level);
     this.root.setAttribute('data-travel-safety', assessment.level);
@@ -307,7 +325,7 @@ export class RoadWeatherPanel {
   }
 
   private valueText(tile: MetricTile, value: number | null): string {
-    if (value === null || !Number.isFinite(value)) return '—';
+    if (!isFiniteNumber(value)) return '—';
     const language = languageService.getLanguage();
     if (tile.unit === '°C') {
       return `${formatDisplayNumber(unitPreferences.convertTemperatureFromCelsius(value), tile.decimals, language)} ${unitPreferences.getTemperatureUnitSymbol()}`;

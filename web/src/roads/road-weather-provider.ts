@@ -1,10 +1,11 @@
 // The station catalogue (map layer) and the live station feed (GraphQL,
 // persisted query over GET). Both report failures inside HTTP 200 answers, so
 // every answer is checked for an error member before its data is read.
+import { isRecord, newestBy } from '../foundation/readings';
 import type { TransportResponse } from '../foundation/transport';
 import { createRoadWeatherTransport, type RoadWeatherTransport } from './road-weather-transport';
 import { feedStationId, hasCurrentMeasurement, normalizeRoadObservation, normalizeRoadStation, type RoadWeatherObservation, type RoadWeatherStation } from './road-weather-station';
-import { isPlainObject, type FeedRecord } from './road-weather-values';
+import type { FeedRecord } from './road-weather-values';
 
 export class VegagerdinProviderError extends Error {
   override readonly name = 'VegagerdinProviderError';
@@ -45,25 +46,25 @@ function readPayload(response: TransportResponse): unknown {
 }
 
 function checkMapLayer(payload: unknown): void {
-  if (!isPlainObject(payload) || !Object.prototype.hasOwnProperty.call(payload, 'error')) return;
+  if (!isRecord(payload) || !Object.prototype.hasOwnProperty.call(payload, 'error')) return;
   const error = payload['error'];
-  const message = isPlainObject(error) && typeof error['message'] === 'string' && error['message'] !== '' ? error['message'] : 'Vegagerdin ArcGIS request failed.';
-  const code = isPlainObject(error) && (typeof error['code'] === 'number' || typeof error['code'] === 'string') ? error['code'] : null;
+  const message = isRecord(error) && typeof error['message'] === 'string' && error['message'] !== '' ? error['message'] : 'Vegagerdin ArcGIS request failed.';
+  const code = isRecord(error) && (typeof error['code'] === 'number' || typeof error['code'] === 'string') ? error['code'] : null;
   throw new VegagerdinProviderError(message, code);
 }
 
 function feedResults(payload: unknown): FeedRecord[] {
-  const errors = isPlainObject(payload) ? payload['errors'] : undefined;
+  const errors = isRecord(payload) ? payload['errors'] : undefined;
   if (Array.isArray(errors) && errors.length > 0) {
     const first: unknown = errors[0];
-    const message = isPlainObject(first) && typeof first['message'] === 'string' && first['message'] !== '' ? first['message'] : 'Umferdin GraphQL request failed.';
+    const message = isRecord(first) && typeof first['message'] === 'string' && first['message'] !== '' ? first['message'] : 'Umferdin GraphQL request failed.';
     throw new VegagerdinProviderError(message);
   }
-  const data = isPlainObject(payload) ? payload['data'] : undefined;
-  const stations = isPlainObject(data) ? data['WeatherStations'] : undefined;
-  const results = isPlainObject(stations) ? stations['results'] : undefined;
+  const data = isRecord(payload) ? payload['data'] : undefined;
+  const stations = isRecord(data) ? data['WeatherStations'] : undefined;
+  const results = isRecord(stations) ? stations['results'] : undefined;
   if (!Array.isArray(results)) throw new VegagerdinProviderError('Umferdin weather feed returned an unexpected payload.');
-  return results.filter(isPlainObject);
+  return results.filter(isRecord);
 }
 
 export class RoadWeatherProvider {
@@ -72,12 +73,12 @@ export class RoadWeatherProvider {
   async getStations(signal?: AbortSignal | null): Promise<RoadWeatherStation[]> {
     const payload = readPayload(await this.transport.getJson('station-catalog', stationCatalogQuery, signal));
     checkMapLayer(payload);
-    const features = isPlainObject(payload) && Array.isArray(payload['features']) ? (payload['features'] as unknown[]) : [];
+    const features = isRecord(payload) && Array.isArray(payload['features']) ? (payload['features'] as unknown[]) : [];
     const stations: RoadWeatherStation[] = [];
     for (const feature of features) {
-      const row = isPlainObject(feature) ? feature : {};
-      const attributes = isPlainObject(row['attributes']) ? row['attributes'] : {};
-      const geometry = isPlainObject(row['geometry']) ? row['geometry'] : {};
+      const row = isRecord(feature) ? feature : {};
+      const attributes = isRecord(row['attributes']) ? row['attributes'] : {};
+      const geometry = isRecord(row['geometry']) ? row['geometry'] : {};
       const station = normalizeRoadStation(attributes, geometry);
       if (station && station.active) stations.push(station);
     }
@@ -88,12 +89,16 @@ export class RoadWeatherProvider {
     const id = stationId.trim();
     if (id === '') throw new VegagerdinProviderError('Vegagerdin station id is required.');
     const payload = readPayload(await this.transport.getJson('weather-live', weatherStationsQuery, signal));
-    // The feed answers every station at once; a station may be listed more than once.
-    // A row that names no station is never the requested one, not even for the id "unknown".
+    // The feed answers every station at once; a station may be listed more than once,
+    // and then its newest row with a measurement is the reading (rows without a time
+    // lose to one with a time). A row that names no station is never the requested
+    // one, not even for the id "unknown".
     const matches = feedResults(payload)
       .filter((record) => feedStationId(record) === id)
       .map(normalizeRoadObservation);
-    return matches.find(hasCurrentMeasurement) ?? matches[0] ?? null;
+    const measured = matches.filter(hasCurrentMeasurement);
+    const observedAt = (observation: RoadWeatherObservation) => observation.observedAt;
+    return newestBy(measured, observedAt) ?? measured[0] ?? newestBy(matches, observedAt) ?? matches[0] ?? null;
   }
 }
 

@@ -1,5 +1,6 @@
 // Road weather stations of the catalogue and one station's live measurements,
 // normalised from the map layer and the road-traffic feed.
+import type { ReadingKind, ReadingRange } from '../foundation/readings';
 import { firstPresent, nestedMember, parseRoadWeatherDate, readFeedBoolean, readFeedNumber, readFeedText, type FeedRecord } from './road-weather-values';
 
 export interface RoadWeatherStation {
@@ -43,8 +44,8 @@ export const unknownStationName = 'Óþekkt Vegagerðarstöð';
 export function normalizeRoadStation(attributes: FeedRecord, geometry: FeedRecord = {}): RoadWeatherStation | null {
   const id = readFeedText(attributes['NR']);
   const name = readFeedText(attributes['NAFN']);
-  const longitude = readFeedNumber(geometry['longitude'] ?? geometry['x']);
-  const latitude = readFeedNumber(geometry['latitude'] ?? geometry['y']);
+  const longitude = readFeedNumber(geometry['longitude'] ?? geometry['x'], 'longitude');
+  const latitude = readFeedNumber(geometry['latitude'] ?? geometry['y'], 'latitude');
   if (id === null || name === null || latitude === null || longitude === null) return null;
   return {
     id,
@@ -60,9 +61,12 @@ export function normalizeRoadStation(attributes: FeedRecord, geometry: FeedRecor
 }
 
 /** A nested member first; when it gives nothing, the flat names in order. */
-function nestedNumber(record: FeedRecord, objectKey: string, member: string, flat: readonly string[]): number | null {
-  return readFeedNumber(nestedMember(record, objectKey, member)) ?? readFeedNumber(firstPresent(record, flat));
+function nestedNumber(record: FeedRecord, objectKey: string, member: string, flat: readonly string[], kind: ReadingKind | ReadingRange): number | null {
+  return readFeedNumber(nestedMember(record, objectKey, member), kind) ?? readFeedNumber(firstPresent(record, flat), kind);
 }
+
+// Traffic counts: never negative.
+const vehicleCount: ReadingRange = { min: 0, max: 1_000_000 };
 
 /** The station id a feed row names, or null when it names none (shown as "unknown"). */
 export function feedStationId(record: FeedRecord): string | null {
@@ -70,23 +74,24 @@ export function feedStationId(record: FeedRecord): string | null {
 }
 
 export function normalizeRoadObservation(record: FeedRecord): RoadWeatherObservation {
-  const number = (names: readonly string[]) => readFeedNumber(firstPresent(record, names));
+  // An impossible value (wind −3 m/s, humidity 140 %, air 99 °C) is no value: it shows as "—" and rates nothing.
+  const number = (names: readonly string[], kind: ReadingKind | ReadingRange) => readFeedNumber(firstPresent(record, names), kind);
   const text = (names: readonly string[]) => readFeedText(firstPresent(record, names));
   return {
     stationId: feedStationId(record) ?? 'unknown',
     stationName: text(['name', 'Nafn', 'NAFN']) ?? unknownStationName,
     observedAt: parseRoadWeatherDate(firstPresent(record, ['lastUpdate', 'date', 'Dags', 'DAGS'])),
-    airTemperatureC: number(['temperature', 'Hiti', 'HITI']),
-    roadTemperatureC: number(['roadTemperature', 'Veghiti', 'VEGHITI']),
+    airTemperatureC: number(['temperature', 'Hiti', 'HITI'], 'airTemperature'),
+    roadTemperatureC: number(['roadTemperature', 'Veghiti', 'VEGHITI'], 'roadTemperature'),
     // An object under "wind" without a usable speed gives null; a plain number there is the speed.
-    windSpeedMs: nestedNumber(record, 'wind', 'speed', ['wind', 'Vindhradi', 'VINDHRADI']),
-    windGustMs: nestedNumber(record, 'wind', 'gust', ['windGust', 'Vindhvida', 'VINDHVIDA']),
-    windDirectionDeg: nestedNumber(record, 'windDirection', 'degrees', ['windDirection', 'Vindatt', 'VINDATT']),
+    windSpeedMs: nestedNumber(record, 'wind', 'speed', ['wind', 'Vindhradi', 'VINDHRADI'], 'windSpeed'),
+    windGustMs: nestedNumber(record, 'wind', 'gust', ['windGust', 'Vindhvida', 'VINDHVIDA'], 'windSpeed'),
+    windDirectionDeg: nestedNumber(record, 'windDirection', 'degrees', ['windDirection', 'Vindatt', 'VINDATT'], 'windDirection'),
     windDirectionText: readFeedText(nestedMember(record, 'windDirection', 'description')) ?? text(['VindattAsc', 'VINDATT_ASC']),
-    humidityPercent: number(['humidity', 'Raki', 'RAKI']),
-    dewPointC: number(['dewPoint', 'Daggarmark', 'DAGGARMARK']),
-    traffic10Min: number(['traffic', 'Umf10Min', 'UMF_10MIN']),
-    trafficTotal: number(['trafficFromMidnight', 'UmfSum', 'UMF_SUM']),
+    humidityPercent: number(['humidity', 'Raki', 'RAKI'], 'humidity'),
+    dewPointC: number(['dewPoint', 'Daggarmark', 'DAGGARMARK'], 'airTemperature'),
+    traffic10Min: number(['traffic', 'Umf10Min', 'UMF_10MIN'], vehicleCount),
+    trafficTotal: number(['trafficFromMidnight', 'UmfSum', 'UMF_SUM'], vehicleCount),
     statusText: text(['Texti', 'TEXTI']),
   };
 }

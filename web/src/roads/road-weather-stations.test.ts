@@ -125,6 +125,27 @@ describe('feed observations', () => {
     expect([observation.windSpeedMs, observation.windGustMs]).toEqual([speed, gust]);
   });
 
+  it.each([
+    ['wind −3 m/s', { wind: { speed: -3 } }, 'windSpeedMs'],
+    ['a gust "-0,5"', { windGust: '-0,5' }, 'windGustMs'],
+    ['humidity 140 %', { humidity: 140 }, 'humidityPercent'],
+    ['air 99 °C', { temperature: 99 }, 'airTemperatureC'],
+    ['road −75 °C', { roadTemperature: '-75' }, 'roadTemperatureC'],
+    ['road 80,5 °C', { roadTemperature: '80,5' }, 'roadTemperatureC'],
+    ['a direction of 400°', { windDirection: { degrees: 400 } }, 'windDirectionDeg'],
+    ['a traffic count of −1', { traffic: -1 }, 'traffic10Min'],
+  ] as const)('an impossible value is no value: %s', (_label, record, field) => {
+    expect(normalizeRoadObservation({ id: '50', ...record })[field]).toBeNull();
+  });
+
+  it.each([
+    ['humidity 100 %', { humidity: 100 }, 'humidityPercent', 100],
+    ['road 65 °C', { roadTemperature: 65 }, 'roadTemperatureC', 65],
+    ['air −40 °C', { temperature: '-40' }, 'airTemperatureC', -40],
+  ] as const)('a possible extreme is read: %s', (_label, record, field, value) => {
+    expect(normalizeRoadObservation({ id: '50', ...record })[field]).toBe(value);
+  });
+
   it('names an unnamed station and one without any id field', () => {
     expect(normalizeRoadObservation({})).toMatchObject({ stationId: 'unknown', stationName: 'Óþekkt Vegagerðarstöð', observedAt: null });
     expect(normalizeRoadObservation({ id: null, Nr: '7' }).stationId).toBe('unknown');
@@ -168,6 +189,17 @@ describe('road weather provider', () => {
     expect(observation).toMatchObject({ stationId: '10', windSpeedMs: 3.1, airTemperatureC: 2.2 });
     expect(calls[0]?.query).toBe(serializeQuery(weatherStationsQuery).toString());
     expect(calls[0]?.query).toContain('extensions=%7B%22persistedQuery%22%3A%7B%22version%22%3A1%2C%22sha256Hash%22%3A%2250cc89261be8bc788bdfdadf62bf075ec26b72d9e2096a94d411a242dc521ddf%22%7D%7D');
+  });
+
+  it('answers the newest row of a station listed twice, whatever the order', async () => {
+    const old = { id: '10', lastUpdate: '2025-05-12T01:46:00', wind: { speed: 18, gust: 30 }, temperature: 1 };
+    const fresh = { id: '10', lastUpdate: '2025-05-12T06:46:00', wind: { speed: 4, gust: 6 }, temperature: 2 };
+    const untimed = { id: '10', wind: { speed: 25, gust: 40 } };
+    for (const results of [[old, fresh], [fresh, old], [untimed, old, fresh]]) {
+      const provider = new RoadWeatherProvider(transportAnswering({ 'weather-live': ok({ data: { WeatherStations: { results } } }) }).transport);
+      const observation = await provider.getObservation('10');
+      expect([observation?.observedAt?.toISOString(), observation?.windGustMs]).toEqual(['2025-05-12T06:46:00.000Z', 6]);
+    }
   });
 
   it('answers the first listing when none has a measurement, and null when the station is not listed', async () => {

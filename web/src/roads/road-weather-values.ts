@@ -1,13 +1,11 @@
 // Value rules shared by the station catalogue and the live station feed: texts
-// where "vantar" means missing, numbers that may carry a decimal comma, and
-// lookups under several names where the first present key wins.
+// where "vantar" means missing, numbers read as every answer's numbers are (a
+// decimal comma read, a value outside its physical range no value), and lookups
+// under several names where the first present key wins.
+import { isRecord, readNumber, type ReadingKind, type ReadingRange } from '../foundation/readings';
 import { readRoadDate } from './road-dates';
 
 export type FeedRecord = Readonly<Record<string, unknown>>;
-
-export function isPlainObject(value: unknown): value is FeedRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 export function readFeedText(value: unknown): string | null {
   if (typeof value === 'number') return Number.isFinite(value) ? String(value) : null;
@@ -17,17 +15,9 @@ export function readFeedText(value: unknown): string | null {
   return text;
 }
 
-// Only whole decimal numbers count: "3,4" and "-0.5" do, "3 m/s" and "0x10" do not.
-const decimalNumber = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
-
-export function readFeedNumber(value: unknown): number | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
-  const text = readFeedText(value);
-  if (text === null) return null;
-  const normalised = text.replace(',', '.');
-  if (!decimalNumber.test(normalised)) return null;
-  const number = Number(normalised);
-  return Number.isFinite(number) ? number : null;
+/** A number the feed carries ("3,4" reads 3.4; "vantar", "3 m/s" do not); with a kind, only a possible one. */
+export function readFeedNumber(value: unknown, kind?: ReadingKind | ReadingRange): number | null {
+  return readNumber(value, kind);
 }
 
 export function readFeedBoolean(value: unknown): boolean {
@@ -49,7 +39,7 @@ export function firstPresent(record: FeedRecord, names: readonly string[]): unkn
 /** The member of a nested object (not a list, not null), or undefined. */
 export function nestedMember(record: FeedRecord, objectKey: string, member: string): unknown {
   const nested = record[objectKey];
-  return isPlainObject(nested) ? nested[member] : undefined;
+  return isRecord(nested) ? nested[member] : undefined;
 }
 
 export function parseRoadWeatherDate(value: unknown): Date | null {

@@ -6,7 +6,10 @@ import {
   RouteSegmentRoadStatusSource,
   RouteWarningEngine,
   RouteWeatherEngine,
+  isCheckpointWeatherRead,
   mockWeatherMessage,
+  noWeatherPointMessage,
+  oldWeatherMessage,
   sectionsToLookUp,
   type RouteCheckpointWeather,
   type RouteRoadCondition,
@@ -58,15 +61,22 @@ function result(providerId: string, values: { temperature?: number; wind?: numbe
   return { providerId, snapshot, weather: {} as CurrentWeatherResult['weather'], usedFallback: values.usedFallback ?? false };
 }
 
+// The engines' clock: twenty minutes after the fixtures' readings.
+const now = () => new Date('2026-01-01T08:20:00Z');
+
 function readyWeather(checkpointId: string, wind: number | null, visibility: number | null): RouteCheckpointWeather {
   return { checkpointId, status: 'ready', providerId: 'imo-auto', usedFallback: false, observedAt: null, condition: 'cloudy', temperatureCelsius: 2, precipitationMm: 0, windSpeedMs: wind, windDirectionDegrees: 0, humidity: 0.8, visibilityMeters: visibility, error: null };
 }
 
+/** A leg as the engine gives it; a known level means every one of its sections answered. */
 function readyRoad(routeSegmentId: string, level: RoadStatusLevel | null, conditionText: string | null = null, status: RouteRoadCondition['status'] = 'ready'): RouteRoadCondition {
-  return { routeSegmentId, status, roadNumber: '1', roadSection: null, roadSections: [], level, conditionText, recordedAt: null, sourceSegmentIds: [], error: null };
+  const roadSections = [...(routeSegmentSections[routeSegmentId] ?? [])];
+  const readSections = status === 'ready' && level !== null && level !== 'unknown' ? roadSections : [];
+  return { routeSegmentId, status, roadNumber: '1', roadSection: null, roadSections, level, conditionText, recordedAt: null, sourceSegmentIds: [], readSections, error: null };
 }
 
 const allOpen = () => route.segments.map((segment) => readyRoad(segment.id, 'open', 'Greiðfært'));
+const allCalm = () => route.checkpoints.map((checkpoint) => readyWeather(checkpoint.id, 4, 20000));
 
 describe('the fixed route', () => {
   it('resolves all nine checkpoints from the catalogue, in order, with the section codes per leg', () => {
@@ -107,7 +117,7 @@ describe('checkpoint weather', () => {
         return result(query.locationId === 'bifrost' ? 'open-meteo' : 'imo-auto', { usedFallback: query.locationId === 'bifrost' });
       }),
     };
-    const weather = await new RouteWeatherEngine(provider).getRouteWeather(route);
+    const weather = await new RouteWeatherEngine(provider, now).getRouteWeather(route);
     expect(queries).toHaveLength(9);
     expect(queries[0]).toEqual({ latitude: 64.1466, longitude: -21.9426, locationId: 'reykjavik', name: 'Reykjavík' });
     expect(weather.map((item) => [item.checkpointId, item.status, item.providerId, item.error])).toEqual([
@@ -123,6 +133,24 @@ describe('checkpoint weather', () => {
     ]);
     expect(weather[4]).toMatchObject({ usedFallback: true, temperatureCelsius: 1.6, precipitationMm: 0.2, windSpeedMs: 7, humidity: 0.8, visibilityMeters: 20000 });
     expect(weather[1]).toMatchObject({ temperatureCelsius: null, windSpeedMs: null, usedFallback: false });
+  });
+});
+
+describe('checkpoint weather that is not all a reading', () => {
+  type Change = (snapshot: CurrentWeatherResult['snapshot']) => unknown;
+  it.each<[string, Change, Partial<RouteCheckpointWeather>, boolean]>([
+    ['an empty temperature', (snapshot) => ({ ...snapshot, temperatureCelsius: null }), { status: 'ready', temperatureCelsius: null, windSpeedMs: 7 }, false],
+    ['a wind that is not a number', (snapshot) => ({ ...snapshot, windSpeedMetersPerSecond: Number.NaN }), { status: 'ready', windSpeedMs: null }, false],
+    ['an impossible air temperature', (snapshot) => ({ ...snapshot, temperatureCelsius: 99 }), { status: 'ready', temperatureCelsius: null }, false],
+    // Read by its temperature and wind; the stand-in itself is no visibility.
+    ['a visibility stand-in', (snapshot) => ({ ...snapshot, estimated: ['visibilityMeters'] }), { status: 'ready', visibilityMeters: null }, true],
+    ['no point at all', () => undefined, { status: 'error', error: noWeatherPointMessage }, false],
+    ['a point weeks old', (snapshot) => ({ ...snapshot, observedAt: new Date('2025-12-10T08:00:00Z') }), { status: 'error', error: oldWeatherMessage, temperatureCelsius: null }, false],
+  ])('%s', async (_label, change, expected, read) => {
+    const provider = { fetchCurrentWeather: async () => { const answer = result('imo-auto'); return { ...answer, snapshot: change(answer.snapshot) } as CurrentWeatherResult; } };
+    const [first] = await new RouteWeatherEngine(provider, now).getRouteWeather(route);
+    expect(first).toMatchObject(expected);
+    expect(isCheckpointWeatherRead(first)).toBe(read);
   });
 });
 
@@ -245,7 +273,7 @@ describe('route verdict', () => {
   const withLeg = (id: string, condition: RouteRoadCondition) => allOpen().map((item) => (item.routeSegmentId === id ? condition : item));
 
   it.each([
-    ['every leg open', allOpen(), [], { level: 'good', title: '🟢 Góð skilyrði', summary: 'Færð greið á leiðinni. Engar alvarlegar viðvaranir.' }],
+    ['every leg open and every checkpoint calm', allOpen(), allCalm(), { level: 'good', title: '🟢 Góð skilyrði', summary: 'Færð greið á leiðinni. Engar alvarlegar viðvaranir.' }],
     [
       'a closed section, ahead of a critical wind',
       withLeg('holtavorduheidi-blonduos', readyRoad('holtavorduheidi-blonduos', 'closed', 'Lokað')),
@@ -267,10 +295,27 @@ describe('route verdict', () => {
     [
       'every road lookup failed',
       route.segments.map((segment) => ({ ...readyRoad(segment.id, null, null, 'error'), error: 'Failed to fetch' })),
-      [],
-      { level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt' },
+      allCalm(),
+      { level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 0 af 51 vegköflum, veður við 9 af 9 stöðum.' },
     ],
-    ['one leg without its road status', withLeg('borgarnes-bifrost', readyRoad('borgarnes-bifrost', null, null, 'unavailable')), [], { level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt' }],
+    [
+      'one leg without its road status',
+      withLeg('borgarnes-bifrost', readyRoad('borgarnes-bifrost', null, null, 'unavailable')),
+      allCalm(),
+      { level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 46 af 51 vegköflum, veður við 9 af 9 stöðum.' },
+    ],
+    [
+      'every leg open but weather failing at all nine checkpoints',
+      allOpen(),
+      route.checkpoints.map((checkpoint) => ({ ...readyWeather(checkpoint.id, null, null), status: 'error' as const, error: 'All weather providers failed.' })),
+      { level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 51 af 51 vegköflum, veður við 0 af 9 stöðum.' },
+    ],
+    [
+      'a checkpoint whose temperature was empty',
+      allOpen(),
+      allCalm().map((item) => (item.checkpointId === 'blonduos' ? { ...item, temperatureCelsius: null } : item)),
+      { level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 51 af 51 vegköflum, veður við 8 af 9 stöðum.' },
+    ],
     [
       'failed lookups still give way to a finding',
       route.segments.map((segment) => readyRoad(segment.id, null, null, 'error')),
@@ -294,7 +339,31 @@ describe('route verdict', () => {
     const roads = await new RouteRoadConditionEngine(new RouteSegmentRoadStatusSource(new VegagerdinRoadStatusProvider(transport))).getRoadConditions(route);
     expect(roads.every((road) => road.status === 'ready' && road.level === 'unknown')).toBe(true);
     const weather = route.checkpoints.map((checkpoint) => readyWeather(checkpoint.id, 4, 20000));
-    expect(assess(roads, weather)).toEqual({ level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt' });
+    expect(assess(roads, weather)).toMatchObject({ level: 'unknown', summary: 'Ekki næg gögn: færð lesin á 0 af 51 vegköflum, veður við 9 af 9 stöðum.' });
+  });
+
+  // The real engine over the real provider, answering as the layer does for each section asked.
+  const layerRow = (id: string, section: string, recordedAt: number) => ({ IDBUTUR: id, NRVEGUR: '1', NRKAFLI: section, NAFN_LEIDAR: 'Hringvegur', AST1_LITUR: '#00DF30', AST1_NAFN: 'Greiðfært', DB_MODIFY: recordedAt });
+  const fresh = Date.parse('2026-01-01T08:00:00Z');
+  const fourDaysOld = Date.parse('2025-12-28T08:00:00Z');
+  it.each<[string, (section: string, firstOfLeg: boolean) => unknown[], string]>([
+    ['every section answering a current row', (section) => [layerRow(section, section, fresh)], 'good'],
+    ['sections answering in capitals', (section) => [layerRow(section, ` ${section.toUpperCase()}`, fresh)], 'good'],
+    ['only the first section of each leg answering', (section, first) => (first ? [layerRow(section, section, fresh)] : []), 'unknown'],
+    ['rows four days old', (section) => [layerRow(section, section, fourDaysOld)], 'unknown'],
+  ])('%s: %s', async (_label, rows, level) => {
+    const firsts = new Set(route.segments.map((segment) => segment.roadSections[0]));
+    const transport = {
+      getJson: vi.fn(async (_resource: string, query: ReadonlyArray<readonly [string, string]> = []) => {
+        const section = /NRKAFLI='([^']*)'/.exec(query.find(([name]) => name === 'where')?.[1] ?? '')?.[1] ?? '';
+        return { status: 200, contentType: 'application/json', body: JSON.stringify({ features: rows(section, firsts.has(section)).map((attributes) => ({ attributes })) }) };
+      }),
+    };
+    const roads = await new RouteRoadConditionEngine(new RouteSegmentRoadStatusSource(new VegagerdinRoadStatusProvider(transport)), now).getRoadConditions(route);
+    expect(roads.every((road) => road.status === 'ready' && road.level === 'open')).toBe(true);
+    const verdict = assess(roads, allCalm());
+    expect(verdict.level).toBe(level);
+    if (level === 'unknown') expect(verdict.summary).toMatch(/^Ekki næg gögn: færð lesin á (8|0) af 51 vegköflum, veður við 9 af 9 stöðum\.$/);
   });
 
   it('one leg of unknown level among open ones is no "good" either', () => {
@@ -302,11 +371,11 @@ describe('route verdict', () => {
   });
 
   it('rates nothing when every checkpoint answered with the fixed snapshot and every lookup failed', async () => {
-    const weather = await new RouteWeatherEngine({ fetchCurrentWeather: async () => result('mock', { wind: 4.2 }) }).getRouteWeather(route);
+    const weather = await new RouteWeatherEngine({ fetchCurrentWeather: async () => result('mock', { wind: 4.2 }) }, now).getRouteWeather(route);
     const roads = route.segments.map((segment) => readyRoad(segment.id, null, null, 'error'));
     expect(weather.every((item) => item.status === 'error' && item.error === mockWeatherMessage)).toBe(true);
     expect(new RouteWarningEngine().getWarnings(weather, roads)).toEqual([]);
-    expect(assess(roads, weather)).toEqual({ level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt' });
+    expect(assess(roads, weather)).toMatchObject({ level: 'unknown', summary: 'Ekki næg gögn: færð lesin á 0 af 51 vegköflum, veður við 0 af 9 stöðum.' });
   });
 });
 
@@ -339,7 +408,7 @@ describe('route conditions controller', () => {
     expect(failing.calls).toEqual(['loading', 'error:boom']);
 
     const fine = view();
-    new RouteConditionsController({ getRouteWeather: async () => [] }, { getRoadConditions: async () => allOpen() }, new RouteWarningEngine(), fine).start();
+    new RouteConditionsController({ getRouteWeather: async () => allCalm() }, { getRoadConditions: async () => allOpen() }, new RouteWarningEngine(), fine).start();
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(fine.calls).toEqual(['loading', 'data:good']);
   });

@@ -2,6 +2,7 @@
 // section a leg crosses, warnings drawn from both, and one verdict for the route.
 // A failure of one checkpoint or one leg stays that item's own "error" record.
 import { formatDisplayNumber } from '../foundation/number-format';
+import { isCurrentReading, isFiniteNumber, isNearNow, isRecord, readTime, withinRange, type ReadingKind } from '../foundation/readings';
 import { describeFailure } from '../foundation/shell-bridge';
 import type { CurrentWeatherResult, WeatherCondition, WeatherQuery } from '../weather/weather-types';
 import type { RouteCheckpoint, RouteDefinition, RouteSegment } from './route-definition';
@@ -35,6 +36,8 @@ export interface RouteRoadCondition {
   conditionText: string | null;
   recordedAt: Date | null;
   sourceSegmentIds: string[];
+  /** The looked-up sections that answered a current row of known condition: the ones read. */
+  readSections: string[];
   error: string | null;
 }
 
@@ -69,6 +72,8 @@ export const roadLevelRank: Readonly<Record<RoadStatusLevel, number>> = Object.f
 const severityRank: Readonly<Record<RouteWarningSeverity, number>> = Object.freeze({ advisory: 0, warning: 1, critical: 2 });
 
 export const mockWeatherMessage = 'No observed weather: only the fixed fallback snapshot answered.';
+export const noWeatherPointMessage = 'No weather reading: the answer carried no point with a time.';
+export const oldWeatherMessage = 'No current weather: the nearest reading is not from now.';
 
 function weatherError(checkpointId: string, message: string): RouteCheckpointWeather {
   return {
@@ -89,7 +94,10 @@ function weatherError(checkpointId: string, message: string): RouteCheckpointWea
 }
 
 export class RouteWeatherEngine {
-  constructor(private readonly provider: RouteWeatherProvider) {}
+  constructor(
+    private readonly provider: RouteWeatherProvider,
+    private readonly now: () => Date = () => new Date(),
+  ) {}
 
   getRouteWeather(route: RouteDefinition): Promise<RouteCheckpointWeather[]> {
     return Promise.all(route.checkpoints.map((checkpoint) => this.forCheckpoint(checkpoint)));
@@ -105,26 +113,39 @@ export class RouteWeatherEngine {
       });
       // The engine's last resort is a fixed Reykjavík snapshot: it is no observation of this place.
       if (result.providerId === 'mock') return weatherError(checkpoint.id, mockWeatherMessage);
-      const snapshot = result.snapshot;
+      const snapshot: unknown = result.snapshot;
+      const observedAt = isRecord(snapshot) ? readTime(snapshot['observedAt']) : null;
+      if (!isRecord(snapshot) || observedAt === null) return weatherError(checkpoint.id, noWeatherPointMessage);
+      // A station forecast weeks old is not the weather on the road today.
+      if (!isNearNow(observedAt, this.now(), 'stationForecastPoint')) return weatherError(checkpoint.id, oldWeatherMessage);
+      const value = (key: string, kind: ReadingKind) => withinRange(snapshot[key] as number | null | undefined, kind);
+      // A stand-in (a humidity or visibility the source never gave) is no reading.
+      const standIns = Array.isArray(snapshot['estimated']) ? (snapshot['estimated'] as unknown[]) : [];
+      const humidity = standIns.includes('humidity') ? null : withinRange(snapshot['humidity'] as number | null | undefined, { min: 0, max: 1 });
       return {
         checkpointId: checkpoint.id,
         status: 'ready',
         providerId: result.providerId,
         usedFallback: result.usedFallback,
-        observedAt: snapshot.observedAt,
-        condition: snapshot.condition,
-        temperatureCelsius: snapshot.temperatureCelsius,
-        precipitationMm: snapshot.precipitationIntensity,
-        windSpeedMs: snapshot.windSpeedMetersPerSecond,
-        windDirectionDegrees: snapshot.windDirectionDegrees,
-        humidity: snapshot.humidity,
-        visibilityMeters: snapshot.visibilityMeters,
+        observedAt,
+        condition: typeof snapshot['condition'] === 'string' ? (snapshot['condition'] as WeatherCondition) : null,
+        temperatureCelsius: value('temperatureCelsius', 'airTemperature'),
+        precipitationMm: value('precipitationIntensity', 'precipitation'),
+        windSpeedMs: value('windSpeedMetersPerSecond', 'windSpeed'),
+        windDirectionDegrees: value('windDirectionDegrees', 'windDirection'),
+        humidity,
+        visibilityMeters: standIns.includes('visibilityMeters') ? null : value('visibilityMeters', 'visibility'),
         error: null,
       };
     } catch (error) {
       return weatherError(checkpoint.id, describeFailure(error));
     }
   }
+}
+
+/** True when a checkpoint's weather was read: the temperature and the wind it is shown and rated by. */
+export function isCheckpointWeatherRead(record: RouteCheckpointWeather | undefined): boolean {
+  return record?.status === 'ready' && withinRange(record.temperatureCelsius, 'airTemperature') !== null && withinRange(record.windSpeedMs, 'windSpeed') !== null;
 }
 
 export class RouteSegmentRoadStatusSource {
@@ -171,7 +192,10 @@ export function worstRoadRecord(records: readonly RoadStatusRecord[]): RoadStatu
 }
 
 export class RouteRoadConditionEngine {
-  constructor(private readonly source: Pick<RouteSegmentRoadStatusSource, 'getForSegment'>) {}
+  constructor(
+    private readonly source: Pick<RouteSegmentRoadStatusSource, 'getForSegment'>,
+    private readonly now: () => Date = () => new Date(),
+  ) {}
 
   getRoadConditions(route: RouteDefinition, signal?: AbortSignal | null): Promise<RouteRoadCondition[]> {
     return Promise.all(route.segments.map((segment) => this.forSegment(segment, signal)));
@@ -180,7 +204,7 @@ export class RouteRoadConditionEngine {
   private async forSegment(segment: RouteSegment, signal?: AbortSignal | null): Promise<RouteRoadCondition> {
     const sections = sectionsToLookUp(segment);
     const roadNumber = segment.roadNumber.trim();
-    const base = { routeSegmentId: segment.id, roadSections: sections, level: null, conditionText: null, recordedAt: null, sourceSegmentIds: [], error: null };
+    const base = { routeSegmentId: segment.id, roadSections: sections, level: null, conditionText: null, recordedAt: null, sourceSegmentIds: [], readSections: [], error: null };
     if (roadNumber === '' || sections.length === 0) {
       return { ...base, status: 'unavailable', roadNumber: segment.roadNumber, roadSection: segment.roadSection };
     }
@@ -190,6 +214,11 @@ export class RouteRoadConditionEngine {
       );
       const records = answers.flat();
       const worst = worstRoadRecord(records);
+      // A section is read when it answered a row of known condition that is not past a road status's age.
+      const now = this.now();
+      const readSections = sections.filter((_section, index) =>
+        (answers[index] ?? []).some((record) => record.level !== 'unknown' && isCurrentReading(record.recordedAt, now, 'roadStatus')),
+      );
       return {
         ...base,
         status: 'ready',
@@ -199,6 +228,7 @@ export class RouteRoadConditionEngine {
         conditionText: worst?.conditionText ?? null,
         recordedAt: worst?.recordedAt ?? null,
         sourceSegmentIds: records.map((record) => record.segmentId),
+        readSections,
       };
     } catch (error) {
       return { ...base, status: 'error', roadNumber, roadSection: sections.length === 1 ? sections[0]! : null, error: describeFailure(error) };
@@ -213,7 +243,7 @@ const roadWarningRules: Partial<Record<RoadStatusLevel, { code: string; severity
   restricted: { code: 'road-restricted', severity: 'warning', title: 'Takmörkuð færð', detail: 'Takmarkanir gilda um akstur á leiðarkaflanum.' },
 };
 
-const usable = (value: number | null): value is number => value !== null && Number.isFinite(value);
+const usable = isFiniteNumber;
 
 export class RouteWarningEngine {
   getWarnings(weather: readonly RouteCheckpointWeather[], roadConditions: readonly RouteRoadCondition[]): RouteWarning[] {
@@ -274,8 +304,30 @@ export const routeAssessmentTitles: Readonly<Record<RouteAssessmentLevel, string
 
 const roadLevelTexts: Partial<Record<RoadStatusLevel, string>> = { closed: 'Vegur lokaður', impassable: 'Ófært', difficult: 'Erfið færð', restricted: 'Takmörkuð færð' };
 
+export interface RouteCoverage {
+  sections: number;
+  readSections: number;
+  checkpoints: number;
+  readCheckpoints: number;
+}
+
+/** How much of the route was read: its legs' sections, and its checkpoints' weather. */
+export function routeCoverage(route: RouteDefinition, weather: readonly RouteCheckpointWeather[], roadConditions: readonly RouteRoadCondition[]): RouteCoverage {
+  let sections = 0;
+  let readSections = 0;
+  for (const segment of route.segments) {
+    const wanted = sectionsToLookUp(segment);
+    // A leg without a section to look up is a leg nobody can read.
+    sections += Math.max(1, wanted.length);
+    const condition = roadConditions.find((candidate) => candidate.routeSegmentId === segment.id);
+    if (condition?.status === 'ready') readSections += wanted.filter((section) => condition.readSections.includes(section)).length;
+  }
+  const readCheckpoints = route.checkpoints.filter((checkpoint) => isCheckpointWeatherRead(weather.find((record) => record.checkpointId === checkpoint.id))).length;
+  return { sections, readSections, checkpoints: route.checkpoints.length, readCheckpoints };
+}
+
 export class RouteAssessmentEngine {
-  assess(route: RouteDefinition, _weather: readonly RouteCheckpointWeather[], roadConditions: readonly RouteRoadCondition[], warnings: readonly RouteWarning[]): RouteAssessment {
+  assess(route: RouteDefinition, weather: readonly RouteCheckpointWeather[], roadConditions: readonly RouteRoadCondition[], warnings: readonly RouteWarning[]): RouteAssessment {
     const checkpointName = (id: string | null | undefined) => route.checkpoints.find((checkpoint) => checkpoint.id === id)?.name ?? null;
     const destinationOf = (segmentId: string | null) => checkpointName(route.segments.find((segment) => segment.id === segmentId)?.toCheckpointId);
 
@@ -297,12 +349,17 @@ export class RouteAssessmentEngine {
 
     const found = decide('difficult', 'critical', ['closed', 'impassable']) ?? decide('caution', 'warning', ['restricted', 'difficult']);
     if (found) return found;
-    // "Good" needs a known road level on every leg: a leg with no rows, or only rows of
-    // unknown condition, says nothing about the road, so there is then no verdict.
-    const everyLegKnown = route.segments.every((segment) =>
-      roadConditions.some((condition) => condition.routeSegmentId === segment.id && condition.status === 'ready' && condition.level !== null && condition.level !== 'unknown'),
-    );
-    if (!everyLegKnown) return { level: 'unknown', title: 'Mat á leið', summary: 'Mat ekki tiltækt' };
+    // "Good" needs every section of the route read and every checkpoint's weather read,
+    // as the journey's coverage rule: one answering section of a leg says nothing of the
+    // others, and weather that failed everywhere is no clear weather.
+    const coverage = routeCoverage(route, weather, roadConditions);
+    if (coverage.readSections < coverage.sections || coverage.readCheckpoints < coverage.checkpoints) {
+      return {
+        level: 'unknown',
+        title: routeAssessmentTitles.unknown,
+        summary: `Ekki næg gögn: færð lesin á ${coverage.readSections} af ${coverage.sections} vegköflum, veður við ${coverage.readCheckpoints} af ${coverage.checkpoints} stöðum.`,
+      };
+    }
     return { level: 'good', title: routeAssessmentTitles.good, summary: 'Færð greið á leiðinni. Engar alvarlegar viðvaranir.' };
   }
 }

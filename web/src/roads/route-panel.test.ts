@@ -10,7 +10,7 @@ function weather(checkpointId: string, values: Partial<RouteCheckpointWeather> =
 }
 
 function road(routeSegmentId: string, values: Partial<RouteRoadCondition> = {}): RouteRoadCondition {
-  return { routeSegmentId, status: 'ready', roadNumber: '1', roadSection: null, roadSections: [], level: 'open', conditionText: 'Greiðfært', recordedAt: null, sourceSegmentIds: [], error: null, ...values };
+  return { routeSegmentId, status: 'ready', roadNumber: '1', roadSection: null, roadSections: [], level: 'open', conditionText: 'Greiðfært', recordedAt: null, sourceSegmentIds: [], readSections: [], error: null, ...values };
 }
 
 function warning(id: string, severity: RouteWarning['severity'], title: string, at: { checkpointId?: string; routeSegmentId?: string }): RouteWarning {

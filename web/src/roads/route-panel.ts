@@ -4,6 +4,7 @@
 // Condition texts and messages come from outside and are only set as text.
 import '../../styles/route-panel.css';
 import { formatDisplayNumber } from '../foundation/number-format';
+import { isFiniteNumber } from '../foundation/readings';
 import { reykjavikAkureyriRoute, type RouteCheckpoint, type RouteDefinition } from './route-definition';
 import type { RouteAssessment, RouteCheckpointWeather, RouteRoadCondition, RouteWarning } from './route-conditions';
 import type { RoadStatusLevel } from './road-status-record';
@@ -267,8 +268,8 @@ export class RoutePanel {
       span.textContent = name ? `Veður · ${name}: ekki tiltækt` : 'Veður: ekki tiltækt';
       return;
     }
-    const temperature = record.temperatureCelsius !== null && Number.isFinite(record.temperatureCelsius) ? `${formatDisplayNumber(record.temperatureCelsius, 0, 'is')}${unitSpace}°C` : '—';
-    const wind = record.windSpeedMs !== null && Number.isFinite(record.windSpeedMs) ? `${formatDisplayNumber(record.windSpeedMs, 1, 'is')}${unitSpace}m/s` : '—';
+    const temperature = isFiniteNumber(record.temperatureCelsius) ? `${formatDisplayNumber(record.temperatureCelsius, 0, 'is')}${unitSpace}°C` : '—';
+    const wind = isFiniteNumber(record.windSpeedMs) ? `${formatDisplayNumber(record.windSpeedMs, 1, 'is')}${unitSpace}m/s` : '—';
     span.textContent = `Veður · ${name}: ${temperature} · ${wind}`;
   }
 

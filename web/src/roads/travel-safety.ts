@@ -1,6 +1,7 @@
 // A travel rating from one station's measurements. "Good" needs both a wind (or
 // gust) value and a road temperature: humidity or air temperature alone says
 // nothing about the road, so without a finding they rate as "unknown".
+import { isFiniteNumber } from '../foundation/readings';
 import type { RoadWeatherObservation } from './road-weather-station';
 
 export type TravelSafetyLevel = 'good' | 'caution' | 'difficult' | 'unknown';
@@ -13,7 +14,9 @@ export type TravelSafetyReason =
   | 'road-freezing'
   | 'road-near-freezing'
   | 'cold-humid'
-  | 'insufficient-data';
+  | 'insufficient-data'
+  /** The reading is past its age: it rates nothing. */
+  | 'old-reading';
 
 export interface TravelSafetyAssessment {
   level: TravelSafetyLevel;
@@ -22,7 +25,7 @@ export interface TravelSafetyAssessment {
 
 export type TravelSafetyInput = Pick<RoadWeatherObservation, 'windGustMs' | 'windSpeedMs' | 'roadTemperatureC' | 'airTemperatureC' | 'humidityPercent'>;
 
-const usable = (value: number | null | undefined): value is number => typeof value === 'number' && Number.isFinite(value);
+const usable = isFiniteNumber;
 
 const insufficient = (): TravelSafetyAssessment => ({ level: 'unknown', reasons: ['insufficient-data'] });
 

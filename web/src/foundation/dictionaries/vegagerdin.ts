@@ -9,6 +9,7 @@ const is = {
   'vegagerdin.roadStatus.aria': 'Opinber vegstaða frá Vegagerðinni',
   'vegagerdin.roadStatus.unknown': 'Staða óþekkt',
   'vegagerdin.roadStatus.noMatch': 'Engin örugg samsvörun við opinber færðargögn.',
+  'vegagerdin.roadStatus.closed': 'Vegur lokaður',
   'vegagerdin.safety.title': 'Ferðamat',
   'vegagerdin.safety.aria': 'Ferðamat út frá mælingum',
   'vegagerdin.loading.station': 'Sæki Vegagerðarstöð…',
@@ -18,6 +19,7 @@ const is = {
   'vegagerdin.measurement.live': 'Live mæling',
   'vegagerdin.measurement.stationNoCurrent': 'Stöðin fannst, en engin núverandi veðurmæling er tiltæk frá Vegagerðinni.',
   'vegagerdin.measurement.noLive': 'Stöðin fannst en engin live mæling barst.',
+  'vegagerdin.measurement.old': 'gömul mæling',
   'vegagerdin.metric.airTemperature': 'Lofthiti',
   'vegagerdin.metric.roadTemperature': 'Veghiti',
   'vegagerdin.metric.wind': 'Vindur',
@@ -40,6 +42,7 @@ const is = {
   'vegagerdin.reason.roadNearFreezing': 'Veghiti nálægt frostmarki',
   'vegagerdin.reason.coldHumid': 'Kalt og rakt loft',
   'vegagerdin.reason.insufficientData': 'Ekki nægar mælingar til að meta aðstæður',
+  'vegagerdin.reason.oldReading': 'Mælingin er of gömul til að meta aðstæður',
 } as const;
 
 const en = {
@@ -53,6 +56,7 @@ const en = {
   'vegagerdin.roadStatus.aria': 'Official road status from Vegagerðin',
   'vegagerdin.roadStatus.unknown': 'Status unknown',
   'vegagerdin.roadStatus.noMatch': 'No reliable match with official road-condition data.',
+  'vegagerdin.roadStatus.closed': 'Road closed',
   'vegagerdin.safety.title': 'Travel assessment',
   'vegagerdin.safety.aria': 'Travel assessment based on measurements',
   'vegagerdin.loading.station': 'Fetching Vegagerðin station…',
@@ -62,6 +66,7 @@ const en = {
   'vegagerdin.measurement.live': 'Live measurement',
   'vegagerdin.measurement.stationNoCurrent': 'The station was found, but no current weather measurement is available from Vegagerðin.',
   'vegagerdin.measurement.noLive': 'The station was found, but no live measurement was received.',
+  'vegagerdin.measurement.old': 'old measurement',
   'vegagerdin.metric.airTemperature': 'Air temperature',
   'vegagerdin.metric.roadTemperature': 'Road temperature',
   'vegagerdin.metric.wind': 'Wind',
@@ -84,6 +89,7 @@ const en = {
   'vegagerdin.reason.roadNearFreezing': 'Road temperature near freezing',
   'vegagerdin.reason.coldHumid': 'Cold and humid air',
   'vegagerdin.reason.insufficientData': 'Insufficient measurements to assess conditions',
+  'vegagerdin.reason.oldReading': 'The measurement is too old to assess conditions',
 } as const satisfies Record<keyof typeof is, string>;
 
 export const vegagerdin = { is, en };

@@ -1,5 +1,6 @@
 // Live road conditions: the road-status layer asked for exactly the sections a
 // route was matched to, through the shared attribution cache.
+import { isCurrentReading } from '../../foundation/readings';
 import { VegagerdinRoadStatusProvider } from '../../roads/road-status-provider';
 import type { RoadStatusRecord } from '../../roads/road-status-record';
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver } from '../../route-matching/attribution-resolver';
@@ -28,7 +29,7 @@ export function matchedRoadSections(attributions: readonly RoadSectionAttributio
   const sections: RoadSectionKey[] = [];
   for (const attribution of attributions) {
     if (attribution.classification !== 'matched' || !attribution.roadNumber || !attribution.roadSection) continue;
-    const key = `${attribution.roadNumber}:${attribution.roadSection}`;
+    const key = sectionKey(attribution.roadNumber, attribution.roadSection);
     if (seen.has(key)) continue;
     seen.add(key);
     sections.push({ roadNumber: attribution.roadNumber, roadSection: attribution.roadSection });
@@ -87,10 +88,16 @@ export class AttributedRoadStatusSource implements RoadConditionRecordSource {
   }
 }
 
-/** The sections that answered at least one record of their own. */
-function sectionsWithRecord(records: readonly RoadConditionRecord[]): Set<string> {
+/**
+ * The sections that answered at least one current record of their own. A row older
+ * than a road status's age (or without a time) is no road status now: its stretch
+ * counts as missing.
+ */
+export function sectionsWithCurrentRecord(records: readonly RoadConditionRecord[], now: Date): Set<string> {
   const keys = new Set<string>();
-  for (const record of records) if (record.roadNumber && record.roadSection) keys.add(sectionKey(record.roadNumber, record.roadSection));
+  for (const record of records) {
+    if (record.roadNumber && record.roadSection && isCurrentReading(record.recordedAt, now, 'roadStatus')) keys.add(sectionKey(record.roadNumber, record.roadSection));
+  }
   return keys;
 }
 
@@ -98,6 +105,7 @@ export class LiveRoadConditionProvider implements RoadConditionProvider, Critica
   constructor(
     readonly attributionResolver: RoadSectionAttributionResolver = new CachedRoadSectionAttributionResolver(),
     readonly statusProvider: RoadStatusLookup = new VegagerdinRoadStatusProvider(),
+    private readonly now: () => Date = () => new Date(),
   ) {}
 
   /**
@@ -110,8 +118,9 @@ export class LiveRoadConditionProvider implements RoadConditionProvider, Critica
     if (result.status === 'failed') throw new Error(ATTRIBUTION_FAILED_MESSAGE);
     signal?.throwIfAborted();
     const records = await new AttributedRoadStatusSource(result.attributions, this.statusProvider).readSections(signal);
-    const coverage = roadCoverage(result.attributions, sectionsWithRecord(records), route.totalDistanceMeters);
-    const provider = new CorrelatingRoadConditionProvider({ getRoadConditionRecords: () => Promise.resolve(records) }, { attributions: result.attributions });
+    const now = this.now();
+    const coverage = roadCoverage(result.attributions, sectionsWithCurrentRecord(records, now), route.totalDistanceMeters);
+    const provider = new CorrelatingRoadConditionProvider({ getRoadConditionRecords: () => Promise.resolve(records) }, { attributions: result.attributions, now: () => now });
     return { provider, coverage };
   }
 

@@ -28,6 +28,10 @@ const route: JourneyRoute = {
   estimatedDurationSeconds: 3000,
 };
 
+// Every reading below is stamped at `readAt`; the providers' clock reads 20 minutes later.
+const readAt = new Date('2026-02-15T12:00:00Z');
+const clock = (): Date => new Date('2026-02-15T12:20:00Z');
+
 const matched = (roadNumber: string, roadSection: string, start: number, end: number): RoadSectionAttribution => ({
   routeStartMeters: start,
   routeEndMeters: end,
@@ -44,8 +48,8 @@ const statusRecord = (roadNumber: string, roadSection: string, surfaceCode = 'GR
   roadSection,
   shortName: roadSection,
   fullName: `${roadNumber} ${roadSection}`,
-  recordedAt: new Date(),
-  exportedAt: new Date(),
+  recordedAt: readAt,
+  exportedAt: readAt,
   surfaceCode,
   conditionText: surfaceCode,
   conditionTextEn: null,
@@ -102,10 +106,28 @@ describe('live road conditions', () => {
     await expect(new AttributedRoadStatusSource(attributions, statusLookup(() => [])).getRoadConditionRecords(route)).rejects.toThrow(message);
   });
 
+  it('reads the layer\'s sections in capitals and with blanks as the matched ones', async () => {
+    const lookup = statusLookup((road, section) => [statusRecord(` ${road} `, `${section.toUpperCase()} `, 'LOKAD')]);
+    const provider = new LiveRoadConditionProvider(fixedResolver({ status: 'complete', attributions: [matched('1', 'f2', 0, 1500), matched('1', 'f3', 1500, 3000)] }), lookup, clock);
+    const { records, coverage } = await provider.getCriticalEvents(route);
+    expect(coverage).toMatchObject({ complete: true, missingMeters: 0 });
+    expect(records.map((event) => [event.confidence, event.routeStartMeters, event.routeEndMeters])).toEqual([
+      ['confirmed', 0, 1500],
+      ['confirmed', 1500, 3000],
+    ]);
+  });
+
+  it('marks rows past their age stale, so they feed no verdict', async () => {
+    const lookup = statusLookup((road, section) => [{ ...statusRecord(road, section), recordedAt: new Date('2026-02-11T12:00:00Z') }]);
+    const provider = new LiveRoadConditionProvider(fixedResolver({ status: 'complete', attributions: [matched('1', 'f2', 0, 3000)] }), lookup, clock);
+    const { records } = await provider.getRoadConditions(route);
+    expect(records.map((record) => [record.level, record.freshness])).toEqual([['clear', 'stale']]);
+  });
+
   it('each road call looks up again: twice per matched section', async () => {
     const lookup = statusLookup((road, section) => [statusRecord(road, section, 'LOKAD')]);
     const resolver = new CachedRoadSectionAttributionResolver(fixedResolver({ status: 'complete', attributions: [matched('1', 'f2', 0, 1500), matched('1', 'f3', 1500, 3000)] }));
-    const provider = new LiveRoadConditionProvider(resolver, lookup);
+    const provider = new LiveRoadConditionProvider(resolver, lookup, clock);
     const { records: conditions, coverage } = await provider.getRoadConditions(route);
     const { records: events } = await provider.getCriticalEvents(route);
     expect(lookup.asked).toEqual(['1/f2', '1/f3', '1/f2', '1/f3']);
@@ -126,7 +148,7 @@ describe('live road conditions', () => {
       'Vegagerdin road status request failed with HTTP 503.',
     ],
   ])('%s rejects both road calls with its message', async (_name, result, answer, message) => {
-    const provider = new LiveRoadConditionProvider(fixedResolver(result), statusLookup(answer));
+    const provider = new LiveRoadConditionProvider(fixedResolver(result), statusLookup(answer), clock);
     await expect(provider.getRoadConditions(route)).rejects.toThrow(message);
     await expect(provider.getCriticalEvents(route)).rejects.toThrow(message);
   });
@@ -159,10 +181,24 @@ describe('live road conditions', () => {
         [29_000, 30_000, 'unmatched'],
       ],
     ],
+    [
+      'a section whose rows are four days old',
+      [matched('1', 'f2', 0, 10_000), matched('1', 'f3', 10_000, 30_000)],
+      (road, section) => [section === 'f3' ? { ...statusRecord(road, section), recordedAt: new Date('2026-02-11T12:00:00Z') } : statusRecord(road, section)],
+      false,
+      [[10_000, 30_000, 'no-record']],
+    ],
+    [
+      'a section whose row carries no time',
+      [matched('1', 'f2', 0, 30_000)],
+      (road, section) => [{ ...statusRecord(road, section), recordedAt: null }],
+      false,
+      [[0, 30_000, 'no-record']],
+    ],
     ['no section matched at all', [unmatched(0, 30_000)], () => [], false, [[0, 30_000, 'unmatched']]],
     ['matched sections that answer nothing', [matched('1', 'f2', 0, 30_000)], () => [], false, [[0, 30_000, 'no-record']]],
   ])('road coverage: %s', async (_name, attributions, answer, complete, gaps) => {
-    const provider = new LiveRoadConditionProvider(fixedResolver({ status: 'complete', attributions }), statusLookup(answer));
+    const provider = new LiveRoadConditionProvider(fixedResolver({ status: 'complete', attributions }), statusLookup(answer), clock);
     for (const { coverage } of [await provider.getRoadConditions(long), await provider.getCriticalEvents(long)]) {
       expect(coverage.complete).toBe(complete);
       expect(coverage.gaps.map((gap) => [gap.routeStartMeters, gap.routeEndMeters, gap.cause])).toEqual(gaps);
@@ -183,7 +219,7 @@ function weatherResult(providerId: string, query: WeatherQuery, condition = 'sno
     weather: {} as CurrentWeatherResult['weather'],
     snapshot: {
       providerId,
-      observedAt: new Date('2026-02-15T12:00:00Z'),
+      observedAt: readAt,
       location: { id: 'station', name: 'Station', latitude: (query.latitude ?? 0) + 0.01, longitude: query.longitude ?? 0 },
       condition,
       temperatureCelsius: -2,
@@ -208,7 +244,7 @@ describe('live checkpoint weather', () => {
         return Promise.resolve(weatherResult('imo-auto', query));
       },
     };
-    const records = await new LiveWeatherRecordSource(engine).getWeatherRecords(route, checkpoints);
+    const records = await new LiveWeatherRecordSource(engine, clock).getWeatherRecords(route, checkpoints);
     expect(queries.map((query) => [query.locationId, query.name])).toEqual(checkpoints.map((checkpoint) => [checkpoint.id, checkpoint.name]));
     expect(records.map((record) => record.checkpointId)).toEqual(['origin', 'destination']);
     expect(records[0]).toMatchObject({ source: 'imo-auto', weatherDescription: 'Snjókoma', windSpeedMs: 12, precipitationMm: 0.4, timeBasis: 'observed', windGustMs: null, sourceId: null });
@@ -222,14 +258,43 @@ describe('live checkpoint weather', () => {
   ])('%s', (_name, estimated, visibility) => {
     const result = weatherResult('imo-auto', { latitude: 64, longitude: -21 });
     const snapshot = estimated === undefined ? result.snapshot : { ...result.snapshot, estimated };
-    expect(toWeatherRecord({ ...result, snapshot }, checkpoints[0]!).visibilityMeters).toBe(visibility);
+    expect(toWeatherRecord({ ...result, snapshot }, checkpoints[0]!)?.visibilityMeters).toBe(visibility);
+  });
+
+  // One checkpoint's answer broken the way real answers break; the other two are sound.
+  type SnapshotChange = (snapshot: CurrentWeatherResult['snapshot']) => unknown;
+  it.each<[string, SnapshotChange, 'kept' | 'dropped', boolean]>([
+    ['a sound answer', (snapshot) => snapshot, 'kept', true],
+    ['an empty temperature (null)', (snapshot) => ({ ...snapshot, temperatureCelsius: null }), 'kept', false],
+    ['a temperature left out', (snapshot) => ({ ...snapshot, temperatureCelsius: undefined }), 'kept', false],
+    ['a wind that is not a number', (snapshot) => ({ ...snapshot, windSpeedMetersPerSecond: Number.NaN }), 'kept', false],
+    ['an impossible wind of −3 m/s', (snapshot) => ({ ...snapshot, windSpeedMetersPerSecond: -3 }), 'kept', false],
+    ['an air temperature of 99 °C', (snapshot) => ({ ...snapshot, temperatureCelsius: 99 }), 'kept', false],
+    ['no point at all', () => undefined, 'dropped', false],
+    ['a point without a time', (snapshot) => ({ ...snapshot, observedAt: undefined }), 'dropped', false],
+    ['a station forecast point weeks old', (snapshot) => ({ ...snapshot, observedAt: new Date('2026-01-20T12:00:00Z') }), 'dropped', false],
+    ['a forecast point an hour ahead', (snapshot) => ({ ...snapshot, observedAt: new Date('2026-02-15T13:20:00Z') }), 'kept', true],
+  ])('a checkpoint answer with %s: weather %s, route covered %s', async (_name, change, kept, complete) => {
+    const engine = {
+      fetchCurrentWeather: (query: WeatherQuery) => {
+        const result = weatherResult('imo-auto', query);
+        return Promise.resolve(query.locationId === 'live-road-landmark-hellisheidi' ? ({ ...result, snapshot: change(result.snapshot) } as CurrentWeatherResult) : result);
+      },
+    };
+    const placed = checkpoints.map((checkpoint, index) => ({ ...checkpoint, routePositionMeters: index * 1000 }));
+    const { records, coverage } = await new LiveCheckpointWeatherProvider(new LiveWeatherRecordSource(engine, clock)).getWeather(route, placed);
+    expect(records.some((record) => record.checkpointId === 'live-road-landmark-hellisheidi')).toBe(kept === 'kept');
+    expect(coverage).toMatchObject({ complete, missingCheckpointIds: complete ? [] : ['live-road-landmark-hellisheidi'] });
+    for (const record of records) {
+      for (const value of [record.temperatureCelsius, record.windSpeedMs]) expect(value === null || Number.isFinite(value)).toBe(true);
+    }
   });
 
   it.each([
     ['every provider failing', () => Promise.reject(new Error('All weather providers failed.'))],
     ['only the fixed snapshot answering', (query: WeatherQuery) => Promise.resolve(weatherResult('mock', query))],
   ])('%s rejects: no invented weather', async (_name, fetchCurrentWeather) => {
-    await expect(new LiveWeatherRecordSource({ fetchCurrentWeather }).getWeatherRecords(route, checkpoints)).rejects.toThrow(NO_CHECKPOINT_WEATHER_MESSAGE);
+    await expect(new LiveWeatherRecordSource({ fetchCurrentWeather }, clock).getWeatherRecords(route, checkpoints)).rejects.toThrow(NO_CHECKPOINT_WEATHER_MESSAGE);
   });
 
   it('weather at one checkpoint of three does not cover the route: the others are named as missing', async () => {
@@ -238,7 +303,7 @@ describe('live checkpoint weather', () => {
         query.locationId === 'destination' ? Promise.resolve(weatherResult('imo-auto', query)) : Promise.reject(new Error('All weather providers failed.')),
     };
     const placed = checkpoints.map((checkpoint, index) => ({ ...checkpoint, routePositionMeters: index * 1000 }));
-    const { records, coverage } = await new LiveCheckpointWeatherProvider(new LiveWeatherRecordSource(engine)).getWeather(route, placed);
+    const { records, coverage } = await new LiveCheckpointWeatherProvider(new LiveWeatherRecordSource(engine, clock)).getWeather(route, placed);
     expect(records.map((record) => record.checkpointId)).toEqual(['destination']);
     expect(coverage).toMatchObject({ complete: false, missingCheckpointIds: ['origin', 'live-road-landmark-hellisheidi'] });
   });
@@ -248,7 +313,7 @@ describe('live checkpoint weather', () => {
       fetchCurrentWeather: (query: WeatherQuery) =>
         Promise.resolve(query.locationId === 'origin' ? weatherResult('mock', query) : weatherResult('open-meteo', query, 'hail')),
     };
-    const records = await new LiveWeatherRecordSource(engine).getWeatherRecords(route, checkpoints);
+    const records = await new LiveWeatherRecordSource(engine, clock).getWeatherRecords(route, checkpoints);
     expect(records.map((record) => [record.checkpointId, record.source, record.weatherDescription])).toEqual([
       ['live-road-landmark-hellisheidi', 'open-meteo', null],
       ['destination', 'open-meteo', null],

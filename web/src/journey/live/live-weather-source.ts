@@ -1,4 +1,5 @@
 // Live checkpoint weather: the current-weather engine asked at every checkpoint.
+import { isNearNow, isRecord, readTime, withinRange } from '../../foundation/readings';
 import type { CurrentWeatherResult, WeatherQuery } from '../../weather/weather-types';
 import { CorrelatingWeatherProvider } from '../condition-correlation';
 import type { JourneyWeather, WeatherRecord, WeatherRecordSource } from '../condition-types';
@@ -29,31 +30,52 @@ export function conditionWord(condition: string): string | null {
   return Object.prototype.hasOwnProperty.call(CONDITION_WORDS, condition) ? (CONDITION_WORDS[condition] ?? null) : null;
 }
 
-export function toWeatherRecord(result: CurrentWeatherResult, checkpoint: JourneyCheckpoint): WeatherRecord {
-  const { snapshot } = result;
+/** True when weather stamped `at` is today's weather: a station forecast point's age either side of now. */
+export function isCurrentCheckpointWeather(at: Date | null, now: Date): boolean {
+  return isNearNow(at, now, 'stationForecastPoint');
+}
+
+/** True when the record holds the two readings a checkpoint's weather is rated by. */
+export function hasCheckpointReading(record: Pick<WeatherRecord, 'temperatureCelsius' | 'windSpeedMs'>): boolean {
+  return withinRange(record.temperatureCelsius, 'airTemperature') !== null && withinRange(record.windSpeedMs, 'windSpeed') !== null;
+}
+
+/** The checkpoint's record, or null when the answer carries no place or no time. */
+export function toWeatherRecord(result: CurrentWeatherResult, checkpoint: JourneyCheckpoint): WeatherRecord | null {
+  const snapshot: unknown = result?.snapshot;
+  if (!isRecord(snapshot)) return null;
+  const observedAt = readTime(snapshot['observedAt']);
+  const location = isRecord(snapshot['location']) ? snapshot['location'] : {};
+  const latitude = withinRange(location['latitude'] as number | null, 'latitude');
+  const longitude = withinRange(location['longitude'] as number | null, 'longitude');
+  if (observedAt === null) return null;
   // A stand-in (a station that reports no visibility gets 20 km) is not a reading.
-  const standIns = new Set(snapshot.estimated ?? []);
+  const standIns = new Set(Array.isArray(snapshot['estimated']) ? (snapshot['estimated'] as unknown[]) : []);
+  const value = (key: string, kind: Parameters<typeof withinRange>[1]): number | null => withinRange(snapshot[key] as number | null, kind);
   return {
     sourceId: null,
     checkpointId: checkpoint.id,
     requestedLocation: { latitude: checkpoint.latitude, longitude: checkpoint.longitude },
-    reportedLocation: { latitude: snapshot.location.latitude, longitude: snapshot.location.longitude },
-    temperatureCelsius: snapshot.temperatureCelsius,
-    windSpeedMs: snapshot.windSpeedMetersPerSecond,
-    windDirectionDegrees: snapshot.windDirectionDegrees,
+    reportedLocation: latitude !== null && longitude !== null ? { latitude, longitude } : null,
+    temperatureCelsius: value('temperatureCelsius', 'airTemperature'),
+    windSpeedMs: value('windSpeedMetersPerSecond', 'windSpeed'),
+    windDirectionDegrees: value('windDirectionDegrees', 'windDirection'),
     windGustMs: null,
-    precipitationMm: snapshot.precipitationIntensity,
-    visibilityMeters: standIns.has('visibilityMeters') ? null : snapshot.visibilityMeters,
-    weatherDescription: conditionWord(snapshot.condition),
+    precipitationMm: value('precipitationIntensity', 'precipitation'),
+    visibilityMeters: standIns.has('visibilityMeters') ? null : value('visibilityMeters', 'visibility'),
+    weatherDescription: typeof snapshot['condition'] === 'string' ? conditionWord(snapshot['condition']) : null,
     timeBasis: 'observed',
-    validAt: snapshot.observedAt,
-    observedOrFetchedAt: snapshot.observedAt,
+    validAt: observedAt,
+    observedOrFetchedAt: observedAt,
     source: result.providerId,
   };
 }
 
 export class LiveWeatherRecordSource implements WeatherRecordSource {
-  constructor(private readonly providerEngine: CurrentWeatherEngine) {}
+  constructor(
+    private readonly providerEngine: CurrentWeatherEngine,
+    private readonly now: () => Date = () => new Date(),
+  ) {}
 
   async getWeatherRecords(_route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<WeatherRecord[]> {
     const answers = await Promise.all(
@@ -63,7 +85,9 @@ export class LiveWeatherRecordSource implements WeatherRecordSource {
           if (signal) query.signal = signal;
           const result = await this.providerEngine.fetchCurrentWeather(query);
           // The fixed snapshot is invented weather: rated as observed it would mislead.
-          return result.providerId === FIXED_SNAPSHOT_PROVIDER_ID ? null : toWeatherRecord(result, checkpoint);
+          if (result.providerId === FIXED_SNAPSHOT_PROVIDER_ID) return null;
+          const record = toWeatherRecord(result, checkpoint);
+          return record !== null && isCurrentCheckpointWeather(record.validAt, this.now()) ? record : null;
         } catch {
           return null;
         }
@@ -75,7 +99,10 @@ export class LiveWeatherRecordSource implements WeatherRecordSource {
   }
 }
 
-/** Checkpoint weather with the checkpoints it reached: one without a reading makes the kind partial. */
+/**
+ * Checkpoint weather with the checkpoints it reached: one without a temperature and
+ * a wind read makes the kind partial.
+ */
 export class LiveCheckpointWeatherProvider implements JourneyWeatherProvider {
   private readonly correlating: CorrelatingWeatherProvider;
 
@@ -85,6 +112,7 @@ export class LiveCheckpointWeatherProvider implements JourneyWeatherProvider {
 
   async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<CoveredRecords<JourneyWeather>> {
     const records = await this.correlating.getWeather(route, checkpoints, signal);
-    return { records, coverage: checkpointCoverage(checkpoints, new Set(records.map((record) => record.checkpointId)), route.totalDistanceMeters) };
+    const read = new Set(records.filter(hasCheckpointReading).map((record) => record.checkpointId));
+    return { records, coverage: checkpointCoverage(checkpoints, read, route.totalDistanceMeters) };
   }
 }

@@ -1,7 +1,9 @@
 // Live routing: the place sequence sent to the routing service, its answer read
 // into a routed line. Every failure comes back as a result, never a rejection.
 import { serviceAddresses } from '../../foundation/build-settings';
+import { isRecord, readNumber } from '../../foundation/readings';
 import { fetchWithTimeout } from '../../foundation/request-timeout';
+import { isAbortError } from '../../foundation/request-tracker';
 import { isNativeShell } from '../../foundation/shell-bridge';
 import type { GeoPoint, JourneyPlace } from '../journey-types';
 import type { RoutingFailure, RoutingProvider, RoutingResult } from '../journey-start';
@@ -22,14 +24,6 @@ const GEOMETRY_FAILURE = 'Live Valhalla route response contained no usable geome
 
 function failure(reason: RoutingFailure['reason'], message: string): RoutingResult {
   return { status: 'failure', failure: { reason, message } };
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function isAbortError(error: unknown): boolean {
-  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
 }
 
 export function valhallaRequestBody(origin: JourneyPlace, destination: JourneyPlace, via: readonly JourneyPlace[] = []): string {
@@ -68,9 +62,13 @@ export function readValhallaRoute(payload: unknown): RoutingResult {
     return failure('route-not-found', typeof error === 'string' && error !== '' ? error : 'Live Valhalla reported no route.');
   }
   const trip = payload['trip'];
-  const summary = trip['summary'];
+  const summary = isRecord(trip['summary']) ? trip['summary'] : {};
   const legs = trip['legs'];
-  if (!isRecord(summary) || typeof summary['length'] !== 'number' || typeof summary['time'] !== 'number' || !Array.isArray(legs) || legs.length === 0) {
+  // Numbers only, as the service writes them: a length in text is no length. A
+  // negative one is judged with the route, as an invalid route.
+  const length = typeof summary['length'] === 'number' ? readNumber(summary['length']) : null;
+  const time = typeof summary['time'] === 'number' ? readNumber(summary['time']) : null;
+  if (length === null || time === null || !Array.isArray(legs) || legs.length === 0) {
     return failure('route-not-found', 'Live Valhalla route response contained no usable distance/duration/legs.');
   }
   const points: GeoPoint[] = [];
@@ -81,8 +79,8 @@ export function readValhallaRoute(payload: unknown): RoutingResult {
   }
   if (points.length < 2) return failure('route-not-found', GEOMETRY_FAILURE);
   // Kilometres to metres without the binary rounding of 386.2 × 1000.
-  const totalDistanceMeters = Number((summary['length'] * 1000).toFixed(6));
-  return { status: 'success', result: { points, totalDistanceMeters, estimatedDurationSeconds: summary['time'] } };
+  const totalDistanceMeters = Number((length * 1000).toFixed(6));
+  return { status: 'success', result: { points, totalDistanceMeters, estimatedDurationSeconds: time } };
 }
 
 export class ValhallaRoutingProvider implements RoutingProvider {
