@@ -139,7 +139,7 @@ describe('hazard cards reading answers with one field changed', () => {
     await app.page.click('.language-selector__button[data-language="en"]');
     const english = await readCards(app.page);
     expect([english.airQuality.updated, english.earth.level]).toEqual(['Old reading from 2 Oct 2026 07:00', 'Unknown status']);
-    expect(english.aurora.note).toMatch(/^Old reading from \d{1,2} [A-Z][a-z]{2} \d\d:\d\d$/);
+    expect(english.aurora.note).toMatch(/^Old reading from \d{1,2} [A-Z][a-z]{2} \d{4} \d\d:\d\d$/);
     expect(uncaught(app)).toEqual([]);
   }, 120_000);
 

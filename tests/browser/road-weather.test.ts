@@ -232,8 +232,9 @@ describe('road weather card', () => {
       const shoot = await openIn('old-reading');
       await waitForCard(app!.page, 'partial', '[data-measurement-age="old"]');
       const pad = (value: number) => String(value).padStart(2, '0');
+      const icelandicMonths = ['jan.', 'feb.', 'mar.', 'apr.', 'maí', 'jún.', 'júl.', 'ágú.', 'sep.', 'okt.', 'nóv.', 'des.'];
       expect(await cardTexts(app!.page)).toMatchObject({
-        updated: `Uppfært ${at.getUTCDate()}.${at.getUTCMonth() + 1}.${at.getUTCFullYear()} ${pad(at.getUTCHours())}:${pad(at.getUTCMinutes())} · gömul mæling`,
+        updated: `Uppfært ${at.getUTCDate()}. ${icelandicMonths[at.getUTCMonth()]} ${at.getUTCFullYear()} ${pad(at.getUTCHours())}:${pad(at.getUTCMinutes())} · gömul mæling`,
         safety: 'Ófullnægjandi gögn',
         tiles: ['4,1 °C', '2,8 °C', '6,2 m/s', '9,8 m/s', '—'],
       });
