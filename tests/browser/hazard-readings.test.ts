@@ -122,7 +122,7 @@ describe('hazard cards reading answers with one field changed', () => {
     // The newest readable K row weeks old: shown with its time, no score.
     expect(cards.aurora).toMatchObject({ value: '—', outlook: 'Óþekkt staða' });
     expect(cards.aurora.kp).toMatch(/^\d,\d$/);
-    expect(cards.aurora.note).toMatch(/^Gömul mæling frá \d{1,2}\. \S+ \d\d:\d\d$/);
+    expect(cards.aurora.note).toMatch(/^Gömul mæling frá \d{1,2}\. \S+ \d{4} \d\d:\d\d$/);
     // One event counted once; one that could not be read keeps the day from being called quiet.
     expect(cards.earth).toEqual({ count: '1', largest: 'M1,2', level: 'Óþekkt staða', region: 'Stærsti skjálftinn var við Kleifarvatn · Ólæsilegir skjálftar: 1' });
     // The ORANGE system named only in Icelandic sets the card's level.

@@ -254,6 +254,9 @@ describe.each(['UTC', 'America/New_York'])('live journeys over readings that are
     await scriptNorthRoad(fixture, 8);
     const weeksAgo = new Date(Date.now() - 21 * 86_400_000);
     await fixture.script({ path: '/', params: { type: 'forec' }, status: 200, headers: { 'content-type': 'application/xml; charset=utf-8' }, body: imoForecastXml('1475', weeksAgo) });
+    // The model forecast down too: the old station forecast is all the answers hold, and
+    // it must not stand in for today's weather.
+    await fixture.script({ path: '/v1/forecast', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
     await submit(page);
     expect(await level(page)).not.toBe('green');
     expect(await reasons(page)).toContainEqual(expect.stringMatching(/^Ekki næg gögn um veður/));
