@@ -10,7 +10,8 @@
 import type { GeoPoint } from '../foundation/geo';
 import type { CoverageEvidence, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, WindowMeasurement } from './measurement-types';
 import { computeContinuity, percentilesUnsorted, summarizeDistances } from './measurement-statistics';
-import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
+import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
+import { cumulativeDistancesMeters } from '../foundation/geo';
 import { FloatArena } from './float-arena';
 import type { LonLatPoint } from './road-network-source';
 import { sortSmall } from './small-sort';
@@ -21,6 +22,36 @@ import { sortSmall } from './small-sort';
  */
 export const POSITION_JUMP_INTERVALS = 8;
 
+
+/**
+ * A candidate sample is beside the route when the step from it to its nearest route point
+ * runs across the candidate, not along it: its part along the candidate's own direction is
+ * at most this many sample intervals. Past the route's end, or on past a turn-off, that step
+ * runs along the candidate; beside a bowed line it stays across however far the bow.
+ */
+export const BESIDE_ALONG_INTERVALS = 1;
+
+/** The part along the candidate's direction at sample `index` of the step from (x, y) to the route point at `position`. */
+function alongOffset(route: RouteInPlane['route'], segment: number, position: number, samples: ReturnType<typeof resamplePolyline>, index: number, x: number, y: number): number {
+  const last = route.xs.length - 1;
+  const a = Math.max(0, Math.min(segment, last));
+  const b = Math.min(a + 1, last);
+  const startAlong = route.along[a] as number;
+  const span = (route.along[b] as number) - startAlong;
+  const f = span > 0 ? (position - startAlong) / span : 0;
+  const px = (route.xs[a] as number) + ((route.xs[b] as number) - (route.xs[a] as number)) * f;
+  const py = (route.ys[a] as number) + ((route.ys[b] as number) - (route.ys[a] as number)) * f;
+  const before = Math.max(0, index - 1);
+  const after = Math.min(samples.xs.length - 1, index + 1);
+  const tx = (samples.xs[after] as number) - (samples.xs[before] as number);
+  const ty = (samples.ys[after] as number) - (samples.ys[before] as number);
+  const length = Math.hypot(tx, ty);
+  if (!(length > 0)) return 0;
+  return Math.abs(((px - x) * tx + (py - y) * ty) / length);
+}
+
+/** A route sample whose nearest candidate point lies this close to a component's end has passed that end. */
+const ON_LINE_EPSILON_METERS = 1e-6;
 
 /** Route samples between two stretches within this many coverage distances of the candidate join them. */
 export const GAP_CLOSE_COVERAGE_DISTANCES = 3;
@@ -147,30 +178,46 @@ export function measureWindow(
   const work = scratchFor(Math.max(routeCount, candidateCount));
 
   // Candidate samples against the route slice itself, cut into runs where the nearest
-  // route position jumps.
+  // route position jumps. A sample the route does not pass beside (past the route's end,
+  // or on past a turn-off) belongs to no run.
   const candidateDistances = work.candidate;
   const runs: Run[] = [];
   const jump = POSITION_JUMP_INTERVALS * interval;
-  let offset = 0;
-  candidateSamples.forEach((samples, component) => {
-    let run: Run | null = null;
-    let previous = 0;
-    for (let index = 0; index < samples.xs.length; index += 1) {
-      toRoute.query(samples.xs[index] as number, samples.ys[index] as number);
-      candidateDistances[offset + index] = toRoute.distance;
-      const position = toRoute.position;
-      if (!run || Math.abs(position - previous) > jump) {
-        run = { component, from: index, to: index + 1, low: position, high: position, stretch: -1 };
-        runs.push(run);
-      } else {
-        run.to = index + 1;
-        if (position < run.low) run.low = position;
-        if (position > run.high) run.high = position;
+  const beside = interval * BESIDE_ALONG_INTERVALS;
+  const route = shared.route;
+  const cutRuns = (onlyBeside: boolean): void => {
+    let offset = 0;
+    candidateSamples.forEach((samples, component) => {
+      let run: Run | null = null;
+      let previous = 0;
+      const count = samples.xs.length;
+      for (let index = 0; index < count; index += 1) {
+        const x = samples.xs[index] as number;
+        const y = samples.ys[index] as number;
+        toRoute.query(x, y);
+        const distance = toRoute.distance;
+        candidateDistances[offset + index] = distance;
+        const position = toRoute.position;
+        if (onlyBeside && distance > beside && alongOffset(route, toRoute.segment, position, samples, index, x, y) > beside) {
+          run = null;
+          continue;
+        }
+        if (!run || Math.abs(position - previous) > jump) {
+          run = { component, from: index, to: index + 1, low: position, high: position, stretch: -1 };
+          runs.push(run);
+        } else {
+          run.to = index + 1;
+          if (position < run.low) run.low = position;
+          if (position > run.high) run.high = position;
+        }
+        previous = position;
       }
-      previous = position;
-    }
-    offset += samples.xs.length;
-  });
+      offset += count;
+    });
+  };
+  cutRuns(true);
+  // A candidate the route never passes beside keeps all its samples, so it is still measured (and scores low).
+  if (runs.length === 0) cutRuns(false);
 
   // Runs whose extents (one interval wider on each side) overlap explain one stretch.
   const order = sortSmall(
@@ -259,10 +306,14 @@ export function measureWindow(
     return list;
   });
 
+  const componentLengths = lines.map((line) => line.along[line.along.length - 1] ?? 0);
+  prepared.routeMeters ??= cumulativeDistancesMeters(prepared.slice);
+  const routeMeters = prepared.routeMeters;
+  const toRouteMeters = (planar: number): number => routeMetersOfPlanar(shared.route, routeMeters, planar);
   const measurements: WindowMeasurement[] = [];
   stretches.forEach((stretch, stretchIndex) => {
     measurements.push(
-      measureStretch(sourceId, stretch, stretchIndex, runs, candidateSamples, candidateLength, routeSamples, stepBearings, bearings, work, window, config),
+      measureStretch(sourceId, stretch, stretchIndex, runs, candidateSamples, candidateLength, componentLengths, routeSamples, stepBearings, bearings, work, window, config, toRouteMeters),
     );
   });
   return measurements;
@@ -275,12 +326,14 @@ function measureStretch(
   runs: readonly Run[],
   candidateSamples: ReturnType<typeof resamplePolyline>[],
   candidateLength: number,
+  componentLengths: readonly number[],
   routeSamples: ReturnType<typeof resamplePolyline>,
   stepBearings: Float64Array,
   bearings: readonly Float64Array[],
   work: Scratch,
   window: MeasurementWindow,
   config: MeasurementConfig,
+  toRouteMeters: (planar: number) => number,
 ): WindowMeasurement {
   const along = routeSamples.along;
   const routeCount = along.length;
@@ -304,8 +357,15 @@ function measureStretch(
     offsets.push(offset);
     offset += samples.xs.length;
   }
+  // Where the stretch lies on the route: its runs' nearest positions, and the route samples
+  // on the candidate's own line (a return pass meets nearest points on one pass only); not
+  // the margin, and not route samples past the candidate's end, whose nearest point is that end.
+  let placeLow = Number.POSITIVE_INFINITY;
+  let placeHigh = Number.NEGATIVE_INFINITY;
   for (const run of runs) {
     if (run.stretch !== stretchIndex) continue;
+    if (run.low < placeLow) placeLow = run.low;
+    if (run.high > placeHigh) placeHigh = run.high;
     const samples = candidateSamples[run.component] as ReturnType<typeof resamplePolyline>;
     const base = offsets[run.component] as number;
     for (let index = run.from; index < run.to; index += 1) {
@@ -338,6 +398,13 @@ function measureStretch(
     if (at >= stretch.low && at <= stretch.high) {
       inside[insideCount] = distance;
       insideCount += 1;
+      if (distance <= config.coverageDistanceMeters && (at < placeLow || at > placeHigh)) {
+        const position = work.positions[index] as number;
+        if (position > ON_LINE_EPSILON_METERS && position < (componentLengths[work.components[index] as number] ?? 0) - ON_LINE_EPSILON_METERS) {
+          if (at < placeLow) placeLow = at;
+          if (at > placeHigh) placeHigh = at;
+        }
+      }
     }
     if (index + 1 < to) {
       const length = (along[index + 1] as number) - at;
@@ -397,8 +464,13 @@ function measureStretch(
       : { sampleCount: deltaCount, meanDegrees: deltaSum / deltaCount, p95Degrees: percentilesUnsorted(deltas.subarray(0, deltaCount), [95])[0] as number };
 
   // The stretch in route metres, inside the window.
-  let start = Math.max(window.startMeters, window.startMeters + stretch.low);
-  let end = Math.min(window.endMeters, window.startMeters + stretch.high);
+  let start = Math.max(window.startMeters, window.startMeters + toRouteMeters(placeLow));
+  let end = Math.min(window.endMeters, window.startMeters + toRouteMeters(placeHigh));
+  if (!(end > start)) {
+    // A stretch of one point: its margin gives it a length.
+    start = Math.max(window.startMeters, window.startMeters + toRouteMeters(stretch.low));
+    end = Math.min(window.endMeters, window.startMeters + toRouteMeters(stretch.high));
+  }
   if (!Number.isFinite(start) || !Number.isFinite(end) || !(end > start)) {
     start = window.startMeters;
     end = window.endMeters;
