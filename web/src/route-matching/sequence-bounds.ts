@@ -3,7 +3,7 @@
 // every member's extension, and the max-heap that takes the bounds best first.
 import type { SearchStates } from './sequence-states';
 import type { SequenceNode, SequenceResolverConfig } from './sequence-types';
-import { quality, transitionScoreOf } from './sequence-transitions';
+import { coverageSoFar, quality, transitionScoreOf } from './sequence-transitions';
 
 /** The step score from a frontier to a window, for a gap or a backtrack; 1 for an overlap (its best). */
 function stepBound(config: SequenceResolverConfig, frontier: number, start: number, end: number): number {
@@ -31,7 +31,7 @@ export function extensionBound(config: SequenceResolverConfig, routeDistance: nu
   const end = node.routeWindowEndMeters;
   const frontier = states.frontier[state] as number;
   const transition = ((states.transitionScoreSum[state] as number) + stepBound(config, frontier, start, end)) / ((states.transitionCount[state] as number) + 1);
-  const coverage = Math.min(1, coveredBound(states.coveredLength[state] as number, frontier, start, end) / routeDistance);
+  const coverage = coverageSoFar(coveredBound(states.coveredLength[state] as number, frontier, start, end), Math.max(frontier, end));
   return quality(config, candidate, transition, coverage);
 }
 
@@ -167,7 +167,7 @@ export class StateIndex {
     let best = Number.NEGATIVE_INFINITY;
     for (let member = from; member < to; member += 1) {
       const a = low[member] as number;
-      const coverage = Math.min(1, coveredBound(covered[member] as number, frontiers[member] as number, start, end) / routeDistance);
+      const coverage = coverageSoFar(coveredBound(covered[member] as number, frontiers[member] as number, start, end), Math.max(frontiers[member] as number, end));
       best = Math.max(best, a + share * ((high[member] as number) - a) + q.routeCoverage * coverage);
     }
     return best / (q.candidateQuality + q.transitionQuality + q.routeCoverage);
@@ -189,7 +189,8 @@ export class StateIndex {
     const perfect = q.candidateQuality + q.transitionQuality;
     const share = perfect > 0 ? (q.candidateQuality * node.totalScore + q.transitionQuality * step) / perfect : 0;
     const candidateAndTransition = low + share * (high - low);
-    const coverage = Math.min(1, coveredBound((this.covered[level] as number[])[group] as number, frontierHigh, start, end) / routeDistance);
+    // The smallest reach of the group's extensions gives the largest share.
+    const coverage = coverageSoFar(coveredBound((this.covered[level] as number[])[group] as number, frontierHigh, start, end), Math.max(frontierLow, end));
     return (candidateAndTransition + q.routeCoverage * coverage) / (q.candidateQuality + q.transitionQuality + q.routeCoverage);
   }
 }
