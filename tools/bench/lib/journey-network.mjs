@@ -12,7 +12,8 @@
 //
 // The driven path is known per metre; a route is the path between two of its
 // positions, sampled dense (every 10–30 m), sparse (every 300–800 m) or mixed
-// (dense and sparse stretches of 4–12 km), with correlated noise of σ metres.
+// (dense and sparse stretches of 4–12 km), always dense in towns, with noise of σ metres that drifts over about
+// 500 m of route.
 // Same feature shapes as the fixture generator, so createNetworkIndex answers
 // queries on it.
 import { haversine, routeMetersAt, seededRandom } from '../../fixture-services/road-network/generator.mjs';
@@ -416,6 +417,12 @@ export function generateJourneyNetwork({ seed = 1, lengthKm = 1300 } = {}) {
     shape.pathFrom = centreToPath(shape.from);
     shape.pathTo = centreToPath(shape.to);
   }
+  // Routed lines are dense in towns whatever they are in the country: round the roundabouts,
+  // the slip road, the town loop and the dead end.
+  const town = zones
+    .filter((zone) => ['roundabout', 'loop', 'dead-end'].includes(zone.kind) || zone.kind === 'dual')
+    .map((zone) => (zone.kind === 'dual' ? [zone.slip.start - 1000, zone.slip.end + 1000] : [zone.start - 1000, zone.end + 1000]))
+    .map(([a, b]) => [centreToPath(a), centreToPath(b)]);
   features.sort((a, b) => a.attributes.OBJECTID - b.attributes.OBJECTID);
   return {
     seed,
@@ -423,6 +430,7 @@ export function generateJourneyNetwork({ seed = 1, lengthKm = 1300 } = {}) {
     path: { xs: path.map((p) => p.x), ys: path.map((p) => p.y), along, length: along[along.length - 1] },
     truth,
     shapes,
+    town,
     features,
     sectionIds,
     counts: { features: features.length, sections: sections.length, zones: zones.length },
@@ -445,8 +453,8 @@ function pathPoint(path, d, hint) {
  */
 export function sampleRoute(network, { from = 0, to = network.path.length, density = 'dense', noise = 5, seed = 1 } = {}) {
   const random = seededRandom(seed * 7907 + Math.round(from) * 3 + Math.round(to));
-  const rho = 0.6;
-  const innovation = noise * Math.sqrt(1 - rho * rho);
+  // The offset drifts over about 500 m of route, as a routed line drawn from other road data does.
+  const correlationMeters = 500;
   let nx = gaussian(random) * noise;
   let ny = gaussian(random) * noise;
   const points = [];
@@ -464,8 +472,11 @@ export function sampleRoute(network, { from = 0, to = network.path.length, densi
       dense = !dense;
       switchAt = d + 4000 + random() * 8000;
     }
-    const denseHere = density === 'dense' || (density === 'mixed' && dense);
-    d += denseHere ? 10 + random() * 20 : 300 + random() * 500;
+    const denseHere = density === 'dense' || (density === 'mixed' && dense) || network.town.some(([a, b]) => d >= a && d <= b);
+    const step = denseHere ? 10 + random() * 20 : 300 + random() * 500;
+    d += step;
+    const rho = Math.exp(-step / correlationMeters);
+    const innovation = noise * Math.sqrt(1 - rho * rho);
     nx = rho * nx + innovation * gaussian(random);
     ny = rho * ny + innovation * gaussian(random);
   }
