@@ -13,6 +13,7 @@ import { computeContinuity, percentilesUnsorted, summarizeDistances } from './me
 import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
 import { cumulativeDistancesMeters } from '../foundation/geo';
 import { FloatArena } from './float-arena';
+import type { PlanarPolyline } from './nearest-point';
 import type { LonLatPoint } from './road-network-source';
 import { sortSmall } from './small-sort';
 
@@ -31,8 +32,8 @@ export const POSITION_JUMP_INTERVALS = 8;
  */
 export const BESIDE_ALONG_INTERVALS = 1;
 
-/** The part along the candidate's direction at sample `index` of the step from (x, y) to the route point at `position`. */
-function alongOffset(route: RouteInPlane['route'], segment: number, position: number, samples: ReturnType<typeof resamplePolyline>, index: number, x: number, y: number): number {
+/** The part along the samples' own direction at sample `index` of the step from (x, y) to the point at `position` of the other line. */
+function alongOffset(route: PlanarPolyline, segment: number, position: number, samples: ReturnType<typeof resamplePolyline>, index: number, x: number, y: number): number {
   const last = route.xs.length - 1;
   const a = Math.max(0, Math.min(segment, last));
   const b = Math.min(a + 1, last);
@@ -253,27 +254,41 @@ export function measureWindow(
     return work.distances[index] as number;
   };
 
-  // A stretch reaches on over route samples that lie on the candidate (a road driven out
+  const componentLengths = lines.map((line) => line.along[line.along.length - 1] ?? 0);
+  // A route sample beside the candidate's own line: not past one of its ends (whose nearest
+  // point is that end), and with the step to it running across the route, not along it (as
+  // on a road the route turns onto from the middle of the candidate).
+  const onLine = (index: number, within: number): boolean => {
+    const distance = queryRoute(index);
+    if (distance > within) return false;
+    const component = work.components[index] as number;
+    const position = work.positions[index] as number;
+    if (!(position > ON_LINE_EPSILON_METERS && position < (componentLengths[component] ?? 0) - ON_LINE_EPSILON_METERS)) return false;
+    const x = routeSamples.xs[index] as number;
+    const y = routeSamples.ys[index] as number;
+    return distance <= beside || alongOffset(lines[component] as PlanarPolyline, work.segments[index] as number, position, routeSamples, index, x, y) <= beside;
+  };
+
+  // A stretch reaches on over route samples beside the candidate's line (a road driven out
   // and back along the same line meets its nearest points on one pass only).
-  const onCandidate = config.coverageDistanceMeters;
+  const nearby = GAP_CLOSE_COVERAGE_DISTANCES * config.coverageDistanceMeters;
   for (const stretch of stretches) {
     let index = firstAbove(along, 0, stretch.high);
-    while (index < routeCount && queryRoute(index) <= onCandidate) stretch.high = along[index++] as number;
+    while (index < routeCount && onLine(index, nearby)) stretch.high = along[index++] as number;
     index = lastBelow(along, stretch.low);
-    while (index >= 0 && queryRoute(index) <= onCandidate) stretch.low = along[index--] as number;
+    while (index >= 0 && onLine(index, nearby)) stretch.low = along[index--] as number;
   }
 
   // Neighbouring stretches are one where the route between them stays beside the candidate
   // (samples of a road driven out and back meet either pass); where it leaves, they stay apart.
-  const nearby = GAP_CLOSE_COVERAGE_DISTANCES * config.coverageDistanceMeters;
   const mergedInto = stretches.map((_, index) => index);
   let kept = 0;
   let scan = 0;
   for (let index = 1; index < stretches.length; index += 1) {
     const previous = stretches[kept] as Stretch;
     const next = stretches[index] as Stretch;
-    let close = next.low <= previous.high || next.low - previous.high <= 2 * jump;
-    if (close) {
+    let close = true;
+    if (next.low > previous.high) {
       scan = firstAbove(along, scan, previous.high);
       for (let at = scan; close && at < routeCount && (along[at] as number) < next.low; at += 1) close = queryRoute(at) <= nearby;
     }
@@ -306,14 +321,13 @@ export function measureWindow(
     return list;
   });
 
-  const componentLengths = lines.map((line) => line.along[line.along.length - 1] ?? 0);
   prepared.routeMeters ??= cumulativeDistancesMeters(prepared.slice);
   const routeMeters = prepared.routeMeters;
   const toRouteMeters = (planar: number): number => routeMetersOfPlanar(shared.route, routeMeters, planar);
   const measurements: WindowMeasurement[] = [];
   stretches.forEach((stretch, stretchIndex) => {
     measurements.push(
-      measureStretch(sourceId, stretch, stretchIndex, runs, candidateSamples, candidateLength, componentLengths, routeSamples, stepBearings, bearings, work, window, config, toRouteMeters),
+      measureStretch(sourceId, stretch, stretchIndex, runs, candidateSamples, candidateLength, (index) => onLine(index, config.coverageDistanceMeters), routeSamples, stepBearings, bearings, work, window, config, toRouteMeters),
     );
   });
   return measurements;
@@ -326,7 +340,7 @@ function measureStretch(
   runs: readonly Run[],
   candidateSamples: ReturnType<typeof resamplePolyline>[],
   candidateLength: number,
-  componentLengths: readonly number[],
+  onLine: (routeIndex: number) => boolean,
   routeSamples: ReturnType<typeof resamplePolyline>,
   stepBearings: Float64Array,
   bearings: readonly Float64Array[],
@@ -398,12 +412,9 @@ function measureStretch(
     if (at >= stretch.low && at <= stretch.high) {
       inside[insideCount] = distance;
       insideCount += 1;
-      if (distance <= config.coverageDistanceMeters && (at < placeLow || at > placeHigh)) {
-        const position = work.positions[index] as number;
-        if (position > ON_LINE_EPSILON_METERS && position < (componentLengths[work.components[index] as number] ?? 0) - ON_LINE_EPSILON_METERS) {
-          if (at < placeLow) placeLow = at;
-          if (at > placeHigh) placeHigh = at;
-        }
+      if ((at < placeLow || at > placeHigh) && onLine(index)) {
+        if (at < placeLow) placeLow = at;
+        if (at > placeHigh) placeHigh = at;
       }
     }
     if (index + 1 < to) {
