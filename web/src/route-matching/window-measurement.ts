@@ -51,6 +51,12 @@ function alongOffset(route: PlanarPolyline, segment: number, position: number, s
   return Math.abs(((px - x) * tx + (py - y) * ty) / length);
 }
 
+/**
+ * Candidate samples not beside the route between two that are, none of them farther from it
+ * than this many coverage distances, are a corner the route cuts, not a place it left.
+ */
+export const CORNER_COVERAGE_DISTANCES = 10;
+
 /** A route sample whose nearest candidate point lies this close to a component's end has passed that end. */
 const ON_LINE_EPSILON_METERS = 1e-6;
 
@@ -186,11 +192,14 @@ export function measureWindow(
   const jump = POSITION_JUMP_INTERVALS * interval;
   const beside = interval * BESIDE_ALONG_INTERVALS;
   const route = shared.route;
+  const corner = CORNER_COVERAGE_DISTANCES * config.coverageDistanceMeters;
   const cutRuns = (onlyBeside: boolean): void => {
     let offset = 0;
     candidateSamples.forEach((samples, component) => {
       let run: Run | null = null;
       let previous = 0;
+      // Whether a sample not beside the route since the run's last one lay far off.
+      let far = false;
       const count = samples.xs.length;
       for (let index = 0; index < count; index += 1) {
         const x = samples.xs[index] as number;
@@ -200,9 +209,14 @@ export function measureWindow(
         candidateDistances[offset + index] = distance;
         const position = toRoute.position;
         if (onlyBeside && distance > beside && alongOffset(route, toRoute.segment, position, samples, index, x, y) > beside) {
-          run = null;
+          if (distance > corner) far = true;
+          else if (run && Math.abs(position - previous) <= jump) previous = position;
           continue;
         }
+        // Between two samples beside the route, samples not beside it are a corner the
+        // route cuts (a sparse line on a curve) unless one lay far off: there the route left.
+        if (far) run = null;
+        far = false;
         if (!run || Math.abs(position - previous) > jump) {
           run = { component, from: index, to: index + 1, low: position, high: position, stretch: -1 };
           runs.push(run);
