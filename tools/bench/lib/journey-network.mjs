@@ -12,8 +12,8 @@
 //
 // The driven path is known per metre; a route is the path between two of its
 // positions, sampled dense (every 10–30 m), sparse (every 300–800 m) or mixed
-// (dense and sparse stretches of 4–12 km), always dense in towns, with noise of σ metres that drifts over about
-// 500 m of route.
+// (dense and sparse stretches of 4–12 km), always dense in towns, drawn off the path to
+// the side by σ metres of noise that drifts over about 500 m of route.
 // Same feature shapes as the fixture generator, so createNetworkIndex answers
 // queries on it.
 import { haversine, routeMetersAt, seededRandom } from '../../fixture-services/road-network/generator.mjs';
@@ -455,8 +455,9 @@ export function sampleRoute(network, { from = 0, to = network.path.length, densi
   const random = seededRandom(seed * 7907 + Math.round(from) * 3 + Math.round(to));
   // The offset drifts over about 500 m of route, as a routed line drawn from other road data does.
   const correlationMeters = 500;
-  let nx = gaussian(random) * noise;
-  let ny = gaussian(random) * noise;
+  // The offset is to the side of the path: a point drawn off the road still stands for its
+  // own place along it, so the truth of where sections meet stays a fact.
+  let offset = gaussian(random) * noise;
   const points = [];
   const routeAlong = [];
   const hint = { index: 0 };
@@ -465,7 +466,10 @@ export function sampleRoute(network, { from = 0, to = network.path.length, densi
   for (let d = from; ; ) {
     const target = Math.min(d, to);
     const p = pathPoint(network.path, target, hint);
-    points.push(toGeo(p.x + nx, p.y + ny));
+    const ahead = pathPoint(network.path, Math.min(target + 5, network.path.length), { index: hint.index });
+    const behind = pathPoint(network.path, Math.max(target - 5, 0), { index: Math.max(0, hint.index - 2) });
+    const length = Math.hypot(ahead.x - behind.x, ahead.y - behind.y) || 1;
+    points.push(toGeo(p.x + (offset * (ahead.y - behind.y)) / length, p.y - (offset * (ahead.x - behind.x)) / length));
     routeAlong.push(target);
     if (d >= to) break;
     if (density === 'mixed' && d >= switchAt) {
@@ -477,8 +481,7 @@ export function sampleRoute(network, { from = 0, to = network.path.length, densi
     d += step;
     const rho = Math.exp(-step / correlationMeters);
     const innovation = noise * Math.sqrt(1 - rho * rho);
-    nx = rho * nx + innovation * gaussian(random);
-    ny = rho * ny + innovation * gaussian(random);
+    offset = rho * offset + innovation * gaussian(random);
   }
   const cumulative = [0];
   for (let i = 1; i < points.length; i += 1) cumulative.push(cumulative[i - 1] + haversine(points[i - 1], points[i]));
