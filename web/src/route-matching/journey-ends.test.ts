@@ -113,3 +113,14 @@ describe('section boundaries', () => {
     sections.slice(1).forEach(([, from], index) => expect(Math.abs((starts[index] as number) - from)).toBeLessThanOrEqual(5));
   });
 });
+
+describe('a road driven twice', () => {
+  it('keeps both passes of a dead end driven out and back', async () => {
+    // Out 18 m to one side of the road's line and back 24 m to the other: every nearest point
+    // of the dead end lies on the way out.
+    const features = [feature('1', '01', [[0, 0], [5000, 0]]), feature('630', '01', [[2500, 0], [2500, 1500]])];
+    const { attributions, total } = await attribute(features, routeThrough([[0, 0], [2518, 0], [2518, 1500], [2476, 1500], [2476, 0], [5000, 0]]));
+    const scale = total / 8000;
+    expect(matchedMeters(attributions, 2500 * scale, 5500 * scale, '630', '01')).toBeGreaterThan(2900 * scale);
+  });
+});
