@@ -46,7 +46,8 @@ function alongOffset(route: PlanarPolyline, segment: number, position: number, s
   const after = Math.min(samples.xs.length - 1, index + 1);
   const tx = (samples.xs[after] as number) - (samples.xs[before] as number);
   const ty = (samples.ys[after] as number) - (samples.ys[before] as number);
-  const length = Math.hypot(tx, ty);
+  // Not Math.hypot: engines round it differently, and the page's answer must be node's.
+  const length = Math.sqrt(tx * tx + ty * ty);
   if (!(length > 0)) return 0;
   return Math.abs(((px - x) * tx + (py - y) * ty) / length);
 }
