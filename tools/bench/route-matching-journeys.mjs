@@ -160,7 +160,7 @@ await withSourceModules(
     }
 
     // Each shape's own stretch, over the first 400 km of the path at every density and noise.
-    console.log('\nEach shape\'s own stretch, right share (wrong / unresolved / unmatched), over a 400 km route');
+    console.log('\nEach shape\'s own stretch over a 400 km route: the right share at every density and noise, then all four shares at noise ≤ 5 m');
     const shapeTable = new Map();
     const shapeConditions = quick ? [['dense', 5], ['mixed', 15]] : DENSITIES.flatMap((density) => NOISES.map((noise) => [density, noise]));
     const conditionRows = [];
@@ -187,6 +187,12 @@ await withSourceModules(
         return list.length === 0 ? '—' : `${pct(mean('right'))}`;
       });
       console.log(`  ${kind.padEnd(26)} ${cells.map((cell) => cell.padStart(14)).join('')}`);
+    }
+    console.log(`  ${'noise ≤ 5 m, mean:'.padEnd(26)}      right     wrong  unresolved  unmatched`);
+    for (const kind of kinds) {
+      const list = shapeConditions.filter(([, noise]) => noise <= 5).flatMap(([density, noise]) => shapeTable.get(`${kind}|${density}|${noise}`) ?? []);
+      const mean = (key) => list.reduce((sum, shares) => sum + shares[key], 0) / Math.max(1, list.length);
+      console.log(`    ${kind.padEnd(24)} ${pct(mean('right')).padStart(10)} ${pct(mean('wrong')).padStart(9)} ${pct(mean('unresolved')).padStart(11)} ${pct(mean('unmatched')).padStart(10)}`);
     }
     console.log(`  ${'whole 400 km route'.padEnd(26)} ${conditionRows.map((row) => pct(row.shares.right).padStart(14)).join('')}`);
     console.log(`  ${'boundary p50 m'.padEnd(26)} ${conditionRows.map((row) => median(row.boundaries).toFixed(1).padStart(14)).join('')}`);
