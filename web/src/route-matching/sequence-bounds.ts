@@ -24,7 +24,7 @@ const coveredBound = (coveredLength: number, frontier: number, start: number, en
  * extension: the step is exact when it is a gap or a backtrack (it needs only the
  * frontier) and taken as perfect for an overlap.
  */
-export function extensionBound(config: SequenceResolverConfig, routeDistance: number, states: SearchStates, state: number, node: SequenceNode): number {
+export function extensionBound(config: SequenceResolverConfig, states: SearchStates, state: number, node: SequenceNode): number {
   const count = (states.depth[state] as number) + 1;
   const candidate = ((states.nodeScoreSum[state] as number) + node.totalScore) / count;
   const start = node.routeWindowStartMeters;
@@ -131,8 +131,8 @@ export class StateIndex {
   }
 
   /** An upper bound of every extension by `node` of the group's states (a level above 0). */
-  groupBound(level: number, group: number, routeDistance: number, node: SequenceNode): number {
-    return level === 1 ? this.memberBound(group, routeDistance, node) : this.figureBound(level, group, routeDistance, node);
+  groupBound(level: number, group: number, node: SequenceNode): number {
+    return level === 1 ? this.memberBound(group, node) : this.figureBound(level, group, node);
   }
 
   /**
@@ -140,7 +140,7 @@ export class StateIndex {
    * for all of them, so only two steps are scored (the curves fall away from the window,
    * so the best step is at the frontier nearest below it or nearest above it).
    */
-  private memberBound(group: number, routeDistance: number, node: SequenceNode): number {
+  private memberBound(group: number, node: SequenceNode): number {
     const q = this.config.quality;
     const start = node.routeWindowStartMeters;
     const end = node.routeWindowEndMeters;
@@ -174,7 +174,7 @@ export class StateIndex {
   }
 
   /** For a group of groups: from the figures kept for the whole group. */
-  private figureBound(level: number, group: number, routeDistance: number, node: SequenceNode): number {
+  private figureBound(level: number, group: number, node: SequenceNode): number {
     const q = this.config.quality;
     const start = node.routeWindowStartMeters;
     const end = node.routeWindowEndMeters;

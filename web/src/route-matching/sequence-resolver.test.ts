@@ -79,8 +79,8 @@ describe('transitions', () => {
     let state = NONE;
     windows.forEach((window, index) => {
       // A rival candidate built beside the kept one and dropped must leave no trace.
-      states.extend(1000, state, node([0, 1000]), index);
-      states.keepOnly([states.extend(1000, state, node(window), index)]);
+      states.extend(state, node([0, 1000]), index);
+      states.keepOnly([states.extend(state, node(window), index)]);
       state = states.size - 1;
     });
     const union = unionIntervals(windows);

@@ -153,7 +153,7 @@ export class SearchStates implements StateOrderFigures {
   }
 
   /** A candidate row: `state` (NONE for a chain of one) extended by the node at `index`. */
-  extend(routeDistance: number, state: number, node: SequenceNode, index: number): number {
+  extend(state: number, node: SequenceNode, index: number): number {
     this.reserve(this.rows + 1);
     const row = this.rows++;
     const start = node.routeWindowStartMeters;
