@@ -289,7 +289,7 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
     });
     logSequence(sequence);
     await yieldToEventLoop();
-    const partition = new RoutePartitionNormalizer(this.config.normalization).normalize({ routeDistanceMeters: distance, sequenceResolverResult: sequence });
+    const partition = await new RoutePartitionNormalizer(this.config.normalization).normalizeInSlices({ routeDistanceMeters: distance, sequenceResolverResult: sequence });
     logPartition(partition);
     await yieldToEventLoop();
 

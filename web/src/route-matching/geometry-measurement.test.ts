@@ -69,8 +69,9 @@ describe('geometry measurement along 64° N', () => {
 
   it('narrows a 100 m candidate mid-window to its extent and measures its evidence over that stretch alone', () => {
     const [measurement] = measureOne(line('objectid:3', alongParallel(26000, 26100, 50)), [1]);
-    expect(measurement?.routeWindowLengthMeters).toBeCloseTo(150, 0);
-    expect(measurement?.routeWindowStartMeters).toBeCloseTo(25975, -1);
+    // The stretch is where the candidate lies along the route; the margin serves the evidence only.
+    expect(measurement?.routeWindowLengthMeters).toBeCloseTo(100, 0);
+    expect(measurement?.routeWindowStartMeters).toBeCloseTo(26000, 0);
     // The window is 20.6 km long; the 25 m at each end lie beyond the coverage distance.
     expect(measurement?.coverage.routeCoverageRatio).toBeGreaterThan(0.75);
     expect(measurement?.continuity.coveredRunCount).toBe(1);

@@ -32,6 +32,21 @@ export function validateMeasurementConfig(config: MeasurementConfig): Validation
   }
   return { valid: true };
 }
+/** Metres from the slice's start at each point of `sliceRouteGeometry`'s slice, read off the route's own lengths. */
+function sliceRouteMeters(cumulative: readonly number[], start: number, end: number): number[] {
+  const meters = [0];
+  let low = 0;
+  let high = cumulative.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((cumulative[middle] as number) > start) high = middle;
+    else low = middle + 1;
+  }
+  for (let index = low; index < cumulative.length && (cumulative[index] as number) < end; index += 1) meters.push((cumulative[index] as number) - start);
+  meters.push(end - start);
+  return meters;
+}
+
 function componentsOf(candidate: CorridorCandidate): LonLatPoint[][] {
   const geometry = candidate.sourceSegment.geometry;
   return geometry.type === 'LineString' ? [geometry.coordinates] : geometry.coordinates;
@@ -177,7 +192,9 @@ export class CandidateGeometryMeasurer {
       let known = windowSlices.get(key);
       if (!known) {
         const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters, true);
-        known = { prepared: prepareSlice(slice, sliceArrays), check: validateCorridorGeometry(slice) };
+        const prepared = prepareSlice(slice, sliceArrays);
+        prepared.routeMeters = sliceRouteMeters(cumulative, window.startMeters, window.endMeters);
+        known = { prepared, check: validateCorridorGeometry(slice) };
         windowSlices.set(key, known);
       }
       const { prepared, check } = known;

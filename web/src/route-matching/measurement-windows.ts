@@ -172,6 +172,8 @@ export interface PreparedSlice {
   box: Box;
   /** The slice in the plane of its own box, made on first use. */
   ownPlane?: RouteInPlane;
+  /** Great-circle length along the slice at each of its points, made on first use. */
+  routeMeters?: number[];
   /** Where the arrays of `ownPlane` come from: they live as long as the slice. */
   floats: FloatArrays;
 }
@@ -180,3 +182,26 @@ export function prepareSlice(slice: readonly GeoPoint[], floats: FloatArrays = f
   return { slice, box: boxOf([slice]), floats };
 }
 
+
+/**
+ * Metres along the slice, on the route's great-circle scale, at a planar position along
+ * the slice projected in some plane: a plane's lengths drift from the route's by a few
+ * metres per kilometre, and a boundary must land where the route has it.
+ */
+export function routeMetersOfPlanar(route: PlanarPolyline, routeMeters: readonly number[], planar: number): number {
+  const along = route.along;
+  const last = along.length - 1;
+  if (last <= 0) return planar;
+  let low = 0;
+  let high = last;
+  while (high - low > 1) {
+    const middle = (low + high) >> 1;
+    if ((along[middle] as number) <= planar) low = middle;
+    else high = middle;
+  }
+  const from = along[low] as number;
+  const span = (along[high] as number) - from;
+  const fraction = span > 0 ? Math.max(0, Math.min(1, (planar - from) / span)) : 0;
+  const start = routeMeters[low] as number;
+  return start + ((routeMeters[high] as number) - start) * fraction;
+}

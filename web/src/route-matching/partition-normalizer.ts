@@ -3,6 +3,7 @@
 // road section, resolved without one identity, or unmatched. Boundaries closer
 // than a tolerance snap together first; the partition is checked against its
 // own invariants before it is handed on.
+import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
 import type { ResolvedSequenceNode, SequenceResolverResult } from './sequence-types';
 import type { StageIssue, StageStatus } from './stage-types';
 
@@ -104,35 +105,55 @@ interface CanonicalNode {
   end: number;
 }
 
-export function classifyIntervals(
-  atomic: ReadonlyArray<readonly [number, number]>,
-  nodes: readonly CanonicalNode[],
-): { intervals: PartitionInterval[]; conflictingIdentityCount: number; conflicts: Array<[number, number]> } {
+export interface ClassifiedIntervals {
+  intervals: PartitionInterval[];
+  conflictingIdentityCount: number;
+  conflicts: Array<[number, number]>;
+}
+
+export function classifyIntervals(atomic: ReadonlyArray<readonly [number, number]>, nodes: readonly CanonicalNode[]): ClassifiedIntervals {
+  return runToEnd(classifySteps(atomic, nodes));
+}
+
+/** Atomic intervals classified in one sweep along the route, a step per block of them. */
+function* classifySteps(atomic: ReadonlyArray<readonly [number, number]>, nodes: readonly CanonicalNode[]): Generator<void, ClassifiedIntervals> {
   const intervals: PartitionInterval[] = [];
   const conflicts: Array<[number, number]> = [];
-  for (const [start, end] of atomic) {
-    const covering = nodes.filter((node) => node.start <= start && node.end >= end);
+  // Nodes enter the sweep by start; a node stays while it reaches past the interval's start.
+  const byStart = nodes.map((_, index) => index).sort((a, b) => (nodes[a] as CanonicalNode).start - (nodes[b] as CanonicalNode).start || a - b);
+  let next = 0;
+  let active: number[] = [];
+  for (let at = 0; at < atomic.length; at += 1) {
+    const [start, end] = atomic[at] as readonly [number, number];
+    while (next < byStart.length && (nodes[byStart[next] as number] as CanonicalNode).start <= start) active.push(byStart[next++] as number);
+    active = active.filter((index) => (nodes[index] as CanonicalNode).end > start);
+    // In node order, as the chain has them.
+    const covering = active.filter((index) => (nodes[index] as CanonicalNode).end >= end).sort((a, b) => a - b).map((index) => nodes[index] as CanonicalNode);
     const base = { routeStartMeters: start, routeEndMeters: end, lengthMeters: end - start };
     if (covering.length === 0) {
       intervals.push({ classification: 'unmatched', ...base, roadNumber: null, roadSection: null, sourceSegmentIds: [] });
-      continue;
+    } else {
+      const sourceSegmentIds = [...new Set(covering.map((node) => node.sourceId))];
+      const identities = new Map<string, { roadNumber: string; roadSection: string }>();
+      for (const node of covering) {
+        if (node.roadNumber === null || node.roadSection === null) continue;
+        identities.set(JSON.stringify([node.roadNumber, node.roadSection]), { roadNumber: node.roadNumber, roadSection: node.roadSection });
+      }
+      if (identities.size === 1) {
+        const [identity] = identities.values();
+        intervals.push({ classification: 'matched-domain', ...base, roadNumber: identity!.roadNumber, roadSection: identity!.roadSection, sourceSegmentIds });
+      } else {
+        if (identities.size > 1) conflicts.push([start, end]);
+        intervals.push({ classification: 'unresolved-domain', ...base, roadNumber: null, roadSection: null, sourceSegmentIds });
+      }
     }
-    const sourceSegmentIds = [...new Set(covering.map((node) => node.sourceId))];
-    const identities = new Map<string, { roadNumber: string; roadSection: string }>();
-    for (const node of covering) {
-      if (node.roadNumber === null || node.roadSection === null) continue;
-      identities.set(JSON.stringify([node.roadNumber, node.roadSection]), { roadNumber: node.roadNumber, roadSection: node.roadSection });
-    }
-    if (identities.size === 1) {
-      const [identity] = identities.values();
-      intervals.push({ classification: 'matched-domain', ...base, roadNumber: identity!.roadNumber, roadSection: identity!.roadSection, sourceSegmentIds });
-      continue;
-    }
-    if (identities.size > 1) conflicts.push([start, end]);
-    intervals.push({ classification: 'unresolved-domain', ...base, roadNumber: null, roadSection: null, sourceSegmentIds });
+    if (at % CLASSIFY_STEP === CLASSIFY_STEP - 1) yield;
   }
   return { intervals, conflictingIdentityCount: conflicts.length, conflicts };
 }
+
+/** Atomic intervals classified per step of the sliced normalisation. */
+const CLASSIFY_STEP = 256;
 
 function mergeIntervals(intervals: readonly PartitionInterval[]): PartitionInterval[] {
   const merged: PartitionInterval[] = [];
@@ -260,6 +281,16 @@ export class RoutePartitionNormalizer {
   constructor(private readonly config: NormalizationConfig) {}
 
   normalize(input: NormalizeInput): RoutePartition {
+    return runToEnd(this.normalizeSteps(input));
+  }
+
+  /** The same normalisation, giving the event loop a turn every `sliceMs` of work. */
+  normalizeInSlices(input: NormalizeInput, sliceMs?: number): Promise<RoutePartition> {
+    return runInSlices(this.normalizeSteps(input), sliceMs);
+  }
+
+  /** The normalisation, a step per block of atomic intervals. */
+  *normalizeSteps(input: NormalizeInput): Generator<void, RoutePartition> {
     const distance = input.routeDistanceMeters;
     const upstream = input.sequenceResolverResult?.status as string;
     const tolerance = this.config.boundaryToleranceMeters;
@@ -302,7 +333,9 @@ export class RoutePartitionNormalizer {
       const end = boundaries.breakpoints[index + 1] as number;
       if (end - start > 0) atomic.push([start, end]);
     }
-    const classified = classifyIntervals(atomic, canonicalNodes);
+    yield;
+    const classified = yield* classifySteps(atomic, canonicalNodes);
+    yield;
     const intervals = mergeIntervals(classified.intervals);
     const partition = figures(intervals, distance);
     const conflictIssues: StageIssue[] = classified.conflicts.map(([start, end]) => ({

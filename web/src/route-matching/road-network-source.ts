@@ -5,6 +5,7 @@
 import { serviceAddresses } from '../foundation/build-settings';
 import { runInSlices } from '../foundation/event-loop-slices';
 import { formatShortestNumber } from '../foundation/number-format';
+import { isRecord } from '../foundation/readings';
 import { describeFailure } from '../foundation/shell-bridge';
 import { sendTransportRequest, type TransportMode } from '../foundation/transport';
 import type { Bounds, StageIssue, StageStatus } from './stage-types';
@@ -106,10 +107,6 @@ export class DirectRoadNetworkTransport extends RoadGeometryTransport {
 }
 
 type Attributes = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** One reading of every attribute: trimmed non-blank text, or a finite number's shortest text. */
 export function attributeText(value: unknown): string | undefined {

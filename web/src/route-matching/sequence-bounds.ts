@@ -3,7 +3,7 @@
 // every member's extension, and the max-heap that takes the bounds best first.
 import type { SearchStates } from './sequence-states';
 import type { SequenceNode, SequenceResolverConfig } from './sequence-types';
-import { quality, transitionScoreOf } from './sequence-transitions';
+import { coverageSoFar, quality, transitionScoreOf } from './sequence-transitions';
 
 /** The step score from a frontier to a window, for a gap or a backtrack; 1 for an overlap (its best). */
 function stepBound(config: SequenceResolverConfig, frontier: number, start: number, end: number): number {
@@ -24,14 +24,14 @@ const coveredBound = (coveredLength: number, frontier: number, start: number, en
  * extension: the step is exact when it is a gap or a backtrack (it needs only the
  * frontier) and taken as perfect for an overlap.
  */
-export function extensionBound(config: SequenceResolverConfig, routeDistance: number, states: SearchStates, state: number, node: SequenceNode): number {
+export function extensionBound(config: SequenceResolverConfig, states: SearchStates, state: number, node: SequenceNode): number {
   const count = (states.depth[state] as number) + 1;
   const candidate = ((states.nodeScoreSum[state] as number) + node.totalScore) / count;
   const start = node.routeWindowStartMeters;
   const end = node.routeWindowEndMeters;
   const frontier = states.frontier[state] as number;
   const transition = ((states.transitionScoreSum[state] as number) + stepBound(config, frontier, start, end)) / ((states.transitionCount[state] as number) + 1);
-  const coverage = Math.min(1, coveredBound(states.coveredLength[state] as number, frontier, start, end) / routeDistance);
+  const coverage = coverageSoFar(coveredBound(states.coveredLength[state] as number, frontier, start, end), Math.max(frontier, end));
   return quality(config, candidate, transition, coverage);
 }
 
@@ -131,8 +131,8 @@ export class StateIndex {
   }
 
   /** An upper bound of every extension by `node` of the group's states (a level above 0). */
-  groupBound(level: number, group: number, routeDistance: number, node: SequenceNode): number {
-    return level === 1 ? this.memberBound(group, routeDistance, node) : this.figureBound(level, group, routeDistance, node);
+  groupBound(level: number, group: number, node: SequenceNode): number {
+    return level === 1 ? this.memberBound(group, node) : this.figureBound(level, group, node);
   }
 
   /**
@@ -140,7 +140,7 @@ export class StateIndex {
    * for all of them, so only two steps are scored (the curves fall away from the window,
    * so the best step is at the frontier nearest below it or nearest above it).
    */
-  private memberBound(group: number, routeDistance: number, node: SequenceNode): number {
+  private memberBound(group: number, node: SequenceNode): number {
     const q = this.config.quality;
     const start = node.routeWindowStartMeters;
     const end = node.routeWindowEndMeters;
@@ -167,14 +167,14 @@ export class StateIndex {
     let best = Number.NEGATIVE_INFINITY;
     for (let member = from; member < to; member += 1) {
       const a = low[member] as number;
-      const coverage = Math.min(1, coveredBound(covered[member] as number, frontiers[member] as number, start, end) / routeDistance);
+      const coverage = coverageSoFar(coveredBound(covered[member] as number, frontiers[member] as number, start, end), Math.max(frontiers[member] as number, end));
       best = Math.max(best, a + share * ((high[member] as number) - a) + q.routeCoverage * coverage);
     }
     return best / (q.candidateQuality + q.transitionQuality + q.routeCoverage);
   }
 
   /** For a group of groups: from the figures kept for the whole group. */
-  private figureBound(level: number, group: number, routeDistance: number, node: SequenceNode): number {
+  private figureBound(level: number, group: number, node: SequenceNode): number {
     const q = this.config.quality;
     const start = node.routeWindowStartMeters;
     const end = node.routeWindowEndMeters;
@@ -189,7 +189,8 @@ export class StateIndex {
     const perfect = q.candidateQuality + q.transitionQuality;
     const share = perfect > 0 ? (q.candidateQuality * node.totalScore + q.transitionQuality * step) / perfect : 0;
     const candidateAndTransition = low + share * (high - low);
-    const coverage = Math.min(1, coveredBound((this.covered[level] as number[])[group] as number, frontierHigh, start, end) / routeDistance);
+    // The smallest reach of the group's extensions gives the largest share.
+    const coverage = coverageSoFar(coveredBound((this.covered[level] as number[])[group] as number, frontierHigh, start, end), Math.max(frontierLow, end));
     return (candidateAndTransition + q.routeCoverage * coverage) / (q.candidateQuality + q.transitionQuality + q.routeCoverage);
   }
 }

@@ -79,8 +79,8 @@ describe('transitions', () => {
     let state = NONE;
     windows.forEach((window, index) => {
       // A rival candidate built beside the kept one and dropped must leave no trace.
-      states.extend(1000, state, node([0, 1000]), index);
-      states.keepOnly([states.extend(1000, state, node(window), index)]);
+      states.extend(state, node([0, 1000]), index);
+      states.keepOnly([states.extend(state, node(window), index)]);
       state = states.size - 1;
     });
     const union = unionIntervals(windows);
@@ -356,5 +356,25 @@ describe('pruned search against the plain beam search', () => {
   it('gives the same answer in slices, with a turn of the event loop after every step', async () => {
     const input = { routeDistanceMeters: 120000, scoring: scoring(routeRows(4, 120000)), domainIdentityLookup: lookup };
     expect(await new SequenceResolver(RESOLVER).resolveInSlices(input, 0)).toEqual(new SequenceResolver(RESOLVER).resolve(input));
+  });
+});
+
+describe('a stretch of road answered alike on a short and a long route', () => {
+  // 2 km windows of road 1, each with a twin scoring a little lower (two carriageways), and a
+  // 6 km tunnel window scoring lower still at 40 km; the route runs on past it for 100 km or
+  // for 400 km.
+  const rows = (distance: number): Row[] => {
+    const list: Row[] = [];
+    for (let start = 0; start < distance; start += 2000) {
+      if (start >= 40000 && start < 46000) continue;
+      const section = String(start / 2000).padStart(3, '0');
+      list.push([`a${start}:1/${section}`, start, start + 2000, 0.97], [`b${start}:1/${section}`, start, start + 2000, 0.96]);
+    }
+    list.push(['tunnel:1/T', 40000, 46000, 0.3, 'rejected']);
+    return list;
+  };
+  it.each([100000, 400000])('keeps the tunnel window in the chain on a %i m route', (distance) => {
+    const result = resolve(rows(distance), distance);
+    expect(result.bestSequence?.nodes.map((node) => node.sourceId)).toContain('tunnel:1/T');
   });
 });

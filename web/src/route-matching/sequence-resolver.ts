@@ -154,7 +154,7 @@ export class SequenceResolver {
       return failed({ code: 'no-usable-scored-nodes', severity: 'error', message: 'No usable scored WP5 windows were available to resolve a sequence.' });
     }
 
-    const search = yield* searchSteps(this.config, distance, nodes, this.options.prune ?? true);
+    const search = yield* searchSteps(this.config, nodes, this.options.prune ?? true);
     const tolerance = this.config.search.floatingPointTieTolerance;
     const finished: FinishedChain[] = [];
     const { states } = search;

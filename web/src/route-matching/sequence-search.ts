@@ -77,12 +77,12 @@ export function compareSequenceStates(tolerance: number, states: StateOrderFigur
  * of states fall away at once. The kept states, their order and the counts are
  * those of the plain search.
  */
-export function searchSequences(config: SequenceResolverConfig, routeDistance: number, nodes: readonly SequenceNode[], prune = true): SearchOutcome {
-  return runToEnd(searchSteps(config, routeDistance, nodes, prune));
+export function searchSequences(config: SequenceResolverConfig, nodes: readonly SequenceNode[], prune = true): SearchOutcome {
+  return runToEnd(searchSteps(config, nodes, prune));
 }
 
 /** The search, one step per node. */
-export function* searchSteps(config: SequenceResolverConfig, routeDistance: number, nodes: readonly SequenceNode[], prune: boolean): Generator<void, SearchOutcome> {
+export function* searchSteps(config: SequenceResolverConfig, nodes: readonly SequenceNode[], prune: boolean): Generator<void, SearchOutcome> {
   const states = new SearchStates(config);
   const beam = config.search.statesPerNode;
   const tolerance = config.search.floatingPointTieTolerance;
@@ -100,10 +100,10 @@ export function* searchSteps(config: SequenceResolverConfig, routeDistance: numb
     const node = nodes[nodeIndex] as SequenceNode;
     const kept = states.size;
     candidates.length = 0;
-    candidates.push(states.extend(routeDistance, NONE, node, nodeIndex));
+    candidates.push(states.extend(NONE, node, nodeIndex));
     const candidateCount = kept + 1;
     if (!prune) {
-      for (let state = 0; state < kept; state += 1) candidates.push(states.extend(routeDistance, state, node, nodeIndex));
+      for (let state = 0; state < kept; state += 1) candidates.push(states.extend(state, node, nodeIndex));
       extensions += kept;
     } else {
       // The beam's scores so far, best first, at most `beam` of them.
@@ -113,7 +113,7 @@ export function* searchSteps(config: SequenceResolverConfig, routeDistance: numb
       if (rowAt.length < kept) rowAt = new Int32Array(Math.max(kept, rowAt.length * 2));
       heap.clear();
       for (const [level, group] of index.roots()) {
-        heap.push(level === 0 ? extensionBound(config, routeDistance, states, group, node) : index.groupBound(level, group, routeDistance, node), level, group);
+        heap.push(level === 0 ? extensionBound(config, states, group, node) : index.groupBound(level, group, node), level, group);
       }
       while (heap.size > 0) {
         const threshold = best.length >= beam ? (best[beam - 1] as number) : Number.NEGATIVE_INFINITY;
@@ -122,7 +122,7 @@ export function* searchSteps(config: SequenceResolverConfig, routeDistance: numb
         const group = heap.topIndex();
         heap.pop();
         if (level === 0) {
-          const row = states.extend(routeDistance, group, node, nodeIndex);
+          const row = states.extend(group, node, nodeIndex);
           positions.push(group);
           rowAt[group] = row;
           const score = states.score[row] as number;
@@ -139,7 +139,7 @@ export function* searchSteps(config: SequenceResolverConfig, routeDistance: numb
         const first = group * FAN_OUT;
         const count = index.childCount(level, group);
         for (let child = first; child < first + count; child += 1) {
-          heap.push(level === 1 ? extensionBound(config, routeDistance, states, child, node) : index.groupBound(level - 1, child, routeDistance, node), level - 1, child);
+          heap.push(level === 1 ? extensionBound(config, states, child, node) : index.groupBound(level - 1, child, node), level - 1, child);
         }
       }
       // Extensions join in the order of the kept list, as in the plain search.

@@ -4,7 +4,7 @@
 // nothing to trace. A chain's covered union is a stack of interval rows shared
 // between states, as the linked form shared it.
 import type { SequenceNode, SequenceResolverConfig } from './sequence-types';
-import { measureTransition, quality, unionIntervals } from './sequence-transitions';
+import { coverageSoFar, measureTransition, quality, unionIntervals } from './sequence-transitions';
 
 /** No state, or no interval: the end of a chain or of a covered stack. */
 export const NONE = -1;
@@ -153,7 +153,7 @@ export class SearchStates implements StateOrderFigures {
   }
 
   /** A candidate row: `state` (NONE for a chain of one) extended by the node at `index`. */
-  extend(routeDistance: number, state: number, node: SequenceNode, index: number): number {
+  extend(state: number, node: SequenceNode, index: number): number {
     this.reserve(this.rows + 1);
     const row = this.rows++;
     const start = node.routeWindowStartMeters;
@@ -176,7 +176,7 @@ export class SearchStates implements StateOrderFigures {
     this.nodeScoreSum[row] = nodeScoreSum;
     this.transitionScoreSum[row] = transitionScoreSum;
     this.transitionCount[row] = transitionCount;
-    this.score[row] = quality(this.config, nodeScoreSum / depth, transitionScoreSum / transitionCount, Math.min(1, (this.coveredLength[row] as number) / routeDistance));
+    this.score[row] = quality(this.config, nodeScoreSum / depth, transitionScoreSum / transitionCount, coverageSoFar(this.coveredLength[row] as number, this.frontier[row]));
     return row;
   }
 

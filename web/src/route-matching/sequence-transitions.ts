@@ -63,3 +63,12 @@ export function quality(config: SequenceResolverConfig, candidate: number, trans
   const q = config.quality;
   return weightedAverage3(candidate, transition, coverage, q.candidateQuality, q.transitionQuality, q.routeCoverage);
 }
+
+/**
+ * A chain's share of the route it has reached so far (up to its frontier): what a
+ * stretch of road adds is weighed against the route up to it, never against the rest of
+ * the route, so the chain kept for a stretch does not depend on how long the route runs on.
+ */
+export function coverageSoFar(coveredLength: number, reach: number): number {
+  return reach > 0 ? Math.min(1, coveredLength / reach) : 0;
+}

@@ -10,8 +10,10 @@
 import type { GeoPoint } from '../foundation/geo';
 import type { CoverageEvidence, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, WindowMeasurement } from './measurement-types';
 import { computeContinuity, percentilesUnsorted, summarizeDistances } from './measurement-statistics';
-import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
+import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
+import { cumulativeDistancesMeters } from '../foundation/geo';
 import { FloatArena } from './float-arena';
+import type { PlanarPolyline } from './nearest-point';
 import type { LonLatPoint } from './road-network-source';
 import { sortSmall } from './small-sort';
 
@@ -21,6 +23,43 @@ import { sortSmall } from './small-sort';
  */
 export const POSITION_JUMP_INTERVALS = 8;
 
+
+/**
+ * A candidate sample is beside the route when the step from it to its nearest route point
+ * runs across the candidate, not along it: its part along the candidate's own direction is
+ * at most this many sample intervals. Past the route's end, or on past a turn-off, that step
+ * runs along the candidate; beside a bowed line it stays across however far the bow.
+ */
+export const BESIDE_ALONG_INTERVALS = 1;
+
+/** The part along the samples' own direction at sample `index` of the step from (x, y) to the point at `position` of the other line. */
+function alongOffset(route: PlanarPolyline, segment: number, position: number, samples: ReturnType<typeof resamplePolyline>, index: number, x: number, y: number): number {
+  const last = route.xs.length - 1;
+  const a = Math.max(0, Math.min(segment, last));
+  const b = Math.min(a + 1, last);
+  const startAlong = route.along[a] as number;
+  const span = (route.along[b] as number) - startAlong;
+  const f = span > 0 ? (position - startAlong) / span : 0;
+  const px = (route.xs[a] as number) + ((route.xs[b] as number) - (route.xs[a] as number)) * f;
+  const py = (route.ys[a] as number) + ((route.ys[b] as number) - (route.ys[a] as number)) * f;
+  const before = Math.max(0, index - 1);
+  const after = Math.min(samples.xs.length - 1, index + 1);
+  const tx = (samples.xs[after] as number) - (samples.xs[before] as number);
+  const ty = (samples.ys[after] as number) - (samples.ys[before] as number);
+  // Not Math.hypot: engines round it differently, and the page's answer must be node's.
+  const length = Math.sqrt(tx * tx + ty * ty);
+  if (!(length > 0)) return 0;
+  return Math.abs(((px - x) * tx + (py - y) * ty) / length);
+}
+
+/**
+ * Candidate samples not beside the route between two that are, none of them farther from it
+ * than this many coverage distances, are a corner the route cuts, not a place it left.
+ */
+export const CORNER_COVERAGE_DISTANCES = 10;
+
+/** A route sample whose nearest candidate point lies this close to a component's end has passed that end. */
+const ON_LINE_EPSILON_METERS = 1e-6;
 
 /** Route samples between two stretches within this many coverage distances of the candidate join them. */
 export const GAP_CLOSE_COVERAGE_DISTANCES = 3;
@@ -147,30 +186,54 @@ export function measureWindow(
   const work = scratchFor(Math.max(routeCount, candidateCount));
 
   // Candidate samples against the route slice itself, cut into runs where the nearest
-  // route position jumps.
+  // route position jumps. A sample the route does not pass beside (past the route's end,
+  // or on past a turn-off) belongs to no run.
   const candidateDistances = work.candidate;
   const runs: Run[] = [];
   const jump = POSITION_JUMP_INTERVALS * interval;
-  let offset = 0;
-  candidateSamples.forEach((samples, component) => {
-    let run: Run | null = null;
-    let previous = 0;
-    for (let index = 0; index < samples.xs.length; index += 1) {
-      toRoute.query(samples.xs[index] as number, samples.ys[index] as number);
-      candidateDistances[offset + index] = toRoute.distance;
-      const position = toRoute.position;
-      if (!run || Math.abs(position - previous) > jump) {
-        run = { component, from: index, to: index + 1, low: position, high: position, stretch: -1 };
-        runs.push(run);
-      } else {
-        run.to = index + 1;
-        if (position < run.low) run.low = position;
-        if (position > run.high) run.high = position;
+  const beside = interval * BESIDE_ALONG_INTERVALS;
+  const route = shared.route;
+  const corner = CORNER_COVERAGE_DISTANCES * config.coverageDistanceMeters;
+  const cutRuns = (onlyBeside: boolean): void => {
+    let offset = 0;
+    candidateSamples.forEach((samples, component) => {
+      let run: Run | null = null;
+      let previous = 0;
+      // Whether a sample not beside the route since the run's last one lay far off.
+      let far = false;
+      const count = samples.xs.length;
+      for (let index = 0; index < count; index += 1) {
+        const x = samples.xs[index] as number;
+        const y = samples.ys[index] as number;
+        toRoute.query(x, y);
+        const distance = toRoute.distance;
+        candidateDistances[offset + index] = distance;
+        const position = toRoute.position;
+        if (onlyBeside && distance > beside && alongOffset(route, toRoute.segment, position, samples, index, x, y) > beside) {
+          if (distance > corner) far = true;
+          else if (run && Math.abs(position - previous) <= jump) previous = position;
+          continue;
+        }
+        // Between two samples beside the route, samples not beside it are a corner the
+        // route cuts (a sparse line on a curve) unless one lay far off: there the route left.
+        if (far) run = null;
+        far = false;
+        if (!run || Math.abs(position - previous) > jump) {
+          run = { component, from: index, to: index + 1, low: position, high: position, stretch: -1 };
+          runs.push(run);
+        } else {
+          run.to = index + 1;
+          if (position < run.low) run.low = position;
+          if (position > run.high) run.high = position;
+        }
+        previous = position;
       }
-      previous = position;
-    }
-    offset += samples.xs.length;
-  });
+      offset += count;
+    });
+  };
+  cutRuns(true);
+  // A candidate the route never passes beside keeps all its samples, so it is still measured (and scores low).
+  if (runs.length === 0) cutRuns(false);
 
   // Runs whose extents (one interval wider on each side) overlap explain one stretch.
   const order = sortSmall(
@@ -206,27 +269,41 @@ export function measureWindow(
     return work.distances[index] as number;
   };
 
-  // A stretch reaches on over route samples that lie on the candidate (a road driven out
+  const componentLengths = lines.map((line) => line.along[line.along.length - 1] ?? 0);
+  // A route sample beside the candidate's own line: not past one of its ends (whose nearest
+  // point is that end), and with the step to it running across the route, not along it (as
+  // on a road the route turns onto from the middle of the candidate).
+  const onLine = (index: number, within: number): boolean => {
+    const distance = queryRoute(index);
+    if (distance > within) return false;
+    const component = work.components[index] as number;
+    const position = work.positions[index] as number;
+    if (!(position > ON_LINE_EPSILON_METERS && position < (componentLengths[component] ?? 0) - ON_LINE_EPSILON_METERS)) return false;
+    const x = routeSamples.xs[index] as number;
+    const y = routeSamples.ys[index] as number;
+    return distance <= beside || alongOffset(lines[component] as PlanarPolyline, work.segments[index] as number, position, routeSamples, index, x, y) <= beside;
+  };
+
+  // A stretch reaches on over route samples beside the candidate's line (a road driven out
   // and back along the same line meets its nearest points on one pass only).
-  const onCandidate = config.coverageDistanceMeters;
+  const nearby = GAP_CLOSE_COVERAGE_DISTANCES * config.coverageDistanceMeters;
   for (const stretch of stretches) {
     let index = firstAbove(along, 0, stretch.high);
-    while (index < routeCount && queryRoute(index) <= onCandidate) stretch.high = along[index++] as number;
+    while (index < routeCount && onLine(index, nearby)) stretch.high = along[index++] as number;
     index = lastBelow(along, stretch.low);
-    while (index >= 0 && queryRoute(index) <= onCandidate) stretch.low = along[index--] as number;
+    while (index >= 0 && onLine(index, nearby)) stretch.low = along[index--] as number;
   }
 
   // Neighbouring stretches are one where the route between them stays beside the candidate
   // (samples of a road driven out and back meet either pass); where it leaves, they stay apart.
-  const nearby = GAP_CLOSE_COVERAGE_DISTANCES * config.coverageDistanceMeters;
   const mergedInto = stretches.map((_, index) => index);
   let kept = 0;
   let scan = 0;
   for (let index = 1; index < stretches.length; index += 1) {
     const previous = stretches[kept] as Stretch;
     const next = stretches[index] as Stretch;
-    let close = next.low <= previous.high || next.low - previous.high <= 2 * jump;
-    if (close) {
+    let close = true;
+    if (next.low > previous.high) {
       scan = firstAbove(along, scan, previous.high);
       for (let at = scan; close && at < routeCount && (along[at] as number) < next.low; at += 1) close = queryRoute(at) <= nearby;
     }
@@ -259,10 +336,13 @@ export function measureWindow(
     return list;
   });
 
+  prepared.routeMeters ??= cumulativeDistancesMeters(prepared.slice);
+  const routeMeters = prepared.routeMeters;
+  const toRouteMeters = (planar: number): number => routeMetersOfPlanar(shared.route, routeMeters, planar);
   const measurements: WindowMeasurement[] = [];
   stretches.forEach((stretch, stretchIndex) => {
     measurements.push(
-      measureStretch(sourceId, stretch, stretchIndex, runs, candidateSamples, candidateLength, routeSamples, stepBearings, bearings, work, window, config),
+      measureStretch(sourceId, stretch, stretchIndex, runs, candidateSamples, candidateLength, (index) => onLine(index, config.coverageDistanceMeters), routeSamples, stepBearings, bearings, work, window, config, toRouteMeters),
     );
   });
   return measurements;
@@ -275,12 +355,14 @@ function measureStretch(
   runs: readonly Run[],
   candidateSamples: ReturnType<typeof resamplePolyline>[],
   candidateLength: number,
+  onLine: (routeIndex: number) => boolean,
   routeSamples: ReturnType<typeof resamplePolyline>,
   stepBearings: Float64Array,
   bearings: readonly Float64Array[],
   work: Scratch,
   window: MeasurementWindow,
   config: MeasurementConfig,
+  toRouteMeters: (planar: number) => number,
 ): WindowMeasurement {
   const along = routeSamples.along;
   const routeCount = along.length;
@@ -304,8 +386,15 @@ function measureStretch(
     offsets.push(offset);
     offset += samples.xs.length;
   }
+  // Where the stretch lies on the route: its runs' nearest positions, and the route samples
+  // on the candidate's own line (a return pass meets nearest points on one pass only); not
+  // the margin, and not route samples past the candidate's end, whose nearest point is that end.
+  let placeLow = Number.POSITIVE_INFINITY;
+  let placeHigh = Number.NEGATIVE_INFINITY;
   for (const run of runs) {
     if (run.stretch !== stretchIndex) continue;
+    if (run.low < placeLow) placeLow = run.low;
+    if (run.high > placeHigh) placeHigh = run.high;
     const samples = candidateSamples[run.component] as ReturnType<typeof resamplePolyline>;
     const base = offsets[run.component] as number;
     for (let index = run.from; index < run.to; index += 1) {
@@ -338,6 +427,10 @@ function measureStretch(
     if (at >= stretch.low && at <= stretch.high) {
       inside[insideCount] = distance;
       insideCount += 1;
+      if ((at < placeLow || at > placeHigh) && onLine(index)) {
+        if (at < placeLow) placeLow = at;
+        if (at > placeHigh) placeHigh = at;
+      }
     }
     if (index + 1 < to) {
       const length = (along[index + 1] as number) - at;
@@ -397,8 +490,13 @@ function measureStretch(
       : { sampleCount: deltaCount, meanDegrees: deltaSum / deltaCount, p95Degrees: percentilesUnsorted(deltas.subarray(0, deltaCount), [95])[0] as number };
 
   // The stretch in route metres, inside the window.
-  let start = Math.max(window.startMeters, window.startMeters + stretch.low);
-  let end = Math.min(window.endMeters, window.startMeters + stretch.high);
+  let start = Math.max(window.startMeters, window.startMeters + toRouteMeters(placeLow));
+  let end = Math.min(window.endMeters, window.startMeters + toRouteMeters(placeHigh));
+  if (!(end > start)) {
+    // A stretch of one point: its margin gives it a length.
+    start = Math.max(window.startMeters, window.startMeters + toRouteMeters(stretch.low));
+    end = Math.min(window.endMeters, window.startMeters + toRouteMeters(stretch.high));
+  }
   if (!Number.isFinite(start) || !Number.isFinite(end) || !(end > start)) {
     start = window.startMeters;
     end = window.endMeters;
