@@ -5,6 +5,7 @@
 import { serviceAddresses } from '../foundation/build-settings';
 import { runInSlices } from '../foundation/event-loop-slices';
 import { formatShortestNumber } from '../foundation/number-format';
+import { bodyLimit } from '../foundation/request-timeout';
 import { describeFailure } from '../foundation/shell-bridge';
 import { sendTransportRequest, type TransportMode } from '../foundation/transport';
 import type { Bounds, StageIssue, StageStatus } from './stage-types';
@@ -91,6 +92,9 @@ export class RoadGeometryTransport implements RoadNetworkTransport {
         directUrl: `${serviceAddresses.roadMaps}${ROAD_NETWORK_LAYER_PATH}?${query}`,
         headers: { Accept: 'application/json' },
         signal,
+        service: 'Vegagerdin road network',
+        // A page of up to 1000 sections with their lines runs to a few MB.
+        maxBodyBytes: bodyLimit(16 * 1024 * 1024),
       },
       ...(this.mode ? [this.mode] : []),
     );

@@ -67,7 +67,7 @@ export function createImoWeatherObservationTransport(): ImoWeatherObservationTra
         directUrl: buildObservationUrl(resource, query, 'direct'),
         headers: { Accept: 'application/json' },
         signal,
-        timeoutService: 'IMO observation',
+        service: 'IMO observation',
       });
     },
   };
