@@ -94,7 +94,11 @@ async function proxy(request, response, target, { upstreamTimeoutMs, bodyLimitBy
     if (type !== null) outgoing['content-type'] = type;
     response.writeHead(answer.status, outgoing);
     let received = 0;
-    for await (const chunk of answer.body ?? []) {
+    const reader = answer.body?.getReader();
+    for (;;) {
+      const next = reader ? await reader.read() : { done: true };
+      if (next.done) break;
+      const chunk = next.value;
       received += chunk.byteLength;
       if (received > bodyLimitBytes) {
         // The status is gone already: a cut connection is the one way left to say the body is not whole.
