@@ -1,8 +1,9 @@
-// A service that answers a small compressed body which unpacks to hundreds of megabytes:
-// through the page server's proxy (which unpacks) or straight to the page (the browser
-// unpacks), the page stops reading at its body limit, the card says what failed, and
-// the page's thread never stops for as long as a second (by the page's own long-task
-// observer, not by the time the test takes).
+// Answers past the page's bounds. A small compressed body that unpacks to hundreds of
+// megabytes, through the page server's proxy (which unpacks) or straight to the page
+// (the browser unpacks): the page stops reading at its body limit, the card says what
+// failed, and the page's thread never stops for as long as a second (by the page's own
+// long-task observer, not by the time the test takes). A proxy path that never answers
+// fails after the page's one request time-out.
 import { gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -73,6 +74,36 @@ describe('an answer that unpacks past the body limit', () => {
     app = await openApp({ initScripts: [longTaskObserver] });
     expect(await shown(app.page)).toBe(says);
     expect(await longestTask(app.page)).toBeLessThan(1000);
+    expect(uncaught(app)).toEqual([]);
+  });
+});
+
+describe('a proxy path that never answers', () => {
+  it.each([
+    {
+      name: 'the aurora K index',
+      path: '/products/noaa-planetary-k-index.json',
+      shown: async (page: Page) => {
+        await page.waitForSelector('#scene[data-aurora-status="ready"]', { state: 'attached' });
+        return sceneAttribute(page, 'data-aurora-last-error');
+      },
+      says: 'Aurora kp: NOAA SWPC request timed out after 8 seconds.',
+    },
+    {
+      name: 'the road weather stations',
+      path: '/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query',
+      shown: async (page: Page) => {
+        await page.waitForSelector('#vegagerdin-panel[data-status="error"]', { state: 'attached' });
+        return page.textContent('#vegagerdin-panel .vegagerdin-status');
+      },
+      says: 'Ekki tókst að sækja Vegaveður: Vegagerdin request timed out after 8 seconds.',
+    },
+  ])('$name: the card fails after the page time-out', async ({ path, shown, says }) => {
+    await fixture.script({ path, fail: 'hang' });
+    app = await openApp({ clock: 'test' });
+    await fixture.waitForRequests((request) => request.path === path);
+    await app.page.clock.runFor(8000);
+    expect(await shown(app.page)).toBe(says);
     expect(uncaught(app)).toEqual([]);
   });
 });
