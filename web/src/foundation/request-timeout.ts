@@ -164,17 +164,21 @@ export async function withRequestTimeout<T>(
 ): Promise<T> {
   const controller = new AbortController();
   let timedOut = false;
+  let expire: (failure: Error) => void = () => undefined;
+  // Settles at the time-out even when the operation does not heed its signal.
+  const expired = new Promise<never>((_resolve, reject) => (expire = reject));
   const timer = setTimeout(() => {
     timedOut = true;
     controller.abort();
+    expire(new RequestTimeoutError(requestTimeoutMessage(service, timeoutMs)));
   }, timeoutMs);
   const onCallerAbort = () => controller.abort(callerSignal?.reason);
   if (callerSignal?.aborted) controller.abort(callerSignal.reason);
   else callerSignal?.addEventListener('abort', onCallerAbort, { once: true });
   try {
-    return await operation(controller.signal);
+    return await Promise.race([operation(controller.signal), expired]);
   } catch (failure) {
-    if (timedOut && !callerSignal?.aborted) throw new RequestTimeoutError(requestTimeoutMessage(service, timeoutMs), { cause: failure });
+    if (timedOut && !callerSignal?.aborted && !isRequestTimeout(failure)) throw new RequestTimeoutError(requestTimeoutMessage(service, timeoutMs), { cause: failure });
     throw failure;
   } finally {
     clearTimeout(timer);
