@@ -93,8 +93,8 @@ export class RoadGeometryTransport implements RoadNetworkTransport {
         headers: { Accept: 'application/json' },
         signal,
         service: 'Vegagerdin road network',
-        // A page of up to 1000 sections with their lines runs to a few MB.
-        maxBodyBytes: bodyLimit(16 * 1024 * 1024),
+        // The whole national network with its lines is some 30 MB; a chunk's envelope holds a small part of it.
+        maxBodyBytes: bodyLimit(8 * 1024 * 1024),
       },
       ...(this.mode ? [this.mode] : []),
     );

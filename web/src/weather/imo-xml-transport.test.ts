@@ -37,11 +37,11 @@ describe('IMO XML transport', () => {
 });
 
 describe('IMO XML transport bounds', () => {
-  it('refuses a relay answer past 1 MiB, naming the service', async () => {
+  it('refuses a relay answer past 256 KiB, naming the service', async () => {
     vi.stubGlobal('window', globalThis);
     vi.stubGlobal(shellContract.shellFlag, true);
     vi.stubGlobal(shellContract.bridgeObject, { invoke: async () => ({ status: 200, content_type: 'text/xml', body: ' '.repeat(maxImoXmlBodyBytes + 1) }) });
-    expect(maxImoXmlBodyBytes).toBe(1024 * 1024);
-    await expect(createImoXmlTransport().getXml(imoForecastQuery('1475'))).rejects.toThrow('IMO XML response is larger than the 1 MiB limit.');
+    expect(maxImoXmlBodyBytes).toBe(256 * 1024);
+    await expect(createImoXmlTransport().getXml(imoForecastQuery('1475'))).rejects.toThrow('IMO XML response is larger than the 256 KiB limit.');
   });
 });

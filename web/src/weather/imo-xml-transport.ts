@@ -6,8 +6,11 @@ import { currentTransportMode, sendTransportRequest, serializeQuery, type QueryP
 export const imoXmlProxyPrefix = '/api/imo';
 export const imoXmlAccept = 'application/xml,text/xml';
 
-/** One station's forecast is about 20 kB (some 70 points of nine elements); 1 MiB is far past any real one. */
-export const maxImoXmlBodyBytes = bodyLimit(1024 * 1024);
+/**
+ * One station's forecast is about 20 kB (some 80 points of up to ten elements); ten times
+ * that still parses in a fraction of a second on the page's thread.
+ */
+export const maxImoXmlBodyBytes = bodyLimit(256 * 1024);
 
 /** "/?" and the query after the service's own address ("direct") or the proxy prefix. */
 export function buildImoXmlUrl(query: string, mode: TransportMode): string {
