@@ -104,8 +104,9 @@ describe('body limit and charset', () => {
     }
   });
 
-  it('stops reading an endless body at the limit and cancels it', async () => {
+  it('stops reading an endless body at the limit, cancels it and aborts the request', async () => {
     let cancelled = false;
+    let requestSignal: AbortSignal | null | undefined = null;
     const endless = new ReadableStream<Uint8Array>({
       pull(controller) {
         controller.enqueue(new Uint8Array(4096));
@@ -114,10 +115,12 @@ describe('body limit and charset', () => {
         cancelled = true;
       },
     });
-    const failure = await fetchWithTimeout('Valhalla routing', 'https://service.test/route', {}, { fetch: async () => new Response(endless), maxBodyBytes: 10_000 }).catch(
-      (error: unknown) => error,
-    );
-    expect([(failure as Error).message, cancelled]).toEqual(['Valhalla routing response is larger than the 10000 bytes limit.', true]);
+    const answer = async (_input: string, init?: RequestInit) => {
+      requestSignal = init?.signal;
+      return new Response(endless);
+    };
+    const failure = await fetchWithTimeout('Valhalla routing', 'https://service.test/route', {}, { fetch: answer, maxBodyBytes: 10_000 }).catch((error: unknown) => error);
+    expect([(failure as Error).message, cancelled, requestSignal?.aborted]).toEqual(['Valhalla routing response is larger than the 10000 bytes limit.', true, true]);
   });
 
   it('refuses a declared length past the limit without reading, and reads a body of exactly the limit', async () => {

@@ -106,16 +106,19 @@ const bodilessStatuses = new Set([101, 103, 204, 205, 304]);
 /**
  * The body as text, decoded by its declared charset, reading no more than `limit` bytes.
  * The bytes are counted as the stream hands them over, after any content encoding is
- * undone, so a small compressed body that unpacks large stops at the limit.
+ * undone, so a small compressed body that unpacks large stops at the limit. `stop` is
+ * called past the limit, before the failure.
  */
-export async function readBodyWithin(response: Response, service: string, limit: number = pageBodyLimitBytes): Promise<string> {
+export async function readBodyWithin(response: Response, service: string, limit: number = pageBodyLimitBytes, stop: () => void = () => undefined): Promise<string> {
   const decoder = decoderFor(response.headers.get('content-type'));
+  const tooLarge = async (cancel: () => Promise<void>): Promise<never> => {
+    stop();
+    await cancel().catch(() => undefined);
+    throw new BodyTooLargeError(service, limit);
+  };
   // A declared length speaks for the unpacked body only when nothing is packed.
   const declared = response.headers.get('content-encoding') === null ? Number(response.headers.get('content-length') ?? Number.NaN) : Number.NaN;
-  if (Number.isFinite(declared) && declared > limit) {
-    await response.body?.cancel().catch(() => undefined);
-    throw new BodyTooLargeError(service, limit);
-  }
+  if (Number.isFinite(declared) && declared > limit) return tooLarge(async () => response.body?.cancel());
   if (!response.body) return '';
   const reader = response.body.getReader();
   const parts: string[] = [];
@@ -124,14 +127,39 @@ export async function readBodyWithin(response: Response, service: string, limit:
     const { done, value } = await reader.read();
     if (done) break;
     received += value.byteLength;
-    if (received > limit) {
-      await reader.cancel().catch(() => undefined);
-      throw new BodyTooLargeError(service, limit);
-    }
+    if (received > limit) return tooLarge(() => reader.cancel());
     parts.push(decoder.decode(value, { stream: true }));
   }
   parts.push(decoder.decode());
   return parts.join('');
+}
+
+/**
+ * Fetches with a signal of its own, linked to the caller's, and reads the body within
+ * `limit`. Past the limit the request itself is aborted too: cancelling the body alone
+ * leaves some engines downloading (and handing the page) the rest of it.
+ */
+export async function fetchBodyWithin(
+  service: string,
+  input: string,
+  init: RequestInit,
+  limit: number = pageBodyLimitBytes,
+  fetchImpl: FetchFunction = (url, requestInit) => fetch(url, requestInit),
+): Promise<{ response: Response; body: string | null }> {
+  const own = new AbortController();
+  const outer = init.signal;
+  const onOuterAbort = () => own.abort(outer?.reason);
+  if (outer?.aborted) own.abort(outer.reason);
+  else outer?.addEventListener('abort', onOuterAbort, { once: true });
+  try {
+    const response = await fetchImpl(input, { ...init, signal: own.signal });
+    // A stand-in fetch may answer something other than a Response: its body is the caller's.
+    if (typeof Response === 'undefined' || !(response instanceof Response)) return { response, body: null };
+    if (bodilessStatuses.has(response.status)) return { response, body: null };
+    return { response, body: await readBodyWithin(response, service, limit, () => own.abort()) };
+  } finally {
+    outer?.removeEventListener('abort', onOuterAbort);
+  }
 }
 
 /**
@@ -140,14 +168,13 @@ export async function readBodyWithin(response: Response, service: string, limit:
  * caller cost nothing more). A stand-in fetch that answers something other than a
  * Response is passed on.
  */
-export function fetchWithinLimit(service: string, fetchImpl: FetchFunction = (url, init) => fetch(url, init), limit: number = pageBodyLimitBytes): FetchFunction {
-  return async (input, init) => {
-    const response = await fetchImpl(input, init);
+export function fetchWithinLimit(service: string, fetchImpl?: FetchFunction, limit: number = pageBodyLimitBytes): FetchFunction {
+  return async (input, init = {}) => {
+    const { response, body } = await fetchBodyWithin(service, input, init, limit, fetchImpl);
     if (typeof Response === 'undefined' || !(response instanceof Response)) return response;
     const init2 = { status: response.status, statusText: response.statusText, headers: response.headers };
-    if (bodilessStatuses.has(response.status)) return new Response(null, init2);
     // Bytes, not a text: a text body would add a Content-Type the service never sent.
-    return new Response(new TextEncoder().encode(await readBodyWithin(response, service, limit)), init2);
+    return new Response(body === null ? null : new TextEncoder().encode(body), init2);
   };
 }
 

@@ -2,7 +2,7 @@
 // relay command of the native host, in a browser page through a same-origin proxy
 // path under "/api/", and without a window straight at the service's address.
 // Every service transport goes through `sendTransportRequest`.
-import { checkTextWithin, pageBodyLimitBytes, pageRequestTimeoutMs, readBodyWithin, withRequestTimeout } from './request-timeout';
+import { checkTextWithin, fetchBodyWithin, pageBodyLimitBytes, pageRequestTimeoutMs, withRequestTimeout } from './request-timeout';
 import { invokeShellCommand, isNativeShell, type CommandResponse } from './shell-bridge';
 
 export type TransportMode = 'native' | 'proxy' | 'direct';
@@ -97,9 +97,8 @@ export async function sendTransportRequest(request: TransportRequest, mode: Tran
   const send = async (requestSignal: AbortSignal | undefined): Promise<TransportResponse> => {
     const init: RequestInit = { headers: request.headers ?? {} };
     if (requestSignal) init.signal = requestSignal;
-    const response = await fetch(address, init);
-    const body = await readBodyWithin(response, request.service, limit);
-    return { status: response.status, contentType: response.headers.get('content-type'), body };
+    const { response, body } = await fetchBodyWithin(request.service, address, init, limit);
+    return { status: response.status, contentType: response.headers.get('content-type'), body: body ?? '' };
   };
   const timeoutMs = request.timeoutMs === undefined ? pageRequestTimeoutMs : request.timeoutMs;
   return timeoutMs === null ? send(signal) : withRequestTimeout(request.service, signal, send, timeoutMs);
