@@ -106,7 +106,7 @@ describe('body limit and charset', () => {
 
   it('stops reading an endless body at the limit, cancels it and aborts the request', async () => {
     let cancelled = false;
-    let requestSignal: AbortSignal | null | undefined = null;
+    const seen: { signal?: AbortSignal | null } = {};
     const endless = new ReadableStream<Uint8Array>({
       pull(controller) {
         controller.enqueue(new Uint8Array(4096));
@@ -116,11 +116,11 @@ describe('body limit and charset', () => {
       },
     });
     const answer = async (_input: string, init?: RequestInit) => {
-      requestSignal = init?.signal;
+      seen.signal = init?.signal;
       return new Response(endless);
     };
     const failure = await fetchWithTimeout('Valhalla routing', 'https://service.test/route', {}, { fetch: answer, maxBodyBytes: 10_000 }).catch((error: unknown) => error);
-    expect([(failure as Error).message, cancelled, requestSignal?.aborted]).toEqual(['Valhalla routing response is larger than the 10000 bytes limit.', true, true]);
+    expect([(failure as Error).message, cancelled, seen.signal?.aborted]).toEqual(['Valhalla routing response is larger than the 10000 bytes limit.', true, true]);
   });
 
   it('refuses a declared length past the limit without reading, and reads a body of exactly the limit', async () => {
