@@ -2,7 +2,7 @@
 // megabytes, through the page server's proxy (which unpacks) or straight to the page
 // (the browser unpacks): the page stops reading at its body limit, the card says what
 // failed, and the page's thread never stops for as long as a second (by the page's own
-// long-task observer, not by the time the test takes). A proxy path that never answers
+// long-task observer from the end of the boot on, not by the time the test takes). A proxy path that never answers
 // fails after the page's one request time-out.
 import { gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
@@ -28,14 +28,24 @@ const bomb: Partial<FixtureScript> = {
   bodyBase64: gzipSync(Buffer.concat([Buffer.from('['), Buffer.alloc(256 * 1024 * 1024, 0x20)]), { level: 9 }).toString('base64'),
 };
 
+// Long tasks from the end of the boot on: the boot's own tasks are no answer's doing
+// (and grow with the machine's load), while the answer is read and refused after it.
 const longTaskObserver = `
   window.__longTasks = [];
+  window.__readyAt = Infinity;
+  new MutationObserver(() => {
+    if (document.querySelector('#scene')?.getAttribute('data-boot-state') === 'ready') window.__readyAt = Math.min(window.__readyAt, performance.now());
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-boot-state'] });
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.__longTasks.push(Math.round(entry.duration));
+    for (const entry of list.getEntries()) window.__longTasks.push([entry.startTime, entry.duration]);
   }).observe({ type: 'longtask', buffered: true });
 `;
 
-const longestTask = (page: Page) => page.evaluate(() => Math.max(0, ...(window as unknown as { __longTasks: number[] }).__longTasks));
+const longestTaskAfterBoot = (page: Page) =>
+  page.evaluate(() => {
+    const { __longTasks: tasks, __readyAt: readyAt } = window as unknown as { __longTasks: Array<[number, number]>; __readyAt: number };
+    return Math.max(0, ...tasks.filter(([start, duration]) => start + duration >= readyAt).map(([, duration]) => duration));
+  });
 
 const sceneAttribute = (page: Page, name: string) => page.$eval('#scene', (scene, attribute) => scene.getAttribute(attribute), name);
 
@@ -73,7 +83,7 @@ describe('an answer that unpacks past the body limit', () => {
     for (const script of scripts) await fixture.script(script);
     app = await openApp({ initScripts: [longTaskObserver] });
     expect(await shown(app.page)).toBe(says);
-    expect(await longestTask(app.page)).toBeLessThan(1000);
+    expect(await longestTaskAfterBoot(app.page)).toBeLessThan(1000);
     expect(uncaught(app)).toEqual([]);
   });
 });
