@@ -30,6 +30,8 @@ export interface BuildSettings {
   services: ServiceAddresses;
   /** How long the page waits for any one of its own requests before treating it as failed. */
   requestTimeoutMs: number;
+  /** A lower bound on every body the page reads (bytes), or null for each kind's own limit. */
+  bodyLimitBytes: number | null;
 }
 
 export const defaultRequestTimeoutMs = 8000;
@@ -37,6 +39,11 @@ export const defaultRequestTimeoutMs = 8000;
 function requestTimeout(text: string | undefined): number {
   const value = Number(text);
   return text !== undefined && text.trim() !== '' && Number.isInteger(value) && value > 0 ? value : defaultRequestTimeoutMs;
+}
+
+function bodyLimit(text: string | undefined): number | null {
+  const value = Number(text);
+  return text !== undefined && text.trim() !== '' && Number.isInteger(value) && value > 0 ? value : null;
 }
 
 const serviceTable = addresses as Record<keyof ServiceAddresses, { env: string; default: string }>;
@@ -67,5 +74,6 @@ export function resolveBuildSettings(env: NodeJS.ProcessEnv = process.env): Buil
     buildNumber: env.FRERIN_BUILD_NUMBER ?? '',
     services,
     requestTimeoutMs: requestTimeout(env.FRERIN_REQUEST_TIMEOUT_MS),
+    bodyLimitBytes: bodyLimit(env.FRERIN_BODY_LIMIT_BYTES),
   };
 }

@@ -23,13 +23,51 @@ const contentTypes = {
 // Request headers worth passing on to a service; hop-by-hop and browser-only ones stay here.
 const forwardedHeaders = ['accept', 'content-type', 'x-vi-api-version', 'x-apollo-operation-name', 'accept-language'];
 
+/** The largest answer passed on (32 MiB, as the desktop relay reads), counted after unpacking. */
+export const proxyBodyLimitBytes = 32 * 1024 * 1024;
+/** The whole exchange with a service, from connecting to the body's last byte. */
+export const proxyUpstreamTimeoutMs = 20_000;
+// The page only ever posts a routing request of a few hundred bytes.
+const requestBodyLimitBytes = 1024 * 1024;
+
+class RequestBodyTooLarge extends Error {}
+
 async function readRequestBody(request) {
   const chunks = [];
-  for await (const chunk of request) chunks.push(chunk);
+  let received = 0;
+  for await (const chunk of request) {
+    received += chunk.length;
+    if (received > requestBodyLimitBytes) throw new RequestBodyTooLarge();
+    chunks.push(chunk);
+  }
   return Buffer.concat(chunks);
 }
 
-async function proxy(request, response, target) {
+/** Resolves once the response can take more, or once the client has gone. */
+function drained(response) {
+  return new Promise((resolveDrain) => {
+    const done = () => {
+      response.off('drain', done);
+      response.off('close', done);
+      resolveDrain();
+    };
+    response.on('drain', done);
+    response.on('close', done);
+  });
+}
+
+function plain(response, status, text, extra = {}) {
+  response.writeHead(status, { 'content-type': 'text/plain; charset=utf-8', 'cache-control': 'no-store', ...extra });
+  response.end(text);
+}
+
+/**
+ * Forwards one request and streams the answer back as it comes, unpacked (the client
+ * gets no Content-Encoding), holding at most a chunk at a time. The exchange ends at the
+ * upstream time-out, past the body limit, or as soon as the client goes.
+ */
+async function proxy(request, response, target, { upstreamTimeoutMs, bodyLimitBytes }) {
+  const origin = new URL(target).origin;
   const headers = {};
   for (const name of forwardedHeaders) {
     const value = request.headers[name];
@@ -37,29 +75,69 @@ async function proxy(request, response, target) {
   }
   Object.assign(headers, proxyExtraHeaders(request.url ?? '/'));
   const method = request.method ?? 'GET';
-  const body = method === 'GET' || method === 'HEAD' ? undefined : await readRequestBody(request);
-  // A page that gives up (an abort, a closed tab) ends the service request too.
   const upstream = new AbortController();
-  response.on('close', () => {
+  let timedOut = false;
+  const timer = setTimeout(() => {
+    timedOut = true;
+    upstream.abort();
+  }, upstreamTimeoutMs);
+  // A page that gives up (an abort, a closed tab) ends the service request too.
+  const onClose = () => {
     if (!response.writableFinished) upstream.abort();
-  });
+  };
+  response.on('close', onClose);
   try {
+    const body = method === 'GET' || method === 'HEAD' ? undefined : await readRequestBody(request);
     const answer = await fetch(target, { method, headers, body, redirect: 'follow', signal: upstream.signal });
-    const bytes = Buffer.from(await answer.arrayBuffer());
     const outgoing = { 'cache-control': 'no-store' };
     const type = answer.headers.get('content-type');
     if (type !== null) outgoing['content-type'] = type;
     response.writeHead(answer.status, outgoing);
-    response.end(bytes);
+    let received = 0;
+    const reader = answer.body?.getReader();
+    for (;;) {
+      const next = reader ? await reader.read() : { done: true };
+      if (next.done) break;
+      const chunk = next.value;
+      received += chunk.byteLength;
+      if (received > bodyLimitBytes) {
+        // The status is gone already: a cut connection is the one way left to say the body is not whole.
+        upstream.abort();
+        response.destroy();
+        return;
+      }
+      if (!response.write(chunk)) await drained(response);
+      if (response.destroyed) return;
+    }
+    response.end();
   } catch (error) {
-    if (upstream.signal.aborted) return;
-    response.writeHead(502, { 'content-type': 'text/plain; charset=utf-8' });
-    response.end(`Proxy request to ${new URL(target).origin} failed: ${error.cause?.message ?? error.message}`);
+    if (response.destroyed || (upstream.signal.aborted && !timedOut)) return;
+    if (response.headersSent) return void response.destroy();
+    // The rest of the body is still on its way: the connection cannot carry another request.
+    if (error instanceof RequestBodyTooLarge) return plain(response, 413, 'Request body too large', { connection: 'close' });
+    if (timedOut) return plain(response, 504, `Proxy request to ${origin} timed out after ${upstreamTimeoutMs / 1000} seconds.`);
+    plain(response, 502, `Proxy request to ${origin} failed: ${error.cause?.message ?? error.message}`);
+  } finally {
+    clearTimeout(timer);
+    response.off('close', onClose);
+    // Whatever is left of the service's answer is not wanted.
+    upstream.abort();
   }
 }
 
-/** @param {{ port?: number, host?: string, dist?: string, env?: NodeJS.ProcessEnv, serviceBase?: string }} [options] */
-export async function startPageServer({ port = 4173, host = '127.0.0.1', dist = 'dist', env = process.env, serviceBase } = {}) {
+/**
+ * @param {{ port?: number, host?: string, dist?: string, env?: NodeJS.ProcessEnv, serviceBase?: string,
+ *   upstreamTimeoutMs?: number, bodyLimitBytes?: number }} [options]
+ */
+export async function startPageServer({
+  port = 4173,
+  host = '127.0.0.1',
+  dist = 'dist',
+  env = process.env,
+  serviceBase,
+  upstreamTimeoutMs = proxyUpstreamTimeoutMs,
+  bodyLimitBytes = proxyBodyLimitBytes,
+} = {}) {
   const root = resolve(dist);
   const table = resolveProxyTable(env, serviceBase ?? env.FRERIN_SERVICE_BASE);
   // A browser page reaches most services through the proxy paths, so its policy is narrower
@@ -73,11 +151,8 @@ export async function startPageServer({ port = 4173, host = '127.0.0.1', dist = 
   const handle = async (request, response) => {
     const raw = request.url ?? '/';
     const target = proxyTarget(table, raw);
-    if (target) return proxy(request, response, target);
-    if (raw.startsWith('/api/')) {
-      response.writeHead(404, { 'content-type': 'text/plain; charset=utf-8' });
-      return response.end('Unknown proxy family');
-    }
+    if (target) return proxy(request, response, target, { upstreamTimeoutMs, bodyLimitBytes });
+    if (raw.startsWith('/api/')) return plain(response, 404, 'No proxy target for this path');
     let pathname;
     try {
       pathname = decodeURIComponent(new URL(raw, 'http://page').pathname);

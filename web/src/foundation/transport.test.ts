@@ -30,6 +30,7 @@ function request(extra: Partial<TransportRequest> = {}): TransportRequest {
     proxyUrl: '/api/imo/?op_w=xml&ids=1475',
     directUrl: 'https://imo.test/?op_w=xml&ids=1475',
     headers: { Accept: 'application/xml,text/xml' },
+    service: 'IMO XML',
     ...extra,
   };
 }
@@ -152,7 +153,7 @@ describe('proxy and direct paths', () => {
     const fetchMock = stubFetch(503, 'busy', { 'content-type': 'text/plain' });
     const controller = new AbortController();
     await expect(sendTransportRequest(request({ signal: controller.signal }))).resolves.toEqual({ status: 503, contentType: 'text/plain', body: 'busy' });
-    expect(fetchMock).toHaveBeenCalledWith('/api/imo/?op_w=xml&ids=1475', { headers: { Accept: 'application/xml,text/xml' }, signal: controller.signal });
+    expect(fetchMock).toHaveBeenCalledWith('/api/imo/?op_w=xml&ids=1475', { headers: { Accept: 'application/xml,text/xml' }, signal: expect.any(AbortSignal) });
   });
 
   it('fetches the service itself without a window, and a missing Content-Type is null', async () => {
@@ -172,5 +173,48 @@ describe('proxy and direct paths', () => {
       return new Response('');
     });
     await expect(sendTransportRequest(request({ signal: controller.signal }))).rejects.toMatchObject({ name: 'AbortError' });
+  });
+});
+
+describe('body limit, charset and time-out on every path', () => {
+  it.each([
+    // UTF-8 bytes count, not characters: 'ð' is two.
+    ['a text of exactly the limit passes', 'x'.repeat(8), null],
+    ['one byte past it fails', 'x'.repeat(9), 'IMO XML response is larger than the 8 bytes limit.'],
+    ['multi-byte letters count by their bytes', 'ððððð', 'IMO XML response is larger than the 8 bytes limit.'],
+  ])('native: %s', async (_name, body, message) => {
+    inShell(async () => ({ status: 200, content_type: 'text/xml', body }));
+    const outcome = await sendTransportRequest(request({ maxBodyBytes: 8 })).then(
+      (answer) => answer.body,
+      (failure: unknown) => (failure as Error).message,
+    );
+    expect(outcome).toBe(message ?? body);
+  });
+
+  it('proxy: a body past the limit fails naming the service, and one labelled ISO-8859-1 is decoded by it', async () => {
+    vi.stubGlobal('window', globalThis);
+    vi.stubGlobal('fetch', async () => new Response(new Uint8Array(64)));
+    await expect(sendTransportRequest(request({ maxBodyBytes: 63 }))).rejects.toThrow('IMO XML response is larger than the 63 bytes limit.');
+    const latin1 = new Uint8Array([...'<W>Léttskýjað</W>'].map((letter) => letter.charCodeAt(0)));
+    vi.stubGlobal('fetch', async () => new Response(latin1, { headers: { 'content-type': 'text/xml; charset=ISO-8859-1' } }));
+    expect((await sendTransportRequest(request())).body).toBe('<W>Léttskýjað</W>');
+  });
+
+  it('proxy: a service that never answers fails after the page time-out, unless the caller arms its own', async () => {
+    vi.useFakeTimers();
+    try {
+      vi.stubGlobal('window', globalThis);
+      vi.stubGlobal('fetch', (_url: string, init: RequestInit) => new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))));
+      const failureOf = (pending: Promise<unknown>) => pending.then(() => new Error('answered'), (failure: unknown) => failure as Error);
+      const timed = failureOf(sendTransportRequest(request({ service: 'Vegagerdin' })));
+      const own = new AbortController();
+      const untimed = failureOf(sendTransportRequest(request({ timeoutMs: null, signal: own.signal })));
+      await vi.advanceTimersByTimeAsync(8000);
+      expect([(await timed).name, (await timed).message]).toEqual(['TimeoutError', 'Vegagerdin request timed out after 8 seconds.']);
+      own.abort();
+      expect((await untimed).name).toBe('AbortError');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

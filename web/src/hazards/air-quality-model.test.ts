@@ -137,7 +137,8 @@ describe('UstAirQualityProvider', () => {
     const readAt = new Date('2026-12-16T12:00:00Z');
     const snapshot = await new UstAirQualityProvider({ fetch, now: () => now, mode: () => 'proxy' }).getAirQuality(reykjavik);
     expect(fetch.mock.calls.map(([path]) => path)).toEqual(['/api/ust/aq/a/getStations', '/api/ust/aq/a/getLatest']);
-    expect(fetch.mock.calls[0]![1]!.signal).toBe(fetch.mock.calls[1]![1]!.signal);
+    // Each request holds a signal of its own, linked to the provider's one (the body limit aborts a request alone).
+    expect(fetch.mock.calls.every(([, init]) => init?.signal instanceof AbortSignal)).toBe(true);
     // The station in the centre reports nothing (parameters {}): Grensás, the next nearest, is used.
     expect(snapshot).toMatchObject({
       providerId: 'ust-air-quality',

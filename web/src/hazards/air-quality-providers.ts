@@ -2,7 +2,7 @@
 // Open-Meteo's air-quality service, and the snapshot shown when neither answers.
 import { serviceAddresses } from '../foundation/build-settings';
 import { currentTransportMode, type TransportMode } from '../foundation/transport';
-import { fetchWithTimeout } from '../foundation/request-timeout';
+import { fetchWithinLimit, fetchWithTimeout } from '../foundation/request-timeout';
 import { haversineDistanceMeters } from '../foundation/geo';
 import { isCurrentReading, isRecord, parseIcelandTime, readNumber, readingFreshness, type ReadingFreshness } from '../foundation/readings';
 import {
@@ -108,7 +108,7 @@ export class UstAirQualityProvider implements AirQualityProvider {
   private readonly mode: () => TransportMode;
 
   constructor(options: { fetch?: Fetch; now?: () => Date; mode?: () => TransportMode } = {}) {
-    this.fetcher = options.fetch ?? ((input, init) => fetch(input, init));
+    this.fetcher = fetchWithinLimit('UST air quality', options.fetch);
     this.now = options.now ?? (() => new Date());
     this.mode = options.mode ?? currentTransportMode;
   }

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { serviceAddresses } from '../foundation/build-settings';
 import shellContract from '../foundation/shell-contract.json';
 import { auroraWeatherQuery } from './aurora-providers';
-import { AuroraTransport, buildAuroraUrl, parseAuroraJson, type AuroraResource } from './aurora-transport';
+import { AuroraTransport, buildAuroraUrl, maxAuroraBodyBytes, parseAuroraJson, type AuroraResource } from './aurora-transport';
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -133,5 +133,25 @@ describe('aurora transport failures', () => {
       return { status: 200, content_type: 'application/json', body: '[]' };
     });
     expect(await failureOf(new AuroraTransport().getJson('kp', {}, during.signal))).toMatchObject({ name: 'AbortError', message: 'Aborted' });
+  });
+});
+
+describe('aurora transport bounds', () => {
+  it('refuses an answer past 1 MiB, naming the resource and its service', async () => {
+    inShell(async () => ({ status: 200, content_type: 'application/json', body: ' '.repeat(maxAuroraBodyBytes + 1) }));
+    expect(maxAuroraBodyBytes).toBe(1024 * 1024);
+    expect(((await failureOf(new AuroraTransport().getJson('weather'))) as Error).message).toBe('Aurora weather: Open-Meteo response is larger than the 1 MiB limit.');
+  });
+
+  it('fails a proxy path that never answers after the page time-out', async () => {
+    vi.useFakeTimers();
+    try {
+      inBrowser(() => new Promise<Response>(() => undefined));
+      const failure = failureOf(new AuroraTransport().getJson('kp'));
+      await vi.advanceTimersByTimeAsync(8000);
+      expect(((await failure) as Error).message).toBe('Aurora kp: NOAA SWPC request timed out after 8 seconds.');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

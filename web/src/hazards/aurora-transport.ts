@@ -1,6 +1,7 @@
 // The aurora card's three resources by the transport rule. Unlike the text
 // transports it judges status and body itself and hands back parsed JSON.
 import { serviceAddresses } from '../foundation/build-settings';
+import { bodyLimit } from '../foundation/request-timeout';
 import { isAbortError } from '../foundation/request-tracker';
 import { describeFailure } from '../foundation/shell-bridge';
 import { currentTransportMode, sendTransportRequest, serializeQuery, type QueryParameters, type TransportMode } from '../foundation/transport';
@@ -8,6 +9,8 @@ import { currentTransportMode, sendTransportRequest, serializeQuery, type QueryP
 export type AuroraResource = 'kp' | 'kp-forecast' | 'weather';
 
 interface ResourceRoute {
+  /** The service named in the time-out and body-limit messages. */
+  name: string;
   service: () => string;
   path: string;
   proxyPath: string;
@@ -15,16 +18,19 @@ interface ResourceRoute {
 
 const routes: Readonly<Record<AuroraResource, ResourceRoute>> = {
   kp: {
+    name: 'NOAA SWPC',
     service: () => serviceAddresses.noaaSwpc,
     path: '/products/noaa-planetary-k-index.json',
     proxyPath: '/api/aurora-noaa/products/noaa-planetary-k-index.json',
   },
   'kp-forecast': {
+    name: 'NOAA SWPC',
     service: () => serviceAddresses.noaaSwpc,
     path: '/products/noaa-planetary-k-index-forecast.json',
     proxyPath: '/api/aurora-noaa/products/noaa-planetary-k-index-forecast.json',
   },
   weather: {
+    name: 'Open-Meteo',
     service: () => serviceAddresses.openMeteo,
     path: '/v1/forecast',
     proxyPath: '/api/aurora-weather/v1/forecast',
@@ -32,6 +38,12 @@ const routes: Readonly<Record<AuroraResource, ResourceRoute>> = {
 };
 
 export const auroraRelayCommand = 'fetch_aurora_json';
+
+/**
+ * Each answer is small: the K index and its forecast are some 60 and 100 three-hour rows
+ * (5–10 kB), the cloud cover a few days of hours (about 5 kB); 1 MiB is far past any real one.
+ */
+export const maxAuroraBodyBytes = bodyLimit(1024 * 1024);
 
 /** The transport rule applied to the page as it is now. */
 export function currentAuroraTransportMode(): TransportMode {
@@ -72,6 +84,8 @@ export class AuroraTransport {
           directUrl: buildAuroraUrl(resource, query, 'direct'),
           headers: { Accept: 'application/json' },
           signal,
+          service: routes[resource].name,
+          maxBodyBytes: maxAuroraBodyBytes,
         },
         mode,
       );

@@ -1,15 +1,8 @@
 // The IMO API's hazard resources ("earthquakes", "volcano") by the transport rule,
 // answered as parsed JSON. Messages pass on unwrapped.
 import { serviceAddresses } from '../foundation/build-settings';
-import {
-  BodyTooLargeError,
-  currentTransportMode,
-  describeBytes,
-  sendTransportRequest,
-  serializeQuery,
-  type QueryParameters,
-  type TransportMode,
-} from '../foundation/transport';
+import { bodyLimit } from '../foundation/request-timeout';
+import { currentTransportMode, sendTransportRequest, serializeQuery, type QueryParameters, type TransportMode } from '../foundation/transport';
 
 /** The resource names; in the desktop shell any other name goes to the relay command, which refuses it. */
 export type HazardResource = 'earthquakes' | 'volcano';
@@ -23,10 +16,11 @@ interface HazardRoute {
 const accept = 'application/geo+json, application/json';
 
 /**
- * The largest hazard answer read (4 MiB): a busy week of quakes is a few hundred
- * kilobytes, and every record of a larger body would be read on the page's one thread.
+ * The largest hazard answer read (4 MiB): a day of quakes is tens of kilobytes, a day of
+ * an intense swarm (a few thousand events of some 500 bytes) about 2 MB, the volcano
+ * status a few kilobytes; every record of a larger body would be read on the page's one thread.
  */
-export const maxHazardBodyBytes = 4 * 1024 * 1024;
+export const maxHazardBodyBytes = bodyLimit(4 * 1024 * 1024);
 
 const routes: Readonly<Record<HazardResource, HazardRoute>> = Object.freeze({
   earthquakes: { servicePath: '/quakes/events', proxyPath: '/api/imo-quakes/events', headers: { Accept: accept, 'x-vi-api-version': '2026-07-01' } },
@@ -69,7 +63,10 @@ export class ImoHazardTransport {
     const text = serializeQuery(query);
     const answer = await sendTransportRequest(
       {
+        service: 'IMO hazard',
         maxBodyBytes: maxHazardBodyBytes,
+        // Every caller arms its own time-out (15 s for quakes, 20 s for the volcanoes) with its own message.
+        timeoutMs: null,
         command: 'fetch_imo_hazard',
         // The relay command takes the name unchanged and refuses any other.
         resource,
@@ -81,10 +78,7 @@ export class ImoHazardTransport {
         keepCommandFailure: true,
       },
       mode,
-    ).catch((failure: unknown) => {
-      if (failure instanceof BodyTooLargeError) throw new Error(`IMO hazard response is larger than the ${describeBytes(failure.limitBytes)} limit.`);
-      throw failure;
-    });
+    );
     if (answer.status < 200 || answer.status > 299) throw new Error(`IMO hazard request failed with HTTP ${answer.status}.`);
     return parseHazardJson(answer.body, answer.contentType);
   }

@@ -267,8 +267,9 @@ describe('hostile feed input', () => {
   const xml = `<?xml version="1.0"?><!DOCTYPE alert [<!ENTITY ext SYSTEM "http://127.0.0.1:1${entityPath}">]><alert><headline>&ext;</headline></alert>`;
   const laughs = `<?xml version="1.0"?><!DOCTYPE lolz [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;&lol;"><!ENTITY lol3 "&lol2;&lol2;&lol2;&lol2;">]><alert>&lol3;</alert>`;
   const deep = `${'['.repeat(1_000_000)}${']'.repeat(1_000_000)}`;
+  // As many as the page's 4 MiB body limit holds.
   const many = JSON.stringify(
-    Array.from({ length: 100_000 }, (_, index) => ({
+    Array.from({ length: 20_000 }, (_, index) => ({
       identifier: `a${index}`,
       category: ['Met'],
       severity: index % 3 === 0 ? 'Severe' : 'Moderate',
@@ -325,10 +326,10 @@ describe('hostile feed input', () => {
   });
 
   // What it costs is tools/bench/weather-alerts.mjs's to judge, as a ratio in one run.
-  it('100 000 alerts finish: eight areas and the count beyond, six types', async () => {
+  it('20 000 alerts finish: eight areas and the count beyond, six types', async () => {
     const snapshot = await liveFrom(feed(200, many)).getAlerts();
     expect(snapshot.level).toBe('orange');
-    expect(snapshot.title).toBe('100000 virkar veðurviðvaranir á Íslandi');
+    expect(snapshot.title).toBe('20000 virkar veðurviðvaranir á Íslandi');
     // The severe ones (every third) hold 20 areas between them, and seven types.
     expect(snapshot.description).toBe(
       'Svæði: Svæði 0, Svæði 3, Svæði 6, Svæði 9, Svæði 12, Svæði 15, Svæði 18, Svæði 1 og 12 til viðbótar. Tegundir: Tegund 0, Tegund 3, Tegund 6, Tegund 9, Tegund 12, Tegund 15.',

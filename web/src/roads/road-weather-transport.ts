@@ -1,20 +1,26 @@
 // The one way to the road administration's services: three named resources on
 // two hosts, reached by the transport rule. Status and body are not judged here.
 import { serviceAddresses } from '../foundation/build-settings';
+import { bodyLimit } from '../foundation/request-timeout';
 import { currentTransportMode, sendTransportRequest, serializeQuery, type TransportMode, type TransportResponse } from '../foundation/transport';
 
 export type RoadWeatherResource = 'station-catalog' | 'road-status' | 'weather-live';
 
 interface ResourceRoute {
   proxyPrefix: string;
+  /** The largest answer read: past any real answer of the resource, far below what the page cannot hold. */
+  maxBodyBytes: number;
   host: 'roadMaps' | 'roadTraffic';
   path: string;
 }
 
 export const roadWeatherResources: Readonly<Record<RoadWeatherResource, ResourceRoute>> = Object.freeze({
-  'station-catalog': { proxyPrefix: '/api/vegagerdin', host: 'roadMaps', path: '/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query' },
-  'road-status': { proxyPrefix: '/api/vegagerdin', host: 'roadMaps', path: '/arcgis/rest/services/data/faerd/FeatureServer/15/query' },
-  'weather-live': { proxyPrefix: '/api/vegagerdin-weather', host: 'roadTraffic', path: '/graphql' },
+  // Some 150 stations with their attributes: a few hundred kB.
+  'station-catalog': { maxBodyBytes: bodyLimit(4 * 1024 * 1024), proxyPrefix: '/api/vegagerdin', host: 'roadMaps', path: '/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query' },
+  // The rows of one road section: a few kB.
+  'road-status': { maxBodyBytes: bodyLimit(1024 * 1024), proxyPrefix: '/api/vegagerdin', host: 'roadMaps', path: '/arcgis/rest/services/data/faerd/FeatureServer/15/query' },
+  // The latest measurements of every station: a few hundred kB.
+  'weather-live': { maxBodyBytes: bodyLimit(4 * 1024 * 1024), proxyPrefix: '/api/vegagerdin-weather', host: 'roadTraffic', path: '/graphql' },
 });
 
 export type RoadQuery = ReadonlyArray<readonly [string, string]>;
@@ -41,6 +47,8 @@ export class RoadWeatherTransport {
         directUrl: buildRoadWeatherUrl(resource, text, 'direct'),
         headers: { Accept: 'application/json' },
         signal: signal ?? undefined,
+        service: 'Vegagerdin',
+        maxBodyBytes: roadWeatherResources[resource].maxBodyBytes,
       },
       currentTransportMode(),
     );

@@ -6,6 +6,7 @@ import { serviceAddresses } from '../foundation/build-settings';
 import { runInSlices } from '../foundation/event-loop-slices';
 import { formatShortestNumber } from '../foundation/number-format';
 import { isRecord } from '../foundation/readings';
+import { bodyLimit } from '../foundation/request-timeout';
 import { describeFailure } from '../foundation/shell-bridge';
 import { sendTransportRequest, type TransportMode } from '../foundation/transport';
 import type { Bounds, StageIssue, StageStatus } from './stage-types';
@@ -92,6 +93,9 @@ export class RoadGeometryTransport implements RoadNetworkTransport {
         directUrl: `${serviceAddresses.roadMaps}${ROAD_NETWORK_LAYER_PATH}?${query}`,
         headers: { Accept: 'application/json' },
         signal,
+        service: 'Vegagerdin road network',
+        // The whole national network with its lines is some 30 MB; a chunk's envelope holds a small part of it.
+        maxBodyBytes: bodyLimit(8 * 1024 * 1024),
       },
       ...(this.mode ? [this.mode] : []),
     );

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { serviceAddresses } from '../foundation/build-settings';
 import shellContract from '../foundation/shell-contract.json';
-import { buildImoXmlUrl, createImoXmlTransport, imoForecastQuery } from './imo-xml-transport';
+import { buildImoXmlUrl, createImoXmlTransport, imoForecastQuery, maxImoXmlBodyBytes } from './imo-xml-transport';
 
 const query = 'op_w=xml&type=forec&lang=is&view=xml&ids=1475';
 
@@ -33,5 +33,15 @@ describe('IMO XML transport', () => {
     const answer = await createImoXmlTransport().getXml(imoForecastQuery('1475'), signal);
     expect(fetchMock).toHaveBeenCalledWith(`/api/imo/?${query}`, { headers: { Accept: 'application/xml,text/xml' }, signal: expect.any(AbortSignal) });
     expect(answer).toEqual({ status: 200, contentType: 'text/xml', body: '<forecasts/>' });
+  });
+});
+
+describe('IMO XML transport bounds', () => {
+  it('refuses a relay answer past 256 KiB, naming the service', async () => {
+    vi.stubGlobal('window', globalThis);
+    vi.stubGlobal(shellContract.shellFlag, true);
+    vi.stubGlobal(shellContract.bridgeObject, { invoke: async () => ({ status: 200, content_type: 'text/xml', body: ' '.repeat(maxImoXmlBodyBytes + 1) }) });
+    expect(maxImoXmlBodyBytes).toBe(256 * 1024);
+    await expect(createImoXmlTransport().getXml(imoForecastQuery('1475'))).rejects.toThrow('IMO XML response is larger than the 256 KiB limit.');
   });
 });

@@ -1,9 +1,16 @@
 // Fetches one station forecast of the IMO XML service by the transport rule.
 import { serviceAddresses } from '../foundation/build-settings';
+import { bodyLimit } from '../foundation/request-timeout';
 import { currentTransportMode, sendTransportRequest, serializeQuery, type QueryParameters, type TransportMode, type TransportResponse } from '../foundation/transport';
 
 export const imoXmlProxyPrefix = '/api/imo';
 export const imoXmlAccept = 'application/xml,text/xml';
+
+/**
+ * One station's forecast is about 20 kB (some 80 points of up to ten elements); ten times
+ * that still parses in a fraction of a second on the page's thread.
+ */
+export const maxImoXmlBodyBytes = bodyLimit(256 * 1024);
 
 /** "/?" and the query after the service's own address ("direct") or the proxy prefix. */
 export function buildImoXmlUrl(query: string, mode: TransportMode): string {
@@ -24,7 +31,8 @@ export class ImoXmlTransport {
         directUrl: buildImoXmlUrl(query, 'direct'),
         headers: { Accept: imoXmlAccept },
         signal: signal ?? undefined,
-        timeoutService: 'IMO XML',
+        service: 'IMO XML',
+        maxBodyBytes: maxImoXmlBodyBytes,
       },
       mode,
     );

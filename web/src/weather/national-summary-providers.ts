@@ -5,7 +5,7 @@ import { serviceAddresses } from '../foundation/build-settings';
 import { locationCatalogue, type CatalogueLocation } from '../foundation/location-catalogue';
 import { mapWithConcurrency } from '../foundation/map-with-concurrency';
 import { isRecord, readNumber } from '../foundation/readings';
-import { fetchWithTimeout } from '../foundation/request-timeout';
+import { bodyLimit, fetchWithTimeout } from '../foundation/request-timeout';
 import { abortedError, sendTransportRequest, serializeQuery, type TransportMode, type TransportResponse } from '../foundation/transport';
 import {
   computeImoSummary,
@@ -68,7 +68,9 @@ export function createImoWeatherObservationTransport(): ImoWeatherObservationTra
         directUrl: buildObservationUrl(resource, query, 'direct'),
         headers: { Accept: 'application/json' },
         signal,
-        timeoutService: 'IMO observation',
+        service: 'IMO observation',
+        // A day of one region's rows is under 1 MB; every row of a longer body is read on the page's thread.
+        maxBodyBytes: bodyLimit(2 * 1024 * 1024),
       });
     },
   };
