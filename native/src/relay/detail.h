@@ -1,6 +1,7 @@
 // Pieces of the relay that are used across its files and tested on their own.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,8 +66,18 @@ struct Request {
     std::string accept;
     std::optional<std::string> extra_header;  // "name: value"
     long timeout_ms = 0;
+    // When the call was queued: its whole time-out counts from here, waiting included.
+    std::chrono::steady_clock::time_point queued = std::chrono::steady_clock::now();
     std::size_t body_limit = kBodyLimitBytes;
+    // The base address the call goes to; calls to one service share its connections.
+    std::string service;
 };
+
+// Connections open at once to one service; further calls to it wait in its own queue,
+// so a service that never answers holds up nobody else.
+inline constexpr std::size_t kServiceConnections = 64;
+// Calls that may wait for one service; one more is refused at once.
+inline constexpr std::size_t kServiceWaiting = 256;
 
 // What the header lines of one hop tell, block by block (interim and redirect
 // blocks come before the final one).
@@ -79,6 +90,7 @@ struct HeaderState {
     std::optional<std::string> content_type;  // first value of the current block
     std::optional<std::string> location;
     std::optional<std::uint64_t> declared_length;
+    bool conflicting_length = false;  // two Content-Length values that disagree
 };
 
 // Reads one raw header line as the HTTP layer hands it over (line end included);
@@ -100,7 +112,18 @@ struct SendError {
 
 using FetchOutcome = std::variant<HttpReply, ClientError, SendError>;
 
-// One GET with redirects, proxies from the environment and one deadline.
+using FetchDone = std::function<void(FetchOutcome)>;
+
+// One GET with redirects, proxies from the environment and one deadline, run on the
+// relay's one transfer thread (libcurl's multi interface): a call that waits on a silent
+// server holds a socket, never a thread. `done` is called exactly once, from the relay's
+// answer thread; the text when the call cannot be started at all (no thread to be had).
+std::optional<std::string> fetch_async(Request, const Settings&, ProxyEnvironment, FetchDone done);
+
+// The same, waited for on the calling thread.
 FetchOutcome fetch(const Request&, const Settings&, const ProxyEnvironment&);
+
+// Runs a task on the relay's answer thread; the text when that thread cannot be had.
+std::optional<std::string> answer_later(std::function<void()> task);
 
 }  // namespace frerin::relay::detail

@@ -1,7 +1,9 @@
 // Whole calls against the scripted HTTPS server: what goes on the wire and
 // what comes back.
 #include <chrono>
+#include <functional>
 #include <future>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "detail.h"
 #include "relay_fixture.h"
 
 namespace frerin::relay::testing {
@@ -537,10 +540,10 @@ TEST_F(RelayTest, TwoCallsOfOneCommandAtOnceAreAnsweredIndependently) {
     EXPECT_EQ(server_->connections(), 2);
 }
 
-TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeWorkerInsteadOfFailing) {
-    // Far more calls than the pool has workers; each holds its connection for a while.
+TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeConnectionInsteadOfFailing) {
+    // Far more calls than one service gets connections; each holds its connection for a while.
     server_->script("/quakes/events", Script{.delay_ms = 30, .echo_target = true});
-    // A call's time starts when a worker takes it; a loaded machine still needs room for the handshakes.
+    // A call's time starts when it is queued; a loaded machine still needs room for the handshakes.
     settings_.timeout_override_ms = 20000;
     constexpr int kCalls = 160;
     struct Answers {
@@ -568,8 +571,133 @@ TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeWorkerInsteadOfFailing) {
         EXPECT_EQ(response_of(*answers->results[static_cast<std::size_t>(i)]).body,
                   "/quakes/events?call=" + std::to_string(i));
     }
-    EXPECT_LE(server_->peak_in_hand(), 64) << "more calls in flight than the pool allows";
+    EXPECT_LE(server_->peak_in_hand(), 64) << "more calls in flight than one service is allowed";
     EXPECT_GT(server_->peak_in_hand(), 8) << "the calls did not run side by side";
+}
+
+
+// Answers of calls spawned at once, collected as they come.
+struct Collected : std::enable_shared_from_this<Collected> {
+    struct Answer {
+        CommandResult result;
+        long after_ms;  // from its spawn
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, Answer> answers;
+
+    Responder responder(int index) {
+        // Holds the collection: hung calls are answered after their test has ended.
+        return [self = shared_from_this(), index, start = Clock::now()](CommandResult result) {
+            std::lock_guard lock(self->mutex);
+            self->answers.emplace(index, Answer{std::move(result), elapsed_ms(start)});
+            self->changed.notify_all();
+        };
+    }
+    bool wait_for(const std::function<bool()>& state, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, state);
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return answers.size();
+    }
+};
+
+// Waits until the server holds `count` requests without answering them.
+bool server_holds(const TestServer& server, int count) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (server.in_hand() < count && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return server.in_hand() >= count;
+}
+
+const Script kHung{.body = "never", .delay_ms = 600'000};
+
+TEST_F(RelayTest, CallsHungAtOneServiceHoldUpNoCallToAnother) {
+    // More hung calls than one service gets connections: the rest of them wait in its queue.
+    server_->script(kKpPath, kHung);
+    server_->script("/", Script{.body = "<forecast/>"});
+    settings_.timeout_override_ms = 120'000;
+    auto hung = std::make_shared<Collected>();  // answered only after the test, when the server goes
+    constexpr int kHungCalls = 200;
+    for (int i = 0; i < kHungCalls; ++i) spawn(Command::AuroraJson, kKpArgs, hung->responder(i), settings_);
+    ASSERT_TRUE(server_holds(*server_, 64));
+
+    auto good = std::make_shared<Collected>();
+    spawn(Command::ImoXml, json{{"query", ""}}, good->responder(0), settings_);
+    ASSERT_TRUE(good->wait_for([&] { return !good->answers.empty(); }));
+    EXPECT_EQ(response_of(good->answers.at(0).result).body, "<forecast/>");
+    EXPECT_EQ(hung->count(), 0u) << "a hung call ended before the good one";
+}
+
+TEST_F(RelayTest, TimeInTheQueueCountsAgainstTheCallsOwnTimeOut) {
+    // 64 calls take the service's connections, 16 more wait for one; every call ends at its
+    // own time-out from its spawn, where a queued call used to start its time-out only once
+    // it got a connection (twice the time-out here).
+    server_->script(kKpPath, kHung);
+    constexpr long kTimeoutMs = 2000;
+    settings_.timeout_override_ms = kTimeoutMs;
+    auto answers = std::make_shared<Collected>();
+    constexpr int kCalls = 80;
+    for (int i = 0; i < kCalls; ++i) spawn(Command::AuroraJson, kKpArgs, answers->responder(i), settings_);
+    ASSERT_TRUE(answers->wait_for([&] { return answers->answers.size() == kCalls; }));
+    std::lock_guard lock(answers->mutex);
+    for (const auto& [index, answer] : answers->answers) {
+        const std::string message = failure_of(answer.result);
+        EXPECT_EQ(message.rfind("Aurora request failed: ", 0), 0u) << index << ": " << message;
+        // A queued call that gets a connection in its last moments ends in curl's own time-out text.
+        EXPECT_TRUE(contains(message, "timed out") || contains(message, "timeout")) << index << ": " << message;
+        EXPECT_LT(answer.after_ms, kTimeoutMs * 7 / 4) << index << ": " << message;
+    }
+}
+
+TEST_F(RelayTest, AQueuedCallEndsAtItsOwnTimeOutWhileTheCallsAheadOfItHang) {
+    server_->script(kKpPath, kHung);
+    settings_.timeout_override_ms = 120'000;
+    auto ahead = std::make_shared<Collected>();
+    for (int i = 0; i < static_cast<int>(detail::kServiceConnections); ++i) {
+        spawn(Command::AuroraJson, kKpArgs, ahead->responder(i), settings_);
+    }
+    Settings short_wait = settings_;
+    short_wait.timeout_override_ms = 300;
+    auto queued = std::make_shared<Collected>();
+    spawn(Command::AuroraJson, json{{"resource", "kp-forecast"}, {"query", ""}}, queued->responder(0), short_wait);
+    ASSERT_TRUE(queued->wait_for([&] { return !queued->answers.empty(); }));
+    EXPECT_EQ(failure_of(queued->answers.at(0).result),
+              "Aurora request failed: Operation timed out after 300 milliseconds while waiting behind other calls to "
+              "the same service");
+    EXPECT_EQ(ahead->count(), 0u);
+}
+
+TEST_F(RelayTest, ACallPastTheQueueBoundIsRefusedAtOnce) {
+    server_->script(kKpPath, kHung);
+    settings_.timeout_override_ms = 120'000;
+    auto answers = std::make_shared<Collected>();
+    const int calls = static_cast<int>(detail::kServiceConnections + detail::kServiceWaiting) + 1;
+    for (int i = 0; i < calls; ++i) spawn(Command::AuroraJson, kKpArgs, answers->responder(i), settings_);
+    ASSERT_TRUE(answers->wait_for([&] { return !answers->answers.empty(); }));
+    std::lock_guard lock(answers->mutex);
+    ASSERT_EQ(answers->answers.size(), 1u);
+    EXPECT_EQ(failure_of(answers->answers.begin()->second.result),
+              "Aurora request failed: refused: 256 calls to the same service are already waiting");
+    EXPECT_EQ(answers->answers.begin()->first, calls - 1);
+}
+
+TEST_F(RelayTest, AQueuedCallKeepsNoneOfTheArgumentsItIgnores) {
+    // 160 calls, each with 4 MiB under a key no command reads, wait at a hung service:
+    // held, that would be 640 MiB.
+    server_->script(kKpPath, kHung);
+    settings_.timeout_override_ms = 120'000;
+    auto answers = std::make_shared<Collected>();
+    const long before = peak_rss_kib();
+    for (int i = 0; i < 160; ++i) {
+        json args = kKpArgs;
+        args["ignored"] = std::string(4 * 1024 * 1024, 'k');
+        spawn(Command::AuroraJson, std::move(args), answers->responder(i), settings_);
+    }
+    ASSERT_TRUE(server_holds(*server_, 64));
+    EXPECT_LT((peak_rss_kib() - before) / 1024, kHeldBoundMib);
+    EXPECT_EQ(answers->count(), 0u);
 }
 
 }  // namespace
