@@ -458,8 +458,8 @@ TEST_F(WindowSession, PageScriptsNeverSeeTheToken) {
 
 TEST_F(WindowSession, TakenLinkClicksGoToTheDefaultHandlerAndNothingElseDoes) {
   ASSERT_TRUE(session->report);
-  const std::vector<std::string> expected = {"https://opener.invalid/blank", "https://opener.invalid/plain",
-                                             "https://opener.invalid/real-blank", "mailto:someone@opener.invalid"};
+  // Only the two real clicks: the page's scripted clicks and dispatched events open nothing.
+  const std::vector<std::string> expected = {"https://opener.invalid/plain", "https://opener.invalid/real-blank"};
   for (int i = 0; i < 100 && session->home.opened().size() < expected.size(); ++i) std::this_thread::sleep_for(50ms);
   std::this_thread::sleep_for(500ms);  // time for a wrongly opened address to show up
   auto opened = session->home.opened();
