@@ -604,6 +604,63 @@ TEST_F(WindowCrash, EndedWebProcessBringsThePageBackThenAMessage) {
   remove_tree(home.root);
 }
 
+// The cache folder on a full disk (a tiny tmpfs filled to the last block, mounted in a user
+// namespace of the test's own, so no root is needed): the page still shows and stays.
+TEST_F(WindowCrash, FullCacheFolderStillShowsThePage) {
+  Home home = Home::create();
+  auto display = VirtualDisplay::start(home.root);
+  if (!display) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  const auto unshare = find_program("unshare");
+  if (!unshare) GTEST_SKIP() << "unshare is not installed";
+  Collector collector(json{{"name", "full-cache"}});
+  ASSERT_TRUE(collector.listen()) << "the collector cannot listen on port " << kCollectorPort;
+
+  auto env = home.environment(display->name());
+  // Compositing on, as on a desktop: that is where Mesa and its cache come in.
+  std::erase(env, "WEBKIT_DISABLE_COMPOSITING_MODE=1");
+  const std::string mount_full_cache =
+      "mount -t tmpfs -o size=256k frerin-full-cache \"$1\" || exit 97; cat /dev/zero > \"$1/fill\" 2>/dev/null; "
+      "shift; exec \"$@\"";
+  auto program = Subprocess::start(
+      {*unshare, "--user", "--map-root-user", "--mount", "/bin/sh", "-c", mount_full_cache, "sh", home.root + "/cache",
+       kProgram},
+      env, home.root + "/full-cache.out", home.root + "/full-cache.err");
+  ASSERT_TRUE(program);
+  const auto report = collector.wait_for("/report", 30s);
+  if (!report) {
+    if (const auto code = program->wait_for(0ms)) {
+      GTEST_SKIP() << "no user namespace with a tmpfs of its own here (exit " << *code << "): "
+                   << program_log(home, "full-cache");
+    }
+  }
+  ASSERT_TRUE(report) << program_log(home, "full-cache");
+  // The page's own background (its gradient starts at #15294f), not the message page's.
+  const auto window = find_window(display->name(), "frerin-desktop", 5000);
+  ASSERT_TRUE(window);
+  const auto near_page_background = [&] {
+    const auto pixel = window_pixel(display->name(), window->id, 4, 4);
+    if (!pixel) return false;
+    const std::array<int, 3> page{0x15, 0x29, 0x4f};
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs((*pixel)[static_cast<std::size_t>(i)] - page[static_cast<std::size_t>(i)]) > 6) return false;
+    }
+    return true;
+  };
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown; ++i) {
+    shown = near_page_background();
+    if (!shown) std::this_thread::sleep_for(50ms);
+  }
+  const std::string log = program_log(home, "full-cache");
+  EXPECT_TRUE(shown) << "the window does not show the page\n" << log;
+  EXPECT_EQ(count_of(log, "not loading the page again"), 0u) << log;
+  EXPECT_EQ(count_of(log, "shader cache is off"), 1u) << log;
+  save_window_png(display->name(), window->id, kArtifacts + "/host-window-full-cache.png");
+  program->stop();
+  display->stop();
+  remove_tree(home.root);
+}
+
 // ---------------------------------------------------------------------------
 TEST(WindowWithoutDisplay, ExitsWith101AndTheSetupMessage) {
   Home home = Home::create();
