@@ -197,6 +197,7 @@ bool read_header_line(HeaderState& state, std::string_view line, const std::func
         state.content_type.reset();
         state.location.reset();
         state.declared_length.reset();
+        state.conflicting_length = false;
         return true;
     }
     if (line.empty()) {
@@ -213,7 +214,7 @@ bool read_header_line(HeaderState& state, std::string_view line, const std::func
             state.too_large = true;
             return false;
         }
-        return true;
+        return !state.conflicting_length;
     }
     if (line.front() == ' ' || line.front() == '\t') return true;
     const auto colon = line.find(':');
@@ -223,9 +224,21 @@ bool read_header_line(HeaderState& state, std::string_view line, const std::func
     if (!state.content_type && ascii_iequals(name, "content-type")) state.content_type = std::string(value);
     if (!state.location && ascii_iequals(name, "location")) state.location = std::string(value);
     if (ascii_iequals(name, "content-length")) {
-        std::uint64_t declared = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), declared);
-        if (error == std::errc() && end == value.data() + value.size() && !value.empty()) state.declared_length = declared;
+        // A list ("5, 5") or a repeated header is one length only when every value agrees;
+        // otherwise nobody can tell where the body ends.
+        std::string_view rest = value;
+        while (true) {
+            const auto comma = rest.find(',');
+            const std::string_view item = trim_ows(rest.substr(0, comma));
+            std::uint64_t declared = 0;
+            const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), declared);
+            if (error == std::errc() && end == item.data() + item.size() && !item.empty()) {
+                if (state.declared_length && *state.declared_length != declared) state.conflicting_length = true;
+                state.declared_length = declared;
+            }
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
     }
     return true;
 }
@@ -545,6 +558,10 @@ private:
                                                                  : describe(rc, error_buffer);
         if (!hop.headers.final_headers) {
             if (rc == CURLE_OK) return SendError{"the server sent no response headers"};
+            // libcurl reports a header line past its 100 KB limit as running out of memory.
+            if (rc == CURLE_OUT_OF_MEMORY && !hop.out_of_memory) {
+                return SendError{"a response header line is longer than the 100 KB that can be read"};
+            }
             return SendError{error};
         }
         HttpReply reply;

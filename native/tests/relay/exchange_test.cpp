@@ -301,6 +301,52 @@ TEST_F(RelayTest, EndlessBodyStopsAtTheLimitWithBoundedMemory) {
               "Could not read IMO response: the response body is larger than the 32 MiB limit");
 }
 
+// ---------------------------------------------------------------- malformed framing
+
+struct FramingCase {
+    const char* name;
+    std::string raw;
+    std::optional<std::string> body;  // nullopt: the call fails with `message`
+    std::string message;
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+
+class FramingTest : public RelayTest, public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(FramingTest, LengthsThatDisagreeAreRefused) {
+    const FramingCase& c = GetParam();
+    server_->script(kHourPath, Script{.raw = c.raw});
+    const CommandResult result = call(Command::ImoWeather, kHourArgs);
+    if (c.body) {
+        EXPECT_EQ(response_of(result).body, *c.body);
+    } else {
+        EXPECT_EQ(failure_of(result), c.message);
+    }
+}
+
+const std::string kDisagree = "Could not read IMO weather response: the response has Content-Length headers that disagree";
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, FramingTest,
+    ::testing::Values(
+        FramingCase{"two_headers", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 5\r\n\r\nok123", std::nullopt,
+                    kDisagree},
+        FramingCase{"one_list", "HTTP/1.1 200 OK\r\nContent-Length: 5, 2\r\n\r\nok123", std::nullopt, kDisagree},
+        FramingCase{"two_that_agree", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok", "ok", ""},
+        FramingCase{"interim_block_apart",
+                    "HTTP/1.1 100 Continue\r\nContent-Length: 9\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok",
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RelayTest, AHeaderTooLongToReadIsNamedAsSuch) {
+    // Not "Out of memory", which is what the HTTP layer says of it.
+    server_->script(kHourPath, Script{.headers = {"Content-Type: text/plain; x=" + std::string(100 * 1024, 'a')},
+                                      .body = "ok"});
+    EXPECT_EQ(failure_of(call(Command::ImoWeather, kHourArgs)),
+              "IMO weather request failed: a response header line is longer than the 100 KB that can be read");
+}
+
 // ---------------------------------------------------------------- failures
 
 struct WordingCase {
