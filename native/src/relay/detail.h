@@ -34,6 +34,17 @@ std::variant<std::shared_ptr<const RootStore>, std::string> load_roots(std::stri
 // UTF-8 decoding in which every maximal invalid subsequence becomes one U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// The character encodings a reply body is decoded from.
+enum class Charset { Utf8, Windows1252, Iso8859_15, Utf16Le, Utf16Be };
+
+// The encoding a Content-Type value's charset parameter names (labels as the web's
+// encoding rules know them, case-insensitive); nullopt when there is none or it is unknown.
+std::optional<Charset> declared_charset(std::string_view content_type);
+
+// A reply body as text: a byte order mark decides first, then the declared charset, else
+// UTF-8; the mark is not part of the text, and what cannot be decoded becomes U+FFFD.
+std::string decode_body(std::string_view bytes, const std::optional<std::string>& content_type);
+
 // The header value rule: text when every byte is visible ASCII or a tab.
 std::optional<std::string> content_type_text(const std::optional<std::string>& raw);
 

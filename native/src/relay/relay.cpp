@@ -229,7 +229,7 @@ std::optional<Failure> validate_query(std::string_view query, std::string_view l
 CommandResult read_response(const HttpReply& reply, std::string_view label) {
     if (reply.read_error) return Failure{"Could not read " + std::string(label) + " response: " + *reply.read_error};
     return CommandResponse{reply.status, detail::content_type_text(reply.content_type),
-                           detail::decode_utf8_lossy(reply.body)};
+                           detail::decode_body(reply.body, reply.content_type)};
 }
 
 CommandResult run(Command command, const nlohmann::json& args, const Settings& settings) {
