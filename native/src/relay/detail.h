@@ -80,14 +80,16 @@ struct Request {
     // When the call was queued: its whole time-out counts from here, waiting included.
     std::chrono::steady_clock::time_point queued = std::chrono::steady_clock::now();
     std::size_t body_limit = kBodyLimitBytes;
-    // The base address the call goes to; calls to one service share its connections.
+    // The endpoint the call goes to (base address and path): the calls to one share its
+    // connections and its queue.
     std::string service;
 };
 
-// Connections open at once to one service; further calls to it wait in its own queue,
-// so a service that never answers holds up nobody else.
-inline constexpr std::size_t kServiceConnections = 64;
-// Calls that may wait for one service; one more is refused at once.
+// Connections open at once to one endpoint; further calls to it wait in its own queue,
+// so an endpoint that never answers holds up no call to another. Fourteen endpoints at
+// this many stay well inside the usual limit of 1024 open descriptors.
+inline constexpr std::size_t kServiceConnections = 32;
+// Calls that may wait for one endpoint; one more is refused at once.
 inline constexpr std::size_t kServiceWaiting = 256;
 
 // What the header lines of one hop tell, block by block (interim and redirect

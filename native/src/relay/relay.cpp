@@ -159,7 +159,7 @@ std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& a
     }
 
     Prepared prepared{&info, {}};
-    prepared.request.service = settings.*(route->base);
+    prepared.request.service = settings.*(route->base) + std::string(route->path);
     prepared.request.queued = queued;
     prepared.request.url = settings.*(route->base) + std::string(route->path);
     if (!query.empty()) prepared.request.url += "?" + query;

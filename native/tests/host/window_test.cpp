@@ -179,6 +179,11 @@ constexpr int kSlowMs = 1000;
 
 const json kImoXmlArgs = {{"query", "op_w=xml&type=forec&lang=is&view=xml&ids=1"}};
 
+// The endpoint that never answers in the session, and how many calls wait there.
+const std::string kHungPath = "/products/noaa-planetary-k-index-forecast.json";
+constexpr int kHungCalls = 200;
+constexpr double kAuroraTimeoutMs = 12000;
+
 std::string expected_rejection(const json& args, const std::string& key, const std::string& command) {
   auto result = relay::read_text_argument(args, key, command);
   return std::holds_alternative<relay::Failure>(result) ? std::get<relay::Failure>(result).message : "";
@@ -247,6 +252,11 @@ class WindowSession : public ::testing::Test {
                  json{{"path", kSlowPath}, {"delayMs", kSlowMs}, {"body", "slow"}}.dump());
     for (int i = 0; i < 2; ++i) {
       calls.push_back({{"name", "fetch_imo_weather"}, {"args", {{"resource", "hour"}, {"query", "n=" + std::to_string(i)}}}});
+    }
+    // Many calls hang at one endpoint the whole time, beside every other call.
+    http_request("POST", kFixtureOrigin + "/__fixture/script", json{{"path", kHungPath}, {"fail", "hang"}}.dump());
+    for (int i = 0; i < kHungCalls; ++i) {
+      calls.push_back({{"name", "fetch_aurora_json"}, {"args", {{"resource", "kp-forecast"}, {"query", ""}}}});
     }
     s.collector = std::make_unique<Collector>(json{{"name", "session"},
                                                    {"calls", calls},
@@ -403,6 +413,26 @@ TEST_F(WindowSession, CallsOfOneCommandRunAtTheSameTime) {
     EXPECT_GE(ms, kSlowMs - 50);
     EXPECT_LT(ms, 1.7 * kSlowMs);
   }
+}
+
+TEST_F(WindowSession, CallsAnswerWithinTheirTimeOutWhileManyHangAtOneEndpoint) {
+  ASSERT_TRUE(session->report);
+  // The good calls (one of them to the hung endpoint's host) did not wait for the hung ones.
+  for (const auto& expected : scripted_calls()) {
+    const json* entry = call(expected.command);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_LT((*entry)["elapsedMs"].get<double>(), kAuroraTimeoutMs / 2) << expected.command;
+  }
+  // Each hung call ended at its own time-out, counted from when it was made, waiting included.
+  int hung = 0;
+  for (const auto& entry : report()["calls"]) {
+    if (entry["name"] != "fetch_aurora_json" || entry["outcome"] != "rejected") continue;
+    ++hung;
+    const std::string message = entry["value"].get<std::string>();
+    EXPECT_EQ(message.rfind("Aurora request failed: ", 0), 0u) << message;
+    EXPECT_LT(entry["elapsedMs"].get<double>(), 1.5 * kAuroraTimeoutMs) << message;
+  }
+  EXPECT_EQ(hung, kHungCalls);
 }
 
 TEST_F(WindowSession, CallsNotTakenRejectWithThePlainMessage) {

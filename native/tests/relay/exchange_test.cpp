@@ -617,7 +617,8 @@ TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeConnectionInsteadOfFailing) {
         EXPECT_EQ(response_of(*answers->results[static_cast<std::size_t>(i)]).body,
                   "/quakes/events?call=" + std::to_string(i));
     }
-    EXPECT_LE(server_->peak_in_hand(), 64) << "more calls in flight than one service is allowed";
+    EXPECT_LE(server_->peak_in_hand(), static_cast<int>(detail::kServiceConnections))
+        << "more calls in flight than one service is allowed";
     EXPECT_GT(server_->peak_in_hand(), 8) << "the calls did not run side by side";
 }
 
@@ -660,24 +661,28 @@ bool server_holds(const TestServer& server, int count) {
 const Script kHung{.body = "never", .delay_ms = 600'000};
 
 TEST_F(RelayTest, CallsHungAtOneServiceHoldUpNoCallToAnother) {
-    // More hung calls than one service gets connections: the rest of them wait in its queue.
+    // More hung calls than one endpoint gets connections: the rest of them wait in its queue.
     server_->script(kKpPath, kHung);
     server_->script("/", Script{.body = "<forecast/>"});
     settings_.timeout_override_ms = 120'000;
     auto hung = std::make_shared<Collected>();  // answered only after the test, when the server goes
     constexpr int kHungCalls = 200;
     for (int i = 0; i < kHungCalls; ++i) spawn(Command::AuroraJson, kKpArgs, hung->responder(i), settings_);
-    ASSERT_TRUE(server_holds(*server_, 64));
+    ASSERT_TRUE(server_holds(*server_, static_cast<int>(detail::kServiceConnections)));
 
+    // Another host, and another endpoint of the same host.
+    server_->script("/products/noaa-planetary-k-index-forecast.json", Script{.body = "[]"});
     auto good = std::make_shared<Collected>();
     spawn(Command::ImoXml, json{{"query", ""}}, good->responder(0), settings_);
-    ASSERT_TRUE(good->wait_for([&] { return !good->answers.empty(); }));
+    spawn(Command::AuroraJson, json{{"resource", "kp-forecast"}, {"query", ""}}, good->responder(1), settings_);
+    ASSERT_TRUE(good->wait_for([&] { return good->answers.size() == 2; }));
     EXPECT_EQ(response_of(good->answers.at(0).result).body, "<forecast/>");
+    EXPECT_EQ(response_of(good->answers.at(1).result).body, "[]");
     EXPECT_EQ(hung->count(), 0u) << "a hung call ended before the good one";
 }
 
 TEST_F(RelayTest, TimeInTheQueueCountsAgainstTheCallsOwnTimeOut) {
-    // 64 calls take the service's connections, 16 more wait for one; every call ends at its
+    // 32 calls take the endpoint's connections, 48 more wait for one; every call ends at its
     // own time-out from its spawn, where a queued call used to start its time-out only once
     // it got a connection (twice the time-out here).
     server_->script(kKpPath, kHung);
@@ -707,7 +712,7 @@ TEST_F(RelayTest, AQueuedCallEndsAtItsOwnTimeOutWhileTheCallsAheadOfItHang) {
     Settings short_wait = settings_;
     short_wait.timeout_override_ms = 300;
     auto queued = std::make_shared<Collected>();
-    spawn(Command::AuroraJson, json{{"resource", "kp-forecast"}, {"query", ""}}, queued->responder(0), short_wait);
+    spawn(Command::AuroraJson, kKpArgs, queued->responder(0), short_wait);
     ASSERT_TRUE(queued->wait_for([&] { return !queued->answers.empty(); }));
     EXPECT_EQ(failure_of(queued->answers.at(0).result),
               "Aurora request failed: Operation timed out after 300 milliseconds while waiting behind other calls to "
@@ -741,7 +746,7 @@ TEST_F(RelayTest, AQueuedCallKeepsNoneOfTheArgumentsItIgnores) {
         args["ignored"] = std::string(4 * 1024 * 1024, 'k');
         spawn(Command::AuroraJson, std::move(args), answers->responder(i), settings_);
     }
-    ASSERT_TRUE(server_holds(*server_, 64));
+    ASSERT_TRUE(server_holds(*server_, static_cast<int>(detail::kServiceConnections)));
     EXPECT_LT((peak_rss_kib() - before) / 1024, kHeldBoundMib);
     EXPECT_EQ(answers->count(), 0u);
 }
