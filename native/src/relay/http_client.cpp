@@ -9,6 +9,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -394,6 +396,8 @@ private:
         } catch (const std::exception& error) {
             return std::string(error.what());
         }
+        // Registered after libcurl's set-up, so it runs before the TLS library's clean-up.
+        std::atexit(&TransferLoop::stop_at_exit);
         return std::nullopt;
     }
 
@@ -408,7 +412,7 @@ private:
         Service& service = services_[transfer->request.service];
         if (service.active < kServiceConnections) {
             ++service.active;
-            if (auto failure = launch(transfer)) {
+            if (auto failure = launch(transfer, false)) {
                 --service.active;
                 finish(std::move(transfer), std::move(*failure));
             }
@@ -429,7 +433,7 @@ private:
             std::unique_ptr<Transfer> next = std::move(service.waiting.front());
             service.waiting.pop_front();
             ++service.active;
-            if (auto failure = launch(next)) {
+            if (auto failure = launch(next, true)) {
                 --service.active;
                 finish(std::move(next), std::move(*failure));
             }
@@ -466,12 +470,12 @@ private:
 
     // Starts the call's next hop on the multi handle and keeps the call among the active ones;
     // the outcome instead when it cannot start. The caller still holds the call then.
-    std::optional<FetchOutcome> launch(std::unique_ptr<Transfer>& transfer) {
+    std::optional<FetchOutcome> launch(std::unique_ptr<Transfer>& transfer, bool waited) {
         Transfer& t = *transfer;
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - Clock::now());
         if (remaining.count() <= 0) {
-            if (t.redirects == 0) return SendError{waited_too_long_text(t.request.timeout_ms)};
-            return SendError{curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)};
+            if (waited) return SendError{waited_too_long_text(t.request.timeout_ms)};
+            return SendError{"Operation timed out after " + std::to_string(t.request.timeout_ms) + " milliseconds"};
         }
         t.easy.reset(curl_easy_init());
         if (!t.easy) return ClientError{"could not create a transfer handle"};
@@ -544,7 +548,7 @@ private:
             ++t.redirects;
             t.easy.reset();
             // The service's connection passes to the next hop.
-            if (auto failure = launch(transfer)) end(std::move(transfer), std::move(*failure));
+            if (auto failure = launch(transfer, false)) end(std::move(transfer), std::move(*failure));
             return;
         }
         end(std::move(transfer), outcome_of(hop, rc, t.error_buffer, t.request.body_limit));
@@ -578,12 +582,32 @@ private:
 
     void run() {
         for (;;) {
+            if (exiting_.load()) park();
             try {
                 step();
             } catch (const std::exception&) {
                 // Only running out of memory throws in here; the loop must go on for the other calls.
             }
         }
+    }
+
+    // At exit, the TLS library's own clean-up runs after this: the loop must be out of
+    // every libcurl call by then and stay out.
+    static void stop_at_exit() {
+        std::string ignored;
+        TransferLoop* loop = instance(ignored);
+        if (loop == nullptr) return;
+        std::unique_lock lock(loop->park_mutex_);
+        loop->exiting_ = true;
+        curl_multi_wakeup(loop->multi_.get());
+        loop->parked_changed_.wait_for(lock, std::chrono::seconds(2), [loop] { return loop->parked_; });
+    }
+
+    [[noreturn]] void park() {
+        std::unique_lock lock(park_mutex_);
+        parked_ = true;
+        parked_changed_.notify_all();
+        for (;;) parked_changed_.wait(lock);
     }
 
     void step() {
@@ -619,6 +643,10 @@ private:
 
     std::unique_ptr<CURLM, MultiDeleter> multi_;
     AnswerThread answers_;
+    std::atomic<bool> exiting_ = false;
+    std::mutex park_mutex_;
+    std::condition_variable parked_changed_;
+    bool parked_ = false;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Transfer>> incoming_;
     // Transfer-thread state below.
@@ -649,8 +677,12 @@ std::optional<std::string> fetch_async(Request request, const Settings& settings
         return std::nullopt;
     };
     {
-        static const auto builtin = load_roots(builtin_ca_bundle());
-        const auto loaded = settings.ca_pem ? load_roots(*settings.ca_pem) : builtin;
+        // The public bundle is parsed once, and only when it is the one in use.
+        const auto builtin = []() -> const std::variant<std::shared_ptr<const RootStore>, std::string>& {
+            static const auto roots = load_roots(builtin_ca_bundle());
+            return roots;
+        };
+        const auto loaded = settings.ca_pem ? load_roots(*settings.ca_pem) : builtin();
         if (loaded.index() == 1) return fail(ClientError{std::get<1>(loaded)});
         transfer->roots = std::get<0>(loaded);
     }
