@@ -452,8 +452,8 @@ private:
     // Calls whose time ran out while they waited fail now with their own time-out.
     Clock::time_point expire_waiting(Clock::time_point now) {
         Clock::time_point next = Clock::time_point::max();
-        for (auto& [name, service] : services_) {
-            auto& waiting = service.waiting;
+        for (auto entry = services_.begin(); entry != services_.end();) {
+            auto& waiting = entry->second.waiting;
             for (auto it = waiting.begin(); it != waiting.end();) {
                 if ((*it)->deadline <= now) {
                     const long timeout_ms = (*it)->request.timeout_ms;
@@ -464,6 +464,7 @@ private:
                     ++it;
                 }
             }
+            entry = entry->second.active == 0 && waiting.empty() ? services_.erase(entry) : std::next(entry);
         }
         return next;
     }
