@@ -588,7 +588,11 @@ TEST_F(RelayTest, TwoCallsOfOneCommandAtOnceAreAnsweredIndependently) {
 
 TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeConnectionInsteadOfFailing) {
     // Far more calls than one service gets connections; each holds its connection for a while.
-    server_->script("/quakes/events", Script{.delay_ms = 30, .echo_target = true});
+    // Over plain HTTP: the handshakes all run on the one transfer thread, and under the
+    // sanitizers they are slow enough to hide whether the calls overlap at all.
+    TestServer plain(TestServer::Options{});
+    settings_.imo_api = plain.origin();
+    plain.script("/quakes/events", Script{.delay_ms = 30, .echo_target = true});
     // A call's time starts when it is queued; a loaded machine still needs room for the handshakes.
     settings_.timeout_override_ms = 20000;
     constexpr int kCalls = 160;
@@ -617,9 +621,9 @@ TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeConnectionInsteadOfFailing) {
         EXPECT_EQ(response_of(*answers->results[static_cast<std::size_t>(i)]).body,
                   "/quakes/events?call=" + std::to_string(i));
     }
-    EXPECT_LE(server_->peak_in_hand(), static_cast<int>(detail::kServiceConnections))
+    EXPECT_LE(plain.peak_in_hand(), static_cast<int>(detail::kServiceConnections))
         << "more calls in flight than one service is allowed";
-    EXPECT_GT(server_->peak_in_hand(), 8) << "the calls did not run side by side";
+    EXPECT_GT(plain.peak_in_hand(), 8) << "the calls did not run side by side";
 }
 
 
