@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool go_on = read_header_line(state, line, [&] { return code; });
     if (state.final_headers && !at_final) at_final = state;
     if (!go_on) {
-      // Only a redirect or a declared length past the limit stops the transfer.
-      FUZZ_CHECK(state.redirect || state.too_large);
+      // Only a redirect, a declared length past the limit or lengths that disagree stop the transfer.
+      FUZZ_CHECK(state.redirect || state.too_large || (state.final_headers && state.conflicting_length));
       stopped = true;
     }
   }

@@ -1,4 +1,5 @@
-// A reply body as the service sent it: decoded to valid UTF-8, each broken sequence one U+FFFD.
+// A reply body as the service sent it: decoded to valid UTF-8, each broken sequence one U+FFFD,
+// whichever charset it declares.
 #include "detail.h"
 #include "fuzz_check.h"
 
@@ -53,5 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Good text passes untouched; a replacement (3 bytes) stands for at least one byte.
   if (valid_utf8(bytes)) FUZZ_CHECK(text == bytes);
   FUZZ_CHECK(text.size() <= 3 * bytes.size());
+  // The same bytes by every other charset a body may declare: valid UTF-8 all the same.
+  for (const char* type : {"text/plain; charset=latin1", "text/plain; charset=iso-8859-15",
+                           "text/plain; charset=utf-16le", "text/plain; charset=utf-16be"}) {
+    const std::string decoded = frerin::relay::detail::decode_body(bytes, std::string(type));
+    FUZZ_CHECK(valid_utf8(decoded));
+    FUZZ_CHECK(decoded.size() <= 3 * bytes.size());
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Pieces of the relay that are used across its files and tested on their own.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,17 @@ std::variant<std::shared_ptr<const RootStore>, std::string> load_roots(std::stri
 
 // UTF-8 decoding in which every maximal invalid subsequence becomes one U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
+
+// The character encodings a reply body is decoded from.
+enum class Charset { Utf8, Windows1252, Iso8859_15, Utf16Le, Utf16Be };
+
+// The encoding a Content-Type value's charset parameter names (labels as the web's
+// encoding rules know them, case-insensitive); nullopt when there is none or it is unknown.
+std::optional<Charset> declared_charset(std::string_view content_type);
+
+// A reply body as text: a byte order mark decides first, then the declared charset, else
+// UTF-8; the mark is not part of the text, and what cannot be decoded becomes U+FFFD.
+std::string decode_body(std::string_view bytes, const std::optional<std::string>& content_type);
 
 // The header value rule: text when every byte is visible ASCII or a tab.
 std::optional<std::string> content_type_text(const std::optional<std::string>& raw);
@@ -65,8 +77,20 @@ struct Request {
     std::string accept;
     std::optional<std::string> extra_header;  // "name: value"
     long timeout_ms = 0;
+    // When the call was queued: its whole time-out counts from here, waiting included.
+    std::chrono::steady_clock::time_point queued = std::chrono::steady_clock::now();
     std::size_t body_limit = kBodyLimitBytes;
+    // The endpoint the call goes to (base address and path): the calls to one share its
+    // connections and its queue.
+    std::string service;
 };
+
+// Connections open at once to one endpoint; further calls to it wait in its own queue,
+// so an endpoint that never answers holds up no call to another. Fourteen endpoints at
+// this many stay well inside the usual limit of 1024 open descriptors.
+inline constexpr std::size_t kServiceConnections = 32;
+// Calls that may wait for one endpoint; one more is refused at once.
+inline constexpr std::size_t kServiceWaiting = 256;
 
 // What the header lines of one hop tell, block by block (interim and redirect
 // blocks come before the final one).
@@ -79,6 +103,7 @@ struct HeaderState {
     std::optional<std::string> content_type;  // first value of the current block
     std::optional<std::string> location;
     std::optional<std::uint64_t> declared_length;
+    bool conflicting_length = false;  // two Content-Length values that disagree
 };
 
 // Reads one raw header line as the HTTP layer hands it over (line end included);
@@ -100,7 +125,18 @@ struct SendError {
 
 using FetchOutcome = std::variant<HttpReply, ClientError, SendError>;
 
-// One GET with redirects, proxies from the environment and one deadline.
+using FetchDone = std::function<void(FetchOutcome)>;
+
+// One GET with redirects, proxies from the environment and one deadline, run on the
+// relay's one transfer thread (libcurl's multi interface): a call that waits on a silent
+// server holds a socket, never a thread. `done` is called exactly once, from the relay's
+// answer thread; the text when the call cannot be started at all (no thread to be had).
+std::optional<std::string> fetch_async(Request, const Settings&, ProxyEnvironment, FetchDone done);
+
+// The same, waited for on the calling thread.
 FetchOutcome fetch(const Request&, const Settings&, const ProxyEnvironment&);
+
+// Runs a task on the relay's answer thread; the text when that thread cannot be had.
+std::optional<std::string> answer_later(std::function<void()> task);
 
 }  // namespace frerin::relay::detail

@@ -1,16 +1,12 @@
 #include "relay.h"
 
 #include <array>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <optional>
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "detail.h"
@@ -133,7 +129,8 @@ struct Prepared {
     detail::Request request;
 };
 
-std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& args, const Settings& settings) {
+std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& args, const Settings& settings,
+                                       std::chrono::steady_clock::time_point queued) {
     const CommandInfo& info = info_of(command);
 
     std::string resource;
@@ -162,6 +159,8 @@ std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& a
     }
 
     Prepared prepared{&info, {}};
+    prepared.request.service = settings.*(route->base) + std::string(route->path);
+    prepared.request.queued = queued;
     prepared.request.url = settings.*(route->base) + std::string(route->path);
     if (!query.empty()) prepared.request.url += "?" + query;
     prepared.request.accept = std::string(info.accept);
@@ -171,78 +170,13 @@ std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& a
     return prepared;
 }
 
-CommandResult perform(const Prepared& prepared, const Settings& settings) noexcept {
-    const CommandInfo& info = *prepared.info;
-    try {
-        const detail::FetchOutcome outcome =
-            detail::fetch(prepared.request, settings, detail::ProxyEnvironment::from_process());
-        if (auto* reply = std::get_if<HttpReply>(&outcome)) return read_response(*reply, info.label);
-        if (auto* client = std::get_if<detail::ClientError>(&outcome)) {
-            return Failure{std::string(info.client_failed) + client->text};
-        }
-        return Failure{std::string(info.send_failed) + std::get<detail::SendError>(outcome).text};
-    } catch (const std::exception& error) {
-        // Only running out of memory throws in there; errors stay values at the interface.
-        return Failure{std::string(info.client_failed) + error.what()};
+CommandResult outcome_to_result(const CommandInfo& info, const detail::FetchOutcome& outcome) {
+    if (auto* reply = std::get_if<HttpReply>(&outcome)) return read_response(*reply, info.label);
+    if (auto* client = std::get_if<detail::ClientError>(&outcome)) {
+        return Failure{std::string(info.client_failed) + client->text};
     }
+    return Failure{std::string(info.send_failed) + std::get<detail::SendError>(outcome).text};
 }
-
-// The calls in flight. What the page sends at once (some sixty calls at most) starts at
-// once; a larger burst waits for a free worker instead of opening a thread and a socket
-// per call until descriptors run out and calls fail with a misleading connect error.
-class CallPool {
-public:
-    static constexpr std::size_t kWorkers = 64;
-
-    // Never destroyed: workers may still be running when the process ends.
-    static CallPool& instance() {
-        static auto* pool = new CallPool();
-        return *pool;
-    }
-
-    // Queues the task; the reason when it cannot run at all (no thread to be had).
-    std::optional<std::string> submit(std::function<void()> task) {
-        std::unique_lock lock(mutex_);
-        queue_.push_back(std::move(task));
-        ready_.notify_one();
-        // Idle workers that have not woken yet count against the queue, so a burst grows the pool.
-        if (queue_.size() <= idle_ || workers_ >= kWorkers) return std::nullopt;
-        try {
-            std::thread([this] { work(); }).detach();
-            ++workers_;
-            return std::nullopt;
-        } catch (const std::exception& error) {
-            // With a worker left the task still runs; with none it never would.
-            if (workers_ > 0) return std::nullopt;
-            queue_.pop_back();
-            return std::string(error.what());
-        }
-    }
-
-private:
-    CallPool() = default;
-
-    void work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idle_;
-            ready_.wait(lock, [this] { return !queue_.empty(); });
-            --idle_;
-            std::function<void()> task = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            task();
-            task = nullptr;  // the call's captures go before the next wait
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> queue_;
-    std::size_t workers_ = 0;
-    std::size_t idle_ = 0;
-};
 
 }  // namespace
 
@@ -295,34 +229,51 @@ std::optional<Failure> validate_query(std::string_view query, std::string_view l
 CommandResult read_response(const HttpReply& reply, std::string_view label) {
     if (reply.read_error) return Failure{"Could not read " + std::string(label) + " response: " + *reply.read_error};
     return CommandResponse{reply.status, detail::content_type_text(reply.content_type),
-                           detail::decode_utf8_lossy(reply.body)};
+                           detail::decode_body(reply.body, reply.content_type)};
 }
 
 CommandResult run(Command command, const nlohmann::json& args, const Settings& settings) {
+    const CommandInfo& info = info_of(command);
     try {
-        auto prepared = prepare(command, args, settings);
+        auto prepared = prepare(command, args, settings, std::chrono::steady_clock::now());
         if (auto* failure = std::get_if<Failure>(&prepared)) return std::move(*failure);
-        return perform(std::get<Prepared>(prepared), settings);
+        const Prepared& call = std::get<Prepared>(prepared);
+        return outcome_to_result(info, detail::fetch(call.request, settings, detail::ProxyEnvironment::from_process()));
     } catch (const std::exception& error) {
-        return Failure{std::string(info_of(command).client_failed) + error.what()};
+        // Only running out of memory throws in there; errors stay values at the interface.
+        return Failure{std::string(info.client_failed) + error.what()};
     }
 }
 
 void spawn(Command command, nlohmann::json args, Responder responder, const Settings& settings) {
-    // Everything, the reading of the arguments included, happens on a worker thread,
-    // so the caller is never answered from inside this function unless no thread can be had.
+    // The time-out counts from here. Only what the request needs is kept: the argument
+    // object (whatever else the page put in it) goes when this function returns.
+    const auto queued = std::chrono::steady_clock::now();
+    const CommandInfo& info = info_of(command);
     auto shared_responder = std::make_shared<Responder>(std::move(responder));
-    auto task = [command, args = std::move(args), settings, shared_responder] {
-        CommandResult result = run(command, args, settings);
+    const auto answer = [shared_responder](CommandResult result) {
         try {
             (*shared_responder)(std::move(result));
         } catch (...) {
             // The one answer has been handed over; a throwing responder must not end the process.
         }
     };
-    if (auto failure = CallPool::instance().submit(std::move(task))) {
-        (*shared_responder)(Failure{std::string(info_of(command).client_failed) + *failure});
+    std::optional<std::string> not_started;
+    try {
+        auto prepared = prepare(command, args, settings, queued);
+        args = nlohmann::json();
+        if (auto* failure = std::get_if<Failure>(&prepared)) {
+            // Answered from the relay's own thread all the same, never from inside this call.
+            not_started = detail::answer_later([answer, failure = std::move(*failure)] { answer(failure); });
+        } else {
+            not_started = detail::fetch_async(
+                std::move(std::get<Prepared>(prepared).request), settings, detail::ProxyEnvironment::from_process(),
+                [&info, answer](detail::FetchOutcome outcome) { answer(outcome_to_result(info, outcome)); });
+        }
+    } catch (const std::exception& error) {
+        not_started = std::string(error.what());
     }
+    if (not_started) answer(Failure{std::string(info.client_failed) + *not_started});
 }
 
 }  // namespace frerin::relay

@@ -1,5 +1,6 @@
 // Byte-level text rules: body decoding, header values, address normalising.
 #include <cctype>
+#include <cstdint>
 
 #include "detail.h"
 
@@ -22,7 +23,176 @@ bool in_path_set(unsigned char byte) {
            byte == '`' || byte == '{' || byte == '}';
 }
 
+void append_utf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// 0x80 to 0x9F of windows-1252; the rest of its bytes are their own code points.
+constexpr std::uint16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::uint32_t iso8859_15(unsigned char byte) {
+    switch (byte) {
+        case 0xA4: return 0x20AC;
+        case 0xA6: return 0x0160;
+        case 0xA8: return 0x0161;
+        case 0xB4: return 0x017D;
+        case 0xB8: return 0x017E;
+        case 0xBC: return 0x0152;
+        case 0xBD: return 0x0153;
+        case 0xBE: return 0x0178;
+        default: return byte;
+    }
+}
+
+std::string decode_single_byte(std::string_view bytes, Charset charset) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else if (charset == Charset::Windows1252) {
+            append_utf8(out, byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
+        } else {
+            append_utf8(out, iso8859_15(byte));
+        }
+    }
+    return out;
+}
+
+std::string decode_utf16(std::string_view bytes, bool little_endian) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto unit_at = [&](std::size_t i) -> std::uint32_t {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return little_endian ? (b << 8) | a : (a << 8) | b;
+    };
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const std::uint32_t unit = unit_at(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const std::uint32_t next = unit_at(i + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            out += kReplacement;  // a surrogate without its other half
+        } else {
+            append_utf8(out, unit);
+        }
+    }
+    if (i < bytes.size()) out += kReplacement;  // an odd byte at the end
+    return out;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string_view trim_http_space(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<Charset> charset_of_label(std::string_view label) {
+    struct Label {
+        std::string_view name;
+        Charset charset;
+    };
+    static constexpr Label kLabels[] = {
+        {"utf-8", Charset::Utf8},          {"utf8", Charset::Utf8},
+        {"unicode-1-1-utf-8", Charset::Utf8}, {"unicode11utf8", Charset::Utf8},
+        {"unicode20utf8", Charset::Utf8},  {"x-unicode20utf8", Charset::Utf8},
+        {"windows-1252", Charset::Windows1252}, {"iso-8859-1", Charset::Windows1252},
+        {"iso8859-1", Charset::Windows1252}, {"iso88591", Charset::Windows1252},
+        {"iso_8859-1", Charset::Windows1252}, {"iso_8859-1:1987", Charset::Windows1252},
+        {"iso-ir-100", Charset::Windows1252}, {"latin1", Charset::Windows1252},
+        {"l1", Charset::Windows1252},      {"csisolatin1", Charset::Windows1252},
+        {"cp1252", Charset::Windows1252},  {"x-cp1252", Charset::Windows1252},
+        {"cp819", Charset::Windows1252},   {"ibm819", Charset::Windows1252},
+        {"us-ascii", Charset::Windows1252}, {"ascii", Charset::Windows1252},
+        {"ansi_x3.4-1968", Charset::Windows1252},
+        {"iso-8859-15", Charset::Iso8859_15}, {"iso8859-15", Charset::Iso8859_15},
+        {"iso885915", Charset::Iso8859_15}, {"iso_8859-15", Charset::Iso8859_15},
+        {"csisolatin9", Charset::Iso8859_15}, {"l9", Charset::Iso8859_15},
+        {"utf-16le", Charset::Utf16Le},    {"utf-16", Charset::Utf16Le},
+        {"ucs-2", Charset::Utf16Le},       {"unicode", Charset::Utf16Le},
+        {"csunicode", Charset::Utf16Le},   {"iso-10646-ucs-2", Charset::Utf16Le},
+        {"unicodefeff", Charset::Utf16Le},
+        {"utf-16be", Charset::Utf16Be},    {"unicodefffe", Charset::Utf16Be},
+    };
+    std::string lowered;
+    for (const char c : label) lowered.push_back(ascii_lower(c));
+    for (const Label& known : kLabels) {
+        if (known.name == lowered) return known.charset;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<Charset> declared_charset(std::string_view content_type) {
+    // Parameters follow the first ";"; the first charset parameter counts.
+    for (auto semicolon = content_type.find(';'); semicolon != std::string_view::npos;
+         semicolon = content_type.find(';')) {
+        content_type.remove_prefix(semicolon + 1);
+        const std::string_view parameter = trim_http_space(content_type.substr(0, content_type.find(';')));
+        const auto equals = parameter.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string name;
+        for (const char c : trim_http_space(parameter.substr(0, equals))) name.push_back(ascii_lower(c));
+        if (name != "charset") continue;
+        std::string_view value = content_type.substr(content_type.find('=') + 1);
+        value = trim_http_space(value);
+        if (!value.empty() && value.front() == '"') {
+            value.remove_prefix(1);
+            value = value.substr(0, value.find('"'));
+        } else {
+            value = value.substr(0, value.find(';'));
+        }
+        return charset_of_label(trim_http_space(value));
+    }
+    return std::nullopt;
+}
+
+std::string decode_body(std::string_view bytes, const std::optional<std::string>& content_type) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return decode_utf8_lossy(bytes.substr(3));
+    if (bytes.substr(0, 2) == "\xFE\xFF") return decode_utf16(bytes.substr(2), false);
+    if (bytes.substr(0, 2) == "\xFF\xFE") return decode_utf16(bytes.substr(2), true);
+    const Charset charset = content_type ? declared_charset(*content_type).value_or(Charset::Utf8) : Charset::Utf8;
+    switch (charset) {
+        case Charset::Windows1252:
+        case Charset::Iso8859_15:
+            return decode_single_byte(bytes, charset);
+        case Charset::Utf16Le:
+            return decode_utf16(bytes, true);
+        case Charset::Utf16Be:
+            return decode_utf16(bytes, false);
+        case Charset::Utf8:
+            break;
+    }
+    return decode_utf8_lossy(bytes);
+}
 
 std::string decode_utf8_lossy(std::string_view bytes) {
     std::string out;

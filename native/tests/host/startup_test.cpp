@@ -2,11 +2,17 @@
 // the process.
 #include "app.h"
 #include "asset_server.h"
+#include "shader_cache.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <cerrno>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 #include <cstring>
 
 namespace frerin::host {
@@ -116,6 +122,51 @@ TEST(Startup, BuildingWithoutAWindowOrFilesFails) {
   context.assets = nullptr;
   auto without_files = other.build(std::move(context));
   ASSERT_TRUE(std::holds_alternative<shell::Error>(without_files));
+}
+
+using Environment = std::map<std::string, std::string>;
+
+shell::EnvironmentLookup lookup_in(const Environment& env) {
+  return [&env](const char* name) -> const char* {
+    const auto found = env.find(name);
+    return found == env.end() ? nullptr : found->second.c_str();
+  };
+}
+
+TEST(ShaderCache, FolderIsTheOneMesaChooses) {
+  const std::vector<std::pair<Environment, std::optional<std::string>>> cases = {
+      {{{"MESA_SHADER_CACHE_DIR", "/m"}, {"MESA_GLSL_CACHE_DIR", "/g"}, {"XDG_CACHE_HOME", "/x"}}, "/m"},
+      {{{"MESA_GLSL_CACHE_DIR", "/g"}, {"XDG_CACHE_HOME", "/x"}}, "/g"},
+      {{{"MESA_SHADER_CACHE_DIR", ""}, {"XDG_CACHE_HOME", "/x"}, {"HOME", "/h"}}, "/x"},
+      {{{"XDG_CACHE_HOME", "relative"}, {"HOME", "/h"}}, "/h/.cache"},
+      {{}, std::nullopt},
+  };
+  for (const auto& [env, folder] : cases) EXPECT_EQ(shell::mesa_cache_folder(lookup_in(env)), folder);
+}
+
+TEST(ShaderCache, IsOffWhenItsFolderCannotTakeIt) {
+  const std::string root = test::make_temp_dir("frerin-shader-cache");
+  test::write_text(root + "/file", "x");
+  constexpr auto kFull = ~0ull;  // more than any disk has free: a full one
+  struct Case {
+    Environment env;
+    unsigned long long min_free;
+    bool off;
+  };
+  const std::vector<Case> cases = {
+      // The folder need not exist yet: the one above it counts.
+      {{{"XDG_CACHE_HOME", root + "/not/yet"}}, 0, false},
+      {{{"XDG_CACHE_HOME", root + "/not/yet"}}, kFull, true},
+      {{{"XDG_CACHE_HOME", root + "/file/cache"}}, 0, true},
+      // The user's own setting stands, either way.
+      {{{"XDG_CACHE_HOME", root}, {"MESA_SHADER_CACHE_DISABLE", "false"}}, kFull, false},
+      {{}, kFull, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell::shader_cache_must_be_off(lookup_in(c.env), c.min_free), c.off)
+        << (c.env.empty() ? std::string("(no folder)") : c.env.begin()->second) << " min_free " << c.min_free;
+  }
+  test::remove_tree(root);
 }
 
 }  // namespace

@@ -179,6 +179,11 @@ constexpr int kSlowMs = 1000;
 
 const json kImoXmlArgs = {{"query", "op_w=xml&type=forec&lang=is&view=xml&ids=1"}};
 
+// The endpoint that never answers in the session, and how many calls wait there.
+const std::string kHungPath = "/products/noaa-planetary-k-index-forecast.json";
+constexpr int kHungCalls = 200;
+constexpr double kAuroraTimeoutMs = 12000;
+
 std::string expected_rejection(const json& args, const std::string& key, const std::string& command) {
   auto result = relay::read_text_argument(args, key, command);
   return std::holds_alternative<relay::Failure>(result) ? std::get<relay::Failure>(result).message : "";
@@ -247,6 +252,11 @@ class WindowSession : public ::testing::Test {
                  json{{"path", kSlowPath}, {"delayMs", kSlowMs}, {"body", "slow"}}.dump());
     for (int i = 0; i < 2; ++i) {
       calls.push_back({{"name", "fetch_imo_weather"}, {"args", {{"resource", "hour"}, {"query", "n=" + std::to_string(i)}}}});
+    }
+    // Many calls hang at one endpoint the whole time, beside every other call.
+    http_request("POST", kFixtureOrigin + "/__fixture/script", json{{"path", kHungPath}, {"fail", "hang"}}.dump());
+    for (int i = 0; i < kHungCalls; ++i) {
+      calls.push_back({{"name", "fetch_aurora_json"}, {"args", {{"resource", "kp-forecast"}, {"query", ""}}}});
     }
     s.collector = std::make_unique<Collector>(json{{"name", "session"},
                                                    {"calls", calls},
@@ -405,6 +415,26 @@ TEST_F(WindowSession, CallsOfOneCommandRunAtTheSameTime) {
   }
 }
 
+TEST_F(WindowSession, CallsAnswerWithinTheirTimeOutWhileManyHangAtOneEndpoint) {
+  ASSERT_TRUE(session->report);
+  // The good calls (one of them to the hung endpoint's host) did not wait for the hung ones.
+  for (const auto& expected : scripted_calls()) {
+    const json* entry = call(expected.command);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_LT((*entry)["elapsedMs"].get<double>(), kAuroraTimeoutMs / 2) << expected.command;
+  }
+  // Each hung call ended at its own time-out, counted from when it was made, waiting included.
+  int hung = 0;
+  for (const auto& entry : report()["calls"]) {
+    if (entry["name"] != "fetch_aurora_json" || entry["outcome"] != "rejected") continue;
+    ++hung;
+    const std::string message = entry["value"].get<std::string>();
+    EXPECT_EQ(message.rfind("Aurora request failed: ", 0), 0u) << message;
+    EXPECT_LT(entry["elapsedMs"].get<double>(), 1.5 * kAuroraTimeoutMs) << message;
+  }
+  EXPECT_EQ(hung, kHungCalls);
+}
+
 TEST_F(WindowSession, CallsNotTakenRejectWithThePlainMessage) {
   ASSERT_TRUE(session->report);
   for (const char* name : {"fetch_imo_xmk", "fetch_imo_weatheR", "fetch_aurora", ""}) {
@@ -458,8 +488,8 @@ TEST_F(WindowSession, PageScriptsNeverSeeTheToken) {
 
 TEST_F(WindowSession, TakenLinkClicksGoToTheDefaultHandlerAndNothingElseDoes) {
   ASSERT_TRUE(session->report);
-  const std::vector<std::string> expected = {"https://opener.invalid/blank", "https://opener.invalid/plain",
-                                             "https://opener.invalid/real-blank", "mailto:someone@opener.invalid"};
+  // Only the two real clicks: the page's scripted clicks and dispatched events open nothing.
+  const std::vector<std::string> expected = {"https://opener.invalid/plain", "https://opener.invalid/real-blank"};
   for (int i = 0; i < 100 && session->home.opened().size() < expected.size(); ++i) std::this_thread::sleep_for(50ms);
   std::this_thread::sleep_for(500ms);  // time for a wrongly opened address to show up
   auto opened = session->home.opened();
@@ -599,6 +629,63 @@ TEST_F(WindowCrash, EndedWebProcessBringsThePageBackThenAMessage) {
   }
   EXPECT_TRUE(shown) << "the window does not show the message";
   save_window_png(display->name(), window->id, kArtifacts + "/host-window-stopped.png");
+  program->stop();
+  display->stop();
+  remove_tree(home.root);
+}
+
+// The cache folder on a full disk (a tiny tmpfs filled to the last block, mounted in a user
+// namespace of the test's own, so no root is needed): the page still shows and stays.
+TEST_F(WindowCrash, FullCacheFolderStillShowsThePage) {
+  Home home = Home::create();
+  auto display = VirtualDisplay::start(home.root);
+  if (!display) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  const auto unshare = find_program("unshare");
+  if (!unshare) GTEST_SKIP() << "unshare is not installed";
+  Collector collector(json{{"name", "full-cache"}});
+  ASSERT_TRUE(collector.listen()) << "the collector cannot listen on port " << kCollectorPort;
+
+  auto env = home.environment(display->name());
+  // Compositing on, as on a desktop: that is where Mesa and its cache come in.
+  std::erase(env, "WEBKIT_DISABLE_COMPOSITING_MODE=1");
+  const std::string mount_full_cache =
+      "mount -t tmpfs -o size=256k frerin-full-cache \"$1\" || exit 97; cat /dev/zero > \"$1/fill\" 2>/dev/null; "
+      "shift; exec \"$@\"";
+  auto program = Subprocess::start(
+      {*unshare, "--user", "--map-root-user", "--mount", "/bin/sh", "-c", mount_full_cache, "sh", home.root + "/cache",
+       kProgram},
+      env, home.root + "/full-cache.out", home.root + "/full-cache.err");
+  ASSERT_TRUE(program);
+  const auto report = collector.wait_for("/report", 30s);
+  if (!report) {
+    if (const auto code = program->wait_for(0ms)) {
+      GTEST_SKIP() << "no user namespace with a tmpfs of its own here (exit " << *code << "): "
+                   << program_log(home, "full-cache");
+    }
+  }
+  ASSERT_TRUE(report) << program_log(home, "full-cache");
+  // The page's own background (its gradient starts at #15294f), not the message page's.
+  const auto window = find_window(display->name(), "frerin-desktop", 5000);
+  ASSERT_TRUE(window);
+  const auto near_page_background = [&] {
+    const auto pixel = window_pixel(display->name(), window->id, 4, 4);
+    if (!pixel) return false;
+    const std::array<int, 3> page{0x15, 0x29, 0x4f};
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs((*pixel)[static_cast<std::size_t>(i)] - page[static_cast<std::size_t>(i)]) > 6) return false;
+    }
+    return true;
+  };
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown; ++i) {
+    shown = near_page_background();
+    if (!shown) std::this_thread::sleep_for(50ms);
+  }
+  const std::string log = program_log(home, "full-cache");
+  EXPECT_TRUE(shown) << "the window does not show the page\n" << log;
+  EXPECT_EQ(count_of(log, "not loading the page again"), 0u) << log;
+  EXPECT_EQ(count_of(log, "shader cache is off"), 1u) << log;
+  save_window_png(display->name(), window->id, kArtifacts + "/host-window-full-cache.png");
   program->stop();
   display->stop();
   remove_tree(home.root);

@@ -1,7 +1,9 @@
 // Whole calls against the scripted HTTPS server: what goes on the wire and
 // what comes back.
 #include <chrono>
+#include <functional>
 #include <future>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "detail.h"
 #include "relay_fixture.h"
 
 namespace frerin::relay::testing {
@@ -216,9 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "text/csv", ""},
         ReplyCase{"invalid_utf8_body", Script{.headers = {"Content-Type: text/plain"}, .body = "ok\xFF\xC3(\xE2\x82"},
                   200, "text/plain", "ok\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD"},
-        ReplyCase{"charset_ignored",
-                  Script{.headers = {"Content-Type: text/plain; charset=iso-8859-1"}, .body = "\xE9"}, 200,
-                  "text/plain; charset=iso-8859-1", "\xEF\xBF\xBD"},
+        ReplyCase{"declared_charset",
+                  Script{.headers = {"Content-Type: text/plain; charset=iso-8859-1"}, .body = "\xDEoka"}, 200,
+                  "text/plain; charset=iso-8859-1", "\xC3\x9Eoka"},
         ReplyCase{"encoding_not_undone", Script{.headers = {"Content-Encoding: gzip"}, .body = "not gzip at all"}, 200,
                   std::nullopt, "not gzip at all"},
         ReplyCase{"body_until_close", Script{.body = "read to the end", .content_length = false}, 200, std::nullopt,
@@ -296,6 +299,52 @@ TEST_F(RelayTest, EndlessBodyStopsAtTheLimitWithBoundedMemory) {
     server_->script("/", Script{.body = std::string(kBodyLimitBytes + 1, '<')});
     EXPECT_EQ(failure_of(call(Command::ImoXml, json{{"query", ""}})),
               "Could not read IMO response: the response body is larger than the 32 MiB limit");
+}
+
+// ---------------------------------------------------------------- malformed framing
+
+struct FramingCase {
+    const char* name;
+    std::string raw;
+    std::optional<std::string> body;  // nullopt: the call fails with `message`
+    std::string message;
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+
+class FramingTest : public RelayTest, public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(FramingTest, LengthsThatDisagreeAreRefused) {
+    const FramingCase& c = GetParam();
+    server_->script(kHourPath, Script{.raw = c.raw});
+    const CommandResult result = call(Command::ImoWeather, kHourArgs);
+    if (c.body) {
+        EXPECT_EQ(response_of(result).body, *c.body);
+    } else {
+        EXPECT_EQ(failure_of(result), c.message);
+    }
+}
+
+const std::string kDisagree = "Could not read IMO weather response: the response has Content-Length headers that disagree";
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, FramingTest,
+    ::testing::Values(
+        FramingCase{"two_headers", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 5\r\n\r\nok123", std::nullopt,
+                    kDisagree},
+        FramingCase{"one_list", "HTTP/1.1 200 OK\r\nContent-Length: 5, 2\r\n\r\nok123", std::nullopt, kDisagree},
+        FramingCase{"two_that_agree", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok", "ok", ""},
+        FramingCase{"interim_block_apart",
+                    "HTTP/1.1 100 Continue\r\nContent-Length: 9\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok",
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RelayTest, AHeaderTooLongToReadIsNamedAsSuch) {
+    // Not "Out of memory", which is what the HTTP layer says of it.
+    server_->script(kHourPath, Script{.headers = {"Content-Type: text/plain; x=" + std::string(100 * 1024, 'a')},
+                                      .body = "ok"});
+    EXPECT_EQ(failure_of(call(Command::ImoWeather, kHourArgs)),
+              "IMO weather request failed: a response header line is longer than the 100 KB that can be read");
 }
 
 // ---------------------------------------------------------------- failures
@@ -537,10 +586,14 @@ TEST_F(RelayTest, TwoCallsOfOneCommandAtOnceAreAnsweredIndependently) {
     EXPECT_EQ(server_->connections(), 2);
 }
 
-TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeWorkerInsteadOfFailing) {
-    // Far more calls than the pool has workers; each holds its connection for a while.
-    server_->script("/quakes/events", Script{.delay_ms = 30, .echo_target = true});
-    // A call's time starts when a worker takes it; a loaded machine still needs room for the handshakes.
+TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeConnectionInsteadOfFailing) {
+    // Far more calls than one service gets connections; each holds its connection for a while.
+    // Over plain HTTP: the handshakes all run on the one transfer thread, and under the
+    // sanitizers they are slow enough to hide whether the calls overlap at all.
+    TestServer plain(TestServer::Options{});
+    settings_.imo_api = plain.origin();
+    plain.script("/quakes/events", Script{.delay_ms = 30, .echo_target = true});
+    // A call's time starts when it is queued; a loaded machine still needs room for the handshakes.
     settings_.timeout_override_ms = 20000;
     constexpr int kCalls = 160;
     struct Answers {
@@ -568,8 +621,138 @@ TEST_F(RelayTest, ABurstOfCallsWaitsForAFreeWorkerInsteadOfFailing) {
         EXPECT_EQ(response_of(*answers->results[static_cast<std::size_t>(i)]).body,
                   "/quakes/events?call=" + std::to_string(i));
     }
-    EXPECT_LE(server_->peak_in_hand(), 64) << "more calls in flight than the pool allows";
-    EXPECT_GT(server_->peak_in_hand(), 8) << "the calls did not run side by side";
+    EXPECT_LE(plain.peak_in_hand(), static_cast<int>(detail::kServiceConnections))
+        << "more calls in flight than one service is allowed";
+    EXPECT_GT(plain.peak_in_hand(), 8) << "the calls did not run side by side";
+}
+
+
+// Answers of calls spawned at once, collected as they come.
+struct Collected : std::enable_shared_from_this<Collected> {
+    struct Answer {
+        CommandResult result;
+        long after_ms;  // from its spawn
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, Answer> answers;
+
+    Responder responder(int index) {
+        // Holds the collection: hung calls are answered after their test has ended.
+        return [self = shared_from_this(), index, start = Clock::now()](CommandResult result) {
+            std::lock_guard lock(self->mutex);
+            self->answers.emplace(index, Answer{std::move(result), elapsed_ms(start)});
+            self->changed.notify_all();
+        };
+    }
+    bool wait_for(const std::function<bool()>& state, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, state);
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return answers.size();
+    }
+};
+
+// Waits until the server holds `count` requests without answering them.
+bool server_holds(const TestServer& server, int count) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (server.in_hand() < count && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return server.in_hand() >= count;
+}
+
+const Script kHung{.body = "never", .delay_ms = 600'000};
+
+TEST_F(RelayTest, CallsHungAtOneServiceHoldUpNoCallToAnother) {
+    // More hung calls than one endpoint gets connections: the rest of them wait in its queue.
+    server_->script(kKpPath, kHung);
+    server_->script("/", Script{.body = "<forecast/>"});
+    settings_.timeout_override_ms = 120'000;
+    auto hung = std::make_shared<Collected>();  // answered only after the test, when the server goes
+    constexpr int kHungCalls = 200;
+    for (int i = 0; i < kHungCalls; ++i) spawn(Command::AuroraJson, kKpArgs, hung->responder(i), settings_);
+    ASSERT_TRUE(server_holds(*server_, static_cast<int>(detail::kServiceConnections)));
+
+    // Another host, and another endpoint of the same host.
+    server_->script("/products/noaa-planetary-k-index-forecast.json", Script{.body = "[]"});
+    auto good = std::make_shared<Collected>();
+    spawn(Command::ImoXml, json{{"query", ""}}, good->responder(0), settings_);
+    spawn(Command::AuroraJson, json{{"resource", "kp-forecast"}, {"query", ""}}, good->responder(1), settings_);
+    ASSERT_TRUE(good->wait_for([&] { return good->answers.size() == 2; }));
+    EXPECT_EQ(response_of(good->answers.at(0).result).body, "<forecast/>");
+    EXPECT_EQ(response_of(good->answers.at(1).result).body, "[]");
+    EXPECT_EQ(hung->count(), 0u) << "a hung call ended before the good one";
+}
+
+TEST_F(RelayTest, TimeInTheQueueCountsAgainstTheCallsOwnTimeOut) {
+    // 32 calls take the endpoint's connections, 48 more wait for one; every call ends at its
+    // own time-out from its spawn, where a queued call used to start its time-out only once
+    // it got a connection (twice the time-out here).
+    server_->script(kKpPath, kHung);
+    constexpr long kTimeoutMs = 2000;
+    settings_.timeout_override_ms = kTimeoutMs;
+    auto answers = std::make_shared<Collected>();
+    constexpr int kCalls = 80;
+    for (int i = 0; i < kCalls; ++i) spawn(Command::AuroraJson, kKpArgs, answers->responder(i), settings_);
+    ASSERT_TRUE(answers->wait_for([&] { return answers->answers.size() == kCalls; }));
+    std::lock_guard lock(answers->mutex);
+    for (const auto& [index, answer] : answers->answers) {
+        const std::string message = failure_of(answer.result);
+        EXPECT_EQ(message.rfind("Aurora request failed: ", 0), 0u) << index << ": " << message;
+        // A queued call that gets a connection in its last moments ends in curl's own time-out text.
+        EXPECT_TRUE(contains(message, "timed out") || contains(message, "timeout")) << index << ": " << message;
+        EXPECT_LT(answer.after_ms, kTimeoutMs * 7 / 4) << index << ": " << message;
+    }
+}
+
+TEST_F(RelayTest, AQueuedCallEndsAtItsOwnTimeOutWhileTheCallsAheadOfItHang) {
+    server_->script(kKpPath, kHung);
+    settings_.timeout_override_ms = 120'000;
+    auto ahead = std::make_shared<Collected>();
+    for (int i = 0; i < static_cast<int>(detail::kServiceConnections); ++i) {
+        spawn(Command::AuroraJson, kKpArgs, ahead->responder(i), settings_);
+    }
+    Settings short_wait = settings_;
+    short_wait.timeout_override_ms = 300;
+    auto queued = std::make_shared<Collected>();
+    spawn(Command::AuroraJson, kKpArgs, queued->responder(0), short_wait);
+    ASSERT_TRUE(queued->wait_for([&] { return !queued->answers.empty(); }));
+    EXPECT_EQ(failure_of(queued->answers.at(0).result),
+              "Aurora request failed: Operation timed out after 300 milliseconds while waiting behind other calls to "
+              "the same service");
+    EXPECT_EQ(ahead->count(), 0u);
+}
+
+TEST_F(RelayTest, ACallPastTheQueueBoundIsRefusedAtOnce) {
+    server_->script(kKpPath, kHung);
+    settings_.timeout_override_ms = 120'000;
+    auto answers = std::make_shared<Collected>();
+    const int calls = static_cast<int>(detail::kServiceConnections + detail::kServiceWaiting) + 1;
+    for (int i = 0; i < calls; ++i) spawn(Command::AuroraJson, kKpArgs, answers->responder(i), settings_);
+    ASSERT_TRUE(answers->wait_for([&] { return !answers->answers.empty(); }));
+    std::lock_guard lock(answers->mutex);
+    ASSERT_EQ(answers->answers.size(), 1u);
+    EXPECT_EQ(failure_of(answers->answers.begin()->second.result),
+              "Aurora request failed: refused: 256 calls to the same service are already waiting");
+    EXPECT_EQ(answers->answers.begin()->first, calls - 1);
+}
+
+TEST_F(RelayTest, AQueuedCallKeepsNoneOfTheArgumentsItIgnores) {
+    // 160 calls, each with 4 MiB under a key no command reads, wait at a hung service:
+    // held, that would be 640 MiB.
+    server_->script(kKpPath, kHung);
+    settings_.timeout_override_ms = 120'000;
+    auto answers = std::make_shared<Collected>();
+    const long before = peak_rss_kib();
+    for (int i = 0; i < 160; ++i) {
+        json args = kKpArgs;
+        args["ignored"] = std::string(4 * 1024 * 1024, 'k');
+        spawn(Command::AuroraJson, std::move(args), answers->responder(i), settings_);
+    }
+    ASSERT_TRUE(server_holds(*server_, static_cast<int>(detail::kServiceConnections)));
+    EXPECT_LT((peak_rss_kib() - before) / 1024, kHeldBoundMib);
+    EXPECT_EQ(answers->count(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // normalising and the JSON forms of an answer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "detail.h"
@@ -35,6 +36,37 @@ TEST(DecodeUtf8, ReplacesEachMaximalInvalidSubsequence) {
         {"empty", "", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(detail::decode_utf8_lossy(c.in), c.out) << c.name;
+}
+
+TEST(DecodeBody, FollowsTheByteOrderMarkThenTheDeclaredCharset) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content_type;
+        std::string in;
+        std::string out;
+    };
+    const std::string kLatin1Words = "L\xE9ttsk\xFDja\xF0 \xDEoka";  // Léttskýjað Þoka
+    const std::string kWords = "L\xC3\xA9ttsk\xC3\xBDja\xC3\xB0 \xC3\x9Eoka";
+    const Case cases[] = {
+        {"latin-1 label", "text/xml; charset=ISO-8859-1", kLatin1Words, kWords},
+        {"quoted label, other parameters", "text/plain;format=x; CharSet=\"latin1\";q=1", kLatin1Words, kWords},
+        // The label means windows-1252, as it does in a browser: 0x80 is the euro sign.
+        {"latin-1 high controls", "text/plain; charset=iso-8859-1", "\x80\x9F", "\xE2\x82\xAC\xC5\xB8"},
+        {"ascii label", "text/plain; charset=us-ascii", "\xE9", "\xC3\xA9"},
+        {"latin-9", "text/plain; charset=ISO-8859-15", "\xA4\xE9", "\xE2\x82\xAC\xC3\xA9"},
+        {"utf-8 label", "application/json; charset=utf-8", "\xC3\xA9\xFF", "\xC3\xA9" + kFffd},
+        {"no label", "application/json", "\xE9", kFffd},
+        {"no content type", std::nullopt, "\xE9", kFffd},
+        {"unknown label", "text/plain; charset=x-klingon", "\xE9", kFffd},
+        {"charset outside the parameters", "charset=latin1", "\xE9", kFffd},
+        {"first charset counts", "text/plain; charset=utf-8; charset=latin1", "\xE9", kFffd},
+        {"utf-8 mark dropped, wins over the label", "text/plain; charset=latin1", "\xEF\xBB\xBF\xC3\xA9", "\xC3\xA9"},
+        {"utf-16le mark", std::nullopt, std::string("\xFF\xFE\xE9\x00\x3D\xD8\x4B\xDF", 8), "\xC3\xA9\xF0\x9F\x9D\x8B"},
+        {"utf-16be label", "text/plain; charset=utf-16be", std::string("\x00\xE9\xD8\x3D", 4), "\xC3\xA9" + kFffd},
+        {"utf-16 odd byte", "text/plain; charset=utf-16", std::string("\xE9\x00\x41", 3), "\xC3\xA9" + kFffd},
+        {"utf-16 lone low surrogate", "text/plain; charset=utf-16le", std::string("\x00\xDC\x41\x00", 4), kFffd + "A"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(detail::decode_body(c.in, c.content_type), c.out) << c.name;
 }
 
 TEST(ContentTypeText, KeepsVisibleAsciiAndTabOnly) {

@@ -2,6 +2,7 @@
 // scheme that serves the embedded files, and the script message channel of the bridge.
 #include "bridge.h"
 #include "restart_budget.h"
+#include "shader_cache.h"
 #include "shell.h"
 #include "shell_contract.h"
 #ifdef FRERIN_HOST_AUTOMATION
@@ -161,6 +162,11 @@ class GtkWebKitBackend final : public WebViewBackend {
 
   std::optional<Error> open_windows(const Context& context, Bridge& bridge, bool open_links) override {
     assets_ = context.assets;
+    // Before GTK starts threads of its own and before any web process is spawned.
+    if (shader_cache_must_be_off([](const char* name) { return std::getenv(name); })) {
+      g_setenv("MESA_SHADER_CACHE_DISABLE", "true", TRUE);
+      std::cerr << "frerin-desktop: the cache folder has no room; the graphics shader cache is off" << std::endl;
+    }
     g_set_prgname(context.package.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
       const char* display = std::getenv("DISPLAY");

@@ -65,6 +65,7 @@ public:
     int failed_handshakes() const { return failed_handshakes_.load(); }
     // The most requests in hand at one time: received and not yet being answered.
     int peak_in_hand() const { return peak_.load(); }
+    int in_hand() const { return active_.load(); }
 
 private:
     void accept_loop();
