@@ -75,13 +75,6 @@ async function bundle(): Promise<string> {
   return chunk.code;
 }
 
-interface Figures {
-  status: string;
-  ms: number;
-  longest: number;
-  longTasks: number[];
-}
-
 it('reports the long tasks of a 400 km plan\'s route steps', async () => {
   const app = await openApp({ waitForBoot: 'none' });
   try {
@@ -138,7 +131,7 @@ it('reports the long tasks of a 400 km plan\'s route steps', async () => {
           },
           [form] as const,
         );
-        const { status, ms, longest, longTasks } = figures as Figures;
+        const { status, ms, longest, longTasks } = figures;
         const longestTask = longTasks.length ? Math.max(...longTasks) : 0;
         if (!status.startsWith('complete')) ok = false;
         if (form === 'sliced') longestSliced = Math.max(longestSliced, longestTask);
