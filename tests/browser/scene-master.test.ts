@@ -26,6 +26,18 @@ const sceneAttributeLog = `
   }, { capture: true });
 `;
 
+/** Counts animation frame requests, whoever makes them. */
+const frameRequestCount = `
+  (() => {
+    const request = window.requestAnimationFrame.bind(window);
+    window.__frameRequests = 0;
+    window.requestAnimationFrame = (callback) => {
+      window.__frameRequests += 1;
+      return request(callback);
+    };
+  })();
+`;
+
 interface SceneLogEntry {
   name: string;
   value: string | null;
@@ -190,4 +202,24 @@ describe('master scene', () => {
     await page.clock.runFor(500);
     expect(await page.$eval('#scene > .master-scene', (element) => (element as HTMLElement).style.getPropertyValue('--scene-shift-x'))).toBe('0%');
   });
+
+  it('in the still form reached by a low frame rate runs no style-sheet animation and asks for no frames', async () => {
+    app = await openApp({ waitForBoot: 'held', initScripts: [twentyFramesPerSecond, frameRequestCount] });
+    const { page } = app;
+    await page.waitForSelector('#scene[data-boot-state="detecting-graphics"]', { state: 'attached' });
+    await page.clock.runFor(motionProbeWindowMs + 500);
+    expect(await page.getAttribute('#scene', 'data-graphics-profile')).toBe('legacy');
+    while ((await page.getAttribute('#scene', 'data-boot-state')) !== 'ready') await page.clock.runFor(250);
+    expect(await page.getAttribute('#scene', 'data-camera-legacy-override')).toBe('active');
+    const requests = () => page.evaluate(() => (window as unknown as { __frameRequests: number }).__frameRequests);
+    const before = await requests();
+    // Three seconds at 20 frames a second would be 60 requests from any running loop.
+    await page.clock.runFor(3000);
+    expect(await requests()).toBe(before);
+    const running = await page.evaluate(
+      () => document.getAnimations().filter((animation) => animation.playState === 'running' && !(animation instanceof CSSTransition)).length,
+    );
+    expect(running).toBe(0);
+  });
 });
+

@@ -9,9 +9,11 @@
 // In the whole-page run, the weather layers: frame intervals (mean and 95th percentile) and style recalculation
 // time and count per second under heavy rain and heavy snow, each against the
 // same page in dry weather; and the idle page with the developer panel open
-// against the page without developer tools.
+// against the page without developer tools. And the idle page's main-thread busy time
+// per second: the still ("legacy") form reached by a low frame rate, the page under
+// reduced motion and the bare page shell (goal: the still form at most 2× reduced motion).
 //
-//   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--quiet 1500] [--no-app] [--weather-only]
+//   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--quiet 1500] [--no-app] [--weather-only] [--idle-only]
 //   (prints the figures; exits 1 when the pipeline rendered while idle, or a goal is
 //   not met: heavy snow, heavy rain and the aurora at night each at most 1.3× the dry
 //   scene's frame mean and 2× its style recalculation time)
@@ -45,6 +47,8 @@ const settleMs = option('settle', 3500);
 const withApp = !process.argv.includes('--no-app');
 // Only the weather layers' goal (skips the bench page's idle, probe and sky pairs).
 const weatherOnly = process.argv.includes('--weather-only');
+// Only the idle busy time of the still form, reduced motion and the bare page.
+const idleOnly = process.argv.includes('--idle-only');
 /** How long #scene must go without a resize before a window starts: deferred cards grow the page after "ready". */
 const quietMs = option('quiet', 1500);
 
@@ -348,6 +352,50 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
   };
 }
 
+// Frames at 20 per second on real timers: the master scene's rate probe turns the page
+// to its still form, as on a machine that draws slowly.
+const slowFrames = `
+  (() => {
+    const timers = new Map();
+    let next = 1;
+    window.requestAnimationFrame = (callback) => {
+      const id = next++;
+      timers.set(id, setTimeout(() => { timers.delete(id); callback(performance.now()); }, 50));
+      return id;
+    };
+    window.cancelAnimationFrame = (id) => { clearTimeout(timers.get(id)); timers.delete(id); };
+  })();
+`;
+
+/** The main thread's busy time per second of an idle page, after it settled. */
+async function measureIdle(browser, url, readySelector, { reducedMotion = 'no-preference', initScript = null } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion });
+  await context.route(
+    (address) => !['127.0.0.1', 'localhost'].includes(address.hostname),
+    (route) => route.abort(),
+  );
+  if (initScript) await context.addInitScript(initScript);
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForSelector(readySelector, { timeout: 120_000 });
+  await page.waitForTimeout(settleMs);
+  await waitForQuiet(page);
+  const session = await context.newCDPSession(page);
+  await session.send('Performance.enable');
+  const busy = async () => {
+    const { metrics } = await session.send('Performance.getMetrics');
+    return metrics.find((metric) => metric.name === 'TaskDuration')?.value ?? 0;
+  };
+  const before = await busy();
+  const started = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const after = await busy();
+  const elapsed = (Date.now() - started) / 1000;
+  const graphics = await page.evaluate(() => document.getElementById('scene')?.getAttribute('data-graphics-profile') ?? null);
+  await context.close();
+  return { busyMsPerSecond: ((after - before) * 1000) / elapsed, graphics };
+}
+
 function reportWeather(name, measured, baseline) {
   console.log(`${name} (graphics ${measured.graphics}; rain ${measured.rain}, snow flakes ${measured.snow}, aurora ${measured.aurora}):`);
   console.log(
@@ -391,13 +439,13 @@ const closers = [];
 try {
   console.log(`scene idle bench: ${seconds} s idle after ${settleMs} ms settling and ${quietMs} ms without a resize, 1280×800`);
   let bare = null;
-  if (!weatherOnly) {
+  if (!weatherOnly && !idleOnly) {
   const benchDist = await buildBenchPage();
   const benchServer = await startPageServer({ port: 0, dist: benchDist, env: {}, serviceBase: 'http://127.0.0.1:9' });
   closers.push(() => benchServer.close());
   const ready = 'html[data-bench-ready="true"]';
   const scene = await measure(browser, `${benchServer.origin}/`, ready);
-  bare = await measure(browser, `${benchServer.origin}/?scene=absent`, ready);
+  bare = { ...(await measure(browser, `${benchServer.origin}/?scene=absent`, ready)), url: `${benchServer.origin}/?scene=absent` };
   report('master scene and scene runtime', scene, bare);
   if (scene.idleRenders !== 0) failed = true;
   // The artwork's ambient motion runs until the frame-rate judgement at 2.5 s; a
@@ -441,13 +489,31 @@ try {
     const appServer = await startPageServer({ port: 0, dist: appDist, env: {}, serviceBase: fixtures.origin });
     closers.push(() => appServer.close());
     if (!weatherOnly) {
+      console.log('idle page, main-thread busy time (CDP TaskDuration):');
+      const ready = '#scene[data-boot-state="ready"]';
+      const still = await measureIdle(browser, `${appServer.origin}/`, ready, { initScript: slowFrames });
+      const reduced = await measureIdle(browser, `${appServer.origin}/`, ready, { reducedMotion: 'reduce' });
+      const line = (label, figures) => `  ${label.padEnd(28)} ${figures.busyMsPerSecond.toFixed(2)} ms/s (graphics ${figures.graphics ?? '-'})`;
+      console.log(line('still form (20 fps start):', still));
+      console.log(line('reduced motion:', reduced));
+      if (bare) {
+        const shell = await measureIdle(browser, bare.url, 'html[data-bench-ready="true"]');
+        console.log(line('bare page shell:', shell));
+        console.log(`  ratio still / bare shell: ${ratio(still.busyMsPerSecond, shell.busyMsPerSecond)}`);
+      }
+      const met = still.graphics === 'legacy' && reduced.busyMsPerSecond > 0 && still.busyMsPerSecond / reduced.busyMsPerSecond <= 2;
+      console.log(`  goal still form idle: ${ratio(still.busyMsPerSecond, reduced.busyMsPerSecond)} × reduced motion (at most 2) ${met ? 'met' : 'NOT MET'}`);
+      if (!met) failed = true;
+    }
+    if (!weatherOnly && !idleOnly) {
       const app = await measure(browser, `${appServer.origin}/`, '#scene[data-boot-state="ready"]');
       if (bare) report('whole page against the bare page shell', app, bare);
       if (app.idleRenders !== null && app.idleRenders !== 0) failed = true;
     }
 
-    console.log('weather layers, animated forms pinned (simulated weather):');
     const weatherPage = `${appServer.origin}/?developer=1`;
+    if (!idleOnly) {
+    console.log('weather layers, animated forms pinned (simulated weather):');
     const dry = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, 'dry'));
     reportWeather('  dry', dry, dry);
     const goals = [];
@@ -477,8 +543,10 @@ try {
       }
     }
 
+    }
+
     // The developer panel's pollers and diagnostics loop must not cost the frames they report.
-    if (!weatherOnly) {
+    if (!weatherOnly && !idleOnly) {
     console.log('developer tools, animated forms pinned (idle page):');
     const toolsOff = await measureFrames(browser, `${appServer.origin}/`, async () => {});
     reportWeather('  developer tools off', toolsOff, toolsOff);

@@ -52,6 +52,24 @@ export function cumulativeDistancesMeters(points: readonly GeoPoint[]): number[]
   return distances;
 }
 
+/** How many points a step of the sliced forms handles before it lets the caller yield. */
+export const POINTS_PER_STEP = 2048;
+
+/**
+ * `cumulativeDistancesMeters` as steps for `runInSlices` (the same sums, bit for bit),
+ * so a long routed line is measured without one long task.
+ */
+export function* cumulativeDistancesMetersSteps(points: readonly GeoPoint[]): Generator<void, number[]> {
+  const distances: number[] = [];
+  let sum = 0;
+  for (let index = 0; index < points.length; index += 1) {
+    if (index > 0) sum += haversineDistanceMeters(points[index - 1] as GeoPoint, points[index] as GeoPoint);
+    distances.push(sum);
+    if (index % POINTS_PER_STEP === POINTS_PER_STEP - 1) yield;
+  }
+  return distances;
+}
+
 /** The first fault in the point list itself (too few points, a bad coordinate), or null. */
 export function pointListFault(points: readonly GeoPoint[]): PointListFault | null {
   const count = Array.isArray(points) ? points.length : 0;

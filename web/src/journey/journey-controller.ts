@@ -19,6 +19,7 @@ import {
 } from './journey-assessment';
 import type { JourneyMode, JourneyProviderSet } from './journey-providers';
 import { startJourneyFromSelection, type JourneyStartResult } from './journey-start';
+import { prepareRouteGeometryInSlices } from './route-geometry';
 import type { JourneyCheckpoint, JourneyCheckpointCandidate, JourneyRoute } from './journey-types';
 import { createInitialSelection, resolveSelection, selectSuggestion, swapSelection, type PlaceSelection, type PlaceSlot, type PlaceSlotState } from './place-selection';
 
@@ -324,6 +325,9 @@ export class JourneyController implements JourneyViewDelegate {
   private async runDataPhase(route: JourneyRoute, number: number, signal: AbortSignal): Promise<void> {
     const p = this.providers;
     let candidates: JourneyCheckpointCandidate[];
+    // A long route is measured once, in slices; the steps below reuse it.
+    if (Array.isArray(route.geometry?.points)) await prepareRouteGeometryInSlices(route.geometry, route.totalDistanceMeters);
+    if (number !== this.submission) return;
     try {
       candidates = p.checkpointCandidateProvider ? await p.checkpointCandidateProvider(route) : p.checkpointCandidates;
     } catch (error) {

@@ -4,6 +4,7 @@ import {
   cumulativeDistancesMeters,
   haversineDistanceMeters,
   prepareRouteGeometry,
+  prepareRouteGeometryInSlices,
   projectJourneyCheckpointCandidateOntoRoute,
   projectOntoPreparedRoute,
   validateRouteGeometry,
@@ -92,5 +93,42 @@ describe('route geometry check', () => {
 
   it('accepts a real line', () => {
     expect(validateRouteGeometry(points)).toEqual({ valid: true });
+  });
+});
+
+describe('route preparation in slices', () => {
+  /** A zig-zag line of `count` points north from Reykjavík. */
+  const longLine = (count: number): GeoPoint[] =>
+    Array.from({ length: count }, (_, index) => ({ latitude: 64 + index * 1e-4, longitude: -21.9 + (index % 7) * 3e-5 }));
+
+  it('prepares a long line as the synchronous form does, bit for bit, and the later steps reuse it', async () => {
+    const line = longLine(9000);
+    const plain = prepareRouteGeometry({ points: line.map((point) => ({ ...point })) }, 100_000);
+    const sliced = await prepareRouteGeometryInSlices({ points: line }, 100_000);
+    expect(sliced.cumulativeMeters).toEqual(cumulativeDistancesMeters(line));
+    expect({ ...sliced, points: [...sliced.points] }).toEqual({ ...plain, points: [...plain.points] });
+    expect(Object.isFrozen(line) && Object.isFrozen(line[0])).toBe(true);
+    expect(prepareRouteGeometry({ points: line }, 100_000)).toBe(sliced);
+    expect(validateRouteGeometry(line)).toBe(sliced.validation);
+    // Another total is prepared afresh, with its own scale.
+    expect(prepareRouteGeometry({ points: line }, 50_000).totalDistanceMeters).toBe(50_000);
+  });
+
+  it.each([
+    ['a single point', [{ latitude: 64, longitude: -21 }], 'insufficient-points'],
+    ['coinciding points', Array.from({ length: 3000 }, () => ({ latitude: 64, longitude: -21 })), 'zero-length-route'],
+  ])('keeps the fault of %s', async (_name, line, code) => {
+    const prepared = await prepareRouteGeometryInSlices({ points: line }, 1000);
+    expect(prepared.validation).toMatchObject({ valid: false, error: { code } });
+    expect(validateRouteGeometry(line)).toMatchObject({ valid: false, error: { code } });
+  });
+
+  it('leaves a line that was not prepared in slices unfrozen and uncached', () => {
+    const line = longLine(10);
+    const first = prepareRouteGeometry({ points: line }, 1000);
+    line.push({ latitude: 65, longitude: -20 });
+    expect(Object.isFrozen(line)).toBe(false);
+    expect(prepareRouteGeometry({ points: line }, 1000)).not.toBe(first);
+    expect(prepareRouteGeometry({ points: line }, 1000).cumulativeMeters).toHaveLength(11);
   });
 });

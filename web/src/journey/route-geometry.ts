@@ -1,7 +1,16 @@
 // Route geometry checks and the projection of a point onto the routed line
 // (great-circle distance is foundation/geo's, handed on here). Positions along the route are rescaled to the routing
 // service's `totalDistanceMeters`, so the last point lands exactly on it.
-import { cumulativeDistancesMeters, EARTH_RADIUS_METERS, pointListFault, toRadians, type GeoPoint } from '../foundation/geo';
+import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
+import {
+  cumulativeDistancesMeters,
+  cumulativeDistancesMetersSteps,
+  EARTH_RADIUS_METERS,
+  pointListFault,
+  POINTS_PER_STEP,
+  toRadians,
+  type GeoPoint,
+} from '../foundation/geo';
 import type { JourneyRouteGeometry, RouteProjection, SingleFaultResult } from './journey-types';
 
 export { cumulativeDistancesMeters, EARTH_RADIUS_METERS, haversineDistanceMeters } from '../foundation/geo';
@@ -17,6 +26,8 @@ function geometryFault(points: readonly GeoPoint[], cumulative: () => readonly n
 }
 
 export function validateRouteGeometry(points: readonly GeoPoint[]): SingleFaultResult {
+  const prepared = preparedRoutes.get(points);
+  if (prepared) return prepared.validation;
   return geometryFault(points, () => cumulativeDistancesMeters(points));
 }
 
@@ -39,11 +50,44 @@ export interface PreparedRouteGeometry {
   readonly yMeters: Float64Array;
 }
 
+/**
+ * Routes prepared in slices, by their frozen point list: the planner's later steps
+ * (checkpoint candidates, the checkpoint builder, the correlation) then share one
+ * preparation. Only frozen lists are kept, so a cached answer cannot go stale.
+ */
+const preparedRoutes = new WeakMap<object, PreparedRouteGeometry>();
+
 export function prepareRouteGeometry(geometry: JourneyRouteGeometry, totalDistanceMeters: number): PreparedRouteGeometry {
+  const cached = geometry?.points ? preparedRoutes.get(geometry.points) : undefined;
+  if (cached && Object.is(cached.totalDistanceMeters, totalDistanceMeters)) return cached;
+  return runToEnd(prepareRouteGeometrySteps(geometry, totalDistanceMeters));
+}
+
+/**
+ * Prepares a routed line on the event loop's slices and freezes its points, so the
+ * synchronous steps after it find the preparation ready instead of redoing it.
+ */
+export async function prepareRouteGeometryInSlices(geometry: JourneyRouteGeometry, totalDistanceMeters: number): Promise<PreparedRouteGeometry> {
+  const points = geometry?.points;
+  const cached = Array.isArray(points) ? preparedRoutes.get(points) : undefined;
+  if (cached && Object.is(cached.totalDistanceMeters, totalDistanceMeters)) return cached;
+  // A short line is done at once: yielding would only delay it.
+  const steps = prepareRouteGeometrySteps(geometry, totalDistanceMeters);
+  const prepared = Array.isArray(points) && points.length > POINTS_PER_STEP ? await runInSlices(steps) : runToEnd(steps);
+  if (Array.isArray(points)) {
+    for (const point of points) if (point && typeof point === 'object') Object.freeze(point);
+    Object.freeze(points);
+    preparedRoutes.set(points, prepared);
+  }
+  return prepared;
+}
+
+function* prepareRouteGeometrySteps(geometry: JourneyRouteGeometry, totalDistanceMeters: number): Generator<void, PreparedRouteGeometry> {
   const points = geometry.points;
   const count = points.length;
-  const cumulativeMeters = cumulativeDistancesMeters(count >= 1 && points.every((point) => point != null) ? points : []);
+  const cumulativeMeters = yield* cumulativeDistancesMetersSteps(count >= 1 && points.every((point) => point != null) ? points : []);
   const validation = geometryFault(points, () => cumulativeMeters);
+  yield;
   let latitudeSum = 0;
   for (const point of points) latitudeSum += point?.latitude ?? Number.NaN;
   const meanLatitude = toRadians(latitudeSum / count);
@@ -54,6 +98,7 @@ export function prepareRouteGeometry(geometry: JourneyRouteGeometry, totalDistan
     const point = points[index] as GeoPoint;
     xMeters[index] = toRadians(point?.longitude) * xScale;
     yMeters[index] = toRadians(point?.latitude) * EARTH_RADIUS_METERS;
+    if (index % POINTS_PER_STEP === POINTS_PER_STEP - 1) yield;
   }
   return {
     points,

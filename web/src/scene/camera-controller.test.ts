@@ -146,7 +146,7 @@ describe('CameraController', () => {
     expect(listener).toHaveBeenCalledWith(defaultCameraState);
   });
 
-  it('under legacy holds the camera at rest within one frame, telling the listeners once, and keeps its loop', () => {
+  it('under legacy holds the camera at rest within one frame, telling the listeners once, and ends its loop', () => {
     const { scene, frames, camera } = setup();
     const listener = vi.fn();
     camera.start();
@@ -156,11 +156,29 @@ describe('CameraController', () => {
     scene.setAttribute('data-graphics-profile', 'legacy');
     frames.frameAt(12_016);
     expect(telemetry(scene)).toMatchObject({ state: 'active', motion: 'static', 'position-x': '0.000', phase: '0.000', 'legacy-override': 'active' });
-    frames.frameAt(12_032);
-    frames.frameAt(12_048);
     expect(listener).toHaveBeenCalledTimes(1);
     expect(listener).toHaveBeenCalledWith(defaultCameraState);
-    expect(frames.pending.size).toBe(1);
+    expect(frames.pending.size).toBe(0);
+  });
+
+  it('started in the still form requests no frame, and drifts again once the profile changes', async () => {
+    const { scene, frames, camera } = setup();
+    scene.setAttribute('data-graphics-profile', 'legacy');
+    camera.start();
+    expect(frames.requested).toBe(0);
+    expect(telemetry(scene)).toMatchObject({ state: 'active', motion: 'static', 'legacy-override': 'active' });
+    scene.setAttribute('data-graphics-profile', 'standard');
+    await vi.waitFor(() => expect(frames.pending.size).toBe(1));
+    expect(telemetry(scene)).toMatchObject({ 'legacy-override': 'off' });
+    frames.frameAt(12_000);
+    expect(telemetry(scene)).toMatchObject({ motion: 'drift', 'position-x': '0.340' });
+    scene.setAttribute('data-graphics-profile', 'legacy');
+    await vi.waitFor(() => expect(frames.pending.size).toBe(0));
+    expect(telemetry(scene)).toMatchObject({ motion: 'static', 'position-x': '0.000', 'legacy-override': 'active' });
+    camera.stop();
+    scene.setAttribute('data-graphics-profile', 'standard');
+    await Promise.resolve();
+    expect(frames.pending.size).toBe(0);
   });
 
   it('under reduced motion stays at rest and requests no frame', () => {

@@ -1,6 +1,7 @@
 // A virtual camera that drifts slowly over the scene on a 48-second cycle; the
 // parallax controller turns its position into offsets by depth.
-import { writeAttribute } from '../foundation/attribute-observer';
+import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { isLegacyProfile, reducedMotion } from './overlay-support';
 
@@ -84,6 +85,7 @@ export class CameraController {
   private started = false;
   private startTime = 0;
   private frameHandle: number | null = null;
+  private readonly disposables = new Disposables();
 
   constructor(
     private readonly scene: HTMLElement,
@@ -99,14 +101,18 @@ export class CameraController {
     this.publish(0, false);
     this.notify();
     // Under reduced motion the camera stays at rest for good.
-    if (!reducedMotion(this.scene)) this.requestFrame();
+    if (reducedMotion(this.scene)) return;
+    // The still form asks for no frames at all (an idle window should cost nothing);
+    // a change of graphics profile starts or stops the loop.
+    this.disposables.observe(observeAttributes(this.scene, ['data-graphics-profile'], () => this.followProfile()));
+    this.followProfile();
   }
 
   stop(): void {
     if (!this.started) return;
     this.started = false;
-    if (this.frameHandle !== null) this.frames.cancel(this.frameHandle);
-    this.frameHandle = null;
+    this.disposables.dispose();
+    this.cancelFrame();
     this.state = copyCameraState(defaultCameraState);
     this.publish(0, false);
   }
@@ -142,9 +148,7 @@ export class CameraController {
       return;
     }
     if (isLegacyProfile(this.scene)) {
-      if (this.state.enabled) this.reset();
-      this.publish(0, true);
-      this.requestFrame();
+      this.holdAtRest();
       return;
     }
     const phase = cameraPhaseAt(timestamp, this.startTime);
@@ -153,6 +157,27 @@ export class CameraController {
     this.publish(phase, false);
     this.requestFrame();
   };
+
+  private followProfile(): void {
+    if (!this.started || reducedMotion(this.scene)) return;
+    if (isLegacyProfile(this.scene)) {
+      this.holdAtRest();
+    } else {
+      if (this.scene.getAttribute('data-camera-legacy-override') === 'active') this.publish(0, false);
+      this.requestFrame();
+    }
+  }
+
+  private holdAtRest(): void {
+    this.cancelFrame();
+    if (this.state.enabled) this.reset();
+    this.publish(0, true);
+  }
+
+  private cancelFrame(): void {
+    if (this.frameHandle !== null) this.frames.cancel(this.frameHandle);
+    this.frameHandle = null;
+  }
 
   private requestFrame(): void {
     if (this.frameHandle === null) this.frameHandle = this.frames.request(this.onFrame);

@@ -1,6 +1,7 @@
 // Falling snow over the master scene: up to 760 flakes whose look is fixed by
 // their index, built once. An update only chooses how many show, the wind push
-// and the fall speed; the style sheet moves every flake.
+// and the fall speed. The style sheet moves one sheet per depth, not each flake:
+// a few compositor animations instead of 760 restyled every frame.
 import '../../styles/scene-snow.css';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { formatAttributeNumber } from '../foundation/number-format';
@@ -111,13 +112,23 @@ export class SnowLayer extends PrecipitationLayer {
     root.setAttribute('data-snow-transition-phase', 'idle');
     const field = doc.createElement('div');
     field.className = 'snow-field';
+    // Per depth: a drift element (wind slant and sway) around a sheet that falls.
+    const sheets = flakeSizes.map((_, depth) => {
+      const drift = doc.createElement('div');
+      drift.className = `snow-drift snow-drift-depth-${depth}`;
+      const sheet = doc.createElement('div');
+      sheet.className = 'snow-sheet';
+      drift.append(sheet);
+      field.append(drift);
+      return sheet;
+    });
     const flakes: HTMLSpanElement[] = [];
     for (let n = 0; n < snowFlakeTotal; n += 1) {
       const flake = createSnowFlake(n, doc);
       flake.hidden = true;
       flakes.push(flake);
+      sheets[snowFlakeLook(n).depth]!.append(flake);
     }
-    field.append(...flakes);
     root.append(field);
     super(root, 'snow', snowObservedAttributes, snowCrossfadeMs);
     this.flakes = flakes;

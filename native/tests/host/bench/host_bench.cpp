@@ -9,7 +9,9 @@
 //
 // The default program is the window-test build (fixture page, loopback services),
 // so nothing leaves the machine. A first paint is the first sample of the window's
-// centre that is neither black, white nor the toolkit's grey.
+// centre that has changed from the blank window: from its first sample, and from
+// black, white and the toolkit's grey, which a window shows before its page draws.
+// The margin is small, so a dark page (a night sky) counts as painted.
 #include "../support/process.h"
 #include "../support/x11.h"
 
@@ -156,14 +158,24 @@ class Screen {
   Display* display_;
 };
 
-bool painted(const std::array<double, 3>& colour) {
-  const std::array<std::array<double, 3>, 3> blank = {{{0, 0, 0}, {255, 255, 255}, {246, 245, 244}}};
-  for (const auto& other : blank) {
-    double distance = 0;
-    for (int i = 0; i < 3; ++i) distance = std::max(distance, std::abs(colour[i] - other[i]));
-    if (distance < 40) return false;
-  }
-  return true;
+using Colour = std::array<double, 3>;
+
+double colour_distance(const Colour& a, const Colour& b) {
+  double distance = 0;
+  for (int i = 0; i < 3; ++i) distance = std::max(distance, std::abs(a[i] - b[i]));
+  return distance;
+}
+
+bool near_blank(const Colour& colour) {
+  const std::array<Colour, 3> blank = {{{0, 0, 0}, {255, 255, 255}, {246, 245, 244}}};
+  return std::any_of(blank.begin(), blank.end(), [&](const Colour& other) { return colour_distance(colour, other) < 40; });
+}
+
+// Whether a sample has changed from every blank colour of the window.
+bool painted(const Colour& colour, const Colour& first_sample) {
+  const std::array<Colour, 4> blank = {{first_sample, {0, 0, 0}, {255, 255, 255}, {246, 245, 244}}};
+  constexpr double margin = 8;
+  return std::all_of(blank.begin(), blank.end(), [&](const Colour& other) { return colour_distance(colour, other) >= margin; });
 }
 
 std::vector<std::string> environment(const std::string& home, const std::string& display) {
@@ -194,11 +206,15 @@ std::optional<double> start_once(Subject& subject, const std::string& display, c
   if (!process) return std::nullopt;
   std::optional<double> first_paint;
   std::optional<Window> window;
+  std::optional<Colour> first_sample;
   while (std::chrono::steady_clock::now() - started < 30s && !first_paint) {
     if (!window) window = screen.window(subject.title);
     if (window) {
-      if (auto colour = screen.centre(*window); colour && painted(*colour)) {
-        first_paint = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      if (auto colour = screen.centre(*window)) {
+        // A first sample far from every blank colour is already the page: nothing to change from.
+        if (!first_sample) first_sample = near_blank(*colour) ? *colour : Colour{-1000, -1000, -1000};
+        if (painted(*colour, *first_sample))
+          first_paint = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
       }
     }
     if (!first_paint) std::this_thread::sleep_for(2ms);

@@ -4,7 +4,8 @@ import type { JourneyCheckpointCandidate, JourneyPlace, JourneyRoute } from '../
 import { haversineDistanceMeters } from '../route-geometry';
 import { LiveLocationPlaceSearchProvider } from './live-place-search';
 import { liveCatalogueEntry, winsSpacingConflict, type RoutedCandidateEntry, liveCheckpointCandidates, liveCheckpointCatalogue, selectLiveCheckpointCandidates } from './live-checkpoint-catalogue';
-import { decodePolyline6 } from './polyline6';
+import { runToEnd } from '../../foundation/event-loop-slices';
+import { decodePolyline6, decodePolyline6Steps } from './polyline6';
 import { ValhallaRoutingProvider, type FetchFunction } from './valhalla-routing-provider';
 
 describe('decodePolyline6', () => {
@@ -23,6 +24,20 @@ describe('decodePolyline6', () => {
       expect(latitude).toBeCloseTo(expected[index]![0]!, 6);
       expect(longitude).toBeCloseTo(expected[index]![1]!, 6);
     });
+  });
+});
+
+describe('decodePolyline6Steps', () => {
+  it('decodes a long shape as the plain decoder does, handing back control every 2048 points', () => {
+    // A first point at 0, 0, then 4999 steps of +0.000001 in each ("A" is +1).
+    const encoded = '?'.repeat(2) + 'AA'.repeat(4999);
+    const plain = decodePolyline6(encoded);
+    expect(plain).toHaveLength(5000);
+    const steps = decodePolyline6Steps(encoded);
+    let yields = 0;
+    for (let next = steps.next(); !next.done; next = steps.next()) yields += 1;
+    expect(yields).toBe(2);
+    expect(runToEnd(decodePolyline6Steps(encoded))).toEqual(plain);
   });
 });
 

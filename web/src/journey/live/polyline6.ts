@@ -1,5 +1,13 @@
 // The routing service's encoded route shapes, at six decimal places.
+import { runToEnd } from '../../foundation/event-loop-slices';
+import { POINTS_PER_STEP } from '../../foundation/geo';
+
 export function decodePolyline6(encoded: string): Array<[number, number]> {
+  return runToEnd(decodePolyline6Steps(encoded));
+}
+
+/** The decoder as steps for `runInSlices`: a long shape decodes without one long task. */
+export function* decodePolyline6Steps(encoded: string): Generator<void, Array<[number, number]>> {
   const points: Array<[number, number]> = [];
   let index = 0;
   let latitude = 0;
@@ -26,6 +34,7 @@ export function decodePolyline6(encoded: string): Array<[number, number]> {
     latitude += dLatitude;
     longitude += dLongitude;
     points.push([latitude / 1e6, longitude / 1e6]);
+    if (points.length % POINTS_PER_STEP === 0) yield;
   }
   return points;
 }

@@ -7,7 +7,8 @@ import { isAbortError } from '../../foundation/request-tracker';
 import { isNativeShell } from '../../foundation/shell-bridge';
 import type { GeoPoint, JourneyPlace } from '../journey-types';
 import type { RoutingFailure, RoutingProvider, RoutingResult } from '../journey-start';
-import { decodePolyline6 } from './polyline6';
+import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
+import { decodePolyline6Steps } from './polyline6';
 
 export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
 
@@ -55,7 +56,15 @@ async function readNoRouteAnswer(response: Response): Promise<string | null> {
   return `Live Valhalla found no route (error ${code}${text}).`;
 }
 
+/** About 2000 encoded points. */
+const LONG_ANSWER_CHARACTERS = 16_384;
+
 export function readValhallaRoute(payload: unknown): RoutingResult {
+  return runToEnd(readValhallaRouteSteps(payload));
+}
+
+/** The reader as steps: a long route's shapes decode on the event loop's slices. */
+function* readValhallaRouteSteps(payload: unknown): Generator<void, RoutingResult> {
   if (!isRecord(payload)) return failure('route-not-found', 'Live Valhalla reported no route.');
   const error = payload['error'];
   if (error || !isRecord(payload['trip'])) {
@@ -75,7 +84,7 @@ export function readValhallaRoute(payload: unknown): RoutingResult {
   for (const leg of legs) {
     const shape = isRecord(leg) ? leg['shape'] : undefined;
     if (typeof shape !== 'string' || shape === '') return failure('route-not-found', GEOMETRY_FAILURE);
-    for (const [latitude, longitude] of decodePolyline6(shape)) points.push({ latitude, longitude });
+    for (const [latitude, longitude] of yield* decodePolyline6Steps(shape)) points.push({ latitude, longitude });
   }
   if (points.length < 2) return failure('route-not-found', GEOMETRY_FAILURE);
   // Kilometres to metres without the binary rounding of 386.2 × 1000.
@@ -108,12 +117,15 @@ export class ValhallaRoutingProvider implements RoutingProvider {
       return failure('provider-failure', `Live Valhalla routing request failed with HTTP ${response.status}.`);
     }
     let payload: unknown;
+    let text: string;
     try {
-      payload = JSON.parse(await response.text());
+      text = await response.text();
+      payload = JSON.parse(text);
     } catch (error) {
       if (isAbortError(error)) return failure('aborted', 'Live Valhalla route request was aborted.');
       return failure('provider-failure', 'Live Valhalla routing response was not valid JSON.');
     }
-    return readValhallaRoute(payload);
+    // Only a long answer is worth slicing: a short one reads at once.
+    return text.length > LONG_ANSWER_CHARACTERS ? runInSlices(readValhallaRouteSteps(payload)) : readValhallaRoute(payload);
   }
 }
