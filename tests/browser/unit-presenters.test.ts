@@ -69,7 +69,8 @@ describe('unit presenters', () => {
       let shown = await view(app.page);
       expect(shown.hero).toMatch(/^\d+,\d km\/h$/);
       expect(shown.hourDetails.every((detail) => /^\d+,\d km\/h( · \d+%)?$/.test(detail))).toBe(true);
-      expect(shown.hourLabels.every((label) => /^\d\d:\d\d, -?\d+ gráður, vindur \d+,\d kílómetrar á klukkustund$/.test(label))).toBe(true);
+      // The presenter rewrites the wind part alone: the hour's condition stays in its label.
+      expect(shown.hourLabels.every((label) => /^\d\d:\d\d, (Heiðskírt|Léttskýjað|Skýjað|Rigning|Snjókoma|Óveður|Þoka), -?\d+ gráður, vindur \d+,\d kílómetrar á klukkustund$/.test(label))).toBe(true);
       // 6.2 and 9.8 m/s.
       expect(shown.roadTiles.slice(2, 4)).toEqual(['22,3 km/h', '35,3 km/h']);
       // 18.0 m/s; the gust line is the card's own, in the chosen unit.
@@ -78,7 +79,7 @@ describe('unit presenters', () => {
       await app.page.click('.language-selector__button[data-language="en"]');
       shown = await view(app.page);
       expect(shown.hero).toMatch(/^\d+\.\d km\/h$/);
-      expect(shown.hourLabels.every((label) => /, wind \d+\.\d kilometers per hour$/.test(label))).toBe(true);
+      expect(shown.hourLabels.every((label) => /^\d\d:\d\d, (Clear|Partly cloudy|Cloudy|Rain|Snow|Storm|Fog), -?\d+ degrees, wind \d+\.\d kilometers per hour$/.test(label))).toBe(true);
       expect(shown.roadTiles.slice(2, 4)).toEqual(['22.3 km/h', '35.3 km/h']);
       expect(shown.windiest).toBe('64.8 km/h');
 
@@ -91,7 +92,7 @@ describe('unit presenters', () => {
       await chooseUnit(app.page, 'data-precipitation-unit', 'inches');
       shown = await view(app.page);
       expect(shown.dayPrecipitation.every((text) => /^💧 \d+,\d\d in( · \d+%)?$/.test(text))).toBe(true);
-      expect(shown.dayLabels.every((label) => /, úrkoma \d+,\d\d tommur$/.test(label))).toBe(true);
+      expect(shown.dayLabels.every((label) => /^\p{L}+, (Heiðskírt|Léttskýjað|Skýjað|Rigning|Snjókoma|Óveður|Þoka), hæst -?\d+ gráður, lægst -?\d+ gráður, úrkoma \d+,\d\d tommur$/u.test(label))).toBe(true);
       // 0.6 mm: two decimals in inches, where one would show nothing.
       expect([shown.windiest, shown.wettest]).toEqual(['64,8 km/h', '0,02 in']);
       await app.page.locator('#national-summary-panel').scrollIntoViewIfNeeded();

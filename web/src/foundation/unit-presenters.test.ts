@@ -32,13 +32,13 @@ function el(tag: string, attributes: Record<string, string> = {}, ...children: (
 
 function hourCards(count: number): HTMLElement[] {
   return Array.from({ length: count }, (_, index) =>
-    el('article', { class: 'forecast-hour-card', 'aria-label': 'si' }, el('time', {}, `${String(10 + index).padStart(2, '0')}:00`), el('strong', { class: 'forecast-temperature' }, '-2°'), el('span', { class: 'forecast-detail' }, 'si')),
+    el('article', { class: 'forecast-hour-card', 'aria-label': 'si', 'data-label-lead': `${String(10 + index).padStart(2, '0')}:00, Snjókoma, -2 gráður` }, el('time', {}, `${String(10 + index).padStart(2, '0')}:00`), el('strong', { class: 'forecast-temperature' }, '-2°'), el('span', { class: 'forecast-detail' }, 'si')),
   );
 }
 
 function dayCards(count: number, withPrecipitation = true): HTMLElement[] {
   return Array.from({ length: count }, (_, index) =>
-    el('article', { class: 'forecast-day-card', 'aria-label': 'si' }, el('time', {}, `Dag${index}`), ...(withPrecipitation ? [el('span', { class: 'forecast-precipitation' }, 'si')] : [])),
+    el('article', { class: 'forecast-day-card', 'aria-label': 'si', 'data-label-lead': `Dag${index}, Rigning, hæst 2 gráður, lægst -4 gráður` }, el('time', {}, `Dag${index}`), ...(withPrecipitation ? [el('span', { class: 'forecast-precipitation' }, 'si')] : [])),
   );
 }
 
@@ -124,9 +124,9 @@ describe('WindUnitPresenter', () => {
       shown,
       ['-1,0 °C', '-3,0 °C', shown, '15,0 m/s'],
     ]);
-    const degrees = lang === 'is' ? 'gráður' : 'degrees';
     const wind = lang === 'is' ? 'vindur' : 'wind';
-    expect(first.getAttribute('aria-label')).toBe(`10:00, -2 ${degrees}, ${wind} ${spokenValue} ${spoken}`);
+    // Only the wind part is the presenter's: the card's condition and temperature stay.
+    expect(first.getAttribute('aria-label')).toBe(`10:00, Snjókoma, -2 gráður, ${wind} ${spokenValue} ${spoken}`);
     // A point without a probability gets no " · …%".
     expect(all('.forecast-detail')[1]!.textContent).not.toContain('%');
     // The national summary's other values stay as the card wrote them.
@@ -220,10 +220,10 @@ describe('WindUnitPresenter', () => {
 
 describe('PrecipitationUnitPresenter', () => {
   it.each([
-    ['inches', 'is', '💧 0,50 in · 35%', '0,50 in', 'Dag0, hæst 2 gráður, lægst -4 gráður, úrkoma 0,50 tommur'],
-    ['inches', 'en', '💧 0.50 in · 35%', '0.50 in', 'Dag0, high 2 degrees, low -4 degrees, precipitation 0.50 inches'],
-    ['millimeters', 'is', '💧 12,7 mm · 35%', '12,7 mm', 'Dag0, hæst 2 gráður, lægst -4 gráður, úrkoma 12,7 millimetrar'],
-    ['millimeters', 'en', '💧 12.7 mm · 35%', '12.7 mm', 'Dag0, high 2 degrees, low -4 degrees, precipitation 12.7 millimeters'],
+    ['inches', 'is', '💧 0,50 in · 35%', '0,50 in', 'Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, úrkoma 0,50 tommur'],
+    ['inches', 'en', '💧 0.50 in · 35%', '0.50 in', 'Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, precipitation 0.50 inches'],
+    ['millimeters', 'is', '💧 12,7 mm · 35%', '12,7 mm', 'Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, úrkoma 12,7 millimetrar'],
+    ['millimeters', 'en', '💧 12.7 mm · 35%', '12.7 mm', 'Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, precipitation 12.7 millimeters'],
   ] as const)('%s in %s', async (unit, lang, day, wettest, label) => {
     startAll();
     units.setPrecipitationUnit(unit);
@@ -235,13 +235,13 @@ describe('PrecipitationUnitPresenter', () => {
     expect(all('.forecast-precipitation')[1]!.textContent).not.toContain('%');
   });
 
-  it('follows the temperature unit in the labels and leaves a card without a precipitation line', async () => {
+  it('leaves a card without a precipitation line, and a card the forecast did not label', async () => {
     document.getElementById('forecast-panel')!.replaceChildren(...dayCards(2, false));
+    document.querySelectorAll('.forecast-day-card')[1]!.removeAttribute('data-label-lead');
     startAll();
-    units.setTemperatureUnit('fahrenheit');
     send(forecastUnitSourceEvent, forecast(0, 2));
     await flush();
-    expect(document.querySelector('.forecast-day-card')!.getAttribute('aria-label')).toBe('Dag0, hæst 35 gráður, lægst 24 gráður, úrkoma 12,7 millimetrar');
+    expect(all('.forecast-day-card').map((card) => card.getAttribute('aria-label'))).toEqual(['Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, úrkoma 12,7 millimetrar', 'si']);
     expect(document.querySelector('.forecast-precipitation')).toBeNull();
   });
 

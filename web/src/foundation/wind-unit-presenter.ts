@@ -3,6 +3,7 @@
 import { sceneWeatherChangeEvent } from './scene-events';
 import { decimalSeparator, missingValue, probabilitySuffix, spokenWindUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import {
+  cardLabelLeadAttribute,
   forecastUnitSourceEvent,
   nationalSummaryUnitSourceEvent,
   roadWeatherUnitSourceEvent,
@@ -57,11 +58,11 @@ export class WindUnitPresenter extends UnitPresenter {
         const hour = hours[index]!;
         const detail = card.querySelector('.forecast-detail');
         if (detail) detail.textContent = `${this.format(hour.windSpeedMetersPerSecond)}${probabilitySuffix(hour.precipitationProbability)}`;
-        const time = card.querySelector('time')?.textContent ?? '';
-        const temperature = (card.querySelector('.forecast-temperature')?.textContent ?? '').replace(/°$/, '');
+        const lead = card.getAttribute(cardLabelLeadAttribute);
+        if (lead === null) continue;
         const speed = hour.windSpeedMetersPerSecond;
         const wind = speed === null ? missingValue : formatFixedDecimals(this.units.convertWindSpeedFromMetersPerSecond(speed), 1, separator);
-        card.setAttribute('aria-label', `${time}, ${temperature} ${this.language.t('forecast.aria.degrees')}, ${this.language.t('forecast.aria.wind')} ${wind} ${spoken}`);
+        card.setAttribute('aria-label', `${lead}, ${this.language.t('forecast.aria.wind')} ${wind} ${spoken}`);
       }
     }
 

@@ -5,6 +5,7 @@ import '../../styles/forecast.css';
 import { describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } from '../foundation/provider-status';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatWholeNumber } from '../foundation/number-format';
+import { cardLabelLeadAttribute } from '../foundation/unit-source-events';
 import { formatFixedDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
 import { isSunDown } from './forecast-night';
@@ -58,6 +59,16 @@ export function forecastFailureKey(failure: ForecastUnavailableError | null): st
   const services = failure.failedServices;
   if (services.includes('imo') && services.includes('open-meteo')) return 'forecast.error.bothUnavailable';
   return services.includes('open-meteo') ? 'forecast.error.openMeteoUnavailable' : 'forecast.error.serviceUnavailable';
+}
+
+/**
+ * A card's label: what only this card knows (time, condition, temperatures) and the
+ * part in SI units. The lead is kept on the card, so the unit presenters rewrite the
+ * wind or precipitation part alone.
+ */
+function labelCard(card: HTMLElement, lead: string, units: string): void {
+  card.setAttribute(cardLabelLeadAttribute, lead);
+  card.setAttribute('aria-label', `${lead}, ${units}`);
 }
 
 export const weekdayKeys = Object.freeze([
@@ -311,7 +322,7 @@ export class ForecastPanel {
     const wind = this.optionalDecimal(hour.windSpeedMetersPerSecond);
     const probability = hour.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(hour.precipitationProbability * 100, 0)}%`;
     card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind} m/s${probability}`));
-    card.setAttribute('aria-label', `${time.textContent}, ${this.conditionWords(hour.condition)}${temperature} ${t('forecast.aria.degrees')}, ${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
+    labelCard(card, `${time.textContent}, ${this.conditionWords(hour.condition)}${temperature} ${t('forecast.aria.degrees')}`, `${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
     return card;
   }
 
@@ -342,9 +353,10 @@ export class ForecastPanel {
     const millimetres = this.optionalDecimal(day.precipitationMillimeters);
     const probability = day.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(day.precipitationProbability * 100, 0)}%`;
     card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres} mm${probability}`));
-    card.setAttribute(
-      'aria-label',
-      `${weekday}, ${this.conditionWords(day.condition)}${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.precipitation')} ${millimetres} ${t('forecast.aria.millimeters')}`,
+    labelCard(
+      card,
+      `${weekday}, ${this.conditionWords(day.condition)}${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}`,
+      `${t('forecast.aria.precipitation')} ${millimetres} ${t('forecast.aria.millimeters')}`,
     );
     return card;
   }
