@@ -156,8 +156,8 @@ describe('JourneyPanel', () => {
     expect([...$(view.root, '[data-journey-form]').children].map((child) => child.getAttribute('data-journey-field') ?? child.className)).toEqual([
       'origin',
       'journey-panel__swap',
-      'via',
       'destination',
+      'via',
       'journey-panel__actions',
     ]);
   });
