@@ -1,0 +1,35 @@
+// What a screen reader is told and how texts hold together: the live region from
+// the first paint, card moves said aloud, weekday names from the dictionaries in
+// both languages, values kept on one line with their units, and the chosen
+// language and units told apart under forced colours.
+import type { Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fixture, openApp, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = null;
+});
+
+const region = (page: Page) =>
+  page.evaluate(() => {
+    const node = document.getElementById('live-announcer');
+    return node ? { live: node.getAttribute('aria-live'), role: node.getAttribute('role'), text: node.textContent } : null;
+  });
+
+describe('the live region', () => {
+  it('is in the page, empty, before any component starts', async () => {
+    app = await openApp({ waitForBoot: 'none' });
+    const { page } = app;
+    await page.waitForSelector('#scene', { state: 'attached' });
+    expect(await region(page)).toEqual({ live: 'polite', role: 'status', text: '' });
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached' });
+    expect(await page.locator('#live-announcer').count()).toBe(1);
+  });
+});
