@@ -33,3 +33,24 @@ describe('the live region', () => {
     expect(await page.locator('#live-announcer').count()).toBe(1);
   });
 });
+
+describe('forced colours', () => {
+  it('mark the pressed language and units apart from the others', async () => {
+    app = await openApp({ query: 'provider=off' });
+    const { page } = app;
+    await page.emulateMedia({ forcedColors: 'active' });
+    const looks = await page.$$eval('.language-selector__button', (buttons) =>
+      buttons.map((button) => {
+        const style = getComputedStyle(button);
+        return { pressed: button.getAttribute('aria-pressed'), look: `${style.borderTopColor} ${style.color} ${style.textDecorationLine}` };
+      }),
+    );
+    const pressed = new Set(looks.filter((button) => button.pressed === 'true').map((button) => button.look));
+    const unpressed = new Set(looks.filter((button) => button.pressed === 'false').map((button) => button.look));
+    // One language and four units pressed, each drawn alike, and none like an unpressed one.
+    expect(looks.filter((button) => button.pressed === 'true')).toHaveLength(5);
+    expect(pressed.size).toBe(1);
+    expect([...pressed].some((look) => unpressed.has(look))).toBe(false);
+    await page.emulateMedia({ forcedColors: 'none' });
+  });
+});
