@@ -4,6 +4,7 @@
 // language and units told apart under forced colours.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { locationCatalogue } from '../../web/src/foundation/location-catalogue';
 import { fixture, openApp, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
@@ -52,5 +53,24 @@ describe('forced colours', () => {
     expect(pressed.size).toBe(1);
     expect([...pressed].some((look) => unpressed.has(look))).toBe(false);
     await page.emulateMedia({ forcedColors: 'none' });
+  });
+});
+
+describe('the place name on a phone', () => {
+  it.each([360, 390, 430])('every catalogue name stays inside the hero card at %i px', async (width) => {
+    app = await openApp({ query: 'provider=off', viewport: { width, height: 800 } });
+    const names = locationCatalogue.map((location) => location.name);
+    const spilled = await app.page.evaluate((all) => {
+      const name = document.getElementById('location-name')!;
+      const column = document.querySelector('.hero-primary')!;
+      const out: string[] = [];
+      for (const text of all) {
+        name.textContent = text;
+        const right = Math.max(...[...name.getClientRects()].map((rect) => rect.right));
+        if (name.scrollWidth > name.clientWidth + 1 || right > column.getBoundingClientRect().right + 1) out.push(text);
+      }
+      return out;
+    }, names);
+    expect(spilled).toEqual([]);
   });
 });
