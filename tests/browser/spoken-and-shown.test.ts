@@ -4,6 +4,7 @@
 // language and units told apart under forced colours.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { capAlert, capPath } from '../../tools/fixture-services/payloads/imo-cap.mjs';
 import { locationCatalogue } from '../../web/src/foundation/location-catalogue';
 import { fixture, openApp, type OpenedApp } from './harness';
 
@@ -72,5 +73,20 @@ describe('the place name on a phone', () => {
       return out;
     }, names);
     expect(spilled).toEqual([]);
+  });
+});
+
+describe('weekday names', () => {
+  it('come from the dictionaries in the warnings card, in both languages', async () => {
+    // A Thursday evening to a Saturday night; Chromium here has no Icelandic locale data.
+    const alert = capAlert({ severity: 'Severe', event: 'storm', onset: '2026-12-17T17:00:00-00:00', expires: '2026-12-19T01:00:00-00:00', sent: '2026-12-17T09:00:00-00:00' });
+    await fixture.script({ path: capPath, headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify([alert]) });
+    app = await openApp({ fixedTime: '2026-12-17T12:00:00Z' });
+    const { page } = app;
+    await page.waitForSelector('#scene[data-weather-alerts-status="ready"]');
+    const period = () => page.textContent('#warnings-panel .weather-alert-period');
+    expect(await period()).toBe('Fim 17:00 – Lau 01:00');
+    await page.click('.language-selector__button[data-language="en"]');
+    await expect.poll(period).toBe('Thu 17:00 – Sat 01:00');
   });
 });

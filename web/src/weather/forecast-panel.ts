@@ -5,6 +5,7 @@ import '../../styles/forecast.css';
 import { describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } from '../foundation/provider-status';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatWholeNumber } from '../foundation/number-format';
+import { weekdayKeys } from '../foundation/clock-format';
 import { cardLabelLeadAttribute } from '../foundation/unit-source-events';
 import { formatFixedDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
@@ -71,15 +72,7 @@ function labelCard(card: HTMLElement, lead: string, units: string): void {
   card.setAttribute('aria-label', `${lead}, ${units}`);
 }
 
-export const weekdayKeys = Object.freeze([
-  'forecast.weekday.sun',
-  'forecast.weekday.mon',
-  'forecast.weekday.tue',
-  'forecast.weekday.wed',
-  'forecast.weekday.thu',
-  'forecast.weekday.fri',
-  'forecast.weekday.sat',
-] as const);
+export { weekdayKeys };
 
 export const extendedForecastInsufficientMessage = 'IMO extended forecast did not contain at least five daily periods.';
 
