@@ -90,3 +90,37 @@ describe('weekday names', () => {
     await expect.poll(period).toBe('Thu 17:00 – Sat 01:00');
   });
 });
+
+describe('the fixed-route panel', () => {
+  it.each([
+    { width: 1366, height: 768 },
+    { width: 800, height: 600 },
+  ])('at $width×$height is opaque, lies over every card and leaves the hero readable and its buttons clickable', async (viewport) => {
+    app = await openApp({ query: 'developer=1&route=1&provider=off', viewport });
+    const { page } = app;
+    await page.waitForSelector('#route-panel[data-route-state="ready"]');
+    expect(await page.$eval('#route-panel', (panel) => getComputedStyle(panel).backgroundColor)).toMatch(/^rgb\(\d+, \d+, \d+\)$/);
+    const reachable = await page.evaluate(() =>
+      ['#temperature-value', '#toggle-time', '#reset-scene', '#toggle-developer-panel'].filter((selector) => {
+        const rect = document.querySelector(selector)!.getBoundingClientRect();
+        return !document.querySelector(selector)!.contains(document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2));
+      }),
+    );
+    expect(reachable).toEqual([]);
+    // Every point of the panel in sight is the panel's, wherever the cards lie under it.
+    await page.locator('#journey-panel').scrollIntoViewIfNeeded();
+    const lost = await page.evaluate(() => {
+      const panel = document.getElementById('route-panel')!;
+      const rect = panel.getBoundingClientRect();
+      const misses: string[] = [];
+      for (let x = rect.left + 8; x < rect.right - 8; x += 40) {
+        for (let y = Math.max(rect.top, 0) + 8; y < Math.min(rect.bottom, window.innerHeight) - 8; y += 40) {
+          const hit = document.elementFromPoint(x, y);
+          if (hit && !panel.contains(hit)) misses.push(hit.closest('[id]')?.id ?? hit.tagName);
+        }
+      }
+      return [...new Set(misses)];
+    });
+    expect(lost).toEqual([]);
+  });
+});
