@@ -2,7 +2,7 @@
 // cards write in mm, in the chosen precipitation unit.
 import { decimalSeparator, missingValue, probabilitySuffix, spokenPrecipitationUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import { cardLabelLeadAttribute, forecastUnitSourceEvent, nationalSummaryUnitSourceEvent, type ForecastUnitSource, type NationalSummaryUnitSource } from './unit-source-events';
-import { formatFixedDecimals, precipitationDecimals } from './units-service';
+import { formatFixedDecimals, precipitationDecimals, unitSpace } from './units-service';
 
 export class PrecipitationUnitPresenter extends UnitPresenter {
   private forecast: ForecastUnitSource | null = null;
@@ -22,7 +22,7 @@ export class PrecipitationUnitPresenter extends UnitPresenter {
   }
 
   private format(millimeters: number | null): string {
-    if (millimeters === null) return `${missingValue} ${this.units.getPrecipitationUnitSymbol()}`;
+    if (millimeters === null) return `${missingValue}${unitSpace}${this.units.getPrecipitationUnitSymbol()}`;
     return this.units.formatPrecipitationFromMillimeters(millimeters, this.decimals(), decimalSeparator(this.language));
   }
 

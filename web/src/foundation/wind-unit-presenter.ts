@@ -11,7 +11,7 @@ import {
   type NationalSummaryUnitSource,
   type RoadWeatherUnitSource,
 } from './unit-source-events';
-import { formatFixedDecimals } from './units-service';
+import { formatFixedDecimals, unitSpace } from './units-service';
 
 export class WindUnitPresenter extends UnitPresenter {
   private sceneWind: number | null = null;
@@ -38,7 +38,7 @@ export class WindUnitPresenter extends UnitPresenter {
   }
 
   private format(metersPerSecond: number | null): string {
-    if (metersPerSecond === null) return `${missingValue} ${this.units.getWindSpeedUnitSymbol()}`;
+    if (metersPerSecond === null) return `${missingValue}${unitSpace}${this.units.getWindSpeedUnitSymbol()}`;
     return this.units.formatWindSpeedFromMetersPerSecond(metersPerSecond, 1, decimalSeparator(this.language));
   }
 

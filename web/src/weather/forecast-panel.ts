@@ -7,7 +7,7 @@ import { languageChangeEvent, languageService, type LanguageService } from '../f
 import { formatWholeNumber } from '../foundation/number-format';
 import { weekdayKeys } from '../foundation/clock-format';
 import { cardLabelLeadAttribute } from '../foundation/unit-source-events';
-import { formatFixedDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
+import { formatFixedDecimals, unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
 import { isSunDown } from './forecast-night';
 import { formatIcelandClock } from './iceland-time';
@@ -230,7 +230,7 @@ export class ForecastPanel {
       detail = descriptor.detail;
     }
     if (imoHealth === 'healthy' && station) {
-      detail = [t('forecast.provider.imoResponded'), String(imoResponseTimeMilliseconds ?? 0), 'ms ·', t('forecast.provider.station'), station.name, `(${station.id})`].join(' ');
+      detail = [t('forecast.provider.imoResponded'), `${String(imoResponseTimeMilliseconds ?? 0)}${unitSpace}ms ·`, t('forecast.provider.station'), station.name, `(${station.id})`].join(' ');
     } else if (fallbackReason) {
       const reason = fallbackReason === extendedForecastInsufficientMessage ? t('forecast.fallback.extendedInsufficient') : fallbackReason;
       detail = `${t('forecast.provider.imoFailed')} · ${reason}`;
@@ -314,7 +314,7 @@ export class ForecastPanel {
     const temperature = this.temperature(hour.temperatureCelsius);
     const wind = this.optionalDecimal(hour.windSpeedMetersPerSecond);
     const probability = hour.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(hour.precipitationProbability * 100, 0)}%`;
-    card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind} m/s${probability}`));
+    card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind}${unitSpace}m/s${probability}`));
     labelCard(card, `${time.textContent}, ${this.conditionWords(hour.condition)}${temperature} ${t('forecast.aria.degrees')}`, `${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
     return card;
   }
@@ -345,7 +345,7 @@ export class ForecastPanel {
     range.append(high, separator, low);
     const millimetres = this.optionalDecimal(day.precipitationMillimeters);
     const probability = day.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(day.precipitationProbability * 100, 0)}%`;
-    card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres} mm${probability}`));
+    card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres}${unitSpace}mm${probability}`));
     labelCard(
       card,
       `${weekday}, ${this.conditionWords(day.condition)}${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}`,
