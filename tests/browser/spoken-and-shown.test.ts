@@ -34,6 +34,23 @@ describe('the live region', () => {
     await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached' });
     expect(await page.locator('#live-announcer').count()).toBe(1);
   });
+
+  it('says where a card moved by keyboard, in both languages, and the handle describes its keys', async () => {
+    app = await openApp({ query: 'provider=off' });
+    const { page } = app;
+    const handle = '#forecast-panel .dashboard-drag-handle';
+    await page.waitForSelector('#dashboard-modules[data-dashboard-ready="true"]');
+    const description = () => page.$eval(handle, (node) => document.getElementById(node.getAttribute('aria-describedby') ?? '')?.textContent ?? null);
+    expect(await description()).toBe('Dragðu til eða notaðu Alt + ör upp/niður');
+    await page.focus(handle);
+    await page.keyboard.press('Alt+ArrowDown');
+    await expect.poll(async () => (await region(page))?.text).toMatch(/^Veðurspá færð niður, 2 af \d+$/);
+    await page.click('.language-selector__button[data-language="en"]');
+    expect(await description()).toBe('Drag to move or use Alt + Up/Down Arrow');
+    await page.focus(handle);
+    await page.keyboard.press('Alt+ArrowUp');
+    await expect.poll(async () => (await region(page))?.text).toMatch(/^Weather forecast moved up, 1 of \d+$/);
+  });
 });
 
 describe('forced colours', () => {
@@ -122,5 +139,74 @@ describe('the fixed-route panel', () => {
       return [...new Set(misses)];
     });
     expect(lost).toEqual([]);
+  });
+});
+
+describe('values and their units', () => {
+  it.each([
+    ['is', 'kilometers'],
+    ['en', 'miles'],
+  ])('are held together by a no-break space at 360 px (%s, %s)', async (language, distance) => {
+    app = await openApp({ viewport: { width: 360, height: 800 } });
+    const { page } = app;
+    if (language === 'en') await page.click('.language-selector__button[data-language="en"]');
+    await page.click(`.language-selector__button[data-distance-unit="${distance}"]`);
+    await page.waitForSelector('#forecast-panel[data-status="ready"]');
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]');
+    const texts = await page.$$eval('.forecast-detail, .forecast-precipitation, .forecast-provider-detail, .vegagerdin-selection, .vegagerdin-metric-value, #wind-value', (nodes) => nodes.map((node) => node.textContent ?? ''));
+    const unitAfterSpace = /\d (km\/h|km|mi|m\/s|mph|mm|in|ms)(?![\w/])/;
+    expect(texts.filter((text) => unitAfterSpace.test(text))).toEqual([]);
+    expect(texts.some((text) => /\d\u00a0(km|mi)\b/.test(text))).toBe(true);
+  });
+});
+
+/** The contrast of an element's text over what is drawn behind it: the text hidden, its box shot, the brightest twentieth of pixels judged. */
+async function contrastOverBackdrop(page: Page, selector: string): Promise<number> {
+  const target = page.locator(selector).first();
+  await target.scrollIntoViewIfNeeded();
+  const colour = await target.evaluate((node) => getComputedStyle(node).color);
+  await target.evaluate((node) => ((node as HTMLElement).style.color = 'transparent'));
+  const shot = (await target.screenshot()).toString('base64');
+  await target.evaluate((node) => ((node as HTMLElement).style.color = ''));
+  return page.evaluate(
+    async ({ png, text }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      const pixels = context.getImageData(0, 0, image.width, image.height).data;
+      const linear = (value: number) => {
+        const c = value / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      };
+      const luminance = (r: number, g: number, b: number) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+      const [tr, tg, tb, ta = 1] = text.match(/[\d.]+/g)!.map(Number) as [number, number, number, number?];
+      const ratios: number[] = [];
+      for (let index = 0; index < pixels.length; index += 4) {
+        const [r, g, b] = [pixels[index]!, pixels[index + 1]!, pixels[index + 2]!];
+        // The text's own colour as it lands on this pixel (a translucent colour mixes with it).
+        const fore = luminance(tr * ta + r * (1 - ta), tg * ta + g * (1 - ta), tb * ta + b * (1 - ta));
+        const back = luminance(r, g, b);
+        ratios.push((Math.max(fore, back) + 0.05) / (Math.min(fore, back) + 0.05));
+      }
+      ratios.sort((a, b) => a - b);
+      return ratios[Math.floor(ratios.length * 0.05)]!;
+    },
+    { png: shot, text: colour },
+  );
+}
+
+describe('small texts over the scene', () => {
+  it('the hero status line by day and the aurora timeline details read at 4.5:1 or more', async () => {
+    app = await openApp({ fixedTime: '2026-06-21T13:00:00Z' });
+    const { page } = app;
+    await page.waitForSelector('#scene[data-time="day"]');
+    await page.waitForSelector('#aurora-panel[data-status="ready"] .aurora-timeline-details');
+    expect(await contrastOverBackdrop(page, '#scene-status')).toBeGreaterThanOrEqual(4.5);
+    expect(await contrastOverBackdrop(page, '.aurora-timeline-details')).toBeGreaterThanOrEqual(4.5);
   });
 });
