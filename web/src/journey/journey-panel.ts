@@ -460,9 +460,11 @@ export class JourneyPanel implements JourneyView {
       });
       // The list closes when the focus leaves its field or a press lands elsewhere, so it
       // never stays over the fields below it.
+      // Without a next element (the window lost the focus, or a driver focuses an item
+      // itself) the list stays; a press elsewhere closes it by the document's listener.
       field.addEventListener('focusout', (event) => {
         const next = event.relatedTarget;
-        if (!(next instanceof Node) || !field.contains(next)) suggestions.hidden = true;
+        if (next instanceof Node && !field.contains(next)) suggestions.hidden = true;
       });
     }
     this.swapButton.addEventListener('click', () => this.delegate.onSwap());
