@@ -55,7 +55,7 @@ function cardView(opened: OpenedApp): Promise<CardView> {
 const waitForCard = (opened: OpenedApp, status: string, extra = '') =>
   opened.page.waitForSelector(`#forecast-panel[data-status="${status}"]${extra}`, { state: 'attached' });
 
-const stationLine = /^IMO svaraði á \d+ ms · stöð .+ \((\d+)\)$/;
+const stationLine = /^IMO svaraði á \d+\u00a0ms · stöð .+ \((\d+)\)$/;
 
 describe('forecast card', () => {
   it("shows Reykjavík's 12 hours and 7 days with the station line, then Akureyri's", async () => {
@@ -73,7 +73,7 @@ describe('forecast card', () => {
     expect(first).toBeGreaterThanOrEqual(loadStarted - 3_600_000);
     expect(first).toBeLessThanOrEqual(Date.now());
     expect(reykjavik.hours.every((hour, index) => Date.parse(hour.datetime!) === first + index * 3_600_000)).toBe(true);
-    expect(reykjavik.hours[0]!.detail).toMatch(/^\d+,\d m\/s$/);
+    expect(reykjavik.hours[0]!.detail).toMatch(/^\d+,\d\u00a0m\/s$/);
     const scene = await app.page.$eval('#scene', (element) => ['data-forecast-status', 'data-forecast-hourly-provider', 'data-forecast-daily-provider', 'data-imo-forecast-health'].map((name) => element.getAttribute(name)));
     expect(scene).toEqual(['ready', 'imo-auto-forecast', 'open-meteo-forecast', 'healthy']);
     await app.page.locator('#forecast-panel').scrollIntoViewIfNeeded();
@@ -115,7 +115,7 @@ describe('forecast card', () => {
     const firstHour = Date.parse(view.hours[0]!.datetime!);
     expect(firstHour).toBeGreaterThanOrEqual(loadStarted - 3_600_000);
     expect(firstHour).toBeLessThanOrEqual(Date.now());
-    expect(view.hours[0]!.detail).toMatch(/^\d+,\d m\/s · \d+%$/);
+    expect(view.hours[0]!.detail).toMatch(/^\d+,\d\u00a0m\/s · \d+%$/);
     const dot = await app.page.$eval('.forecast-provider-primary', (element) => getComputedStyle(element, '::before').backgroundColor);
     expect(dot).toBe('rgb(250, 204, 21)');
     const scene = await app.page.$eval('#scene', (element) => ['data-forecast-fallback', 'data-imo-forecast-health', 'data-imo-forecast-fallback-reason'].map((name) => element.getAttribute(name)));

@@ -84,7 +84,7 @@ describe('hero card with live weather', () => {
       location: 'Akureyri',
       temperature: '-3',
       unit: '°C',
-      wind: '7,0 m/s',
+      wind: '7,0\u00a0m/s',
       condition: 'Skýjað',
       status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
       // The station reports no humidity: Open-Meteo's at the place is shown.
@@ -145,7 +145,7 @@ describe('hero card with live weather', () => {
       'data-provider-location-name': 'Reykjavík',
       'data-weather-temperature': '6.00',
     });
-    expect(await heroTexts(app)).toMatchObject({ location: 'Reykjavík', temperature: '6', wind: '4,2 m/s', condition: 'Léttskýjað' });
+    expect(await heroTexts(app)).toMatchObject({ location: 'Reykjavík', temperature: '6', wind: '4,2\u00a0m/s', condition: 'Léttskýjað' });
     const requests = await fixture.requests();
     expect(requests.some((request) => request.path === '/')).toBe(true);
     expect(requests.some((request) => request.path === '/v1/forecast')).toBe(true);

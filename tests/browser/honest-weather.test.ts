@@ -127,13 +127,13 @@ describe('forecast card with Open-Meteo holes', () => {
     // 21:00 had no temperature: the hours run 20:00, 22:00, 23:00, … with nothing invented between.
     expect(view.hours.slice(0, 4).map((hour) => hour.hour)).toEqual(['20:00', '22:00', '23:00', '00:00']);
     expect(view.hours.some((hour) => hour.temperature === '0°')).toBe(false);
-    expect(view.hours[0]).toMatchObject({ icon: '\u{1F319}', temperature: '6°', detail: '4,2 m/s' });
+    expect(view.hours[0]).toMatchObject({ icon: '\u{1F319}', temperature: '6°', detail: '4,2\u00a0m/s' });
     expect(view.hours[1]!.icon).toBe('—');
-    expect(view.hours[2]!.detail).toBe('— m/s');
+    expect(view.hours[2]!.detail).toBe('—\u00a0m/s');
     expect(view.days.slice(0, 3)).toEqual([
-      { icon: '\u2601\uFE0F', maximum: '—', minimum: '2°', precipitation: '💧 1,5 mm' },
-      { icon: '—', maximum: '4°', minimum: '2°', precipitation: '💧 1,5 mm' },
-      { icon: '\u2601\uFE0F', maximum: '4°', minimum: '2°', precipitation: '💧 — mm' },
+      { icon: '\u2601\uFE0F', maximum: '—', minimum: '2°', precipitation: '💧 1,5\u00a0mm' },
+      { icon: '—', maximum: '4°', minimum: '2°', precipitation: '💧 1,5\u00a0mm' },
+      { icon: '\u2601\uFE0F', maximum: '4°', minimum: '2°', precipitation: '💧 —\u00a0mm' },
     ]);
     expect(uncaught(app)).toEqual([]);
     await scrollTo(app, '#forecast-panel');
@@ -148,7 +148,7 @@ describe('forecast card with Open-Meteo holes', () => {
     await waitFor(app, '#forecast-panel[data-status="ready"]');
     await app.page.waitForFunction(() => document.querySelector('.forecast-hour-card .forecast-detail')?.textContent?.includes('km/h'));
     const converted = await forecastCard(app);
-    expect([converted.hours[2]!.detail, converted.days[2]!.precipitation]).toEqual(['— km/h', '💧 — in']);
+    expect([converted.hours[2]!.detail, converted.days[2]!.precipitation]).toEqual(['—\u00a0km/h', '💧 —\u00a0in']);
     expect(uncaught(app)).toEqual([]);
   });
 
@@ -183,7 +183,7 @@ describe('national summary from the IMO stations as they really answer', () => {
     await waitFor(app, '#national-summary-panel[data-status="ready"]');
     const view = await summaryCard(app);
     expect(view.provider).toBe('🟢 Veðurstofa Íslands');
-    expect(view.cards.map((card) => card.value)).toEqual([expect.stringMatching(/^-?\d+ °C$/), expect.stringMatching(/^-?\d+ °C$/), expect.stringMatching(/^\d+,\d m\/s$/), '0,02 in']);
+    expect(view.cards.map((card) => card.value)).toEqual([expect.stringMatching(/^-?\d+ °C$/), expect.stringMatching(/^-?\d+ °C$/), expect.stringMatching(/^\d+,\d\u00a0m\/s$/), '0,02\u00a0in']);
     expect(view.cards[3]).toMatchObject({ line: 'Vestmannaeyjabær', reason: null });
     await app.page.click('.national-summary-more-toggle');
     await app.page.click('[data-metric="wettest"] button.national-summary-location-button');

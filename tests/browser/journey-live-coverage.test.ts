@@ -75,7 +75,7 @@ describe('live journeys over part of the road status (Reykjavík → Akureyri)',
     const road = (await reasons(page)).find((text) => text.startsWith(texts.is['journey.assessment.missing.roadConditions']));
     // Two sections of eight read: three quarters of the route lack road data, in one
     // stretch from the last checkpoint before it to the one at its end.
-    expect(road).toMatch(/ — vantar á 1\d\d km af 2\d\d km: Reykjavík – [^,]+ \(1\d\d km\)$/);
+    expect(road).toMatch(/ — vantar á 1\d\d\u00a0km af 2\d\d\u00a0km: Reykjavík – [^,]+ \(1\d\d\u00a0km\)$/);
     expect(checkpoints.at(-1)?.name).toBe('Akureyri');
     expect(await page.locator('[data-journey-conditions-notice]').isVisible()).toBe(true);
     await page.locator(panel).scrollIntoViewIfNeeded();
@@ -84,7 +84,7 @@ describe('live journeys over part of the road status (Reykjavík → Akureyri)',
     await language(page, 'en');
     expect(await title(page)).toMatch(/^⚪ Unknown — /);
     expect((await reasons(page)).find((text) => text.startsWith(texts.en['journey.assessment.missing.roadConditions']))).toMatch(
-      / — missing for 1\d\d km of 2\d\d km: Reykjavík – [^,]+ \(1\d\d km\)$/,
+      / — missing for 1\d\d\u00a0km of 2\d\d\u00a0km: Reykjavík – [^,]+ \(1\d\d\u00a0km\)$/,
     );
     await page.locator(panel).scrollIntoViewIfNeeded();
     await screenshot(page, 'journey-live-coverage-partial-en');

@@ -96,7 +96,7 @@ describe('live journeys', () => {
     await submitReykjavikSelfoss(page);
     await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     expect(await page.textContent('[data-journey-heading]')).toBe('Reykjavík → Selfoss');
-    expect(await page.textContent('[data-journey-total-distance]')).toBe('52,7 km');
+    expect(await page.textContent('[data-journey-total-distance]')).toBe('52,7\u00a0km');
     const checkpoints = await page.$$eval('[data-journey-checkpoint]', (nodes) => nodes.map((node) => node.getAttribute('data-journey-checkpoint')));
     for (const landmark of ['sandskeid', 'hveradalir', 'hellisheidi', 'kambar']) expect(checkpoints).toContain(`live-road-landmark-${landmark}`);
     const routed = await requestsTo('/route');

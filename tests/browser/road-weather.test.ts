@@ -73,13 +73,13 @@ describe('road weather card', () => {
     const texts = await cardTexts(app.page);
     expect(texts).toMatchObject({
       station: 'Vesturlandsvegur við Úlfarsá',
-      selection: expect.stringMatching(/^Sjálfvirkt val · 7,\d km$/),
+      selection: expect.stringMatching(/^Sjálfvirkt val · 7,\d\u00a0km$/),
       updated: expect.stringMatching(/^Uppfært \d\d:\d0$/),
       roadStatus: 'Greiðfært',
       roadDetail: 'Vesturlandsvegur: Reykjavík – Mosfellsbær',
       safety: 'Góðar aðstæður',
       // The feed carries no humidity.
-      tiles: ['4,1 °C', '2,8 °C', '6,2 m/s', '9,8 m/s', '—'],
+      tiles: ['4,1 °C', '2,8 °C', '6,2\u00a0m/s', '9,8\u00a0m/s', '—'],
       status: null,
       select: '',
     });
@@ -113,7 +113,7 @@ describe('road weather card', () => {
     await app.page.click('.production-location-result >> nth=0');
     await waitForCard(app.page, 'ready', '[data-station-id="10"]');
     // Akureyri is listed twice in the feed, the first time without measurements.
-    expect(await cardTexts(app.page)).toMatchObject({ station: 'Akureyri – Glerárgata', roadStatus: 'Greiðfært', tiles: ['2,2 °C', '1,5 °C', '3,1 m/s', '5,2 m/s', '—'], safety: 'Aukin varúð' });
+    expect(await cardTexts(app.page)).toMatchObject({ station: 'Akureyri – Glerárgata', roadStatus: 'Greiðfært', tiles: ['2,2 °C', '1,5 °C', '3,1\u00a0m/s', '5,2\u00a0m/s', '—'], safety: 'Aukin varúð' });
     expect(await sceneAttribute(app.page, 'data-vegagerdin-station-name')).toBe('Akureyri – Glerárgata');
   });
 
@@ -124,7 +124,7 @@ describe('road weather card', () => {
     await waitForCard(app.page, 'ready', '[data-station-id="31"]');
     expect(await app.page.evaluate((key) => localStorage.getItem(key), storageKey)).toBe('{"mode":"manual","manualStationId":"31"}');
     // Hellisheiði has no road temperature and writes its time D.M.YYYY H:MM:SS.
-    expect(await cardTexts(app.page)).toMatchObject({ station: 'Hellisheiði', selection: 'Handvirkt val', tiles: ['0,6 °C', '—', '13,4 m/s', '19,8 m/s', '—'], safety: 'Aukin varúð', updated: expect.stringMatching(/^Uppfært \d\d:\d0$/) });
+    expect(await cardTexts(app.page)).toMatchObject({ station: 'Hellisheiði', selection: 'Handvirkt val', tiles: ['0,6 °C', '—', '13,4\u00a0m/s', '19,8\u00a0m/s', '—'], safety: 'Aukin varúð', updated: expect.stringMatching(/^Uppfært \d\d:\d0$/) });
 
     await app.page.reload();
     await waitForCard(app.page, 'ready', '[data-station-id="31"][data-selection-source="manual"]');

@@ -63,40 +63,41 @@ describe('unit presenters', () => {
       app = await openApp({ context, fixedTime: midday });
       await loaded(app.page);
       const start = await view(app.page);
-      expect(start.hero).toMatch(/^\d+,\d m\/s$/);
+      expect(start.hero).toMatch(/^\d+,\d\u00a0m\/s$/);
       expect(start.hourDetails).toHaveLength(12);
-      expect(start.roadTiles.slice(2)).toEqual(['6,2 m/s', '9,8 m/s', '—']);
-      expect([start.windiest, start.wettest, start.gustLine]).toEqual(['18,0 m/s', '0,6 mm', 'Hviða 24,9 m/s · ']);
+      expect(start.roadTiles.slice(2)).toEqual(['6,2\u00a0m/s', '9,8\u00a0m/s', '—']);
+      expect([start.windiest, start.wettest, start.gustLine]).toEqual(['18,0\u00a0m/s', '0,6\u00a0mm', 'Hviða 24,9 m/s · ']);
 
       await chooseUnit(app.page, 'data-wind-speed-unit', 'kilometers-per-hour');
       let shown = await view(app.page);
-      expect(shown.hero).toMatch(/^\d+,\d km\/h$/);
-      expect(shown.hourDetails.every((detail) => /^\d+,\d km\/h( · \d+%)?$/.test(detail))).toBe(true);
-      expect(shown.hourLabels.every((label) => /^\d\d:\d\d, -?\d+ gráður, vindur \d+,\d kílómetrar á klukkustund$/.test(label))).toBe(true);
+      expect(shown.hero).toMatch(/^\d+,\d\u00a0km\/h$/);
+      expect(shown.hourDetails.every((detail) => /^\d+,\d\u00a0km\/h( · \d+%)?$/.test(detail))).toBe(true);
+      // The presenter rewrites the wind part alone: the hour's condition stays in its label.
+      expect(shown.hourLabels.every((label) => /^\d\d:\d\d, (Heiðskírt|Léttskýjað|Skýjað|Rigning|Snjókoma|Óveður|Þoka), -?\d+ gráður, vindur \d+,\d kílómetrar á klukkustund$/.test(label))).toBe(true);
       // 6.2 and 9.8 m/s.
-      expect(shown.roadTiles.slice(2, 4)).toEqual(['22,3 km/h', '35,3 km/h']);
+      expect(shown.roadTiles.slice(2, 4)).toEqual(['22,3\u00a0km/h', '35,3\u00a0km/h']);
       // 18.0 m/s; the gust line is the card's own, in the chosen unit.
-      expect([shown.windiest, shown.gustLine]).toEqual(['64,8 km/h', 'Hviða 89,6 km/h · ']);
+      expect([shown.windiest, shown.gustLine]).toEqual(['64,8\u00a0km/h', 'Hviða 89,6 km/h · ']);
 
       await app.page.click('.language-selector__button[data-language="en"]');
       shown = await view(app.page);
-      expect(shown.hero).toMatch(/^\d+\.\d km\/h$/);
-      expect(shown.hourLabels.every((label) => /, wind \d+\.\d kilometers per hour$/.test(label))).toBe(true);
-      expect(shown.roadTiles.slice(2, 4)).toEqual(['22.3 km/h', '35.3 km/h']);
-      expect(shown.windiest).toBe('64.8 km/h');
+      expect(shown.hero).toMatch(/^\d+\.\d\u00a0km\/h$/);
+      expect(shown.hourLabels.every((label) => /^\d\d:\d\d, (Clear|Partly cloudy|Cloudy|Rain|Snow|Storm|Fog), -?\d+ degrees, wind \d+\.\d kilometers per hour$/.test(label))).toBe(true);
+      expect(shown.roadTiles.slice(2, 4)).toEqual(['22.3\u00a0km/h', '35.3\u00a0km/h']);
+      expect(shown.windiest).toBe('64.8\u00a0km/h');
 
       await chooseUnit(app.page, 'data-distance-unit', 'miles');
-      expect((await view(app.page)).selection).toMatch(/^Automatic selection · 4\.\d mi$/);
+      expect((await view(app.page)).selection).toMatch(/^Automatic selection · 4\.\d\u00a0mi$/);
       // The road card writes its line anew in Icelandic (in km); the presenter's rewrite comes after it.
       await app.page.click('.language-selector__button[data-language="is"]');
-      expect((await view(app.page)).selection).toMatch(/^Sjálfvirkt val · 4,\d mi$/);
+      expect((await view(app.page)).selection).toMatch(/^Sjálfvirkt val · 4,\d\u00a0mi$/);
 
       await chooseUnit(app.page, 'data-precipitation-unit', 'inches');
       shown = await view(app.page);
-      expect(shown.dayPrecipitation.every((text) => /^💧 \d+,\d\d in( · \d+%)?$/.test(text))).toBe(true);
-      expect(shown.dayLabels.every((label) => /, úrkoma \d+,\d\d tommur$/.test(label))).toBe(true);
+      expect(shown.dayPrecipitation.every((text) => /^💧 \d+,\d\d\u00a0in( · \d+%)?$/.test(text))).toBe(true);
+      expect(shown.dayLabels.every((label) => /^\p{L}+, (Heiðskírt|Léttskýjað|Skýjað|Rigning|Snjókoma|Óveður|Þoka), hæst -?\d+ gráður, lægst -?\d+ gráður, úrkoma \d+,\d\d tommur$/u.test(label))).toBe(true);
       // 0.6 mm: two decimals in inches, where one would show nothing.
-      expect([shown.windiest, shown.wettest]).toEqual(['64,8 km/h', '0,02 in']);
+      expect([shown.windiest, shown.wettest]).toEqual(['64,8\u00a0km/h', '0,02\u00a0in']);
       await app.page.locator('#national-summary-panel').scrollIntoViewIfNeeded();
       await screenshot(app.page, 'unit-presenters-national-summary');
       await app.page.locator('#forecast-panel').scrollIntoViewIfNeeded();
@@ -106,11 +107,11 @@ describe('unit presenters', () => {
       app = await openApp({ context, fixedTime: midday });
       await loaded(app.page);
       shown = await view(app.page);
-      expect(shown.hero).toMatch(/^\d+,\d km\/h$/);
-      expect(shown.hourDetails[0]).toMatch(/ km\/h/);
-      expect(shown.dayPrecipitation[0]).toMatch(/ in/);
-      expect(shown.selection).toMatch(/^Sjálfvirkt val · 4,\d mi$/);
-      expect([shown.windiest, shown.wettest]).toEqual(['64,8 km/h', '0,02 in']);
+      expect(shown.hero).toMatch(/^\d+,\d\u00a0km\/h$/);
+      expect(shown.hourDetails[0]).toMatch(/\u00a0km\/h/);
+      expect(shown.dayPrecipitation[0]).toMatch(/\u00a0in/);
+      expect(shown.selection).toMatch(/^Sjálfvirkt val · 4,\d\u00a0mi$/);
+      expect([shown.windiest, shown.wettest]).toEqual(['64,8\u00a0km/h', '0,02\u00a0in']);
       expect(uncaught(app)).toEqual([]);
     } finally {
       await app?.close();
@@ -145,10 +146,10 @@ describe('unit presenters', () => {
       await chooseUnit(app.page, attribute, unit);
     }
     // The fixed fallback weather's 4.2 m/s.
-    expect(await app.page.$eval('#wind-value', (node) => node.textContent)).toBe('9,4 mph');
+    expect(await app.page.$eval('#wind-value', (node) => node.textContent)).toBe('9,4\u00a0mph');
     expect(await errorLines()).toEqual(icelandic);
     await app.page.click('.language-selector__button[data-language="en"]');
-    expect(await app.page.$eval('#wind-value', (node) => node.textContent)).toBe('9.4 mph');
+    expect(await app.page.$eval('#wind-value', (node) => node.textContent)).toBe('9.4\u00a0mph');
     // The forecast's line names its services in the page's language; the others keep the service's own text.
     const english = await errorLines();
     expect(english[0]).toBe('Could not fetch weather forecast: Neither Veðurstofa Íslands nor Open-Meteo responded.');

@@ -88,7 +88,7 @@ describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () =
       location: 'Akureyri',
       temperature: '-3',
       unit: '°C',
-      wind: '7,0 m/s',
+      wind: '7,0\u00a0m/s',
       condition: 'Skýjað',
       status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
       // The station reports no humidity: Open-Meteo's at the place; the sun's times computed for Akureyri today.

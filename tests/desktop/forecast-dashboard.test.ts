@@ -52,7 +52,7 @@ describe.skipIf(desktop().skip !== '')('forecast card and dashboard in the deskt
         days: card.querySelectorAll('.forecast-day-card').length,
       };`);
     expect(view).toMatchObject({ primary: 'Veðurstofa Íslands', hours: 12, days: 7 });
-    expect(view.detail).toMatch(new RegExp(`^IMO svaraði á \\d+ ms · stöð .+ \\(${view.station}\\)$`));
+    expect(view.detail).toMatch(new RegExp(`^IMO svaraði á \\d+\u00a0ms · stöð .+ \\(${view.station}\\)$`));
 
     const requests = await fixture.requests();
     const station = requests.filter((request) => request.path === '/' && request.query === `op_w=xml&type=forec&lang=is&view=xml&ids=${view.station}`);

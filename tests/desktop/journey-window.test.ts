@@ -55,7 +55,7 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     await app.waitFor(`return document.querySelector('#journey-panel').getAttribute('data-journey-state') === 'success';`);
 
     expect(await text(app, '[data-journey-heading]')).toBe('Reykjavík → Selfoss');
-    expect(await text(app, '[data-journey-total-distance]')).toBe('52,7 km');
+    expect(await text(app, '[data-journey-total-distance]')).toBe('52,7\u00a0km');
     const checkpoints = await app.execute<string[]>('return [...document.querySelectorAll("[data-journey-checkpoint]")].map((node) => node.getAttribute("data-journey-checkpoint"));');
     expect(checkpoints).toContain('live-road-landmark-hellisheidi');
     await app.execute('document.querySelector("#journey-panel [data-journey-heading]").scrollIntoView();');
@@ -134,7 +134,7 @@ describe.skipIf(desktop().skip !== '')('journey planner in the desktop window', 
     expect(shown.level).toBe('unknown');
     expect(shown.roads).toBe('partial');
     expect(shown.title).toMatch(/^⚪ Óvíst — /);
-    expect(shown.reasons[0]).toMatch(/^Ekki næg gögn um færð — vantar á 1\d\d km af 2\d\d km: Reykjavík – /);
+    expect(shown.reasons[0]).toMatch(/^Ekki næg gögn um færð — vantar á 1\d\d\u00a0km af 2\d\d\u00a0km: Reykjavík – /);
     await app.execute('document.querySelector("#journey-panel [data-journey-assessment-level]").scrollIntoView();');
     await app.screenshot('journey-window-partial-road-status');
   });

@@ -64,6 +64,7 @@ export class DeveloperPanel {
   private readonly frames: FrameScheduler;
   private readonly locations: readonly CatalogueLocation[];
   private readonly toggle: HTMLButtonElement;
+  private readonly closeButton: HTMLButtonElement;
   private readonly panel: HTMLElement;
   private readonly cells: DiagnosticCells;
   private readonly modeSelector: HTMLFieldSetElement;
@@ -111,11 +112,45 @@ export class DeveloperPanel {
     this.radios = [...this.modeSelector.querySelectorAll<HTMLInputElement>('input[type="radio"][name="developer-data-mode"]')];
     this.selectedLocation = this.locations[0] as CatalogueLocation;
 
+    this.closeButton = doc.createElement('button');
+    this.closeButton.type = 'button';
+    this.closeButton.className = 'developer-panel-close';
+    this.closeButton.setAttribute('aria-label', 'Loka Developer Mode');
+    this.closeButton.textContent = '×';
+    (this.panel.querySelector('.developer-panel-header') ?? this.panel).append(this.closeButton);
+
     const search = this.buildSearch();
     this.searchSection = search.section;
     this.searchInput = search.input;
     this.resultList = search.list;
     this.modeSelector.after(this.searchSection);
+  }
+
+  private openPanel(): void {
+    this.panel.hidden = false;
+    this.toggle.setAttribute('aria-expanded', 'true');
+    this.revealToggle();
+  }
+
+  /** Closing hands the focus back to the toggle when it was inside the panel. */
+  private closePanel(returnFocus: boolean): void {
+    this.panel.hidden = true;
+    this.toggle.setAttribute('aria-expanded', 'false');
+    if (returnFocus) this.toggle.focus();
+  }
+
+  /**
+   * Where the panel lies over the hero (a window narrower than the cards and the panel
+   * side by side), the page scrolls until the toggle and the reset button sit above it;
+   * the page keeps room below its content for that while the panel is open.
+   */
+  private revealToggle(): void {
+    const view = this.doc.defaultView;
+    if (!view) return;
+    const toggle = this.toggle.getBoundingClientRect();
+    const panel = this.panel.getBoundingClientRect();
+    const covered = toggle.bottom > panel.top && toggle.top < panel.bottom && toggle.right > panel.left && toggle.left < panel.right;
+    if (covered) view.scrollBy({ top: toggle.bottom - panel.top + 12, behavior: 'instant' });
   }
 
   start(): void {
@@ -125,9 +160,15 @@ export class DeveloperPanel {
 
     this.toggle.hidden = false;
     d.listen(this.toggle, 'click', () => {
-      const wasHidden = this.panel.hidden;
-      this.panel.hidden = !wasHidden;
-      this.toggle.setAttribute('aria-expanded', wasHidden ? 'true' : 'false');
+      if (this.panel.hidden) this.openPanel();
+      else this.closePanel(false);
+    });
+    d.listen(this.closeButton, 'click', () => this.closePanel(true));
+    d.listen(this.panel, 'keydown', (event) => {
+      // Keys the controls inside took for themselves (the search's Escape) stay theirs.
+      if (event.key !== 'Escape' || event.defaultPrevented) return;
+      event.preventDefault();
+      this.closePanel(true);
     });
 
     d.listen(this.searchInput, 'input', () => this.openResults());
@@ -293,6 +334,8 @@ export class DeveloperPanel {
         return;
       }
       case 'Escape':
+        // With no list open, Escape is the panel's (it closes).
+        if (this.resultList.hidden) return;
         // A search field's own Escape would empty it again right after.
         event.preventDefault();
         this.searchInput.value = this.selectedLocation.name;

@@ -16,10 +16,13 @@ afterEach(() => {
 
 describe('Iceland time', () => {
   it.each([
-    ['is', noon, '12:05', 'mið., 12:05'],
+    // The weekday from the dictionaries, whatever locale data the browser has.
+    ['is', noon, '12:05', 'Mið 12:05'],
     ['en', noon, '12:05', 'Wed 12:05'],
+    ['is', new Date('2026-12-17T17:00:00Z'), '17:00', 'Fim 17:00'],
+    ['is', new Date('2026-12-19T01:00:00Z'), '01:00', 'Lau 01:00'],
     // Midnight in Reykjavík is evening in New York: the Iceland day is the one shown.
-    ['is', new Date('2026-07-01T00:30:00Z'), '00:30', 'mið., 00:30'],
+    ['is', new Date('2026-07-01T00:30:00Z'), '00:30', 'Mið 00:30'],
     ['en', new Date('2026-07-01T23:59:00Z'), '23:59', 'Wed 23:59'],
   ])('in %s, %s reads %s and %s, whatever the device zone', (language, date, clock, weekday) => {
     expect([formatClock(date, language), formatWeekdayClock(date, language)]).toEqual([clock, weekday]);

@@ -4,7 +4,20 @@
 // and "en-GB" in English. Every card, the journey and the developer views format
 // their times here.
 
+import { translations } from './dictionaries';
+
 export type ClockLocale = 'is-IS' | 'en-GB';
+
+/** The dictionary keys of the weekdays, by the day of the week (0 = Sunday). */
+export const weekdayKeys = Object.freeze([
+  'forecast.weekday.sun',
+  'forecast.weekday.mon',
+  'forecast.weekday.tue',
+  'forecast.weekday.wed',
+  'forecast.weekday.thu',
+  'forecast.weekday.fri',
+  'forecast.weekday.sat',
+] as const);
 
 export const icelandTimeZone = 'Atlantic/Reykjavik';
 
@@ -14,24 +27,34 @@ export function clockLocale(language: string): ClockLocale {
 
 const formatters = new Map<string, Intl.DateTimeFormat>();
 
-function formatter(locale: ClockLocale, weekday: boolean): Intl.DateTimeFormat {
-  const key = `${locale}${weekday ? ' weekday' : ''}`;
-  let cached = formatters.get(key);
+function formatter(locale: ClockLocale): Intl.DateTimeFormat {
+  let cached = formatters.get(locale);
   if (!cached) {
-    cached = new Intl.DateTimeFormat(locale, { ...(weekday ? { weekday: 'short' } : {}), hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: icelandTimeZone });
-    formatters.set(key, cached);
+    cached = new Intl.DateTimeFormat(locale, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: icelandTimeZone });
+    formatters.set(locale, cached);
   }
   return cached;
 }
 
 /** "22:00" in Iceland time; an invalid date gives the empty text. */
 export function formatClock(date: Date, language: string): string {
-  return Number.isFinite(date.getTime()) ? formatter(clockLocale(language), false).format(date) : '';
+  return Number.isFinite(date.getTime()) ? formatter(clockLocale(language)).format(date) : '';
 }
 
-/** The short weekday with the clock, "mið. 22:00" / "Wed 22:00", in Iceland time; an invalid date gives the empty text. */
+/**
+ * The short weekday of the Iceland date (UTC), from the dictionaries: a browser
+ * without Icelandic locale data would write English names, and another engine
+ * its own abbreviations ("fim.").
+ */
+export function formatWeekday(date: Date, language: string): string {
+  if (!Number.isFinite(date.getTime())) return '';
+  const table = language === 'is' ? translations.is : translations.en;
+  return table[weekdayKeys[date.getUTCDay()]!] ?? '';
+}
+
+/** The short weekday with the clock, "Mið 22:00" / "Wed 22:00", in Iceland time; an invalid date gives the empty text. */
 export function formatWeekdayClock(date: Date, language: string): string {
-  return Number.isFinite(date.getTime()) ? formatter(clockLocale(language), true).format(date) : '';
+  return Number.isFinite(date.getTime()) ? `${formatWeekday(date, language)} ${formatClock(date, language)}` : '';
 }
 
 /** Whether the device's clock differs from Iceland time at an instant, so its times would read otherwise. */

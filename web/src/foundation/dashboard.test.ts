@@ -94,6 +94,8 @@ describe('Dashboard mounting', () => {
       'Færa Veðurspá',
       'Dragðu til eða notaðu Alt + ör upp/niður',
     ]);
+    // The keys are the handle's description, not only its tooltip.
+    expect(document.getElementById(handle('forecast').getAttribute('aria-describedby')!)?.textContent).toBe('Dragðu til eða notaðu Alt + ör upp/niður');
     expect([toggle('forecast').getAttribute('aria-controls'), toggle('forecast').getAttribute('aria-expanded'), toggle('forecast').textContent, toggle('forecast').getAttribute('aria-label'), toggle('forecast').title]).toEqual([
       'dashboard-module-content-forecast',
       'true',

@@ -257,6 +257,17 @@ export class Dashboard {
     if (handle) {
       handle.setAttribute('aria-label', `${this.language.t('dashboard.move')} ${label}`);
       handle.title = this.language.t('dashboard.dragHint');
+      // The keys are the handle's description too: a tooltip alone reaches no keyboard or screen reader user.
+      const hintId = `dashboard-move-hint-${id}`;
+      let hint = this.doc.getElementById(hintId);
+      if (!hint) {
+        hint = this.doc.createElement('span');
+        hint.id = hintId;
+        hint.className = 'visually-hidden';
+        handle.after(hint);
+      }
+      hint.textContent = this.language.t('dashboard.dragHint');
+      handle.setAttribute('aria-describedby', hintId);
     }
     if (toggle) {
       toggle.setAttribute('aria-expanded', String(!collapsed));
@@ -347,6 +358,15 @@ export class Dashboard {
     else neighbour.after(card);
     this.storeOrder();
     handle.focus();
+    this.announceMove(card, event.key === 'ArrowUp' ? 'dashboard.movedUp' : 'dashboard.movedDown');
+  }
+
+  /** "Veðurspá færð upp, 2 af 9": where the card now is among the cards shown. */
+  private announceMove(card: HTMLElement, key: 'dashboard.movedUp' | 'dashboard.movedDown'): void {
+    const module = dashboardModules.find((candidate) => candidate.id === card.getAttribute('data-dashboard-module'));
+    const shown = this.cards().filter((candidate) => candidate === card || this.isDisplayed(candidate));
+    const t = (name: string) => this.language.t(name);
+    this.announcer.announce(`${module ? t(module.labelKey) : ''} ${t(key)}, ${shown.indexOf(card) + 1} ${t('dashboard.positionOf')} ${shown.length}`);
   }
 
   private isDisplayed(card: HTMLElement): boolean {

@@ -23,7 +23,7 @@ describe('dictionaries', () => {
 
   it('list every key of the foundation families', () => {
     const counts = Object.fromEntries(Object.entries(dictionaryFamilies).map(([name, family]) => [name, Object.keys(family.is).length]));
-    expect(counts).toMatchObject({ common: 6, units: 3, appShell: 36, dashboard: 19 });
+    expect(counts).toMatchObject({ common: 6, units: 3, appShell: 36, dashboard: 22 });
   });
 });
 

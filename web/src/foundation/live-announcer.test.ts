@@ -1,7 +1,15 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LiveAnnouncer, liveAnnouncerId } from './live-announcer';
 
+// The page shell's empty region, there before any message.
+beforeEach(() => {
+  const shell = document.createElement('div');
+  shell.id = liveAnnouncerId;
+  shell.setAttribute('role', 'status');
+  shell.setAttribute('aria-live', 'polite');
+  document.body.append(shell);
+});
 afterEach(() => document.body.replaceChildren());
 
 const region = () => document.getElementById(liveAnnouncerId);
@@ -19,6 +27,13 @@ describe('LiveAnnouncer', () => {
     expect([document.querySelectorAll(`#${liveAnnouncerId}`).length, region()?.textContent]).toEqual([1, 'Vegaveður: villa']);
     announcer.announce('   ');
     expect(region()?.textContent).toBe('Vegaveður: villa');
+  });
+
+  it('creates a missing region empty and fills it a frame later, when a screen reader knows it', async () => {
+    document.body.replaceChildren();
+    new LiveAnnouncer().announce('Ferð reiknuð');
+    expect([region()?.getAttribute('aria-live'), region()?.textContent]).toEqual(['polite', '']);
+    await vi.waitFor(() => expect(region()?.textContent).toBe('Ferð reiknuð'));
   });
 
   it('sets outside text as text', () => {

@@ -7,19 +7,23 @@ export class LiveAnnouncer {
 
   /** Says `text` once; the same text again is said again. An empty text says nothing. */
   announce(text: string): void {
-    const region = this.region();
     const message = text.trim();
-    if (!region || message === '') return;
-    // A region whose text does not change is not read again: a trailing no-break space makes it new.
-    region.textContent = region.textContent === message ? `${message}\u00a0` : message;
+    if (message === '') return;
+    const existing = this.doc()?.getElementById(liveAnnouncerId);
+    if (existing) {
+      say(existing, message);
+      return;
+    }
+    // The page shell carries the region from the start. A region created now is not
+    // yet known to a screen reader, so its first message waits for the next frame.
+    const created = this.createRegion();
+    const view = created?.ownerDocument.defaultView;
+    if (created && view) view.requestAnimationFrame(() => say(created, message));
   }
 
-  private region(): HTMLElement | null {
+  private createRegion(): HTMLElement | null {
     const doc = this.doc();
-    if (!doc) return null;
-    const existing = doc.getElementById(liveAnnouncerId);
-    if (existing) return existing;
-    if (!doc.body) return null;
+    if (!doc?.body) return null;
     const region = doc.createElement('div');
     region.id = liveAnnouncerId;
     region.className = 'visually-hidden';
@@ -29,6 +33,11 @@ export class LiveAnnouncer {
     doc.body.append(region);
     return region;
   }
+}
+
+function say(region: HTMLElement, message: string): void {
+  // A region whose text does not change is not read again: a trailing no-break space makes it new.
+  region.textContent = region.textContent === message ? `${message}\u00a0` : message;
 }
 
 export const liveAnnouncer = new LiveAnnouncer();

@@ -22,6 +22,7 @@ export class LocationSelector {
   private readonly disposables = new Disposables();
   private open: OpenPopover | null = null;
   private started = false;
+  private closedByPress = false;
 
   constructor(
     private readonly trigger: HTMLElement,
@@ -49,7 +50,14 @@ export class LocationSelector {
     trigger.setAttribute('aria-expanded', 'false');
     // The place name stays the button's name (what a voice user says); what it does is its description.
     this.describeTrigger();
-    this.disposables.listen(trigger, 'click', () => this.toggle());
+    this.disposables.listen(trigger, 'click', () => {
+      // A press on the name that just closed the popover must not open it again.
+      if (this.closedByPress) {
+        this.closedByPress = false;
+        return;
+      }
+      this.toggle();
+    });
     this.disposables.listen(trigger, 'keydown', (event) => {
       // A native button clicks itself on Enter and Space.
       if (trigger instanceof HTMLButtonElement) return;
@@ -93,6 +101,18 @@ export class LocationSelector {
     disposables.listen(popover, 'keydown', (event) => this.onPopoverKey(event));
     // Keeps the popover just under the name when the heading wraps or the window changes.
     disposables.listen(window, 'resize', () => this.placePopover());
+    // It closes when the focus moves elsewhere or a press lands outside it, so it never
+    // stays over the hero's values. A window losing the focus (no next element) keeps it.
+    disposables.listen(popover, 'focusout', (event) => {
+      const next = event.relatedTarget;
+      if (next instanceof Node && !popover.contains(next) && next !== this.trigger) this.close();
+    });
+    disposables.listen(document, 'pointerdown', (event) => {
+      const target = event.target;
+      if (!(target instanceof Node) || popover.contains(target)) return;
+      this.closedByPress = this.trigger.contains(target);
+      this.close();
+    });
     this.open = { popover, field, results, disposables };
     this.applyTexts();
     parent.append(popover);
@@ -100,6 +120,10 @@ export class LocationSelector {
     this.placePopover();
     this.renderResults();
     field.focus({ preventScroll: true });
+    // The field takes the focus without scrolling the page (Space would), so the popover
+    // is brought into view itself: on a short or zoomed window it opens below the edge.
+    // (A document without layout, such as a unit test's, has no scrolling to do.)
+    if ('scrollIntoView' in popover) popover.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
   private close(): void {

@@ -1,9 +1,8 @@
 // Rewrites the precipitation amounts that the forecast and national summary
 // cards write in mm, in the chosen precipitation unit.
-import { formatWholeNumber } from './number-format';
 import { decimalSeparator, missingValue, probabilitySuffix, spokenPrecipitationUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
-import { forecastUnitSourceEvent, nationalSummaryUnitSourceEvent, type ForecastUnitSource, type NationalSummaryUnitSource } from './unit-source-events';
-import { formatFixedDecimals, precipitationDecimals } from './units-service';
+import { cardLabelLeadAttribute, forecastUnitSourceEvent, nationalSummaryUnitSourceEvent, type ForecastUnitSource, type NationalSummaryUnitSource } from './unit-source-events';
+import { formatFixedDecimals, precipitationDecimals, unitSpace } from './units-service';
 
 export class PrecipitationUnitPresenter extends UnitPresenter {
   private forecast: ForecastUnitSource | null = null;
@@ -23,7 +22,7 @@ export class PrecipitationUnitPresenter extends UnitPresenter {
   }
 
   private format(millimeters: number | null): string {
-    if (millimeters === null) return `${missingValue} ${this.units.getPrecipitationUnitSymbol()}`;
+    if (millimeters === null) return `${missingValue}${unitSpace}${this.units.getPrecipitationUnitSymbol()}`;
     return this.units.formatPrecipitationFromMillimeters(millimeters, this.decimals(), decimalSeparator(this.language));
   }
 
@@ -40,16 +39,11 @@ export class PrecipitationUnitPresenter extends UnitPresenter {
         const day = days[index]!;
         const precipitation = card.querySelector('.forecast-precipitation');
         if (precipitation) precipitation.textContent = `\u{1F4A7} ${this.format(day.precipitationMillimeters)}${probabilitySuffix(day.precipitationProbability)}`;
-        const time = card.querySelector('time')?.textContent ?? '';
-        const whole = (celsius: number | null) => (celsius === null ? missingValue : formatWholeNumber(this.units.convertTemperatureFromCelsius(celsius)));
-        const maximum = whole(day.maximumTemperatureCelsius);
-        const minimum = whole(day.minimumTemperatureCelsius);
+        const lead = card.getAttribute(cardLabelLeadAttribute);
+        if (lead === null) continue;
         const millimeters = day.precipitationMillimeters;
         const amount = millimeters === null ? missingValue : formatFixedDecimals(this.units.convertPrecipitationFromMillimeters(millimeters), this.decimals(), separator);
-        card.setAttribute(
-          'aria-label',
-          `${time}, ${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.precipitation')} ${amount} ${spoken}`,
-        );
+        card.setAttribute('aria-label', `${lead}, ${t('forecast.aria.precipitation')} ${amount} ${spoken}`);
       }
     }
     const wettest = this.summary?.wettest?.value;

@@ -32,13 +32,13 @@ function el(tag: string, attributes: Record<string, string> = {}, ...children: (
 
 function hourCards(count: number): HTMLElement[] {
   return Array.from({ length: count }, (_, index) =>
-    el('article', { class: 'forecast-hour-card', 'aria-label': 'si' }, el('time', {}, `${String(10 + index).padStart(2, '0')}:00`), el('strong', { class: 'forecast-temperature' }, '-2°'), el('span', { class: 'forecast-detail' }, 'si')),
+    el('article', { class: 'forecast-hour-card', 'aria-label': 'si', 'data-label-lead': `${String(10 + index).padStart(2, '0')}:00, Snjókoma, -2 gráður` }, el('time', {}, `${String(10 + index).padStart(2, '0')}:00`), el('strong', { class: 'forecast-temperature' }, '-2°'), el('span', { class: 'forecast-detail' }, 'si')),
   );
 }
 
 function dayCards(count: number, withPrecipitation = true): HTMLElement[] {
   return Array.from({ length: count }, (_, index) =>
-    el('article', { class: 'forecast-day-card', 'aria-label': 'si' }, el('time', {}, `Dag${index}`), ...(withPrecipitation ? [el('span', { class: 'forecast-precipitation' }, 'si')] : [])),
+    el('article', { class: 'forecast-day-card', 'aria-label': 'si', 'data-label-lead': `Dag${index}, Rigning, hæst 2 gráður, lægst -4 gráður` }, el('time', {}, `Dag${index}`), ...(withPrecipitation ? [el('span', { class: 'forecast-precipitation' }, 'si')] : [])),
   );
 }
 
@@ -49,23 +49,23 @@ function page(options: { hours?: number; days?: number; roadStatus?: string } = 
   const content = el(
     'div',
     { class: 'scene-content' },
-    el('strong', { id: 'wind-value' }, '2 m/s'),
+    el('strong', { id: 'wind-value' }, '2\u00a0m/s'),
     el('section', { id: 'forecast-panel' }, ...hourCards(options.hours ?? 12), ...dayCards(options.days ?? 7)),
     el(
       'section',
       { id: 'national-summary-panel' },
-      el('div', { 'data-metric': 'windiest' }, value('18,2 m/s')),
-      el('div', { 'data-metric': 'wettest' }, value('12,7 mm')),
-      el('div', { 'data-metric': 'gust' }, value('25,0 m/s')),
+      el('div', { 'data-metric': 'windiest' }, value('18,2\u00a0m/s')),
+      el('div', { 'data-metric': 'wettest' }, value('12,7\u00a0mm')),
+      el('div', { 'data-metric': 'gust' }, value('25,0\u00a0m/s')),
     ),
     el(
       'section',
       { id: 'vegagerdin-panel', 'data-status': options.roadStatus ?? 'ready' },
-      el('span', { class: 'vegagerdin-selection' }, 'Sjálfvirkt val · 12,1 km'),
+      el('span', { class: 'vegagerdin-selection' }, 'Sjálfvirkt val · 12,1\u00a0km'),
       metric('-1,0 °C'),
       metric('-3,0 °C'),
-      metric('10,0 m/s'),
-      metric('15,0 m/s'),
+      metric('10,0\u00a0m/s'),
+      metric('15,0\u00a0m/s'),
     ),
   );
   document.body.replaceChildren(el('section', { id: 'scene' }, content));
@@ -101,12 +101,12 @@ afterEach(() => {
 
 describe('WindUnitPresenter', () => {
   it.each([
-    ['meters-per-second', 'is', '10,0 m/s', 'metrar á sekúndu', '10,0'],
-    ['kilometers-per-hour', 'is', '36,0 km/h', 'kílómetrar á klukkustund', '36,0'],
-    ['miles-per-hour', 'is', '22,4 mph', 'mílur á klukkustund', '22,4'],
-    ['kilometers-per-hour', 'en', '36.0 km/h', 'kilometers per hour', '36.0'],
-    ['miles-per-hour', 'en', '22.4 mph', 'miles per hour', '22.4'],
-    ['meters-per-second', 'en', '10.0 m/s', 'metres per second', '10.0'],
+    ['meters-per-second', 'is', '10,0\u00a0m/s', 'metrar á sekúndu', '10,0'],
+    ['kilometers-per-hour', 'is', '36,0\u00a0km/h', 'kílómetrar á klukkustund', '36,0'],
+    ['miles-per-hour', 'is', '22,4\u00a0mph', 'mílur á klukkustund', '22,4'],
+    ['kilometers-per-hour', 'en', '36.0\u00a0km/h', 'kilometers per hour', '36.0'],
+    ['miles-per-hour', 'en', '22.4\u00a0mph', 'miles per hour', '22.4'],
+    ['meters-per-second', 'en', '10.0\u00a0m/s', 'metres per second', '10.0'],
   ] as const)('%s in %s', async (unit, lang, shown, spoken, spokenValue) => {
     startAll();
     units.setWindSpeedUnit(unit);
@@ -122,15 +122,15 @@ describe('WindUnitPresenter', () => {
       // 0.145 is 15 %, not 14: halves away from zero with binary noise cut.
       `${shown} · 15%`,
       shown,
-      ['-1,0 °C', '-3,0 °C', shown, '15,0 m/s'],
+      ['-1,0 °C', '-3,0 °C', shown, '15,0\u00a0m/s'],
     ]);
-    const degrees = lang === 'is' ? 'gráður' : 'degrees';
     const wind = lang === 'is' ? 'vindur' : 'wind';
-    expect(first.getAttribute('aria-label')).toBe(`10:00, -2 ${degrees}, ${wind} ${spokenValue} ${spoken}`);
+    // Only the wind part is the presenter's: the card's condition and temperature stay.
+    expect(first.getAttribute('aria-label')).toBe(`10:00, Snjókoma, -2 gráður, ${wind} ${spokenValue} ${spoken}`);
     // A point without a probability gets no " · …%".
     expect(all('.forecast-detail')[1]!.textContent).not.toContain('%');
     // The national summary's other values stay as the card wrote them.
-    expect(text('[data-metric="gust"] .national-summary-value')).toBe('25,0 m/s');
+    expect(text('[data-metric="gust"] .national-summary-value')).toBe('25,0\u00a0m/s');
   });
 
   it('pairs hour cards with points by position: 24 points and 12 cards rewrite 12, extra cards stay', async () => {
@@ -138,12 +138,12 @@ describe('WindUnitPresenter', () => {
     units.setWindSpeedUnit('kilometers-per-hour');
     send(forecastUnitSourceEvent, forecast(24));
     await flush();
-    expect(all('.forecast-detail').map((detail) => detail.textContent)).toEqual(Array.from({ length: 12 }, (_, index) => `${(((10 + index) * 3.6).toFixed(1)).replace('.', ',')} km/h${index === 0 ? ' · 15%' : ''}`));
+    expect(all('.forecast-detail').map((detail) => detail.textContent)).toEqual(Array.from({ length: 12 }, (_, index) => `${(((10 + index) * 3.6).toFixed(1)).replace('.', ',')}\u00a0km/h${index === 0 ? ' · 15%' : ''}`));
 
     page({ hours: 14 });
     send(forecastUnitSourceEvent, forecast(12));
     await flush();
-    expect(all('.forecast-detail').slice(11).map((detail) => detail.textContent)).toEqual(['75,6 km/h', 'si', 'si']);
+    expect(all('.forecast-detail').slice(11).map((detail) => detail.textContent)).toEqual(['75,6\u00a0km/h', 'si', 'si']);
   });
 
   it('overwrites a card listener that writes the SI text in the same event, after the presenter', async () => {
@@ -152,15 +152,15 @@ describe('WindUnitPresenter', () => {
     await flush();
     // Like the hero card: its listener runs after the presenter's and writes m/s.
     const cardListener = () => {
-      document.getElementById('wind-value')!.textContent = '10,0 m/s';
+      document.getElementById('wind-value')!.textContent = '10,0\u00a0m/s';
     };
     window.addEventListener(forecastUnitSourceEvent, cardListener);
     try {
       sendScene({ windSpeedMetersPerSecond: 10 });
       send(forecastUnitSourceEvent, forecast(1));
-      expect(text('#wind-value')).toBe('10,0 m/s');
+      expect(text('#wind-value')).toBe('10,0\u00a0m/s');
       await flush();
-      expect(text('#wind-value')).toBe('36,0 km/h');
+      expect(text('#wind-value')).toBe('36,0\u00a0km/h');
     } finally {
       window.removeEventListener(forecastUnitSourceEvent, cardListener);
     }
@@ -178,7 +178,7 @@ describe('WindUnitPresenter', () => {
     language.setLanguage('en');
     await flush();
     await flush();
-    expect([writes, hero.textContent]).toEqual([1, '22.4 mph']);
+    expect([writes, hero.textContent]).toEqual([1, '22.4\u00a0mph']);
   });
 
   it('writes nothing when stopped with a rewrite pending, and stop and start are safe twice', async () => {
@@ -191,7 +191,7 @@ describe('WindUnitPresenter', () => {
     wind.stop();
     wind.stop();
     await flush();
-    expect(text('#wind-value')).toBe('2 m/s');
+    expect(text('#wind-value')).toBe('2\u00a0m/s');
   });
 
   it('stops rewriting the road wind after an observation event without detail, and skips a null gust', async () => {
@@ -199,12 +199,12 @@ describe('WindUnitPresenter', () => {
     send(roadWeatherUnitSourceEvent, { windSpeedMs: 10, windGustMs: null });
     units.setWindSpeedUnit('kilometers-per-hour');
     await flush();
-    expect(all('.vegagerdin-metric-value').slice(2).map((value) => value.textContent)).toEqual(['36,0 km/h', '15,0 m/s']);
+    expect(all('.vegagerdin-metric-value').slice(2).map((value) => value.textContent)).toEqual(['36,0\u00a0km/h', '15,0\u00a0m/s']);
     send(roadWeatherUnitSourceEvent, null);
     document.querySelectorAll('.vegagerdin-metric-value')[2]!.textContent = '—';
     units.setWindSpeedUnit('miles-per-hour');
     await flush();
-    expect(all('.vegagerdin-metric-value').slice(2).map((value) => value.textContent)).toEqual(['—', '15,0 m/s']);
+    expect(all('.vegagerdin-metric-value').slice(2).map((value) => value.textContent)).toEqual(['—', '15,0\u00a0m/s']);
   });
 
   it('skips missing targets and sources without data', async () => {
@@ -214,16 +214,16 @@ describe('WindUnitPresenter', () => {
     units.setWindSpeedUnit('kilometers-per-hour');
     send(forecastUnitSourceEvent, forecast(12));
     await flush();
-    expect([text('#wind-value'), all('.vegagerdin-metric-value')[2]!.textContent]).toEqual(['2 m/s', '10,0 m/s']);
+    expect([text('#wind-value'), all('.vegagerdin-metric-value')[2]!.textContent]).toEqual(['2\u00a0m/s', '10,0\u00a0m/s']);
   });
 });
 
 describe('PrecipitationUnitPresenter', () => {
   it.each([
-    ['inches', 'is', '💧 0,50 in · 35%', '0,50 in', 'Dag0, hæst 2 gráður, lægst -4 gráður, úrkoma 0,50 tommur'],
-    ['inches', 'en', '💧 0.50 in · 35%', '0.50 in', 'Dag0, high 2 degrees, low -4 degrees, precipitation 0.50 inches'],
-    ['millimeters', 'is', '💧 12,7 mm · 35%', '12,7 mm', 'Dag0, hæst 2 gráður, lægst -4 gráður, úrkoma 12,7 millimetrar'],
-    ['millimeters', 'en', '💧 12.7 mm · 35%', '12.7 mm', 'Dag0, high 2 degrees, low -4 degrees, precipitation 12.7 millimeters'],
+    ['inches', 'is', '💧 0,50\u00a0in · 35%', '0,50\u00a0in', 'Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, úrkoma 0,50 tommur'],
+    ['inches', 'en', '💧 0.50\u00a0in · 35%', '0.50\u00a0in', 'Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, precipitation 0.50 inches'],
+    ['millimeters', 'is', '💧 12,7\u00a0mm · 35%', '12,7\u00a0mm', 'Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, úrkoma 12,7 millimetrar'],
+    ['millimeters', 'en', '💧 12.7\u00a0mm · 35%', '12.7\u00a0mm', 'Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, precipitation 12.7 millimeters'],
   ] as const)('%s in %s', async (unit, lang, day, wettest, label) => {
     startAll();
     units.setPrecipitationUnit(unit);
@@ -235,13 +235,13 @@ describe('PrecipitationUnitPresenter', () => {
     expect(all('.forecast-precipitation')[1]!.textContent).not.toContain('%');
   });
 
-  it('follows the temperature unit in the labels and leaves a card without a precipitation line', async () => {
+  it('leaves a card without a precipitation line, and a card the forecast did not label', async () => {
     document.getElementById('forecast-panel')!.replaceChildren(...dayCards(2, false));
+    document.querySelectorAll('.forecast-day-card')[1]!.removeAttribute('data-label-lead');
     startAll();
-    units.setTemperatureUnit('fahrenheit');
     send(forecastUnitSourceEvent, forecast(0, 2));
     await flush();
-    expect(document.querySelector('.forecast-day-card')!.getAttribute('aria-label')).toBe('Dag0, hæst 35 gráður, lægst 24 gráður, úrkoma 12,7 millimetrar');
+    expect(all('.forecast-day-card').map((card) => card.getAttribute('aria-label'))).toEqual(['Dag0, Rigning, hæst 2 gráður, lægst -4 gráður, úrkoma 12,7 millimetrar', 'si']);
     expect(document.querySelector('.forecast-precipitation')).toBeNull();
   });
 
@@ -257,13 +257,13 @@ describe('PrecipitationUnitPresenter', () => {
 
 describe('DistanceUnitPresenter', () => {
   it.each([
-    ['ready', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 7,5 mi'],
-    ['partial', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 7,5 mi'],
+    ['ready', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 7,5\u00a0mi'],
+    ['partial', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 7,5\u00a0mi'],
     ['ready', { source: 'automatic', distanceKm: null }, 'Sjálfvirkt val'],
     ['ready', { source: 'manual', distanceKm: 3 }, 'Handvirkt val'],
-    ['loading', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 12,1 km'],
-    ['empty', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 12,1 km'],
-    ['error', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 12,1 km'],
+    ['loading', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 12,1\u00a0km'],
+    ['empty', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 12,1\u00a0km'],
+    ['error', { source: 'automatic', distanceKm: 12.1 }, 'Sjálfvirkt val · 12,1\u00a0km'],
   ])('in status %s with %j', (status, detail, expected) => {
     page({ roadStatus: status });
     startAll();
@@ -276,9 +276,9 @@ describe('DistanceUnitPresenter', () => {
     startAll();
     send(roadWeatherDistanceSourceEvent, { source: 'automatic', distanceKm: 12.1 });
     language.setLanguage('en');
-    expect(text('.vegagerdin-selection')).toBe('Automatic selection · 12.1 km');
+    expect(text('.vegagerdin-selection')).toBe('Automatic selection · 12.1\u00a0km');
     send(roadWeatherDistanceSourceEvent);
     units.setDistanceUnit('miles');
-    expect(text('.vegagerdin-selection')).toBe('Automatic selection · 12.1 km');
+    expect(text('.vegagerdin-selection')).toBe('Automatic selection · 12.1\u00a0km');
   });
 });

@@ -11,6 +11,12 @@ export const roadWeatherUnitSourceEvent = 'frerin:vegagerdin-unit-source';
 /** Sent by the road weather controller with how the station was chosen and how far it is. */
 export const roadWeatherDistanceSourceEvent = 'frerin:vegagerdin-distance-source';
 
+/**
+ * On a forecast card: its label without the wind or precipitation part, which the
+ * presenters append in the chosen unit (the condition and temperatures stay as written).
+ */
+export const cardLabelLeadAttribute = 'data-label-lead';
+
 /** Null stands for a value the source did not send; it stays "—" in every unit. */
 export interface ForecastUnitSource {
   hourly: readonly { windSpeedMetersPerSecond: number | null; precipitationProbability: number | null }[];

@@ -113,15 +113,15 @@ describe('UnitsService conversions and formatting', () => {
   });
 
   it.each([
-    ['meters-per-second', 10, 1, '.', '10.0 m/s'],
-    ['kilometers-per-hour', 10, 1, '.', '36.0 km/h'],
-    ['kilometers-per-hour', 10, 1, ',', '36,0 km/h'],
-    ['miles-per-hour', 10, 1, '.', '22.4 mph'],
-    ['meters-per-second', 7.25, 1, ',', '7,3 m/s'],
-    ['meters-per-second', -7.25, 1, '.', '-7.3 m/s'],
-    ['meters-per-second', 1.45, 1, '.', '1.5 m/s'],
-    ['meters-per-second', -0.04, 1, '.', '0.0 m/s'],
-    ['meters-per-second', 3, 0, ',', '3 m/s'],
+    ['meters-per-second', 10, 1, '.', '10.0\u00a0m/s'],
+    ['kilometers-per-hour', 10, 1, '.', '36.0\u00a0km/h'],
+    ['kilometers-per-hour', 10, 1, ',', '36,0\u00a0km/h'],
+    ['miles-per-hour', 10, 1, '.', '22.4\u00a0mph'],
+    ['meters-per-second', 7.25, 1, ',', '7,3\u00a0m/s'],
+    ['meters-per-second', -7.25, 1, '.', '-7.3\u00a0m/s'],
+    ['meters-per-second', 1.45, 1, '.', '1.5\u00a0m/s'],
+    ['meters-per-second', -0.04, 1, '.', '0.0\u00a0m/s'],
+    ['meters-per-second', 3, 0, ',', '3\u00a0m/s'],
   ])('wind in %s: %d m/s, %d decimals, %j → %j', (unit, value, decimals, separator, expected) => {
     const service = started(memoryStorage({ 'frerin.windSpeedUnit': unit }));
     expect(service.formatWindSpeedFromMetersPerSecond(value, decimals, separator)).toBe(expected);
@@ -129,19 +129,19 @@ describe('UnitsService conversions and formatting', () => {
 
   it('formats with one decimal and a point by default', () => {
     const service = started(memoryStorage({ 'frerin.windSpeedUnit': 'kilometers-per-hour' }));
-    expect(service.formatWindSpeedFromMetersPerSecond(10)).toBe('36.0 km/h');
+    expect(service.formatWindSpeedFromMetersPerSecond(10)).toBe('36.0\u00a0km/h');
   });
 
   it('converts an unknown wind unit unchanged and shows m/s', () => {
     const service = started(memoryStorage());
     service.setWindSpeedUnit('knots' as never);
     expect(service.convertWindSpeedFromMetersPerSecond(5)).toBe(5);
-    expect(service.formatWindSpeedFromMetersPerSecond(5)).toBe('5.0 m/s');
+    expect(service.formatWindSpeedFromMetersPerSecond(5)).toBe('5.0\u00a0m/s');
   });
 
   it.each([
-    ['kilometers', 5000, '5.0 km', '5.0 km'],
-    ['miles', 5000, '3.1 mi', '3.1 mi'],
+    ['kilometers', 5000, '5.0\u00a0km', '5.0\u00a0km'],
+    ['miles', 5000, '3.1\u00a0mi', '3.1\u00a0mi'],
   ])('distance in %s', (unit, meters, fromMeters, fromKilometers) => {
     const service = started(memoryStorage({ 'frerin.distanceUnit': unit }));
     expect(service.formatDistanceFromMeters(meters)).toBe(fromMeters);
@@ -150,9 +150,9 @@ describe('UnitsService conversions and formatting', () => {
   });
 
   it.each([
-    ['millimeters', 12.7, 1, '.', '12.7 mm'],
-    ['inches', 12.7, 2, '.', '0.50 in'],
-    ['inches', 12.7, 2, ',', '0,50 in'],
+    ['millimeters', 12.7, 1, '.', '12.7\u00a0mm'],
+    ['inches', 12.7, 2, '.', '0.50\u00a0in'],
+    ['inches', 12.7, 2, ',', '0,50\u00a0in'],
   ])('precipitation in %s', (unit, millimeters, decimals, separator, expected) => {
     const service = started(memoryStorage({ 'frerin.precipitationUnit': unit }));
     expect(service.formatPrecipitationFromMillimeters(millimeters, decimals, separator)).toBe(expected);

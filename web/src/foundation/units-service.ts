@@ -84,6 +84,9 @@ export function precipitationDecimals(unit: PrecipitationUnit): number {
   return unit === 'inches' ? 2 : 1;
 }
 
+/** Between a value and its unit: a no-break space, so a narrow line never parts them. */
+export const unitSpace = '\u00a0';
+
 export function formatFixedDecimals(value: number, decimals: number, separator = '.'): string {
   const places = Math.max(0, Math.min(20, Math.floor(decimals)));
   const factor = 10 ** places;
@@ -192,19 +195,19 @@ export class UnitsService {
   }
 
   formatWindSpeedFromMetersPerSecond(metersPerSecond: number, decimals = 1, separator = '.'): string {
-    return `${formatFixedDecimals(this.convertWindSpeedFromMetersPerSecond(metersPerSecond), decimals, separator)} ${this.getWindSpeedUnitSymbol()}`;
+    return `${formatFixedDecimals(this.convertWindSpeedFromMetersPerSecond(metersPerSecond), decimals, separator)}${unitSpace}${this.getWindSpeedUnitSymbol()}`;
   }
 
   formatDistanceFromMeters(meters: number, decimals = 1, separator = '.'): string {
-    return `${formatFixedDecimals(this.convertDistanceFromMeters(meters), decimals, separator)} ${this.getDistanceUnitSymbol()}`;
+    return `${formatFixedDecimals(this.convertDistanceFromMeters(meters), decimals, separator)}${unitSpace}${this.getDistanceUnitSymbol()}`;
   }
 
   formatDistanceFromKilometers(kilometers: number, decimals = 1, separator = '.'): string {
-    return `${formatFixedDecimals(this.convertDistanceFromKilometers(kilometers), decimals, separator)} ${this.getDistanceUnitSymbol()}`;
+    return `${formatFixedDecimals(this.convertDistanceFromKilometers(kilometers), decimals, separator)}${unitSpace}${this.getDistanceUnitSymbol()}`;
   }
 
   formatPrecipitationFromMillimeters(millimeters: number, decimals = 1, separator = '.'): string {
-    return `${formatFixedDecimals(this.convertPrecipitationFromMillimeters(millimeters), decimals, separator)} ${this.getPrecipitationUnitSymbol()}`;
+    return `${formatFixedDecimals(this.convertPrecipitationFromMillimeters(millimeters), decimals, separator)}${unitSpace}${this.getPrecipitationUnitSymbol()}`;
   }
 
   private setUnit<K extends UnitKind>(kind: K, unit: UnitsByKind[K]): void {

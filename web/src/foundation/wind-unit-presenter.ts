@@ -3,6 +3,7 @@
 import { sceneWeatherChangeEvent } from './scene-events';
 import { decimalSeparator, missingValue, probabilitySuffix, spokenWindUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import {
+  cardLabelLeadAttribute,
   forecastUnitSourceEvent,
   nationalSummaryUnitSourceEvent,
   roadWeatherUnitSourceEvent,
@@ -10,7 +11,7 @@ import {
   type NationalSummaryUnitSource,
   type RoadWeatherUnitSource,
 } from './unit-source-events';
-import { formatFixedDecimals } from './units-service';
+import { formatFixedDecimals, unitSpace } from './units-service';
 
 export class WindUnitPresenter extends UnitPresenter {
   private sceneWind: number | null = null;
@@ -37,7 +38,7 @@ export class WindUnitPresenter extends UnitPresenter {
   }
 
   private format(metersPerSecond: number | null): string {
-    if (metersPerSecond === null) return `${missingValue} ${this.units.getWindSpeedUnitSymbol()}`;
+    if (metersPerSecond === null) return `${missingValue}${unitSpace}${this.units.getWindSpeedUnitSymbol()}`;
     return this.units.formatWindSpeedFromMetersPerSecond(metersPerSecond, 1, decimalSeparator(this.language));
   }
 
@@ -57,11 +58,11 @@ export class WindUnitPresenter extends UnitPresenter {
         const hour = hours[index]!;
         const detail = card.querySelector('.forecast-detail');
         if (detail) detail.textContent = `${this.format(hour.windSpeedMetersPerSecond)}${probabilitySuffix(hour.precipitationProbability)}`;
-        const time = card.querySelector('time')?.textContent ?? '';
-        const temperature = (card.querySelector('.forecast-temperature')?.textContent ?? '').replace(/°$/, '');
+        const lead = card.getAttribute(cardLabelLeadAttribute);
+        if (lead === null) continue;
         const speed = hour.windSpeedMetersPerSecond;
         const wind = speed === null ? missingValue : formatFixedDecimals(this.units.convertWindSpeedFromMetersPerSecond(speed), 1, separator);
-        card.setAttribute('aria-label', `${time}, ${temperature} ${this.language.t('forecast.aria.degrees')}, ${this.language.t('forecast.aria.wind')} ${wind} ${spoken}`);
+        card.setAttribute('aria-label', `${lead}, ${this.language.t('forecast.aria.wind')} ${wind} ${spoken}`);
       }
     }
 

@@ -113,7 +113,7 @@ describe('AirQualityController', () => {
     first!.resolve(ustSnapshot(first!.query));
     await settle();
     expect(attr('data-air-quality-location-id')).toBe('akureyri');
-    expect(text('.air-quality-location')).toBe('Akureyri · Akureyri Strandgata (7,5 km)');
+    expect(text('.air-quality-location')).toBe('Akureyri · Akureyri Strandgata (7,5\u00a0km)');
   });
 
   it('drops an answer that arrives after stop, leaving the card as it was', async () => {
@@ -139,25 +139,25 @@ describe('AirQualityController', () => {
     }).toEqual({ status: 'ready', provider: 'ust-air-quality', fallback: 'false', station: 'Grensás', aqi: '30', error: '' });
     expect(text('.air-quality-provider-primary')).toBe('Umhverfis- og orkustofnun');
     expect(text('.air-quality-provider-detail')).toBe('Næsta íslenska loftgæðastöð');
-    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (7,5 km)');
+    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (7,5\u00a0km)');
     expect(text('.air-quality-aqi-value')).toBe('30');
     expect(text('.air-quality-level')).toBe('Sæmileg');
     expect([...card().querySelectorAll('.air-quality-metric')].map((metric) => metric.textContent)).toEqual(['PM2.56,1 µg/m³', 'PM1012,3 µg/m³', 'NO₂18,4 µg/m³', 'O₃—']);
     expect(text('.air-quality-advice')).toBe('Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.');
     language.setLanguage('en');
     expect(text('.air-quality-advice')).toBe('Air quality is fair; sensitive people may want to monitor symptoms.');
-    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (7.5 km)');
+    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (7.5\u00a0km)');
     units.setDistanceUnit('miles');
-    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (4.6 mi)');
+    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (4.6\u00a0mi)');
     language.setLanguage('is');
-    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (4,6 mi)');
+    expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (4,6\u00a0mi)');
   });
 
   it('records the primary failure, then says no source could be reached when Open-Meteo fails too: no index, level, advice or time', async () => {
     controller.start();
-    primary.calls[0]!.reject(new Error('UST air quality timed out after 5000 ms.'));
+    primary.calls[0]!.reject(new Error('UST air quality timed out after 5000\u00a0ms.'));
     await settle();
-    expect(attr('data-air-quality-primary-error')).toBe('UST air quality timed out after 5000 ms.');
+    expect(attr('data-air-quality-primary-error')).toBe('UST air quality timed out after 5000\u00a0ms.');
     secondary.calls[0]!.reject(new Error('Air quality request failed (500).'));
     await settle();
     expect({ provider: attr('data-air-quality-provider'), fallback: attr('data-air-quality-fallback'), aqi: attr('data-air-quality-aqi'), station: attr('data-air-quality-station-id') }).toEqual({
@@ -204,6 +204,6 @@ describe('AirQualityController', () => {
     primary.calls[0]!.resolve(ustSnapshot(primary.calls[0]!.query, { stationName: '<img src=x onerror=alert(1)>' }));
     await settle();
     expect(card().querySelector('img')).toBeNull();
-    expect(text('.air-quality-location')).toBe('Reykjavík · <img src=x onerror=alert(1)> (7,5 km)');
+    expect(text('.air-quality-location')).toBe('Reykjavík · <img src=x onerror=alert(1)> (7,5\u00a0km)');
   });
 });

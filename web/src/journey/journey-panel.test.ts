@@ -62,12 +62,12 @@ async function demoResult(view: JourneyPanel): Promise<JourneyController> {
 
 describe('journey texts', () => {
   it.each([
-    [386000, 'kilometers', ',', '386 km'],
-    [58224, 'kilometers', ',', '58,2 km'],
-    [58224, 'kilometers', '.', '58.2 km'],
+    [386000, 'kilometers', ',', '386\u00a0km'],
+    [58224, 'kilometers', ',', '58,2\u00a0km'],
+    [58224, 'kilometers', '.', '58.2\u00a0km'],
     [640, 'kilometers', ',', '640 m'],
-    [640, 'miles', ',', '0,40 mi'],
-    [386000, 'miles', '.', '240 mi'],
+    [640, 'miles', ',', '0,40\u00a0mi'],
+    [386000, 'miles', '.', '240\u00a0mi'],
     [Number.NaN, 'kilometers', ',', '—'],
     [-1, 'kilometers', ',', '—'],
   ] as const)('formatDistance(%f) in %s with "%s" is %s', (meters, unit, separator, text) => {
@@ -134,7 +134,7 @@ describe('journey texts', () => {
     const none = { temperatureCelsius: null, windSpeedMs: null };
     expect(summarizeWeather({ ...none, weatherDescription: 'Þoka' }, ',', 'fallback', units)).toBe('Þoka');
     expect(summarizeWeather({ ...none, weatherDescription: null }, ',', t('journey.weather.incomplete'), units)).toBe('Veðurgögn ófullkomin');
-    expect(summarizeWeather({ temperatureCelsius: -1, windSpeedMs: 7.5, weatherDescription: 'Slydda' }, ',', '', units)).toBe('-1 °C · 7,5 m/s');
+    expect(summarizeWeather({ temperatureCelsius: -1, windSpeedMs: 7.5, weatherDescription: 'Slydda' }, ',', '', units)).toBe('-1 °C · 7,5\u00a0m/s');
   });
 
   it('an expired warning listed before an active one: the active one comes first at the checkpoint', () => {
@@ -158,8 +158,8 @@ describe('JourneyPanel', () => {
     expect([...$(view.root, '[data-journey-form]').children].map((child) => child.getAttribute('data-journey-field') ?? child.className)).toEqual([
       'origin',
       'journey-panel__swap',
-      'via',
       'destination',
+      'via',
       'journey-panel__actions',
     ]);
   });
@@ -197,8 +197,8 @@ describe('JourneyPanel', () => {
   });
 
   it.each([
-    ['is', 'Ekki næg gögn um færð — vantar á 221 km af 248 km: Borgarnes – Akureyri (180 km), Reykjavík – Borgarnes (41,0 km)'],
-    ['en', 'Insufficient road condition data — missing for 221 km of 248 km: Borgarnes – Akureyri (180 km), Reykjavík – Borgarnes (41.0 km)'],
+    ['is', 'Ekki næg gögn um færð — vantar á 221\u00a0km af 248\u00a0km: Borgarnes – Akureyri (180\u00a0km), Reykjavík – Borgarnes (41,0\u00a0km)'],
+    ['en', 'Insufficient road condition data — missing for 221\u00a0km of 248\u00a0km: Borgarnes – Akureyri (180\u00a0km), Reykjavík – Borgarnes (41.0\u00a0km)'],
   ] as const)('a missing-data reason in %s says which stretches lack data; the title does not', (lang, text) => {
     language.setLanguage(lang);
     const stretches = [
@@ -222,9 +222,9 @@ describe('JourneyPanel', () => {
     expect([...list.children].map((row) => row.getAttribute('data-journey-checkpoint') ?? row.querySelector('.journey-timeline-segment__distance')?.textContent)).toEqual([
       'origin',
       'clamped-start',
-      '2,0 km',
+      '2,0\u00a0km',
       'middle',
-      '3,0 km',
+      '3,0\u00a0km',
       'clamped-end',
       'destination',
     ]);
@@ -236,13 +236,13 @@ describe('JourneyPanel', () => {
     expect(view.state).toBe('success');
     const r = view.root;
     expect($(r, '[data-journey-heading]').textContent).toBe('Reykjavík → Akureyri');
-    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['386 km', '5 klst. 30 mín.']);
+    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['386\u00a0km', '5 klst. 30 mín.']);
     expect($(r, '[data-journey-assessment-title]').textContent).toBe('🔴 Rautt — Vegur lokaður við Blönduós');
     expect([...r.querySelectorAll('[data-journey-assessment-reasons] li')].at(-1)?.getAttribute('data-journey-assessment-reason-severity')).toBe('info');
     expect([...r.querySelectorAll('.journey-panel__verdict')].map((chip) => chip.textContent)).toEqual(['⚪ Leiðargæði: Ekki tiltækt', '⚪ Vegflokkun: Ekki tiltækt']);
     expect($(r, '[data-journey-conditions-notice]').hidden).toBe(true);
     const slot = (checkpoint: string, kind: string) => $(r, `[data-journey-checkpoint="${checkpoint}"] [data-journey-future-slot="${kind}"]`).textContent;
-    expect([slot('demo-borgarnes', 'road-condition'), slot('demo-borgarnes', 'weather')]).toEqual(['Færð: Hálkublettir', 'Veður: 1 °C · 6,0 m/s']);
+    expect([slot('demo-borgarnes', 'road-condition'), slot('demo-borgarnes', 'weather')]).toEqual(['Færð: Hálkublettir', 'Veður: 1 °C · 6,0\u00a0m/s']);
     expect([slot('demo-blonduos', 'road-condition'), slot('demo-blonduos', 'closures')]).toEqual(['Færð: Lokað', 'Lokanir: Vegur lokaður']);
     expect(slot('demo-bifrost', 'warnings')).toBe('Viðvaranir: Appelsínugul viðvörun vegna hvassviðris (Í gildi)');
     expect(slot('akureyri', 'warnings')).toBe('Viðvaranir: Gul viðvörun vegna snjókomu (Væntanleg)');
@@ -255,7 +255,7 @@ describe('JourneyPanel', () => {
     language.setLanguage('en');
     units.setDistanceUnit('miles');
     expect($(r, '[data-journey-assessment-title]').textContent).toBe('🔴 Red — Road closed near Blönduós');
-    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['240 mi', '5 hr 30 min']);
+    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['240\u00a0mi', '5 hr 30 min']);
     expect(slot('demo-borgarnes', 'road-condition')).toBe('Road: Hálkublettir');
     expect(slot('demo-blonduos', 'closures')).toBe('Closures: Road closed');
   });

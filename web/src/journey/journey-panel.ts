@@ -141,6 +141,7 @@ export class JourneyPanel implements JourneyView {
     const view = this.doc.defaultView ?? window;
     this.disposables.listen(view, languageChangeEvent, () => this.rerender());
     this.disposables.listen(view, unitsChangeEvent, () => this.rerender());
+    this.disposables.listen(this.doc, 'pointerdown', (event) => this.closeListsOutside(event.target));
     if (isJourneyDeveloperUrl()) this.show();
   }
 
@@ -399,6 +400,15 @@ export class JourneyPanel implements JourneyView {
     else status.textContent = state.status === 'error' ? state.errorMessage : '';
   }
 
+  /** A press outside a field closes that field's open list (the list itself is inside it). */
+  private closeListsOutside(target: EventTarget | null): void {
+    for (const slot of placeSlots) {
+      const { input, suggestions } = this.slots[slot];
+      const field = input.parentElement ?? input;
+      if (!suggestions.hidden && !(target instanceof Node && field.contains(target))) suggestions.hidden = true;
+    }
+  }
+
   private findSlot(find: <T extends Element>(selector: string) => T, slot: PlaceSlot): SlotElements {
     return {
       input: find<HTMLInputElement>(`[data-journey-input="${slot}"]`),
@@ -422,6 +432,39 @@ export class JourneyPanel implements JourneyView {
       suggestions.addEventListener('click', choose);
       suggestions.addEventListener('keydown', (event) => {
         if (event.key === 'Enter' || event.key === ' ') choose(event);
+      });
+      // The same keys as the hero's place popover: the arrows walk the list, Enter in
+      // the field takes the first match, Escape closes the list and stays in the field.
+      const field = input.parentElement ?? input;
+      field.addEventListener('keydown', (event) => {
+        const items = [...suggestions.querySelectorAll<HTMLElement>('[data-journey-suggestion]')];
+        const index = items.findIndex((item) => item === this.doc.activeElement);
+        if (event.key === 'Escape') {
+          if (suggestions.hidden) return;
+          event.preventDefault();
+          event.stopPropagation();
+          suggestions.hidden = true;
+          input.focus();
+        } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+          if (items.length === 0) return;
+          event.preventDefault();
+          suggestions.hidden = false;
+          const next = event.key === 'ArrowDown' ? (index < 0 ? 0 : Math.min(index + 1, items.length - 1)) : index - 1;
+          if (next < 0) input.focus();
+          else items[next]!.focus();
+        } else if (event.key === 'Enter' && event.target === input && !suggestions.hidden && items.length > 0) {
+          // With the list open, Enter picks; with it closed, it sends the form.
+          event.preventDefault();
+          items[0]!.click();
+        }
+      });
+      // The list closes when the focus leaves its field or a press lands elsewhere, so it
+      // never stays over the fields below it.
+      // Without a next element (the window lost the focus, or a driver focuses an item
+      // itself) the list stays; a press elsewhere closes it by the document's listener.
+      field.addEventListener('focusout', (event) => {
+        const next = event.relatedTarget;
+        if (next instanceof Node && !field.contains(next)) suggestions.hidden = true;
       });
     }
     this.swapButton.addEventListener('click', () => this.delegate.onSwap());
@@ -476,7 +519,8 @@ export class JourneyPanel implements JourneyView {
     const cancel = text(el('button', 'journey-panel__cancel', { type: 'button', 'data-journey-cancel': '' }), 'journey.cancel');
     cancel.hidden = true;
     actions.append(submit, cancel);
-    form.append(field('origin'), swap, field('via'), field('destination'), actions);
+    // In the order they are seen: From, ⇄ and To on one row, Via below them.
+    form.append(field('origin'), swap, field('destination'), field('via'), actions);
 
     const message = el('p', 'journey-panel__message', { 'data-journey-message': '' });
     message.hidden = true;

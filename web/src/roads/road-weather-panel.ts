@@ -159,7 +159,7 @@ export class RoadWeatherPanel {
     this.errorDetail = null;
     this.stationText.textContent = t('vegagerdin.loading.station');
     this.clearTexts();
-    this.select.disabled = true;
+    this.setSelectBusy();
     this.setRoadStatus(null);
     this.clearSafety();
     this.grid.replaceChildren();
@@ -176,7 +176,7 @@ export class RoadWeatherPanel {
   /** Puts the select back on the stored choice (after a choice that could not be kept). */
   restoreStationSelection(): void {
     this.renderOptions();
-    if (this.status === 'loading') this.select.disabled = true;
+    if (this.status === 'loading') this.setSelectBusy();
   }
 
   render(station: RoadWeatherStation, observation: RoadWeatherObservation | null, source: RoadStationSource, distanceKm: number | null, roadStatus: RoadStatusRecord | null): void {
@@ -334,7 +334,23 @@ export class RoadWeatherPanel {
     return tile.unit === '%' ? `${number}%` : `${number} ${tile.unit}`;
   }
 
+  /**
+   * While a station loads the select stays focusable: a disabled element drops the
+   * focus, so a keyboard user walking the list with the arrows would land on the body.
+   * With a list to choose from it only says it is busy; a choice made meanwhile starts
+   * the next load, which replaces this one.
+   */
+  private setSelectBusy(): void {
+    if (this.stations.length === 0) {
+      this.select.disabled = true;
+      return;
+    }
+    this.select.disabled = false;
+    this.select.setAttribute('aria-busy', 'true');
+  }
+
   private renderOptions(): void {
+    const hadFocus = document.activeElement === this.select;
     const options: HTMLOptionElement[] = [new Option(t('vegagerdin.station.automatic'), '')];
     const manualId = this.mode === 'manual' ? this.manualStationId : null;
     if (manualId !== null && !this.stations.some((station) => station.id === manualId)) {
@@ -345,7 +361,11 @@ export class RoadWeatherPanel {
     this.select.replaceChildren(...options);
     this.select.value = manualId ?? '';
     this.select.disabled = this.stations.length === 0;
+    if (this.status === 'loading' && !this.select.disabled) this.select.setAttribute('aria-busy', 'true');
+    else this.select.removeAttribute('aria-busy');
     this.select.setAttribute('aria-label', t('vegagerdin.station.control'));
+    // Replacing the options must not cost a keyboard user the place they were on.
+    if (hadFocus && !this.select.disabled && document.activeElement !== this.select) this.select.focus({ preventScroll: true });
   }
 
   private rerender(): void {
@@ -355,7 +375,7 @@ export class RoadWeatherPanel {
     switch (this.status) {
       case 'loading':
         this.stationText.textContent = t('vegagerdin.loading.station');
-        this.select.disabled = true;
+        this.setSelectBusy();
         this.setRoadStatus(null);
         break;
       case 'ready':

@@ -144,16 +144,24 @@ export class RoutePanel {
     this.root.remove();
   }
 
-  /** The panel starts below the top bar, whose height changes as its controls wrap. */
+  /**
+   * The panel starts below the hero card, which moves and grows as the top bar's
+   * controls wrap and the place name breaks; measured within the content column
+   * the panel is placed in.
+   */
   private followTopBar(): void {
     const topBar = document.querySelector<HTMLElement>('.top-bar');
+    const hero = document.querySelector<HTMLElement>('.hero-card');
     if (!topBar || this.topBarObserver || typeof ResizeObserver === 'undefined') return;
     const place = () => {
-      const bottom = topBar.getBoundingClientRect().bottom + (window.scrollY || 0);
-      if (bottom > 0) this.root.style.setProperty('--route-panel-top', `${Math.round(bottom + 12)}px`);
+      const column = this.root.parentElement;
+      if (!column) return;
+      const below = (hero ?? topBar).getBoundingClientRect().bottom - column.getBoundingClientRect().top;
+      if (below > 0) this.root.style.setProperty('--route-panel-top', `${Math.round(below + 12)}px`);
     };
     this.topBarObserver = new ResizeObserver(place);
     this.topBarObserver.observe(topBar);
+    if (hero) this.topBarObserver.observe(hero);
     place();
   }
 

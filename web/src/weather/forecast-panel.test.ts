@@ -84,12 +84,12 @@ describe('ForecastPanel source and health lines', () => {
       { primary: 'Open-Meteo · varaleið', detail: 'IMO svaraði ekki · IMO forecast request failed with HTTP 503.', quality: 'fallback' },
     ],
     ['both ids Open-Meteo without a reason', ['open-meteo-forecast', 'open-meteo-forecast', false, 'fallback', null, null, false], { primary: 'Open-Meteo · varaleið', detail: 'Veðurstofa Íslands svaraði ekki', quality: 'fallback' }],
-    ['station hours, Open-Meteo days', ['imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 412, null, true], { primary: 'Veðurstofa Íslands', detail: 'IMO svaraði á 412 ms · stöð Korpa (1475)', quality: 'mixed' }],
+    ['station hours, Open-Meteo days', ['imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 412, null, true], { primary: 'Veðurstofa Íslands', detail: 'IMO svaraði á 412\u00a0ms · stöð Korpa (1475)', quality: 'mixed' }],
     ['station hours without a station', ['imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 412, null, false], { primary: 'Veðurstofa Íslands', detail: 'Klukkustundaspá · 7 daga spá frá Open-Meteo', quality: 'mixed' }],
     [
       'station alone after Open-Meteo failed: the station line, not the reason',
       ['imo-auto-forecast', 'imo-auto-forecast', false, 'healthy', 97, 'Open-Meteo forecast request failed with HTTP 500.', true],
-      { primary: 'Veðurstofa Íslands', detail: 'IMO svaraði á 97 ms · stöð Korpa (1475)', quality: 'primary' },
+      { primary: 'Veðurstofa Íslands', detail: 'IMO svaraði á 97\u00a0ms · stöð Korpa (1475)', quality: 'primary' },
     ],
     ['station alone, no station, no reason', ['imo-auto-forecast', 'imo-auto-forecast', false, 'healthy', 97, null, false], { primary: 'Veðurstofa Íslands', detail: 'Klukkustunda- og langtímaspá', quality: 'primary' }],
     [
@@ -98,7 +98,7 @@ describe('ForecastPanel source and health lines', () => {
       { primary: 'Veðurstofa Íslands', detail: 'IMO svaraði ekki · Langtímaspá IMO innihélt færri en fimm daga.', quality: 'primary' },
     ],
     ['other sources', ['met-hours', 'met-days', false, 'fallback', null, null, false], { primary: 'Veðurgögn', detail: 'met-hours · met-days', quality: 'mixed' }],
-    ['a healthy station without a time', ['imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', null, null, true], { primary: 'Veðurstofa Íslands', detail: 'IMO svaraði á 0 ms · stöð Korpa (1475)', quality: 'mixed' }],
+    ['a healthy station without a time', ['imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', null, null, true], { primary: 'Veðurstofa Íslands', detail: 'IMO svaraði á 0\u00a0ms · stöð Korpa (1475)', quality: 'mixed' }],
   ] as const)('%s', (_name, [hourly, daily, usedFallback, health, ms, reason, withStation], expected) => {
     const data = forecast(withStation ? {} : { sourceStation: undefined });
     panel.render(data, hourly, daily, usedFallback, health, ms, reason);
@@ -110,7 +110,7 @@ describe('ForecastPanel source and health lines', () => {
   it('writes the health line in English', () => {
     language.setLanguage('en');
     panel.render(forecast(), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 412, null);
-    expect(text('.forecast-provider-detail')).toBe('IMO responded in 412 ms · station Korpa (1475)');
+    expect(text('.forecast-provider-detail')).toBe('IMO responded in 412\u00a0ms · station Korpa (1475)');
   });
 
   it('writes the card attributes and the updated time', () => {
@@ -144,7 +144,7 @@ describe('ForecastPanel cards', () => {
     expect([first!.querySelector('.forecast-icon')?.textContent, first!.querySelector('.forecast-icon')?.getAttribute('aria-hidden')]).toEqual(['\u{1F327}\uFE0F', 'true']);
     // −2.5 rounds upward to −2, −0.4 to 0 (never "-0").
     expect([first!.querySelector('.forecast-temperature')?.textContent, second!.querySelector('.forecast-temperature')?.textContent]).toEqual(['-2°', '0°']);
-    expect([first!.querySelector('.forecast-detail')?.textContent, second!.querySelector('.forecast-detail')?.textContent]).toEqual(['4,2 m/s · 35%', '4,2 m/s']);
+    expect([first!.querySelector('.forecast-detail')?.textContent, second!.querySelector('.forecast-detail')?.textContent]).toEqual(['4,2\u00a0m/s · 35%', '4,2\u00a0m/s']);
     expect(first!.getAttribute('aria-label')).toBe('15:00, Rigning, -2 gráður, vindur 4,2 metrar á sekúndu');
     expect(second!.querySelector('.forecast-icon')?.textContent).toBe('\u{1F324}\uFE0F');
   });
@@ -159,14 +159,14 @@ describe('ForecastPanel cards', () => {
       'Lægsti hiti',
       'true',
     ]);
-    expect(first.querySelector('.forecast-precipitation')?.textContent).toBe('\u{1F4A7} 2,4 mm · 80%');
+    expect(first.querySelector('.forecast-precipitation')?.textContent).toBe('\u{1F4A7} 2,4\u00a0mm · 80%');
     expect(first.getAttribute('aria-label')).toBe('Sun, Snjókoma, hæst 2 gráður, lægst -4 gráður, úrkoma 2,4 millimetrar');
     expect(first.querySelector('time')?.getAttribute('datetime')).toBe('2026-02-15T00:00:00.000Z');
   });
 
   it('renders again in the new language and temperature unit', () => {
     language.setLanguage('en');
-    expect([hourCards()[0]!.querySelector('.forecast-detail')?.textContent, hourCards()[0]!.getAttribute('aria-label')]).toEqual(['4.2 m/s · 35%', '15:00, Rain, -2 degrees, wind 4.2 metres per second']);
+    expect([hourCards()[0]!.querySelector('.forecast-detail')?.textContent, hourCards()[0]!.getAttribute('aria-label')]).toEqual(['4.2\u00a0m/s · 35%', '15:00, Rain, -2 degrees, wind 4.2 metres per second']);
     expect([text('.forecast-provider-primary'), dayCards()[0]!.querySelector('time')?.textContent, text('.forecast-provider-updated')]).toEqual(['Open-Meteo · fallback', 'Sun', 'Updated 15:04']);
     units.setTemperatureUnit('fahrenheit');
     // −2.5 °C is 27.5 °F, rounded upward to 28.
@@ -235,17 +235,17 @@ describe('ForecastPanel with values the source did not send', () => {
   const inside = (card: Element, selector: string) => card.querySelector(selector)?.textContent;
 
   it.each([
-    ['no wind', { windSpeedMetersPerSecond: null }, { icon: '\u{1F327}\uFE0F', detail: '— m/s', condition: 'rain' }],
-    ['no weather code', { condition: null }, { icon: '—', detail: '4,2 m/s', condition: 'unknown' }],
+    ['no wind', { windSpeedMetersPerSecond: null }, { icon: '\u{1F327}\uFE0F', detail: '—\u00a0m/s', condition: 'rain' }],
+    ['no weather code', { condition: null }, { icon: '—', detail: '4,2\u00a0m/s', condition: 'unknown' }],
   ])('an hour with %s shows a dash, never 0 or a guessed icon', (_name, extra, expected) => {
     panel.render(forecast({ hourly: [hour(0, extra)] }), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 5, null);
     expect({ icon: inside(hourCard(), '.forecast-icon'), detail: inside(hourCard(), '.forecast-detail'), condition: hourCard().getAttribute('data-condition') }).toEqual(expected);
   });
 
   it.each([
-    ['no maximum', { maximumTemperatureCelsius: null }, ['—', '-4°', '💧 2,4 mm · 80%']],
-    ['no minimum', { minimumTemperatureCelsius: null }, ['2°', '—', '💧 2,4 mm · 80%']],
-    ['no precipitation', { precipitationMillimeters: null, precipitationProbability: null }, ['2°', '-4°', '💧 — mm']],
+    ['no maximum', { maximumTemperatureCelsius: null }, ['—', '-4°', '💧 2,4\u00a0mm · 80%']],
+    ['no minimum', { minimumTemperatureCelsius: null }, ['2°', '—', '💧 2,4\u00a0mm · 80%']],
+    ['no precipitation', { precipitationMillimeters: null, precipitationProbability: null }, ['2°', '-4°', '💧 —\u00a0mm']],
   ])('a day with %s shows a dash in its place', (_name, extra, expected) => {
     panel.render(forecast({ daily: [day(0, extra)] }), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 5, null);
     expect(['.forecast-maximum', '.forecast-minimum', '.forecast-precipitation'].map((selector) => inside(dayCard(), selector))).toEqual(expected);
@@ -257,7 +257,7 @@ describe('ForecastPanel with values the source did not send', () => {
     ['partly-cloudy', 2, '\u{1F319}', 'true'],
     ['clear', 13, '\u2600\uFE0F', null],
     ['rain', 23, '\u{1F327}\uFE0F', 'true'],
-  ])('a %s hour at %i:00 in December shows %s', (condition, utcHour, icon, night) => {
+  ])('a %s hour at %i:00\u00a0in December shows %s', (condition, utcHour, icon, night) => {
     const time = new Date(Date.UTC(2026, 11, 16, utcHour));
     panel.render(forecast({ hourly: [hour(0, { time, condition: condition as HourlyForecastPoint['condition'] })] }), 'imo-auto-forecast', 'open-meteo-forecast', false, 'healthy', 5, null);
     expect([inside(hourCard(), '.forecast-icon'), hourCard().getAttribute('data-night')]).toEqual([icon, night]);

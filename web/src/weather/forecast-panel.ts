@@ -5,7 +5,9 @@ import '../../styles/forecast.css';
 import { describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } from '../foundation/provider-status';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatWholeNumber } from '../foundation/number-format';
-import { formatFixedDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
+import { weekdayKeys } from '../foundation/clock-format';
+import { cardLabelLeadAttribute } from '../foundation/unit-source-events';
+import { formatFixedDecimals, unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
 import { isSunDown } from './forecast-night';
 import { formatIcelandClock } from './iceland-time';
@@ -60,15 +62,17 @@ export function forecastFailureKey(failure: ForecastUnavailableError | null): st
   return services.includes('open-meteo') ? 'forecast.error.openMeteoUnavailable' : 'forecast.error.serviceUnavailable';
 }
 
-export const weekdayKeys = Object.freeze([
-  'forecast.weekday.sun',
-  'forecast.weekday.mon',
-  'forecast.weekday.tue',
-  'forecast.weekday.wed',
-  'forecast.weekday.thu',
-  'forecast.weekday.fri',
-  'forecast.weekday.sat',
-] as const);
+/**
+ * A card's label: what only this card knows (time, condition, temperatures) and the
+ * part in SI units. The lead is kept on the card, so the unit presenters rewrite the
+ * wind or precipitation part alone.
+ */
+function labelCard(card: HTMLElement, lead: string, units: string): void {
+  card.setAttribute(cardLabelLeadAttribute, lead);
+  card.setAttribute('aria-label', `${lead}, ${units}`);
+}
+
+export { weekdayKeys };
 
 export const extendedForecastInsufficientMessage = 'IMO extended forecast did not contain at least five daily periods.';
 
@@ -226,7 +230,7 @@ export class ForecastPanel {
       detail = descriptor.detail;
     }
     if (imoHealth === 'healthy' && station) {
-      detail = [t('forecast.provider.imoResponded'), String(imoResponseTimeMilliseconds ?? 0), 'ms ·', t('forecast.provider.station'), station.name, `(${station.id})`].join(' ');
+      detail = [t('forecast.provider.imoResponded'), `${String(imoResponseTimeMilliseconds ?? 0)}${unitSpace}ms ·`, t('forecast.provider.station'), station.name, `(${station.id})`].join(' ');
     } else if (fallbackReason) {
       const reason = fallbackReason === extendedForecastInsufficientMessage ? t('forecast.fallback.extendedInsufficient') : fallbackReason;
       detail = `${t('forecast.provider.imoFailed')} · ${reason}`;
@@ -310,8 +314,8 @@ export class ForecastPanel {
     const temperature = this.temperature(hour.temperatureCelsius);
     const wind = this.optionalDecimal(hour.windSpeedMetersPerSecond);
     const probability = hour.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(hour.precipitationProbability * 100, 0)}%`;
-    card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind} m/s${probability}`));
-    card.setAttribute('aria-label', `${time.textContent}, ${this.conditionWords(hour.condition)}${temperature} ${t('forecast.aria.degrees')}, ${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
+    card.append(time, icon, element(this.doc, 'strong', 'forecast-temperature', `${temperature}°`), element(this.doc, 'span', 'forecast-detail', `${wind}${unitSpace}m/s${probability}`));
+    labelCard(card, `${time.textContent}, ${this.conditionWords(hour.condition)}${temperature} ${t('forecast.aria.degrees')}`, `${t('forecast.aria.wind')} ${wind} ${t('forecast.aria.metersPerSecond')}`);
     return card;
   }
 
@@ -341,10 +345,11 @@ export class ForecastPanel {
     range.append(high, separator, low);
     const millimetres = this.optionalDecimal(day.precipitationMillimeters);
     const probability = day.precipitationProbability === null ? '' : ` · ${formatFixedDecimals(day.precipitationProbability * 100, 0)}%`;
-    card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres} mm${probability}`));
-    card.setAttribute(
-      'aria-label',
-      `${weekday}, ${this.conditionWords(day.condition)}${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.precipitation')} ${millimetres} ${t('forecast.aria.millimeters')}`,
+    card.append(time, icon, range, element(this.doc, 'span', 'forecast-precipitation', `\u{1F4A7} ${millimetres}${unitSpace}mm${probability}`));
+    labelCard(
+      card,
+      `${weekday}, ${this.conditionWords(day.condition)}${t('forecast.aria.high')} ${maximum} ${t('forecast.aria.degrees')}, ${t('forecast.aria.low')} ${minimum} ${t('forecast.aria.degrees')}`,
+      `${t('forecast.aria.precipitation')} ${millimetres} ${t('forecast.aria.millimeters')}`,
     );
     return card;
   }

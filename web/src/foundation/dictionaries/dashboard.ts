@@ -18,6 +18,9 @@ const is = {
   'dashboard.module.earth': 'Jarðhræringar',
   'dashboard.module.volcano': 'Eldvirkni',
   'dashboard.module.journey': 'Ferð',
+  'dashboard.movedUp': 'færð upp',
+  'dashboard.movedDown': 'færð niður',
+  'dashboard.positionOf': 'af',
 } as const;
 
 const en = {
@@ -40,6 +43,9 @@ const en = {
   'dashboard.module.earth': 'Earthquakes',
   'dashboard.module.volcano': 'Volcanic activity',
   'dashboard.module.journey': 'Journey',
+  'dashboard.movedUp': 'moved up',
+  'dashboard.movedDown': 'moved down',
+  'dashboard.positionOf': 'of',
 } as const satisfies Record<keyof typeof is, string>;
 
 export const dashboard = { is, en };

@@ -1,0 +1,212 @@
+// What a screen reader is told and how texts hold together: the live region from
+// the first paint, card moves said aloud, weekday names from the dictionaries in
+// both languages, values kept on one line with their units, and the chosen
+// language and units told apart under forced colours.
+import type { Page } from 'playwright-core';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { capAlert, capPath } from '../../tools/fixture-services/payloads/imo-cap.mjs';
+import { locationCatalogue } from '../../web/src/foundation/location-catalogue';
+import { fixture, openApp, type OpenedApp } from './harness';
+
+let app: OpenedApp | null = null;
+
+beforeEach(async () => {
+  await fixture.reset();
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = null;
+});
+
+const region = (page: Page) =>
+  page.evaluate(() => {
+    const node = document.getElementById('live-announcer');
+    return node ? { live: node.getAttribute('aria-live'), role: node.getAttribute('role'), text: node.textContent } : null;
+  });
+
+describe('the live region', () => {
+  it('is in the page, empty, before any component starts', async () => {
+    app = await openApp({ waitForBoot: 'none' });
+    const { page } = app;
+    await page.waitForSelector('#scene', { state: 'attached' });
+    expect(await region(page)).toEqual({ live: 'polite', role: 'status', text: '' });
+    await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached' });
+    expect(await page.locator('#live-announcer').count()).toBe(1);
+  });
+
+  it('says where a card moved by keyboard, in both languages, and the handle describes its keys', async () => {
+    app = await openApp({ query: 'provider=off' });
+    const { page } = app;
+    const handle = '#forecast-panel .dashboard-drag-handle';
+    await page.waitForSelector('#dashboard-modules[data-dashboard-ready="true"]');
+    const description = () => page.$eval(handle, (node) => document.getElementById(node.getAttribute('aria-describedby') ?? '')?.textContent ?? null);
+    expect(await description()).toBe('Dragðu til eða notaðu Alt + ör upp/niður');
+    await page.focus(handle);
+    await page.keyboard.press('Alt+ArrowDown');
+    await expect.poll(async () => (await region(page))?.text).toMatch(/^Veðurspá færð niður, 2 af \d+$/);
+    await page.click('.language-selector__button[data-language="en"]');
+    expect(await description()).toBe('Drag to move or use Alt + Up/Down Arrow');
+    await page.focus(handle);
+    await page.keyboard.press('Alt+ArrowUp');
+    await expect.poll(async () => (await region(page))?.text).toMatch(/^Weather forecast moved up, 1 of \d+$/);
+  });
+});
+
+describe('forced colours', () => {
+  it('mark the pressed language and units apart from the others', async () => {
+    app = await openApp({ query: 'provider=off' });
+    const { page } = app;
+    await page.emulateMedia({ forcedColors: 'active' });
+    const looks = await page.$$eval('.language-selector__button', (buttons) =>
+      buttons.map((button) => {
+        const style = getComputedStyle(button);
+        return { pressed: button.getAttribute('aria-pressed'), look: `${style.borderTopColor} ${style.color} ${style.textDecorationLine}` };
+      }),
+    );
+    const pressed = new Set(looks.filter((button) => button.pressed === 'true').map((button) => button.look));
+    const unpressed = new Set(looks.filter((button) => button.pressed === 'false').map((button) => button.look));
+    // One language and four units pressed, each drawn alike, and none like an unpressed one.
+    expect(looks.filter((button) => button.pressed === 'true')).toHaveLength(5);
+    expect(pressed.size).toBe(1);
+    expect([...pressed].some((look) => unpressed.has(look))).toBe(false);
+    await page.emulateMedia({ forcedColors: 'none' });
+  });
+});
+
+describe('the place name on a phone', () => {
+  it.each([360, 390, 430])('every catalogue name stays inside the hero card at %i px', async (width) => {
+    app = await openApp({ query: 'provider=off', viewport: { width, height: 800 } });
+    const names = locationCatalogue.map((location) => location.name);
+    const spilled = await app.page.evaluate((all) => {
+      const name = document.getElementById('location-name')!;
+      const column = document.querySelector('.hero-primary')!;
+      const out: string[] = [];
+      for (const text of all) {
+        name.textContent = text;
+        const right = Math.max(...[...name.getClientRects()].map((rect) => rect.right));
+        if (name.scrollWidth > name.clientWidth + 1 || right > column.getBoundingClientRect().right + 1) out.push(text);
+      }
+      return out;
+    }, names);
+    expect(spilled).toEqual([]);
+  });
+});
+
+describe('weekday names', () => {
+  it('come from the dictionaries in the warnings card, in both languages', async () => {
+    // A Thursday evening to a Saturday night; Chromium here has no Icelandic locale data.
+    const alert = capAlert({ severity: 'Severe', event: 'storm', onset: '2026-12-17T17:00:00-00:00', expires: '2026-12-19T01:00:00-00:00', sent: '2026-12-17T09:00:00-00:00' });
+    await fixture.script({ path: capPath, headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify([alert]) });
+    app = await openApp({ fixedTime: '2026-12-17T12:00:00Z' });
+    const { page } = app;
+    await page.waitForSelector('#scene[data-weather-alerts-status="ready"]');
+    const period = () => page.textContent('#warnings-panel .weather-alert-period');
+    expect(await period()).toBe('Fim 17:00 – Lau 01:00');
+    await page.click('.language-selector__button[data-language="en"]');
+    await expect.poll(period).toBe('Thu 17:00 – Sat 01:00');
+  });
+});
+
+describe('the fixed-route panel', () => {
+  it.each([
+    { width: 1366, height: 768 },
+    { width: 800, height: 600 },
+  ])('at $width×$height is opaque, lies over every card and leaves the hero readable and its buttons clickable', async (viewport) => {
+    app = await openApp({ query: 'developer=1&route=1&provider=off', viewport });
+    const { page } = app;
+    await page.waitForSelector('#route-panel[data-route-state="ready"]');
+    expect(await page.$eval('#route-panel', (panel) => getComputedStyle(panel).backgroundColor)).toMatch(/^rgb\(\d+, \d+, \d+\)$/);
+    const reachable = await page.evaluate(() =>
+      ['#temperature-value', '#toggle-time', '#reset-scene', '#toggle-developer-panel'].filter((selector) => {
+        const rect = document.querySelector(selector)!.getBoundingClientRect();
+        return !document.querySelector(selector)!.contains(document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2));
+      }),
+    );
+    expect(reachable).toEqual([]);
+    // Every point of the panel in sight is the panel's, wherever the cards lie under it.
+    await page.locator('#journey-panel').scrollIntoViewIfNeeded();
+    const lost = await page.evaluate(() => {
+      const panel = document.getElementById('route-panel')!;
+      const rect = panel.getBoundingClientRect();
+      const misses: string[] = [];
+      for (let x = rect.left + 8; x < rect.right - 8; x += 40) {
+        for (let y = Math.max(rect.top, 0) + 8; y < Math.min(rect.bottom, window.innerHeight) - 8; y += 40) {
+          const hit = document.elementFromPoint(x, y);
+          if (hit && !panel.contains(hit)) misses.push(hit.closest('[id]')?.id ?? hit.tagName);
+        }
+      }
+      return [...new Set(misses)];
+    });
+    expect(lost).toEqual([]);
+  });
+});
+
+describe('values and their units', () => {
+  it.each([
+    ['is', 'kilometers'],
+    ['en', 'miles'],
+  ])('are held together by a no-break space at 360 px (%s, %s)', async (language, distance) => {
+    app = await openApp({ viewport: { width: 360, height: 800 } });
+    const { page } = app;
+    if (language === 'en') await page.click('.language-selector__button[data-language="en"]');
+    await page.click(`.language-selector__button[data-distance-unit="${distance}"]`);
+    await page.waitForSelector('#forecast-panel[data-status="ready"]');
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]');
+    const texts = await page.$$eval('.forecast-detail, .forecast-precipitation, .forecast-provider-detail, .vegagerdin-selection, .vegagerdin-metric-value, #wind-value', (nodes) => nodes.map((node) => node.textContent ?? ''));
+    const unitAfterSpace = /\d (km\/h|km|mi|m\/s|mph|mm|in|ms)(?![\w/])/;
+    expect(texts.filter((text) => unitAfterSpace.test(text))).toEqual([]);
+    expect(texts.some((text) => /\d\u00a0(km|mi)\b/.test(text))).toBe(true);
+  });
+});
+
+/** The contrast of an element's text over what is drawn behind it: the text hidden, its box shot, the brightest twentieth of pixels judged. */
+async function contrastOverBackdrop(page: Page, selector: string): Promise<number> {
+  const target = page.locator(selector).first();
+  await target.scrollIntoViewIfNeeded();
+  const colour = await target.evaluate((node) => getComputedStyle(node).color);
+  await target.evaluate((node) => ((node as HTMLElement).style.color = 'transparent'));
+  const shot = (await target.screenshot()).toString('base64');
+  await target.evaluate((node) => ((node as HTMLElement).style.color = ''));
+  return page.evaluate(
+    async ({ png, text }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      const pixels = context.getImageData(0, 0, image.width, image.height).data;
+      const linear = (value: number) => {
+        const c = value / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      };
+      const luminance = (r: number, g: number, b: number) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+      const [tr, tg, tb, ta = 1] = text.match(/[\d.]+/g)!.map(Number) as [number, number, number, number?];
+      const ratios: number[] = [];
+      for (let index = 0; index < pixels.length; index += 4) {
+        const [r, g, b] = [pixels[index]!, pixels[index + 1]!, pixels[index + 2]!];
+        // The text's own colour as it lands on this pixel (a translucent colour mixes with it).
+        const fore = luminance(tr * ta + r * (1 - ta), tg * ta + g * (1 - ta), tb * ta + b * (1 - ta));
+        const back = luminance(r, g, b);
+        ratios.push((Math.max(fore, back) + 0.05) / (Math.min(fore, back) + 0.05));
+      }
+      ratios.sort((a, b) => a - b);
+      return ratios[Math.floor(ratios.length * 0.05)]!;
+    },
+    { png: shot, text: colour },
+  );
+}
+
+describe('small texts over the scene', () => {
+  it('the hero status line by day and the aurora timeline details read at 4.5:1 or more', async () => {
+    app = await openApp({ fixedTime: '2026-06-21T13:00:00Z' });
+    const { page } = app;
+    await page.waitForSelector('#scene[data-time="day"]');
+    await page.waitForSelector('#aurora-panel[data-status="ready"] .aurora-timeline-details');
+    expect(await contrastOverBackdrop(page, '#scene-status')).toBeGreaterThanOrEqual(4.5);
+    expect(await contrastOverBackdrop(page, '.aurora-timeline-details')).toBeGreaterThanOrEqual(4.5);
+  });
+});
