@@ -143,9 +143,10 @@ const shiftPageClock = `(() => {
     return args.length === 0 ? new Real(Real.now() + shift) : new Real(...args);
   }
   Shifted.prototype = Real.prototype;
-  Shifted.now = () => Real.now() + shift;
-  Shifted.parse = Real.parse;
-  Shifted.UTC = Real.UTC;
+  // Not enumerable, as Date's own are: a test clock installed later copies the enumerable ones onto its Date.
+  for (const [name, value] of Object.entries({ now: () => Real.now() + shift, parse: Real.parse, UTC: Real.UTC })) {
+    Object.defineProperty(Shifted, name, { value, writable: true, configurable: true, enumerable: false });
+  }
   Object.defineProperty(Real.prototype, 'constructor', { value: Shifted, configurable: true, writable: true });
   globalThis.Date = Shifted;
 })();`;
