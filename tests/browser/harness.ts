@@ -128,6 +128,29 @@ export function animatedScene(): void {
 
 const defaultViewport = { width: 1280, height: 800 };
 
+/**
+ * FRERIN_PAGE_CLOCK_SHIFT_MS moves every page's wall clock (Date) by that much, timers and
+ * frames untouched: with the runner's own clock moved alike (libfaketime), the suite runs
+ * at another hour of the day, which no test may depend on. A test clock or fixed time the
+ * test installs replaces it.
+ */
+const pageClockShiftMs = Number(process.env.FRERIN_PAGE_CLOCK_SHIFT_MS ?? 0);
+const shiftPageClock = `(() => {
+  const shift = ${pageClockShiftMs};
+  const Real = Date;
+  function Shifted(...args) {
+    if (!new.target) return new Real(Real.now() + shift).toString();
+    return args.length === 0 ? new Real(Real.now() + shift) : new Real(...args);
+  }
+  Shifted.prototype = Real.prototype;
+  // Not enumerable, as Date's own are: a test clock installed later copies the enumerable ones onto its Date.
+  for (const [name, value] of Object.entries({ now: () => Real.now() + shift, parse: Real.parse, UTC: Real.UTC })) {
+    Object.defineProperty(Shifted, name, { value, writable: true, configurable: true, enumerable: false });
+  }
+  Object.defineProperty(Real.prototype, 'constructor', { value: Shifted, configurable: true, writable: true });
+  globalThis.Date = Shifted;
+})();`;
+
 export interface AppContextOptions {
   viewport?: { width: number; height: number };
   reducedMotion?: 'reduce' | 'no-preference';
@@ -137,12 +160,14 @@ export interface AppContextOptions {
 
 /** A context on this worker's Chromium with the pages' defaults: 1280×800, Icelandic, this file's motion. */
 export async function newAppContext(options: AppContextOptions = {}): Promise<BrowserContext> {
-  return (await getBrowser()).newContext({
+  const context = await (await getBrowser()).newContext({
     viewport: options.viewport ?? defaultViewport,
     reducedMotion: options.reducedMotion ?? motion,
     locale: 'is-IS',
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
+  if (pageClockShiftMs !== 0) await context.addInitScript(shiftPageClock);
+  return context;
 }
 
 export interface OpenAppOptions extends AppContextOptions {

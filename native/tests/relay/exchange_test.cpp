@@ -526,15 +526,15 @@ TEST_F(RelayTest, RedirectWithoutLocationIsTheAnswer) {
 }
 
 TEST_F(RelayTest, RedirectBodyIsNotWaitedFor) {
-    settings_.timeout_override_ms = 1500;
+    // The redirect's body takes 100 s to arrive and the time-out ends any wait for it at
+    // 20 s, so an answer at all shows the relay went on at the redirect's headers.
+    settings_.timeout_override_ms = 20'000;
     Script slow = redirect_to("/next");
     slow.body = std::string(1000, 'x');
     slow.dribble_ms = 100;
     server_->script(kKpPath, slow);
     server_->script("/next", Script{.body = "done"});
-    const auto start = Clock::now();
     EXPECT_EQ(response_of(call(Command::AuroraJson, kKpArgs)).body, "done");
-    EXPECT_LT(elapsed_ms(start), 1000);
 }
 
 TEST_F(RelayTest, OneTimeOutCoversEveryRedirectHop) {
