@@ -51,7 +51,7 @@ describe('air-quality card', () => {
       location: `Reykjavík · Grensás (${distance} km)`,
       aqi: '30',
       level: 'Sæmileg',
-      metrics: ['6,1 µg/m³', '12,3 µg/m³', '18,4 µg/m³', '—'],
+      metrics: ['6,1\u00a0µg/m³', '12,3\u00a0µg/m³', '18,4\u00a0µg/m³', '—'],
       advice: 'Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.',
       fallback: 'false',
       primaryError: '',
@@ -79,7 +79,7 @@ describe('air-quality card', () => {
       location: 'Reykjavík',
       aqi: '18',
       level: 'Góð',
-      metrics: ['4,1 µg/m³', '9,6 µg/m³', '6,3 µg/m³', '51,2 µg/m³'],
+      metrics: ['4,1\u00a0µg/m³', '9,6\u00a0µg/m³', '6,3\u00a0µg/m³', '51,2\u00a0µg/m³'],
       fallback: 'true',
     });
     expect(card.primaryError).toMatch(/JSON/);

@@ -118,7 +118,7 @@ describe('hazard cards reading answers with one field changed', () => {
     expect(cards.warnings.period).toContain(clock(Date.parse(`${inForce.onset}Z`)));
     expect(cards.warnings.period).toContain(clock(Date.parse(`${inForce.expires}Z`)));
     // October's reading with its date, marked old: no index, level or advice; the fault marker is no value.
-    expect(cards.airQuality).toEqual({ aqi: '—', level: 'Óþekkt staða', updated: 'Gömul mæling frá 2. okt. 2026 07:00', metrics: ['6,1 µg/m³', '—', '18,4 µg/m³', '—'], advice: '' });
+    expect(cards.airQuality).toEqual({ aqi: '—', level: 'Óþekkt staða', updated: 'Gömul mæling frá 2. okt. 2026 07:00', metrics: ['6,1\u00a0µg/m³', '—', '18,4\u00a0µg/m³', '—'], advice: '' });
     // The newest readable K row weeks old: shown with its time, no score.
     expect(cards.aurora).toMatchObject({ value: '—', outlook: 'Óþekkt staða' });
     expect(cards.aurora.kp).toMatch(/^\d,\d$/);
@@ -153,7 +153,7 @@ describe('hazard cards reading answers with one field changed', () => {
     await app.page.waitForSelector('#scene[data-air-quality-status="ready"]');
     await app.page.waitForSelector('#earth-panel[data-status="ready"]', { state: 'attached' });
     const cards = await readCards(app.page);
-    expect(cards.airQuality).toEqual({ aqi: '—', level: 'Óþekkt staða', updated: '', metrics: ['4,1 µg/m³', '—', '6,3 µg/m³', '51,2 µg/m³'], advice: '' });
+    expect(cards.airQuality).toEqual({ aqi: '—', level: 'Óþekkt staða', updated: '', metrics: ['4,1\u00a0µg/m³', '—', '6,3\u00a0µg/m³', '51,2\u00a0µg/m³'], advice: '' });
     expect(await app.page.$eval('#air-quality-panel .air-quality-provider-updated', (time) => time.hasAttribute('datetime'))).toBe(false);
     expect(cards.earth).toMatchObject({ count: '1', largest: 'M4,5', level: 'Talsverð virkni' });
     for (const id of ['air-quality-panel', 'earth-panel']) {

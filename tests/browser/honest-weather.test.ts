@@ -183,7 +183,7 @@ describe('national summary from the IMO stations as they really answer', () => {
     await waitFor(app, '#national-summary-panel[data-status="ready"]');
     const view = await summaryCard(app);
     expect(view.provider).toBe('🟢 Veðurstofa Íslands');
-    expect(view.cards.map((card) => card.value)).toEqual([expect.stringMatching(/^-?\d+ °C$/), expect.stringMatching(/^-?\d+ °C$/), expect.stringMatching(/^\d+,\d\u00a0m\/s$/), '0,02\u00a0in']);
+    expect(view.cards.map((card) => card.value)).toEqual([expect.stringMatching(/^-?\d+\u00a0°C$/), expect.stringMatching(/^-?\d+\u00a0°C$/), expect.stringMatching(/^\d+,\d\u00a0m\/s$/), '0,02\u00a0in']);
     expect(view.cards[3]).toMatchObject({ line: 'Vestmannaeyjabær', reason: null });
     await app.page.click('.national-summary-more-toggle');
     await app.page.click('[data-metric="wettest"] button.national-summary-location-button');
@@ -192,7 +192,7 @@ describe('national summary from the IMO stations as they really answer', () => {
       more: document.querySelector('[data-metric="precipitation-now"] .national-summary-more-value')?.textContent,
       tile: [...document.querySelectorAll('.national-summary-station-metric')].find((tile) => tile.textContent?.includes('Úrkoma'))?.querySelector('strong')?.textContent,
     }));
-    expect(texts).toEqual({ more: '0,02 in', tile: '0,02 in' });
+    expect(texts).toEqual({ more: '0,02\u00a0in', tile: '0,02\u00a0in' });
     expect(uncaught(app)).toEqual([]);
     await scrollTo(app, '#national-summary-panel');
     await screenshot(app.page, 'honest-national-summary-inches');

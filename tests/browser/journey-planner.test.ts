@@ -31,12 +31,12 @@ const slotText = (page: Page, checkpoint: string, kind: string) => page.textCont
 async function expectDemoResultInIcelandic(page: Page): Promise<void> {
   await page.waitForSelector(`${panel}[data-journey-state="success"]`);
   expect(await page.textContent('[data-journey-heading]')).toBe('Reykjavík → Akureyri');
-  expect([await page.textContent('[data-journey-total-distance]'), await page.textContent('[data-journey-duration]')]).toEqual(['386\u00a0km', '5 klst. 30 mín.']);
+  expect([await page.textContent('[data-journey-total-distance]'), await page.textContent('[data-journey-duration]')]).toEqual(['386\u00a0km', '5\u00a0klst. 30\u00a0mín.']);
   expect(await page.textContent('[data-journey-assessment-title]')).toBe('🔴 Rautt — Vegur lokaður við Blönduós');
   const reasons = await page.$$eval('[data-journey-assessment-reasons] li', (items) => items.map((item) => item.textContent));
   expect(reasons.at(-1)).toBe('Gul viðvörun vegna snjókomu gildir síðar og hefur ekki áhrif á núverandi mat');
   expect(await page.$$eval('.journey-panel__verdict', (chips) => chips.map((chip) => chip.textContent))).toEqual(['⚪ Leiðargæði: Ekki tiltækt', '⚪ Vegflokkun: Ekki tiltækt']);
-  expect([await slotText(page, 'demo-borgarnes', 'road-condition'), await slotText(page, 'demo-borgarnes', 'weather')]).toEqual(['Færð: Hálkublettir', 'Veður: 1 °C · 6,0\u00a0m/s']);
+  expect([await slotText(page, 'demo-borgarnes', 'road-condition'), await slotText(page, 'demo-borgarnes', 'weather')]).toEqual(['Færð: Hálkublettir', 'Veður: 1\u00a0°C · 6,0\u00a0m/s']);
   expect([await slotText(page, 'demo-blonduos', 'road-condition'), await slotText(page, 'demo-blonduos', 'closures')]).toEqual(['Færð: Lokað', 'Lokanir: Vegur lokaður']);
   expect(await slotText(page, 'demo-bifrost', 'warnings')).toContain('(Í gildi)');
   expect(await slotText(page, 'akureyri', 'warnings')).toContain('(Væntanleg)');
@@ -126,7 +126,7 @@ describe('journey planner', () => {
       await page.click('.language-selector__button[data-language="en"]');
       await page.click('.unit-selector button[data-distance-unit="miles"]');
       expect(await page.textContent('[data-journey-assessment-title]')).toBe('🔴 Red — Road closed near Blönduós');
-      expect([await page.textContent('[data-journey-total-distance]'), await page.textContent('[data-journey-duration]')]).toEqual(['240\u00a0mi', '5 hr 30 min']);
+      expect([await page.textContent('[data-journey-total-distance]'), await page.textContent('[data-journey-duration]')]).toEqual(['240\u00a0mi', '5\u00a0hr 30\u00a0min']);
       expect(await slotText(page, 'demo-borgarnes', 'road-condition')).toBe('Road: Hálkublettir');
       expect(await slotText(page, 'demo-bifrost', 'warnings')).toBe('Warnings: Appelsínugul viðvörun vegna hvassviðris (Active)');
       expect(await page.textContent('[data-journey-checkpoint="demo-borgarnes"] [data-journey-checkpoint-distance-from-start]')).toMatch(/^\d+\.\d\u00a0mi from start$/);

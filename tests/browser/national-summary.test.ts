@@ -56,9 +56,9 @@ describe('national summary card', () => {
     const view = await cardView(app);
     expect([view.provider, view.tooltip]).toEqual(['🟢 Veðurstofa Íslands', 'Landsyfirlit reiknað úr IMO-stöðvum']);
     expect(view.cards.map((card) => card.metric)).toEqual(['warmest', 'coldest', 'windiest', 'wettest']);
-    expect(view.cards.every((card) => /^-?\d+(,\d)?[ \u00a0](°C|m\/s|mm)$/.test(card.value ?? ''))).toBe(true);
+    expect(view.cards.every((card) => /^-?\d+(,\d)?\u00a0(°C|m\/s|mm)$/.test(card.value ?? ''))).toBe(true);
     expect(view.cards.find((card) => card.metric === 'windiest')).toMatchObject({ place: 'Vestmannaeyjabær', button: true });
-    expect(await app.page.textContent('[data-metric="windiest"] .national-summary-location > span')).toBe('Hviða 24,9 m/s · ');
+    expect(await app.page.textContent('[data-metric="windiest"] .national-summary-location > span')).toBe('Hviða 24,9\u00a0m/s · ');
 
     // The requests: the hourly set, then the eleven regions, for the page's Iceland date.
     const requests = (await fixture.requests()).filter((request) => observationPaths.includes(request.path));

@@ -43,7 +43,7 @@ describe('page shell', () => {
     app = await openApp({ waitForBoot: 'none' });
     // The markup as served, before scripts change it.
     const html = await (await fetch(app.page.url())).text();
-    for (const text of ['Reykjavík', 'Heiðskírt', '>10<', '°C', '2 m/s', 'Ræsi Scene Engine…']) expect(html).toContain(text);
+    for (const text of ['Reykjavík', 'Heiðskírt', '>10<', '°C', '2&nbsp;m/s', 'Ræsi Scene Engine…']) expect(html).toContain(text);
     expect(await app.page.locator('#toggle-developer-panel').isHidden()).toBe(true);
   });
 

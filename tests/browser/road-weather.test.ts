@@ -79,7 +79,7 @@ describe('road weather card', () => {
       roadDetail: 'Vesturlandsvegur: Reykjavík – Mosfellsbær',
       safety: 'Góðar aðstæður',
       // The feed carries no humidity.
-      tiles: ['4,1 °C', '2,8 °C', '6,2\u00a0m/s', '9,8\u00a0m/s', '—'],
+      tiles: ['4,1\u00a0°C', '2,8\u00a0°C', '6,2\u00a0m/s', '9,8\u00a0m/s', '—'],
       status: null,
       select: '',
     });
@@ -113,7 +113,7 @@ describe('road weather card', () => {
     await app.page.click('.production-location-result >> nth=0');
     await waitForCard(app.page, 'ready', '[data-station-id="10"]');
     // Akureyri is listed twice in the feed, the first time without measurements.
-    expect(await cardTexts(app.page)).toMatchObject({ station: 'Akureyri – Glerárgata', roadStatus: 'Greiðfært', tiles: ['2,2 °C', '1,5 °C', '3,1\u00a0m/s', '5,2\u00a0m/s', '—'], safety: 'Aukin varúð' });
+    expect(await cardTexts(app.page)).toMatchObject({ station: 'Akureyri – Glerárgata', roadStatus: 'Greiðfært', tiles: ['2,2\u00a0°C', '1,5\u00a0°C', '3,1\u00a0m/s', '5,2\u00a0m/s', '—'], safety: 'Aukin varúð' });
     expect(await sceneAttribute(app.page, 'data-vegagerdin-station-name')).toBe('Akureyri – Glerárgata');
   });
 
@@ -124,7 +124,7 @@ describe('road weather card', () => {
     await waitForCard(app.page, 'ready', '[data-station-id="31"]');
     expect(await app.page.evaluate((key) => localStorage.getItem(key), storageKey)).toBe('{"mode":"manual","manualStationId":"31"}');
     // Hellisheiði has no road temperature and writes its time D.M.YYYY H:MM:SS.
-    expect(await cardTexts(app.page)).toMatchObject({ station: 'Hellisheiði', selection: 'Handvirkt val', tiles: ['0,6 °C', '—', '13,4\u00a0m/s', '19,8\u00a0m/s', '—'], safety: 'Aukin varúð', updated: expect.stringMatching(/^Uppfært \d\d:\d0$/) });
+    expect(await cardTexts(app.page)).toMatchObject({ station: 'Hellisheiði', selection: 'Handvirkt val', tiles: ['0,6\u00a0°C', '—', '13,4\u00a0m/s', '19,8\u00a0m/s', '—'], safety: 'Aukin varúð', updated: expect.stringMatching(/^Uppfært \d\d:\d0$/) });
 
     await app.page.reload();
     await waitForCard(app.page, 'ready', '[data-station-id="31"][data-selection-source="manual"]');
@@ -236,7 +236,7 @@ describe('road weather card', () => {
       expect(await cardTexts(app!.page)).toMatchObject({
         updated: `Uppfært ${at.getUTCDate()}. ${icelandicMonths[at.getUTCMonth()]} ${at.getUTCFullYear()} ${pad(at.getUTCHours())}:${pad(at.getUTCMinutes())} · gömul mæling`,
         safety: 'Ófullnægjandi gögn',
-        tiles: ['4,1 °C', '2,8 °C', '6,2 m/s', '9,8 m/s', '—'],
+        tiles: ['4,1\u00a0°C', '2,8\u00a0°C', '6,2\u00a0m/s', '9,8\u00a0m/s', '—'],
       });
       expect(await card(app!.page).getAttribute('data-travel-safety')).toBe('unknown');
       expect(uncaught(app!)).toEqual([]);
@@ -253,7 +253,7 @@ describe('road weather card', () => {
       });
       await openIn('listed-twice');
       await waitForCard(app!.page, 'ready');
-      expect(await cardTexts(app!.page)).toMatchObject({ tiles: ['4,1 °C', '2,8 °C', '6,2 m/s', '9,8 m/s', '—'], safety: 'Góðar aðstæður' });
+      expect(await cardTexts(app!.page)).toMatchObject({ tiles: ['4,1\u00a0°C', '2,8\u00a0°C', '6,2\u00a0m/s', '9,8\u00a0m/s', '—'], safety: 'Góðar aðstæður' });
     });
 
     it('impossible values are "—" and rate nothing', async () => {
@@ -262,7 +262,7 @@ describe('road weather card', () => {
       await waitForCard(app!.page, 'ready');
       const texts = await cardTexts(app!.page);
       // Only the road temperature is possible: alone it rates nothing.
-      expect(texts).toMatchObject({ tiles: ['—', '2,8 °C', '—', '—', '—'], safety: 'Ófullnægjandi gögn' });
+      expect(texts).toMatchObject({ tiles: ['—', '2,8\u00a0°C', '—', '—', '—'], safety: 'Ófullnægjandi gögn' });
       expect(await card(app!.page).innerText()).not.toMatch(/Góðar aðstæður|99|140|-3,0/);
       expect(uncaught(app!)).toEqual([]);
       await shoot();

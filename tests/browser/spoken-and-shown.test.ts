@@ -153,8 +153,13 @@ describe('values and their units', () => {
     await page.click(`.language-selector__button[data-distance-unit="${distance}"]`);
     await page.waitForSelector('#forecast-panel[data-status="ready"]');
     await page.waitForSelector('#vegagerdin-panel[data-status="ready"]');
-    const texts = await page.$$eval('.forecast-detail, .forecast-precipitation, .forecast-provider-detail, .vegagerdin-selection, .vegagerdin-metric-value, #wind-value', (nodes) => nodes.map((node) => node.textContent ?? ''));
-    const unitAfterSpace = /\d (km\/h|km|mi|m\/s|mph|mm|in|ms)(?![\w/])/;
+    await page.waitForSelector('#scene[data-air-quality-status="ready"]');
+    await page.waitForSelector('#national-summary-panel[data-status="ready"]', { state: 'attached' });
+    const texts = await page.$$eval(
+      '.forecast-detail, .forecast-precipitation, .forecast-provider-detail, .vegagerdin-selection, .vegagerdin-metric-value, #wind-value, .air-quality-metric, .national-summary-value, .national-summary-location',
+      (nodes) => nodes.map((node) => node.textContent ?? ''),
+    );
+    const unitAfterSpace = /\d (km\/h|km|mi|m\/s|mph|mm|in|ms|°C|°F|µg\/m³)(?![\w/])/;
     expect(texts.filter((text) => unitAfterSpace.test(text))).toEqual([]);
     expect(texts.some((text) => /\d\u00a0(km|mi)\b/.test(text))).toBe(true);
   });

@@ -66,7 +66,7 @@ describe('unit presenters', () => {
       expect(start.hero).toMatch(/^\d+,\d\u00a0m\/s$/);
       expect(start.hourDetails).toHaveLength(12);
       expect(start.roadTiles.slice(2)).toEqual(['6,2\u00a0m/s', '9,8\u00a0m/s', '—']);
-      expect([start.windiest, start.wettest, start.gustLine]).toEqual(['18,0\u00a0m/s', '0,6\u00a0mm', 'Hviða 24,9 m/s · ']);
+      expect([start.windiest, start.wettest, start.gustLine]).toEqual(['18,0\u00a0m/s', '0,6\u00a0mm', 'Hviða 24,9\u00a0m/s · ']);
 
       await chooseUnit(app.page, 'data-wind-speed-unit', 'kilometers-per-hour');
       let shown = await view(app.page);
@@ -77,7 +77,7 @@ describe('unit presenters', () => {
       // 6.2 and 9.8 m/s.
       expect(shown.roadTiles.slice(2, 4)).toEqual(['22,3\u00a0km/h', '35,3\u00a0km/h']);
       // 18.0 m/s; the gust line is the card's own, in the chosen unit.
-      expect([shown.windiest, shown.gustLine]).toEqual(['64,8\u00a0km/h', 'Hviða 89,6 km/h · ']);
+      expect([shown.windiest, shown.gustLine]).toEqual(['64,8\u00a0km/h', 'Hviða 89,6\u00a0km/h · ']);
 
       await app.page.click('.language-selector__button[data-language="en"]');
       shown = await view(app.page);

@@ -43,7 +43,7 @@ describe.skipIf(desktop().skip !== '')('air-quality card in the desktop window',
       detail: 'Næsta íslenska loftgæðastöð',
       aqi: '30',
       level: 'Sæmileg',
-      metrics: ['6,1 µg/m³', '12,3 µg/m³', '18,4 µg/m³', '—'],
+      metrics: ['6,1\u00a0µg/m³', '12,3\u00a0µg/m³', '18,4\u00a0µg/m³', '—'],
     });
     const requests = await fixture.requests();
     // Both of the agency's resources were asked from the application's origin; Open-Meteo was not needed.

@@ -49,7 +49,7 @@ describe.skipIf(desktop().skip !== '')('road weather card through the relay', ()
       station: 'Vesturlandsvegur við Úlfarsá',
       roadStatus: 'Greiðfært',
       safety: 'Góðar aðstæður',
-      tiles: ['4,1 °C', '2,8 °C', '6,2\u00a0m/s', '9,8\u00a0m/s', '—'],
+      tiles: ['4,1\u00a0°C', '2,8\u00a0°C', '6,2\u00a0m/s', '9,8\u00a0m/s', '—'],
       sceneStatus: 'ready',
     });
 

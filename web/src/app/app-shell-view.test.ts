@@ -53,7 +53,7 @@ describe('hero texts', () => {
       sunset: '—',
       temperature: '10',
       temperatureUnit: '°C',
-      wind: '2,0 m/s',
+      wind: '2,0\u00a0m/s',
       condition: 'Heiðskírt',
       status: 'Dagur · Iceland Sky · Jafnvægi',
       nextButton: 'Næst: Sólsetur',

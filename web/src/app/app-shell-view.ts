@@ -6,6 +6,7 @@ import type { NormalizedWeather, WeatherCondition } from '../weather/weather-typ
 import { formatAttributeNumber, formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
 import type { SunTimes } from '../foundation/solar-position';
 import { formatIcelandClock } from '../weather/iceland-time';
+import { unitSpace } from '../foundation/units-service';
 
 export const liveRefreshIntervalMs = 600_000;
 export const simulationAuroraScore = '6';
@@ -163,7 +164,7 @@ export function heroView(state: SceneState, sources: HeroTextSources): HeroView 
     nextPhase: next,
     temperature: String(roundHalfUp(sources.convertTemperature(weather.temperatureCelsius))),
     temperatureUnit: sources.temperatureSymbol,
-    wind: sources.windMeasured === false ? missingValueText : `${formatDisplayNumber(weather.windSpeedMetersPerSecond, 1, sources.language)} m/s`,
+    wind: sources.windMeasured === false ? missingValueText : `${formatDisplayNumber(weather.windSpeedMetersPerSecond, 1, sources.language)}${unitSpace}m/s`,
     condition: sources.conditionMeasured === false ? missingValueText : t(conditionLabelKeys[weather.condition] ?? conditionLabelKeys.clear),
     status: [t(skyPhaseLabelKeys[phase]), statusPlace(sources.requestedPlace, sources.providerPlace), t(performanceLabelKeys[state.performanceLevel])].join(' · '),
     nextButton: `${t('appShell.next')}: ${t(skyPhaseLabelKeys[next])}`,

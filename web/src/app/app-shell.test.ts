@@ -163,7 +163,7 @@ describe('AppShell first rendering', () => {
   it('renders again in the chosen language and temperature unit', () => {
     createShell({ query: '?provider=off' }).start();
     language.setLanguage('en');
-    expect([text('#weather-condition'), text('#wind-value'), text('#scene-status')]).toEqual(['Clear', '2.0 m/s', 'Day · Reykjavík · Balanced']);
+    expect([text('#weather-condition'), text('#wind-value'), text('#scene-status')]).toEqual(['Clear', '2.0\u00a0m/s', 'Day · Reykjavík · Balanced']);
     units.setTemperatureUnit('fahrenheit');
     expect([text('#temperature-value'), text('#temperature-unit')]).toEqual(['50', '°F']);
   });
@@ -286,7 +286,7 @@ describe('AppShell start paths', () => {
     createShell().start();
     engine.calls[0]!.resolve(answer('open-meteo', { id: 'reykjavik', name: 'Reykjavík' }, { temperatureCelsius: -3.5, windSpeedMetersPerSecond: 12.34 }, true));
     await settle();
-    expect([text('#temperature-value'), text('#wind-value'), text('#weather-condition'), text('#location-name')]).toEqual(['-3', '12,3 m/s', 'Skýjað', 'Reykjavík']);
+    expect([text('#temperature-value'), text('#wind-value'), text('#weather-condition'), text('#location-name')]).toEqual(['-3', '12,3\u00a0m/s', 'Skýjað', 'Reykjavík']);
     expect(text('#scene-status')).toBe('Dagur · Reykjavík · Jafnvægi');
     expect([attr('data-provider-status'), attr('data-provider-id'), attr('data-provider-fallback'), attr('data-provider-location-id')]).toEqual([
       'ready',
@@ -542,7 +542,7 @@ describe('AppShell hero metrics and fallback', () => {
     chooseInPopover('Akureyri');
     engine.calls[1]!.resolve(answer('imo-auto', { id: 'akureyri', name: 'Akureyri' }));
     await settle();
-    expect([text('#wind-value'), text('#weather-condition')]).toEqual(['7,3 m/s', 'Skýjað']);
+    expect([text('#wind-value'), text('#weather-condition')]).toEqual(['7,3\u00a0m/s', 'Skýjað']);
     expect($('#wind-value').hasAttribute('data-missing')).toBe(false);
   });
 

@@ -142,7 +142,7 @@ describe('AirQualityController', () => {
     expect(text('.air-quality-location')).toBe('Reykjavík · Grensás (7,5\u00a0km)');
     expect(text('.air-quality-aqi-value')).toBe('30');
     expect(text('.air-quality-level')).toBe('Sæmileg');
-    expect([...card().querySelectorAll('.air-quality-metric')].map((metric) => metric.textContent)).toEqual(['PM2.56,1 µg/m³', 'PM1012,3 µg/m³', 'NO₂18,4 µg/m³', 'O₃—']);
+    expect([...card().querySelectorAll('.air-quality-metric')].map((metric) => metric.textContent)).toEqual(['PM2.56,1\u00a0µg/m³', 'PM1012,3\u00a0µg/m³', 'NO₂18,4\u00a0µg/m³', 'O₃—']);
     expect(text('.air-quality-advice')).toBe('Loftgæði eru sæmileg; viðkvæmir geta fylgst með einkennum.');
     language.setLanguage('en');
     expect(text('.air-quality-advice')).toBe('Air quality is fair; sensitive people may want to monitor symptoms.');

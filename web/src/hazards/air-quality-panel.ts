@@ -6,7 +6,7 @@ import { formatDisplayNumber } from '../foundation/number-format';
 import { describeProviderStatus } from '../foundation/provider-status';
 import { formatClock, formatDateClock } from '../foundation/clock-format';
 import { decimalSeparator } from '../foundation/unit-presenter-support';
-import { unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
+import { unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { airQualityAdviceKeys, airQualityLevelKeys, type AirQualitySnapshot } from './air-quality-model';
 
 const ustProviderLabel = 'Umhverfis- og orkustofnun';
@@ -144,7 +144,7 @@ export class AirQualityPanel {
         const label = make(this.doc, 'span');
         label.textContent = name;
         const strong = make(this.doc, 'strong');
-        strong.textContent = value === null ? notMeasured : `${this.formatDecimal(value)} µg/m³`;
+        strong.textContent = value === null ? notMeasured : `${this.formatDecimal(value)}${unitSpace}µg/m³`;
         if (value === null) metric.setAttribute('data-measured', 'false');
         metric.append(label, strong);
         return metric;

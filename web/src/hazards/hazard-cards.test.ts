@@ -77,7 +77,7 @@ describe('EarthPanel', () => {
   });
 
   it.each([
-    ['no events', { count: 0, largestMagnitude: null, largestRegion: null, level: 'ok', recent: [] }, 'Engir skráðir skjálftar síðustu 24 klst.', '—', true],
+    ['no events', { count: 0, largestMagnitude: null, largestRegion: null, level: 'ok', recent: [] }, 'Engir skráðir skjálftar síðustu 24\u00a0klst.', '—', true],
     ['a largest event without a region', { largestRegion: null }, 'Staðsetning stærsta skjálfta ekki skráð', 'M3,4', false],
     ['events that could not be read', { count: 1, largestMagnitude: 1.2, level: 'unknown', unreadable: 2 }, 'Stærsti skjálftinn var við Kleifarvatn · Ólæsilegir skjálftar: 2', 'M1,2', false],
   ] as const)('region line with %s', (_name, extra, region, largest, listHidden) => {

@@ -10,6 +10,7 @@ import type {
   JourneyRoadCondition,
   JourneyWeather,
 } from './condition-types';
+import { unitSpace } from '../foundation/units-service';
 import type { KindCoverage } from './data-coverage';
 import type { JourneyCheckpoint } from './journey-types';
 
@@ -260,7 +261,7 @@ function missingData(coverage: KindCoverage | null | undefined, checkpoints: rea
   };
 }
 
-const kilometres = (meters: number): string => (meters < 1000 ? `${Math.round(meters)} m` : `${Math.round(meters / 1000)} km`);
+const kilometres = (meters: number): string => (meters < 1000 ? `${Math.round(meters)}${unitSpace}m` : `${Math.round(meters / 1000)}${unitSpace}km`);
 
 /** "A, B og C". */
 export function joinNames(names: readonly string[], and: string): string {

@@ -390,7 +390,7 @@ describe('JourneyController: a kind counts only where it covers the route', () =
       6,
       'unknown',
       'partial/available',
-      'Ekki næg gögn um færð — vantar á 125 km af 250 km: Bifröst – Akureyri',
+      'Ekki næg gögn um færð — vantar á 125\u00a0km af 250\u00a0km: Bifröst – Akureyri',
     ],
     [
       'a long unmatched stretch',
@@ -399,7 +399,7 @@ describe('JourneyController: a kind counts only where it covers the route', () =
       6,
       'unknown',
       'partial/available',
-      'Ekki næg gögn um færð — vantar á 50 km af 250 km: Bifröst – Blönduós',
+      'Ekki næg gögn um færð — vantar á 50\u00a0km af 250\u00a0km: Bifröst – Blönduós',
     ],
     ['weather at 1 of 6 checkpoints', everyRoad, ['a', 'b'], 1, 'unknown', 'available/partial', 'Ekki næg gögn um veður — vantar við Borgarnes, Bifröst, Blönduós, Varmahlíð og Akureyri'],
   ])('%s', async (_name, attributions, answered, withWeather, level, availability, firstReason) => {

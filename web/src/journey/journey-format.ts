@@ -2,6 +2,7 @@
 // durations, temperatures, winds, and the model's Icelandic reasons re-worded by
 // their codes. Free of the DOM; the panel and the timeline only render them.
 import type { CriticalEventType, JourneyWeather, RoadConditionLevel } from './condition-types';
+import { unitSpace } from '../foundation/units-service';
 import { joinNames, UNKNOWN_TIME_MARK, type AssessmentLevel, type AssessmentReason, type JourneyAssessment, type MissingData } from './journey-assessment';
 
 export type Translate = (key: string) => string;
@@ -70,7 +71,7 @@ export function decimalSeparator(language: string): string {
 
 export function formatDistance(meters: number, separator: string, units: JourneyUnits): string {
   if (!Number.isFinite(meters) || meters < 0) return '—';
-  if (units.getDistanceUnit() === 'kilometers' && meters < 1000) return `${Math.round(meters)} m`;
+  if (units.getDistanceUnit() === 'kilometers' && meters < 1000) return `${Math.round(meters)}${unitSpace}m`;
   const value = units.convertDistanceFromMeters(meters);
   const decimals = value < 1 ? 2 : value < 100 ? 1 : 0;
   return units.formatDistanceFromMeters(meters, decimals, separator);
@@ -81,16 +82,16 @@ export function formatDuration(seconds: number, labels: { hourShort: string; min
   const total = Math.round(seconds / 60);
   const hours = Math.floor(total / 60);
   const rest = total - hours * 60;
-  if (hours === 0) return `${rest} ${labels.minuteShort}`;
-  if (rest === 0) return `${hours} ${labels.hourShort}`;
-  return `${hours} ${labels.hourShort} ${rest} ${labels.minuteShort}`;
+  if (hours === 0) return `${rest}${unitSpace}${labels.minuteShort}`;
+  if (rest === 0) return `${hours}${unitSpace}${labels.hourShort}`;
+  return `${hours}${unitSpace}${labels.hourShort} ${rest}${unitSpace}${labels.minuteShort}`;
 }
 
 /** Whole degrees with halves going up (−3.5 → −3, 0.5 → 1), then the unit symbol. */
 export function formatTemperature(celsius: number | null, units: JourneyUnits): string | null {
   if (celsius === null || !Number.isFinite(celsius)) return null;
   const rounded = Math.floor(units.convertTemperatureFromCelsius(celsius) + 0.5);
-  return `${Object.is(rounded, -0) ? 0 : rounded} ${units.getTemperatureUnitSymbol()}`;
+  return `${Object.is(rounded, -0) ? 0 : rounded}${unitSpace}${units.getTemperatureUnitSymbol()}`;
 }
 
 export function formatWindSpeed(metersPerSecond: number | null, separator: string, units: JourneyUnits): string | null {

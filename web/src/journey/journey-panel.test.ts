@@ -65,7 +65,7 @@ describe('journey texts', () => {
     [386000, 'kilometers', ',', '386\u00a0km'],
     [58224, 'kilometers', ',', '58,2\u00a0km'],
     [58224, 'kilometers', '.', '58.2\u00a0km'],
-    [640, 'kilometers', ',', '640 m'],
+    [640, 'kilometers', ',', '640\u00a0m'],
     [640, 'miles', ',', '0,40\u00a0mi'],
     [386000, 'miles', '.', '240\u00a0mi'],
     [Number.NaN, 'kilometers', ',', '—'],
@@ -76,10 +76,10 @@ describe('journey texts', () => {
   });
 
   it.each([
-    [19800, 'is', '5 klst. 30 mín.'],
-    [19800, 'en', '5 hr 30 min'],
-    [3600, 'en', '1 hr'],
-    [1790, 'en', '30 min'],
+    [19800, 'is', '5\u00a0klst. 30\u00a0mín.'],
+    [19800, 'en', '5\u00a0hr 30\u00a0min'],
+    [3600, 'en', '1\u00a0hr'],
+    [1790, 'en', '30\u00a0min'],
     [-5, 'en', '—'],
   ] as const)('formatDuration(%i) in %s is %s', (seconds, lang, text) => {
     language.setLanguage(lang);
@@ -87,9 +87,9 @@ describe('journey texts', () => {
   });
 
   it.each([
-    [-3.5, '-3 °C'],
-    [0.5, '1 °C'],
-    [-0.4, '0 °C'],
+    [-3.5, '-3\u00a0°C'],
+    [0.5, '1\u00a0°C'],
+    [-0.4, '0\u00a0°C'],
     [null, null],
   ] as const)('formatTemperature(%j) is %j, halves going up', (celsius, text) => {
     expect(formatTemperature(celsius, units)).toBe(text);
@@ -134,7 +134,7 @@ describe('journey texts', () => {
     const none = { temperatureCelsius: null, windSpeedMs: null };
     expect(summarizeWeather({ ...none, weatherDescription: 'Þoka' }, ',', 'fallback', units)).toBe('Þoka');
     expect(summarizeWeather({ ...none, weatherDescription: null }, ',', t('journey.weather.incomplete'), units)).toBe('Veðurgögn ófullkomin');
-    expect(summarizeWeather({ temperatureCelsius: -1, windSpeedMs: 7.5, weatherDescription: 'Slydda' }, ',', '', units)).toBe('-1 °C · 7,5\u00a0m/s');
+    expect(summarizeWeather({ temperatureCelsius: -1, windSpeedMs: 7.5, weatherDescription: 'Slydda' }, ',', '', units)).toBe('-1\u00a0°C · 7,5\u00a0m/s');
   });
 
   it('an expired warning listed before an active one: the active one comes first at the checkpoint', () => {
@@ -236,13 +236,13 @@ describe('JourneyPanel', () => {
     expect(view.state).toBe('success');
     const r = view.root;
     expect($(r, '[data-journey-heading]').textContent).toBe('Reykjavík → Akureyri');
-    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['386\u00a0km', '5 klst. 30 mín.']);
+    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['386\u00a0km', '5\u00a0klst. 30\u00a0mín.']);
     expect($(r, '[data-journey-assessment-title]').textContent).toBe('🔴 Rautt — Vegur lokaður við Blönduós');
     expect([...r.querySelectorAll('[data-journey-assessment-reasons] li')].at(-1)?.getAttribute('data-journey-assessment-reason-severity')).toBe('info');
     expect([...r.querySelectorAll('.journey-panel__verdict')].map((chip) => chip.textContent)).toEqual(['⚪ Leiðargæði: Ekki tiltækt', '⚪ Vegflokkun: Ekki tiltækt']);
     expect($(r, '[data-journey-conditions-notice]').hidden).toBe(true);
     const slot = (checkpoint: string, kind: string) => $(r, `[data-journey-checkpoint="${checkpoint}"] [data-journey-future-slot="${kind}"]`).textContent;
-    expect([slot('demo-borgarnes', 'road-condition'), slot('demo-borgarnes', 'weather')]).toEqual(['Færð: Hálkublettir', 'Veður: 1 °C · 6,0\u00a0m/s']);
+    expect([slot('demo-borgarnes', 'road-condition'), slot('demo-borgarnes', 'weather')]).toEqual(['Færð: Hálkublettir', 'Veður: 1\u00a0°C · 6,0\u00a0m/s']);
     expect([slot('demo-blonduos', 'road-condition'), slot('demo-blonduos', 'closures')]).toEqual(['Færð: Lokað', 'Lokanir: Vegur lokaður']);
     expect(slot('demo-bifrost', 'warnings')).toBe('Viðvaranir: Appelsínugul viðvörun vegna hvassviðris (Í gildi)');
     expect(slot('akureyri', 'warnings')).toBe('Viðvaranir: Gul viðvörun vegna snjókomu (Væntanleg)');
@@ -255,7 +255,7 @@ describe('JourneyPanel', () => {
     language.setLanguage('en');
     units.setDistanceUnit('miles');
     expect($(r, '[data-journey-assessment-title]').textContent).toBe('🔴 Red — Road closed near Blönduós');
-    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['240\u00a0mi', '5 hr 30 min']);
+    expect([$(r, '[data-journey-total-distance]').textContent, $(r, '[data-journey-duration]').textContent]).toEqual(['240\u00a0mi', '5\u00a0hr 30\u00a0min']);
     expect(slot('demo-borgarnes', 'road-condition')).toBe('Road: Hálkublettir');
     expect(slot('demo-blonduos', 'closures')).toBe('Closures: Road closed');
   });

@@ -152,10 +152,10 @@ describe('road weather card', () => {
     expect(panel().hidden).toBe(false);
     expect(panel().getAttribute('data-status')).toBe('ready');
     expect(text('.vegagerdin-station')).toBe('Vesturlandsvegur við Úlfarsá');
-    expect(text('.vegagerdin-selection')).toBe('Sjálfvirkt val · 7,7 km');
+    expect(text('.vegagerdin-selection')).toBe('Sjálfvirkt val · 7,7\u00a0km');
     expect(text('.vegagerdin-updated')).toBe('Uppfært 07:05');
     expect(panel().querySelector('.vegagerdin-updated')?.getAttribute('datetime')).toBe('2025-05-12T07:05:00.000Z');
-    expect([...panel().querySelectorAll('.vegagerdin-metric-value')].map((node) => node.textContent)).toEqual(['4,1 °C', '2,8 °C', '6,2 m/s', '9,8 m/s', '—']);
+    expect([...panel().querySelectorAll('.vegagerdin-metric-value')].map((node) => node.textContent)).toEqual(['4,1\u00a0°C', '2,8\u00a0°C', '6,2\u00a0m/s', '9,8\u00a0m/s', '—']);
     expect(text('.vegagerdin-road-status-label')).toBe('Greiðfært');
     expect(panel().getAttribute('data-road-status')).toBe('open');
     expect(panel().getAttribute('data-travel-safety')).toBe('good');
@@ -377,7 +377,7 @@ describe('road weather card', () => {
     expect(panel().querySelector('select')!.disabled).toBe(true);
     selection.loads[0]!.answer.resolve(result(stations[0]!, observation('50', { roadTemperatureC: -0.4 })));
     await flush();
-    expect(text('.vegagerdin-selection')).toBe('Automatic selection · 7.7 km');
+    expect(text('.vegagerdin-selection')).toBe('Automatic selection · 7.7\u00a0km');
     expect(text('.vegagerdin-safety-label')).toBe('Difficult conditions');
     languageService.setLanguage('is');
     expect(text('.vegagerdin-safety-reasons')).toBe('Veghiti við eða undir frostmarki');

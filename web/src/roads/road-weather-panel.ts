@@ -6,7 +6,7 @@ import { formatClock, formatDateClock } from '../foundation/clock-format';
 import { compareIcelandic } from '../foundation/icelandic-collation';
 import { languageService } from '../foundation/language-service';
 import { formatDisplayNumber } from '../foundation/number-format';
-import { unitPreferences } from '../foundation/units-service';
+import { unitPreferences, unitSpace } from '../foundation/units-service';
 import { isCurrentReading, isFiniteNumber } from '../foundation/readings';
 import type { RoadStationSelectionMode, RoadStationSource } from './road-station-selection';
 import type { RoadStatusRecord } from './road-status-record';
@@ -261,7 +261,7 @@ export class RoadWeatherPanel {
     if (source === 'manual') return t('vegagerdin.selection.manual');
     const automatic = t('vegagerdin.selection.automatic');
     if (!isFiniteNumber(distanceKm)) return automatic;
-    return `${automatic} · ${formatDisplayNumber(distanceKm, 1, languageService.getLanguage())} km`;
+    return `${automatic} · ${formatDisplayNumber(distanceKm, 1, languageService.getLanguage())}${unitSpace}km`;
   }
 
   private setRoadStatus(record: RoadStatusRecord | null): void {
@@ -328,10 +328,10 @@ export class RoadWeatherPanel {
     if (!isFiniteNumber(value)) return '—';
     const language = languageService.getLanguage();
     if (tile.unit === '°C') {
-      return `${formatDisplayNumber(unitPreferences.convertTemperatureFromCelsius(value), tile.decimals, language)} ${unitPreferences.getTemperatureUnitSymbol()}`;
+      return `${formatDisplayNumber(unitPreferences.convertTemperatureFromCelsius(value), tile.decimals, language)}${unitSpace}${unitPreferences.getTemperatureUnitSymbol()}`;
     }
     const number = formatDisplayNumber(value, tile.decimals, language);
-    return tile.unit === '%' ? `${number}%` : `${number} ${tile.unit}`;
+    return tile.unit === '%' ? `${number}%` : `${number}${unitSpace}${tile.unit}`;
   }
 
   /**

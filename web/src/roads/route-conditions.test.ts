@@ -240,12 +240,12 @@ describe('warnings', () => {
 
   it.each([
     [14.9, 20000, []],
-    [15.0, 20000, [['weather:kjalarnes:strong-wind', 'warning', 'Hvass vindur', 'Vindhraði 15,0 m/s við checkpoint.']]],
-    [20.0, 20000, [['weather:kjalarnes:severe-wind', 'critical', 'Mjög hvass vindur', 'Vindhraði 20,0 m/s við checkpoint.']]],
+    [15.0, 20000, [['weather:kjalarnes:strong-wind', 'warning', 'Hvass vindur', 'Vindhraði 15,0\u00a0m/s við checkpoint.']]],
+    [20.0, 20000, [['weather:kjalarnes:severe-wind', 'critical', 'Mjög hvass vindur', 'Vindhraði 20,0\u00a0m/s við checkpoint.']]],
     [5, 1000, []],
-    [5, 999, [['weather:kjalarnes:low-visibility', 'warning', 'Lítið skyggni', 'Skyggni 999 m við checkpoint.']]],
-    [5, 500, [['weather:kjalarnes:low-visibility', 'warning', 'Lítið skyggni', 'Skyggni 500 m við checkpoint.']]],
-    [5, 499, [['weather:kjalarnes:severe-low-visibility', 'critical', 'Mjög lítið skyggni', 'Skyggni 499 m við checkpoint.']]],
+    [5, 999, [['weather:kjalarnes:low-visibility', 'warning', 'Lítið skyggni', 'Skyggni 999\u00a0m við checkpoint.']]],
+    [5, 500, [['weather:kjalarnes:low-visibility', 'warning', 'Lítið skyggni', 'Skyggni 500\u00a0m við checkpoint.']]],
+    [5, 499, [['weather:kjalarnes:severe-low-visibility', 'critical', 'Mjög lítið skyggni', 'Skyggni 499\u00a0m við checkpoint.']]],
   ])('wind %s m/s and visibility %s m', (wind, visibility, expected) => {
     const warnings = engine.getWarnings([readyWeather('kjalarnes', wind, visibility)], []);
     expect(warnings.map((warning) => [warning.id, warning.severity, warning.title, warning.detail])).toEqual(expected);
@@ -258,9 +258,9 @@ describe('warnings', () => {
     );
     expect(warnings.map((warning) => [warning.id, warning.detail])).toEqual([
       ['road:kjalarnes-hafnarfjall:closed', 'Lokað'],
-      ['weather:kjalarnes:severe-wind', 'Vindhraði 21,0 m/s við checkpoint.'],
+      ['weather:kjalarnes:severe-wind', 'Vindhraði 21,0\u00a0m/s við checkpoint.'],
       ['road:reykjavik-kjalarnes:restricted', 'Takmarkanir gilda um akstur á leiðarkaflanum.'],
-      ['weather:hafnarfjall:strong-wind', 'Vindhraði 16,0 m/s við checkpoint.'],
+      ['weather:hafnarfjall:strong-wind', 'Vindhraði 16,0\u00a0m/s við checkpoint.'],
     ]);
   });
 });

@@ -2,6 +2,7 @@
 // section a leg crosses, warnings drawn from both, and one verdict for the route.
 // A failure of one checkpoint or one leg stays that item's own "error" record.
 import { formatDisplayNumber } from '../foundation/number-format';
+import { unitSpace } from '../foundation/units-service';
 import { isCurrentReading, isFiniteNumber, isNearNow, isRecord, readTime, withinRange, type ReadingKind } from '../foundation/readings';
 import { describeFailure } from '../foundation/shell-bridge';
 import type { CurrentWeatherResult, WeatherCondition, WeatherQuery } from '../weather/weather-types';
@@ -277,12 +278,12 @@ export class RouteWarningEngine {
       });
       const wind = record.windSpeedMs;
       if (usable(wind) && wind >= 15) {
-        const detail = `Vindhraði ${formatDisplayNumber(wind, 1, 'is')} m/s við checkpoint.`;
+        const detail = `Vindhraði ${formatDisplayNumber(wind, 1, 'is')}${unitSpace}m/s við checkpoint.`;
         warnings.push(wind >= 20 ? weatherWarning('severe-wind', 'critical', 'Mjög hvass vindur', detail) : weatherWarning('strong-wind', 'warning', 'Hvass vindur', detail));
       }
       const visibility = record.visibilityMeters;
       if (usable(visibility) && visibility < 1000) {
-        const detail = `Skyggni ${Math.round(visibility)} m við checkpoint.`;
+        const detail = `Skyggni ${Math.round(visibility)}${unitSpace}m við checkpoint.`;
         warnings.push(
           visibility < 500
             ? weatherWarning('severe-low-visibility', 'critical', 'Mjög lítið skyggni', detail)

@@ -52,7 +52,7 @@ describe('route panel', () => {
     expect(root.hidden).toBe(false);
     expect(root.parentElement?.classList.contains('scene-content')).toBe(true);
     expect(root.getAttribute('aria-label')).toBe('Leið: Reykjavík → Akureyri');
-    expect(root.querySelector('.route-panel__title')?.textContent).toBe('Færð á leiðReykjavík → Akureyri388\u00a0km · áætlaður aksturstími 4 klst. 45 mín.');
+    expect(root.querySelector('.route-panel__title')?.textContent).toBe('Færð á leiðReykjavík → Akureyri388\u00a0km · áætlaður aksturstími 4\u00a0klst. 45\u00a0mín.');
     expect(root.tabIndex).toBe(0);
     expect(root.getAttribute('data-route-state')).toBe('idle');
     expect(root.querySelectorAll('.route-panel__segment')).toHaveLength(8);
@@ -61,7 +61,7 @@ describe('route panel', () => {
     expect(segment('hafnarfjall-borgarnes').querySelector('p')?.textContent).toBe('5\u00a0km · Hringvegur 1');
     expect([...root.querySelectorAll('.route-panel__checkpoint')].map((node) => node.getAttribute('data-route-checkpoint-type'))).toEqual(['normal', 'risk', 'risk', 'normal', 'normal', 'risk', 'normal', 'risk', 'normal']);
     expect(span('borgarnes-bifrost', 'road').textContent).toBe('Færð: bíður gagna');
-    expect(formatDrivingTime(59)).toBe('0 klst. 59 mín.');
+    expect(formatDrivingTime(59)).toBe('0\u00a0klst. 59\u00a0mín.');
   });
 
   it.each([

@@ -4,6 +4,7 @@
 // Condition texts and messages come from outside and are only set as text.
 import '../../styles/route-panel.css';
 import { formatDisplayNumber } from '../foundation/number-format';
+import { unitSpace } from '../foundation/units-service';
 import { isFiniteNumber } from '../foundation/readings';
 import { reykjavikAkureyriRoute, type RouteCheckpoint, type RouteDefinition } from './route-definition';
 import type { RouteAssessment, RouteCheckpointWeather, RouteRoadCondition, RouteWarning } from './route-conditions';
@@ -27,7 +28,7 @@ export function isRouteDeveloperUrl(): boolean {
 /** "4 klst. 45 mín." */
 export function formatDrivingTime(minutes: number): string {
   const whole = Math.max(0, Math.round(minutes));
-  return `${Math.floor(whole / 60)} klst. ${whole % 60} mín.`;
+  return `${Math.floor(whole / 60)}${unitSpace}klst. ${whole % 60}${unitSpace}mín.`;
 }
 
 function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, attributes: Record<string, string> = {}, text?: string): HTMLElementTagNameMap[K] {
@@ -37,9 +38,6 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: strin
   if (text !== undefined) node.textContent = text;
   return node;
 }
-
-/** Binds a number to its unit, so a line never breaks between them. */
-const unitSpace = '\u00a0';
 
 interface SegmentSpans {
   road: HTMLElement;

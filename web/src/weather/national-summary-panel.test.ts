@@ -50,15 +50,15 @@ beforeEach(() => {
 
 describe('NationalSummaryPanel numbers', () => {
   it.each([
-    ['is', 'celsius', 'temperature', -0.4, 0, '-0 °C'],
-    ['is', 'celsius', 'temperature', 12.5, 0, '13 °C'],
-    ['is', 'celsius', 'temperature-change', 1.5, 1, '+1,5 °C'],
-    ['is', 'celsius', 'temperature-change', -2, 1, '-2,0 °C'],
-    ['is', 'celsius', 'temperature-change', 0, 1, '0,0 °C'],
-    ['is', 'fahrenheit', 'temperature-change', 1.5, 1, '+2,7 °F'],
-    ['en', 'fahrenheit', 'temperature', -0.4, 0, '31 °F'],
-    ['en', 'celsius', 'wind', 18.3, 1, '18.3 m/s'],
-    ['is', 'celsius', 'percent', 87, 0, '87 %'],
+    ['is', 'celsius', 'temperature', -0.4, 0, '-0\u00a0°C'],
+    ['is', 'celsius', 'temperature', 12.5, 0, '13\u00a0°C'],
+    ['is', 'celsius', 'temperature-change', 1.5, 1, '+1,5\u00a0°C'],
+    ['is', 'celsius', 'temperature-change', -2, 1, '-2,0\u00a0°C'],
+    ['is', 'celsius', 'temperature-change', 0, 1, '0,0\u00a0°C'],
+    ['is', 'fahrenheit', 'temperature-change', 1.5, 1, '+2,7\u00a0°F'],
+    ['en', 'fahrenheit', 'temperature', -0.4, 0, '31\u00a0°F'],
+    ['en', 'celsius', 'wind', 18.3, 1, '18.3\u00a0m/s'],
+    ['is', 'celsius', 'percent', 87, 0, '87\u00a0%'],
   ] as const)('%s with %s: %s %d shows %s', (lang, unit, quantity, value, decimals, expected) => {
     language.setLanguage(lang);
     units.setTemperatureUnit(unit);
@@ -67,12 +67,12 @@ describe('NationalSummaryPanel numbers', () => {
 
   it('writes the headline values, the gust line and the detail tiles in the chosen language', () => {
     panel.render(summary());
-    expect(values()).toEqual(['13 °C', '-0 °C', '18,3 m/s', '0,4 mm']);
-    expect(query('[data-metric="windiest"] .national-summary-location')?.firstElementChild?.textContent).toBe('Hviða 24,9 m/s · ');
+    expect(values()).toEqual(['13\u00a0°C', '-0\u00a0°C', '18,3\u00a0m/s', '0,4\u00a0mm']);
+    expect(query('[data-metric="windiest"] .national-summary-location')?.firstElementChild?.textContent).toBe('Hviða 24,9\u00a0m/s · ');
     query<HTMLButtonElement>('[data-location-id="1"]')!.click();
-    expect([...panel.root.querySelectorAll('.national-summary-station-metric strong')].map((node) => node.textContent)).toEqual(['3,3 °C', '—', '—', '87 %', '1012,3 hPa']);
+    expect([...panel.root.querySelectorAll('.national-summary-station-metric strong')].map((node) => node.textContent)).toEqual(['3,3\u00a0°C', '—', '—', '87\u00a0%', '1012,3\u00a0hPa']);
     language.setLanguage('en');
-    expect([...panel.root.querySelectorAll('.national-summary-station-metric strong')].map((node) => node.textContent)).toEqual(['3.3 °C', '—', '—', '87 %', '1012.3 hPa']);
+    expect([...panel.root.querySelectorAll('.national-summary-station-metric strong')].map((node) => node.textContent)).toEqual(['3.3\u00a0°C', '—', '—', '87\u00a0%', '1012.3\u00a0hPa']);
   });
 });
 
@@ -101,7 +101,7 @@ describe('NationalSummaryPanel states', () => {
     toggle.click();
     expect([toggle.textContent, toggle.getAttribute('aria-expanded'), query('.national-summary-more')?.hidden, text('.national-summary-more-title')]).toEqual(['Sjá minna', 'true', false, 'Öfgastöðvar dagsins']);
     expect([...panel.root.querySelectorAll('.national-summary-more-card')].map((card) => card.getAttribute('data-metric'))).toEqual(['strongest-gust', 'precipitation-now', 'highest-humidity', 'largest-temperature-change']);
-    expect(text('[data-metric="largest-temperature-change"] .national-summary-more-value')).toBe('+1,5 °C');
+    expect(text('[data-metric="largest-temperature-change"] .national-summary-more-value')).toBe('+1,5\u00a0°C');
     toggle.click();
     expect(query('.national-summary-more')?.hidden).toBe(true);
   });
@@ -111,7 +111,7 @@ describe('NationalSummaryPanel states', () => {
     query<HTMLButtonElement>('[data-metric="windiest"] button')!.click();
     const detail = query('#national-summary-station-detail')!;
     expect([detail.hidden, text('.national-summary-station-detail-header h3'), text('.national-summary-station-detail-time')]).toEqual([false, 'Stórhöfði', 'Síðasta mæling 12:00']);
-    expect([...detail.querySelectorAll('.national-summary-station-metric-secondary')].map((node) => node.textContent)).toEqual(['Hviða 24,9 m/s', 'síðustu ~10 mín.']);
+    expect([...detail.querySelectorAll('.national-summary-station-metric-secondary')].map((node) => node.textContent)).toEqual(['Hviða 24,9\u00a0m/s', 'síðustu ~10\u00a0mín.']);
     // Headline Reykjavík and Stórhöfði, then the gust and humidity extremes behind the toggle.
     expect(expanded()).toEqual(['false', 'true', 'true', 'false']);
     query<HTMLButtonElement>('[data-metric="windiest"] button')!.click();
@@ -128,7 +128,7 @@ describe('NationalSummaryPanel states', () => {
     query<HTMLButtonElement>('[data-location-id="3"]')!.click();
     language.setLanguage('en');
     units.setWindSpeedUnit('kilometers-per-hour');
-    expect([text('.national-summary-more-toggle'), text('.national-summary-station-detail-header h3'), values()[2]]).toEqual(['Show less', 'Stórhöfði', '65.9 km/h']);
+    expect([text('.national-summary-more-toggle'), text('.national-summary-station-detail-header h3'), values()[2]]).toEqual(['Show less', 'Stórhöfði', '65.9\u00a0km/h']);
     expect(text('.national-summary-more-title')).toBe('Today\u2019s extreme stations');
   });
 
@@ -233,7 +233,7 @@ describe('NationalSummaryPanel with extremes that could not be read', () => {
         dailyExtremes: { ...summary().dailyExtremes!, precipitationNow: null },
       }),
     );
-    expect(values()).toEqual(['13 °C', '-0 °C', '—', '—']);
+    expect(values()).toEqual(['13\u00a0°C', '-0\u00a0°C', '—', '—']);
     expect([card('wettest').getAttribute('data-unknown'), card('wettest').querySelector('.national-summary-location')?.textContent, card('wettest').querySelector('.national-summary-location')?.getAttribute('title')]).toEqual([
       'true',
       'Engin nothæf 10 mínútna úrkomumæling',
@@ -254,6 +254,6 @@ describe('NationalSummaryPanel with extremes that could not be read', () => {
     query<HTMLButtonElement>('.national-summary-more-toggle')!.click();
     query<HTMLButtonElement>('[data-metric="wettest"] button')!.click();
     const tile = [...panel.root.querySelectorAll('.national-summary-station-metric')].find((node) => node.textContent?.includes('Úrkoma'));
-    expect([values()[3], text('[data-metric="precipitation-now"] .national-summary-more-value'), tile?.querySelector('strong')?.textContent]).toEqual(['0,02 in', '0,02 in', '0,01 in']);
+    expect([values()[3], text('[data-metric="precipitation-now"] .national-summary-more-value'), tile?.querySelector('strong')?.textContent]).toEqual(['0,02\u00a0in', '0,02\u00a0in', '0,01\u00a0in']);
   });
 });

@@ -5,7 +5,7 @@
 import '../../styles/national-summary.css';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { formatFixedPoint } from '../foundation/number-format';
-import { precipitationDecimals, unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
+import { precipitationDecimals, unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
 import { formatIcelandClock } from './iceland-time';
 import type { DailyExtremes, NationalExtreme, NationalSummary, StationObservationDetail, UnknownExtreme } from './national-summary-data';
 
@@ -38,8 +38,8 @@ const dailyItems: ReadonlyArray<{ key: string; icon: string; is: string; en: str
   {
     key: 'largest-temperature-change',
     icon: '\u{1F321}\uFE0F',
-    is: 'Mesta hitabreyting · 1 klst.',
-    en: 'Largest temperature change · 1 hr',
+    is: `Mesta hitabreyting · 1${unitSpace}klst.`,
+    en: `Largest temperature change · 1${unitSpace}hr`,
     quantity: 'temperature-change',
     decimals: 1,
     from: 'largestTemperatureChange',
@@ -296,8 +296,8 @@ export class NationalSummaryPanel {
     const grid = this.element('div', 'national-summary-station-detail-grid');
     const value = (number: number | undefined, quantity: Quantity, decimals: number) => (number === undefined ? absent : this.quantityText(number, quantity, decimals));
     const gust = detail.gustMetersPerSecond === undefined ? null : `${this.pair('Hviða', 'Gust')} ${this.quantityText(detail.gustMetersPerSecond, 'wind', 1)}`;
-    const rain = detail.precipitationMillimeters === undefined ? null : this.pair('síðustu ~10 mín.', 'last ~10 min');
-    const pressure = detail.pressureHectopascals === undefined ? absent : `${this.fixed(detail.pressureHectopascals, 1)} hPa`;
+    const rain = detail.precipitationMillimeters === undefined ? null : this.pair(`síðustu ~10${unitSpace}mín.`, `last ~10${unitSpace}min`);
+    const pressure = detail.pressureHectopascals === undefined ? absent : `${this.fixed(detail.pressureHectopascals, 1)}${unitSpace}hPa`;
     grid.append(
       this.tile('\u{1F321}\uFE0F', this.pair('Hiti', 'Temperature'), value(detail.temperatureCelsius, 'temperature', 1), null),
       this.tile('\u{1F4A8}', this.pair('Vindur', 'Wind'), value(detail.windSpeedMetersPerSecond, 'wind', 1), gust),
@@ -351,18 +351,18 @@ export class NationalSummaryPanel {
   quantityText(value: number, quantity: Quantity, decimals: number): string {
     switch (quantity) {
       case 'temperature':
-        return `${this.fixed(this.units.convertTemperatureFromCelsius(value), decimals)} ${this.units.getTemperatureUnitSymbol()}`;
+        return `${this.fixed(this.units.convertTemperatureFromCelsius(value), decimals)}${unitSpace}${this.units.getTemperatureUnitSymbol()}`;
       case 'temperature-change': {
         const converted = this.units.getTemperatureUnit() === 'fahrenheit' ? (value * 9) / 5 : value;
-        return `${converted > 0 ? '+' : ''}${this.fixed(converted, decimals)} ${this.units.getTemperatureUnitSymbol()}`;
+        return `${converted > 0 ? '+' : ''}${this.fixed(converted, decimals)}${unitSpace}${this.units.getTemperatureUnitSymbol()}`;
       }
       case 'wind':
-        return `${this.fixed(this.units.convertWindSpeedFromMetersPerSecond(value), decimals)} ${this.units.getWindSpeedUnitSymbol()}`;
+        return `${this.fixed(this.units.convertWindSpeedFromMetersPerSecond(value), decimals)}${unitSpace}${this.units.getWindSpeedUnitSymbol()}`;
       case 'precipitation':
         // One rule for every precipitation text of the card, the presenter's too: inches take two decimals.
-        return `${this.fixed(this.units.convertPrecipitationFromMillimeters(value), precipitationDecimals(this.units.getPrecipitationUnit()))} ${this.units.getPrecipitationUnitSymbol()}`;
+        return `${this.fixed(this.units.convertPrecipitationFromMillimeters(value), precipitationDecimals(this.units.getPrecipitationUnit()))}${unitSpace}${this.units.getPrecipitationUnitSymbol()}`;
       case 'percent':
-        return `${this.fixed(value, decimals)} %`;
+        return `${this.fixed(value, decimals)}${unitSpace}%`;
     }
   }
 

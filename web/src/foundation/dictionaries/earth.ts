@@ -1,3 +1,5 @@
+import { unitSpace } from '../units-service';
+
 const is = {
   'earth.title': '🌍 Jarðhræringar',
   'earth.subtitle': 'Jarðskjálftar síðustu 24 klukkustundir',
@@ -13,7 +15,7 @@ const is = {
   'earth.level.unknown': 'Óþekkt staða',
   'earth.summary.unreadable': 'Ólæsilegir skjálftar:',
   'earth.summary.largestPrefix': 'Stærsti skjálftinn var við',
-  'earth.summary.none24h': 'Engir skráðir skjálftar síðustu 24 klst.',
+  'earth.summary.none24h': `Engir skráðir skjálftar síðustu 24${unitSpace}klst.`,
   'earth.summary.locationUnknown': 'Staðsetning stærsta skjálfta ekki skráð',
   'earth.region.unknown': 'Óþekkt svæði',
   'earth.error.providerUnavailable': 'Veðurstofa Íslands svaraði ekki',
