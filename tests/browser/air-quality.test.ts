@@ -48,7 +48,7 @@ describe('air-quality card', () => {
     expect(card).toEqual({
       primary: 'Umhverfis- og orkustofnun',
       detail: 'Næsta íslenska loftgæðastöð',
-      location: `Reykjavík · Grensás (${distance} km)`,
+      location: `Reykjavík · Grensás (${distance}\u00a0km)`,
       aqi: '30',
       level: 'Sæmileg',
       metrics: ['6,1\u00a0µg/m³', '12,3\u00a0µg/m³', '18,4\u00a0µg/m³', '—'],
@@ -63,7 +63,7 @@ describe('air-quality card', () => {
     await app.page.click('.language-selector:not(.unit-selector) .language-selector__button:text-is("EN")');
     await app.page.waitForFunction(() => document.querySelector('.air-quality-advice')?.textContent?.startsWith('Air quality is fair'));
     expect(await app.page.textContent('.air-quality-level')).toBe('Fair');
-    expect(await app.page.textContent('.air-quality-location')).toBe(`Reykjavík · Grensás (${distance.replace(',', '.')} km)`);
+    expect(await app.page.textContent('.air-quality-location')).toBe(`Reykjavík · Grensás (${distance.replace(',', '.')}\u00a0km)`);
     expect(uncaught(app)).toEqual([]);
     await app.page.locator('#air-quality-panel').scrollIntoViewIfNeeded();
     await screenshot(app.page, 'air-quality-ust');

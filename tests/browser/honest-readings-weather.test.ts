@@ -90,9 +90,9 @@ describe('a station forecast with empty elements', () => {
     expect(shown.temperature).toMatch(/^-?\d+$/);
     const card = await forecastCard(app);
     expect(card.hours.length).toBeGreaterThan(0);
-    for (const hour of card.hours) expect(hour).toMatchObject({ icon: '—', detail: '— m/s' });
+    for (const hour of card.hours) expect(hour).toMatchObject({ icon: '—', detail: '—\u00a0m/s' });
     expect(card.days.length).toBeGreaterThanOrEqual(5);
-    for (const day of card.days) expect(day).toEqual({ icon: '—', precipitation: '💧 — mm' });
+    for (const day of card.days) expect(day).toEqual({ icon: '—', precipitation: '💧 —\u00a0mm' });
     expect(uncaught(app)).toEqual([]);
     await screenshot(app.page, `readings-hero-station-empty-${timezoneId.replace('/', '-')}`);
     await app.page.locator('#forecast-panel').scrollIntoViewIfNeeded();
