@@ -95,8 +95,8 @@ describe('hazard cards', () => {
     await waitForCard(app.page, 'earth-panel', 'error');
     await waitForCard(app.page, 'volcano-panel', 'error');
     expect(await cardTexts(app.page, 'volcano-panel', volcanoLines)).toEqual(['Veðurstofa Íslands svaraði ekki', 'IMO hazard request failed with HTTP 503.', 'Óþekkt', '—', 'Reynt verður aftur við næstu uppfærslu.']);
-    const border = await app.page.$eval('#volcano-panel', (card) => getComputedStyle(card).borderTopColor);
-    expect(border).toBe('rgba(255, 126, 109, 0.3)');
+    // The border eases to its error colour; a slow page may still be on the way.
+    await expect.poll(() => app!.page.$eval('#volcano-panel', (card) => getComputedStyle(card).borderTopColor)).toBe('rgba(255, 126, 109, 0.3)');
     expect(uncaught(app)).toEqual([]);
     await app.page.locator('#earth-panel').scrollIntoViewIfNeeded();
     await screenshot(app.page, 'hazards-error-700');

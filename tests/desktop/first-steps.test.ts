@@ -49,7 +49,10 @@ function recordPage(session: DesktopSession): Promise<void> {
     const scene = document.querySelector('#scene');
     new MutationObserver(() => seen.statuses.push(scene.getAttribute('data-provider-status')))
       .observe(scene, { attributes: true, attributeFilter: ['data-provider-status'] });
-    window.addEventListener('error', (event) => seen.errors.push(String(event.message)));
+    // An error event without an error is the browser's notice that resize notifications
+    // waited for the next frame, which a loaded machine's slow frames bring about; a
+    // script's own error always carries one.
+    window.addEventListener('error', (event) => { if (event.error !== null) seen.errors.push(String(event.message)); });
     window.addEventListener('unhandledrejection', (event) => seen.errors.push('unhandled: ' + String(event.reason)));`);
 }
 
