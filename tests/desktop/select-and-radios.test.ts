@@ -33,6 +33,9 @@ describe.skipIf(desktop().skip !== '')('controls in the desktop window', () => {
     );
     expect(await app.execute(focusedIsSelect)).toBe(true);
     await app.screenshot('road-station-select-by-keyboard', '#vegagerdin-panel');
+    // The choice lives in the application's data folder: put automatic back for the
+    // suite's later sessions.
+    await app.execute(`localStorage.removeItem('frerin.vegagerdin.station-selection.v1');`);
   });
 
   it('draws the developer radios itself: an unchecked one shows no dot', async () => {

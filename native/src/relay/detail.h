@@ -86,9 +86,10 @@ struct Request {
 };
 
 // Connections open at once to one endpoint; further calls to it wait in its own queue,
-// so an endpoint that never answers holds up no call to another. Fourteen endpoints at
-// this many stay well inside the usual limit of 1024 open descriptors.
-inline constexpr std::size_t kServiceConnections = 32;
+// so an endpoint that never answers holds up no call to another. The fixed route asks
+// the road status of its 51 sections at once, so one endpoint takes them all in one
+// wave; fourteen endpoints at this many stay inside the usual limit of 1024 descriptors.
+inline constexpr std::size_t kServiceConnections = 64;
 // Calls that may wait for one endpoint; one more is refused at once.
 inline constexpr std::size_t kServiceWaiting = 256;
 
