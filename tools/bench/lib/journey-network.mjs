@@ -17,10 +17,11 @@
 // Same feature shapes as the fixture generator, so createNetworkIndex answers
 // queries on it.
 import { haversine, routeMetersAt, seededRandom } from '../../fixture-services/road-network/generator.mjs';
+// The fixture's hard network walks its centreline in the same steps; its point-along reader is shared.
+import { at, STEP } from '../../fixture-services/road-network/hard-network.mjs';
 
 const R = 6371000;
 const ORIGIN = { latitude: 64.6, longitude: -20.4 };
-const STEP = 10;
 
 function toGeo(x, y) {
   const latitude = ORIGIN.latitude + (y / R) * (180 / Math.PI);
@@ -78,14 +79,6 @@ function centreline(lengthMeters, straight, random) {
   return { xs, ys, headings };
 }
 
-function at(line, s, offset = 0) {
-  const index = Math.max(0, Math.min(line.xs.length - 2, Math.floor(s / STEP)));
-  const f = Math.max(0, Math.min(1, s / STEP - index));
-  const x = line.xs[index] + (line.xs[index + 1] - line.xs[index]) * f;
-  const y = line.ys[index] + (line.ys[index + 1] - line.ys[index]) * f;
-  const h = line.headings[index];
-  return { x: x + offset * Math.cos(h), y: y - offset * Math.sin(h), heading: h };
-}
 
 const roundTo = (value, step = STEP) => Math.round(value / step) * step;
 

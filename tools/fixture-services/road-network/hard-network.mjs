@@ -12,7 +12,7 @@ import { haversine, routeMetersAt, seededRandom, straightLine as straight } from
 
 const R = 6371000;
 const ORIGIN = { latitude: 65.2, longitude: -18.6 };
-const STEP = 10;
+export const STEP = 10;
 
 function toGeo(x, y) {
   const latitude = ORIGIN.latitude + (y / R) * (180 / Math.PI);
@@ -70,7 +70,7 @@ function centreline(lengthMeters, hairpinAt, random) {
 }
 
 /** Point at along-distance s on the centreline, `offset` metres to the right. */
-function at(line, s, offset = 0) {
+export function at(line, s, offset = 0) {
   const index = Math.max(0, Math.min(line.xs.length - 2, Math.floor(s / STEP)));
   const f = Math.max(0, Math.min(1, s / STEP - index));
   const x = line.xs[index] + (line.xs[index + 1] - line.xs[index]) * f;
