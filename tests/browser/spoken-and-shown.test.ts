@@ -5,6 +5,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { capAlert, capPath } from '../../tools/fixture-services/payloads/imo-cap.mjs';
+import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
 import { locationCatalogue } from '../../web/src/foundation/location-catalogue';
 import { fixture, openApp, type OpenedApp } from './harness';
 
@@ -165,25 +166,33 @@ describe('values and their units', () => {
   });
 });
 
-/** The contrast of an element's text over what is drawn behind it: the text hidden, its box shot, the brightest twentieth of pixels judged. */
+/**
+ * The contrast of an element's text over what is drawn behind it: the box shot with
+ * and without its text, and the backdrop judged where the glyphs land (the pixels the
+ * text changes), the darkest-reading twentieth of them counted.
+ */
 async function contrastOverBackdrop(page: Page, selector: string): Promise<number> {
   const target = page.locator(selector).first();
   await target.scrollIntoViewIfNeeded();
   const colour = await target.evaluate((node) => getComputedStyle(node).color);
+  const shown = (await target.screenshot()).toString('base64');
   await target.evaluate((node) => ((node as HTMLElement).style.color = 'transparent'));
-  const shot = (await target.screenshot()).toString('base64');
+  const hidden = (await target.screenshot()).toString('base64');
   await target.evaluate((node) => ((node as HTMLElement).style.color = ''));
   return page.evaluate(
-    async ({ png, text }) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${png}`;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext('2d')!;
-      context.drawImage(image, 0, 0);
-      const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    async ({ withText, backdrop, text }) => {
+      const pixelsOf = async (png: string) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${png}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d')!;
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height).data;
+      };
+      const [glyphs, pixels] = [await pixelsOf(withText), await pixelsOf(backdrop)];
       const linear = (value: number) => {
         const c = value / 255;
         return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
@@ -193,23 +202,37 @@ async function contrastOverBackdrop(page: Page, selector: string): Promise<numbe
       const ratios: number[] = [];
       for (let index = 0; index < pixels.length; index += 4) {
         const [r, g, b] = [pixels[index]!, pixels[index + 1]!, pixels[index + 2]!];
+        const changed = Math.abs(glyphs[index]! - r) + Math.abs(glyphs[index + 1]! - g) + Math.abs(glyphs[index + 2]! - b);
+        if (changed < 24) continue;
         // The text's own colour as it lands on this pixel (a translucent colour mixes with it).
         const fore = luminance(tr * ta + r * (1 - ta), tg * ta + g * (1 - ta), tb * ta + b * (1 - ta));
         const back = luminance(r, g, b);
         ratios.push((Math.max(fore, back) + 0.05) / (Math.min(fore, back) + 0.05));
       }
+      if (ratios.length === 0) throw new Error('no text drawn in the shot');
       ratios.sort((a, b) => a - b);
       return ratios[Math.floor(ratios.length * 0.05)]!;
     },
-    { png: shot, text: colour },
+    { withText: shown, backdrop: hidden, text: colour },
   );
 }
 
 describe('small texts over the scene', () => {
-  it('the hero status line by day and the aurora timeline details read at 4.5:1 or more', async () => {
-    app = await openApp({ fixedTime: '2026-06-21T13:00:00Z' });
+  // A midsummer afternoon: the sky's brightest, whatever the fixture's own clock says.
+  const afternoon = '2026-06-21T13:00:00Z';
+  const heroCurrent = 'temperature_2m,relative_humidity_2m,dew_point_2m,precipitation,weather_code,cloud_cover,wind_speed_10m,wind_direction_10m,visibility';
+
+  it.each([
+    { sky: 'clear', weather: { weather_code: 0, cloud_cover: 0, precipitation: 0, visibility: 40000 } },
+    { sky: 'overcast', weather: { weather_code: 3, cloud_cover: 100, precipitation: 0, visibility: 20000 } },
+  ])('the hero status line by day under a $sky sky and the aurora timeline details read at 4.5:1 or more', async ({ weather }) => {
+    const answer = JSON.parse(openMeteoForecast(new URLSearchParams({ latitude: '64.1466', longitude: '-21.9426', current: heroCurrent }), new Date(afternoon)).body) as { current: Record<string, unknown> };
+    Object.assign(answer.current, weather);
+    await fixture.script({ path: '/v1/forecast', params: { current: heroCurrent }, headers: { 'content-type': 'application/json' }, body: JSON.stringify(answer) });
+    app = await openApp({ fixedTime: afternoon });
     const { page } = app;
     await page.waitForSelector('#scene[data-time="day"]');
+    await page.waitForSelector(`#scene[data-weather-cloud-cover="${(weather.cloud_cover / 100).toFixed(3)}"]`);
     await page.waitForSelector('#aurora-panel[data-status="ready"] .aurora-timeline-details');
     expect(await contrastOverBackdrop(page, '#scene-status')).toBeGreaterThanOrEqual(4.5);
     expect(await contrastOverBackdrop(page, '.aurora-timeline-details')).toBeGreaterThanOrEqual(4.5);
