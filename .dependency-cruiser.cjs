@@ -43,6 +43,13 @@ module.exports = {
   forbidden: [
     ...layerRules,
     {
+      name: 'page-imports-no-test-support',
+      severity: 'error',
+      comment: 'web/src/test-support holds the test doubles and fixtures; the page ships none of them.',
+      from: { path: '^web/src/', pathNot: notTests },
+      to: { path: '^web/src/test-support/' },
+    },
+    {
       name: 'page-imports-no-tools',
       severity: 'error',
       comment: 'tools/ holds build, test and serving scripts that run under node; the page ships none of them. Build settings reach the page through the build.',

@@ -3,7 +3,7 @@
 // shows the error state, never a quiet day; outside text shows as text.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/volcanoes/volcano-provider';
 import { fixture, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;

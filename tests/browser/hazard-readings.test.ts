@@ -10,7 +10,7 @@ import { capAlert, capPath } from '../../tools/fixture-services/payloads/imo-cap
 import { quakeTime, volcanoStatus } from '../../tools/fixture-services/payloads/imo-hazards.mjs';
 import { kIndex } from '../../tools/fixture-services/payloads/noaa-swpc.mjs';
 import { ustLatest } from '../../tools/fixture-services/payloads/ust-air-quality.mjs';
-import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/volcanoes/volcano-provider';
 import { artifactsDir, fixture, openApp, uncaught, type FixtureScript, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;

@@ -7,8 +7,8 @@ import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { capPath } from '../../tools/fixture-services/payloads/imo-cap.mjs';
 import { ROAD_STATUS_PATH } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
-import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
-import { routeSegmentSections } from '../../web/src/roads/route-definition';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/volcanoes/volcano-provider';
+import { routeSegmentSections } from '../../web/src/roads/route/route-definition';
 import { artifactsDir, fixture, openApp, uncaught, type FixtureScript, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;

@@ -3,7 +3,7 @@
 // top bar, that its times are Iceland time.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/volcanoes/volcano-provider';
 import { fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;

@@ -4,7 +4,7 @@
 // page's start (keyboard), another clock, viewport or network has its own.
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { volcanoInitialDelayMs } from '../../web/src/hazards/imo-volcano-status-provider';
+import { volcanoInitialDelayMs } from '../../web/src/hazards/volcanoes/volcano-provider';
 import { bootThrough, fixture, fixtureOrigin, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;

@@ -4,7 +4,7 @@ import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
-import { reykjavikAkureyriRoute } from '../../web/src/roads/route-definition';
+import { reykjavikAkureyriRoute } from '../../web/src/roads/route/route-definition';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fixture, newAppContext, openApp, screenshot, type OpenedApp } from './harness';
 

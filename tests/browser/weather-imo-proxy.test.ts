@@ -2,7 +2,7 @@
 // forwards "/api/imo/?…" to the IMO XML service (the fixture), and the body the
 // page receives parses into the station's forecast points.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { ImoForecastXmlParser } from '../../web/src/weather/imo-forecast-xml-parser';
+import { ImoForecastXmlParser } from '../../web/src/weather/imo/imo-forecast-xml-parser';
 import { fixture, openApp, type OpenedApp } from './harness';
 
 const query = 'op_w=xml&type=forec&lang=is&view=xml&ids=1';

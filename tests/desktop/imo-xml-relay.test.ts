@@ -2,7 +2,7 @@
 // window: the body the page receives parses into the same forecast points as the
 // service's own answer to the same query (what the proxy path hands on).
 import { beforeEach, describe, expect, it } from 'vitest';
-import { ImoForecastXmlParser } from '../../web/src/weather/imo-forecast-xml-parser';
+import { ImoForecastXmlParser } from '../../web/src/weather/imo/imo-forecast-xml-parser';
 import { desktop, fixture, shareProgram, type DesktopSession } from './webdriver';
 
 // Korpa, a station of the location catalogue.

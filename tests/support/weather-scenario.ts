@@ -1,7 +1,7 @@
 // One weather scenario that the browser and desktop suites both play: Akureyri's
 // station forecast and Open-Meteo's current conditions, as the fixture services answer them.
 import { imoTime } from '../../tools/fixture-services/payloads/imo-xml.mjs';
-import { sunTimes } from '../../web/src/foundation/solar-position';
+import { sunTimes } from '../../web/src/foundation/sun-astronomy';
 import { clockText } from '../../web/src/app/app-shell-view';
 
 /** The hero's sunrise and sunset texts for a place today (Iceland's date). */

@@ -40,7 +40,7 @@ function collection(random) {
   return JSON.stringify({ type: 'FeatureCollection', features });
 }
 
-await withSourceModules(['/web/src/hazards/imo-earthquake-provider.ts', '/web/src/hazards/imo-hazard-transport.ts'], async (quakes, transport) => {
+await withSourceModules(['/web/src/hazards/earthquakes/earthquake-provider.ts', '/web/src/hazards/hazard-transport.ts'], async (quakes, transport) => {
   const body = collection(seededRandom(20260802));
   const provider = new quakes.ImoEarthquakeProvider({ getJson: async () => transport.parseHazardJson(body, 'application/geo+json; charset=utf-8') });
   const snapshot = await provider.getEarthquakes(now);

@@ -38,7 +38,7 @@ function bodies() {
   return { hourly: JSON.stringify(hourly), regions: regions.map((rows) => JSON.stringify(rows)) };
 }
 
-await withSourceModules(['/web/src/weather/national-summary-data.ts'], async (data) => {
+await withSourceModules(['/web/src/weather/national-summary/national-summary-data.ts'], async (data) => {
   const { hourly, regions } = bodies();
   const megabytes = (hourly.length + regions.reduce((sum, body) => sum + body.length, 0)) / 1e6;
   const parseOnly = () => [JSON.parse(hourly), ...regions.map((body) => JSON.parse(body))];

@@ -30,7 +30,7 @@ const alerts = Array.from({ length: count }, (_, index) => ({
 }));
 const body = JSON.stringify(alerts);
 
-await withSourceModules(['/web/src/hazards/weather-alerts.ts'], async ({ ImoCapWeatherAlertProvider }) => {
+await withSourceModules(['/web/src/hazards/weather-alerts/weather-alert-model.ts'], async ({ ImoCapWeatherAlertProvider }) => {
   const provider = new ImoCapWeatherAlertProvider(async () => new Response(body, { status: 200, headers: { 'content-type': 'application/json' } }));
   const parseMs = medianMs(() => JSON.parse(body));
   const providerMs = await medianMsAsync(() => provider.getAlerts());

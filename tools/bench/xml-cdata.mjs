@@ -15,7 +15,7 @@ const size = option('kib', 512) * 1024;
 const repeat = option('repeat', 7);
 const fill = (unit) => unit.repeat(Math.ceil(size / unit.length));
 
-await withSourceModules(['/web/src/weather/xml-reader.ts'], async (reader) => {
+await withSourceModules(['/web/src/weather/imo/xml-reader.ts'], async (reader) => {
   const plain = fill('<![CDATA[Skýjað]]> og súld ');
   const plainMs = medianMs(() => reader.decodeXmlText(plain), repeat);
   console.log(`XML text decoding, ${size / 1024} KiB (median of ${repeat} runs):`);

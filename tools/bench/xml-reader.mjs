@@ -37,7 +37,7 @@ const shapes = [
 ];
 const plain = (bytes) => `<forecasts>${sized('<forecast><ftime>2026-12-16 12:00:00</ftime><F>5</F><D>SA</D><T>2</T><W>Skýjað</W></forecast>', bytes)}</forecasts>`;
 
-await withSourceModules(['/web/src/weather/xml-reader.ts'], ({ elementContents, readElementText }) => {
+await withSourceModules(['/web/src/weather/imo/xml-reader.ts'], ({ elementContents, readElementText }) => {
   const read = (xml) => () => {
     elementContents(xml, 'forecast');
     readElementText(xml, 'T');

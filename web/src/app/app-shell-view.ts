@@ -4,7 +4,7 @@ import { lightingForSun, sceneTimeAt, skyPhaseForSun, skyPresetFor, type SkyPhas
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
 import { formatAttributeNumber, formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
-import type { SunTimes } from '../foundation/solar-position';
+import type { SunTimes } from '../foundation/sun-astronomy';
 import { formatIcelandClock } from '../weather/iceland-time';
 import { unitSpace } from '../foundation/units-service';
 

@@ -6,9 +6,9 @@ import { AtmosphereComposer } from '../scene/atmosphere';
 import { SceneRuntime } from '../scene/scene-runtime';
 import type { SceneState } from '../scene/scene-state';
 import { skyPresetFor } from '../scene/sky-phases';
-import { sunTimes } from '../foundation/solar-position';
+import { sunTimes } from '../foundation/sun-astronomy';
 import { icelandDateKey } from '../weather/iceland-time';
-import { createProviderEngine } from '../weather/create-provider-engine';
+import { createProviderEngine } from '../weather/current/create-provider-engine';
 import type { CurrentWeatherResult, NormalizedWeather, WeatherQuery } from '../weather/weather-types';
 import {
   applyFogPreset,

@@ -1,13 +1,13 @@
 // What the page builds, starts and stops, in order. Each component joins these
 // lists where the start-up order gives it a place; the mechanism is bootstrap.ts.
 import { DeveloperHud } from '../devtools/developer-hud';
-import { RouteAssessmentEngine, RouteRoadConditionEngine, RouteSegmentRoadStatusSource, RouteWarningEngine, RouteWeatherEngine } from '../roads/route-conditions';
-import { RouteConditionsController } from '../roads/route-conditions-controller';
-import { reykjavikAkureyriRoute } from '../roads/route-definition';
-import { RoutePanel } from '../roads/route-panel';
-import { AuroraController } from '../hazards/aurora-controller';
-import { WeatherAlertController } from '../hazards/weather-alert-controller';
-import { capAreaNames, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate } from '../hazards/imo-cap-client';
+import { RouteAssessmentEngine, RouteRoadConditionEngine, RouteSegmentRoadStatusSource, RouteWarningEngine, RouteWeatherEngine } from '../roads/route/route-conditions';
+import { RouteConditionsController } from '../roads/route/route-conditions-controller';
+import { reykjavikAkureyriRoute } from '../roads/route/route-definition';
+import { RoutePanel } from '../roads/route/route-panel';
+import { AuroraController } from '../hazards/aurora/aurora-controller';
+import { WeatherAlertController } from '../hazards/weather-alerts/weather-alert-controller';
+import { capAreaNames, fetchImoCapAlerts, isMeteorologicalAlert, parseOptionalDate } from '../hazards/weather-alerts/weather-alert-cap';
 import { createDemoJourneyProviders } from '../journey/demo-journey';
 import { JourneyController } from '../journey/journey-controller';
 import { JourneyPanel } from '../journey/journey-panel';
@@ -26,7 +26,7 @@ import {
 } from '../devtools/layer-hud-sections';
 import { QualityController } from '../devtools/quality-controller';
 import { RoadStationDeveloperSection } from '../devtools/road-station-developer-section';
-import { RoadWeatherController } from '../roads/road-weather-controller';
+import { RoadWeatherController } from '../roads/road-weather/road-weather-controller';
 import { AtmosphereLayer } from '../scene/atmosphere-layer';
 import { AuroraVisualLayer } from '../scene/aurora-visual-layer';
 import { CameraController } from '../scene/camera-controller';
@@ -51,12 +51,12 @@ import { PrecipitationUnitPresenter } from '../foundation/precipitation-unit-pre
 import { UnitSelector } from '../foundation/unit-selector';
 import { WindUnitPresenter } from '../foundation/wind-unit-presenter';
 import { unitPreferences } from '../foundation/units-service';
-import { AirQualityController } from '../hazards/air-quality-controller';
-import { EarthquakeController } from '../hazards/earthquake-controller';
-import { VolcanoController } from '../hazards/volcano-controller';
-import { createProviderEngine } from '../weather/create-provider-engine';
-import { ForecastController } from '../weather/forecast-controller';
-import { NationalSummaryController } from '../weather/national-summary-controller';
+import { AirQualityController } from '../hazards/air-quality/air-quality-controller';
+import { EarthquakeController } from '../hazards/earthquakes/earthquake-controller';
+import { VolcanoController } from '../hazards/volcanoes/volcano-controller';
+import { createProviderEngine } from '../weather/current/create-provider-engine';
+import { ForecastController } from '../weather/forecast/forecast-controller';
+import { NationalSummaryController } from '../weather/national-summary/national-summary-controller';
 
 export interface PageComponents {
   atmosphereHudSection: AtmosphereHudSection;

@@ -10,10 +10,6 @@ export const hudTabIds = Object.freeze(['scene', 'weather', 'rendering', 'perfor
 export type HudTabId = (typeof hudTabIds)[number];
 export const defaultHudTab: HudTabId = 'weather';
 
-export function isHudTabId(value: unknown): value is HudTabId {
-  return typeof value === 'string' && (hudTabIds as readonly string[]).includes(value);
-}
-
 const observedSceneAttributes = ['data-aurora-transport', 'data-aurora-provider', 'data-aurora-fallback', 'data-aurora-last-error', 'data-aurora-status'];
 
 const auroraRows: ReadonlyArray<{ label: string; id: string; attribute: string }> = [

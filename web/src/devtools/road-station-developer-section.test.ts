@@ -7,8 +7,8 @@ import {
   type GeoPoint,
   type RoadStationRefreshResult,
   type RoadStationSource,
-} from '../roads/road-station-selection';
-import type { RoadWeatherObservation, RoadWeatherStation } from '../roads/road-weather-station';
+} from '../roads/road-weather/road-weather-station-selection';
+import type { RoadWeatherObservation, RoadWeatherStation } from '../roads/road-weather/road-weather-station';
 import { deferred, type Deferred } from '../test-support/deferred';
 import { memoryStorage } from '../test-support/storage';
 import { loadPageShell } from '../test-support/test-page';

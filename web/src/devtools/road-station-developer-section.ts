@@ -16,8 +16,8 @@ import {
   type GeoPoint,
   type RoadStationRefreshResult,
   type RoadStationSelection,
-} from '../roads/road-station-selection';
-import type { RoadWeatherStation } from '../roads/road-weather-station';
+} from '../roads/road-weather/road-weather-station-selection';
+import type { RoadWeatherStation } from '../roads/road-weather/road-weather-station';
 
 /** What the section needs of the selection service; tests hand in their own. */
 export type RoadStationChooserService = Pick<

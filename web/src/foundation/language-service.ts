@@ -8,7 +8,6 @@ export { translations } from './dictionaries';
 
 export type Language = 'is' | 'en';
 
-export const supportedLanguages: readonly Language[] = Object.freeze(['is', 'en']);
 export const defaultLanguage: Language = 'is';
 export const languageStorageKey = 'frerin.language';
 export const languageChangeEvent = 'frerin:languagechange';

@@ -12,9 +12,6 @@ export interface ProviderStatusDescriptor {
   healthy: true;
 }
 
-/** The domains with a status of their own; any other domain gets the generic wording. */
-export type ProviderStatusDomain = 'air-quality' | 'aurora' | 'weather-alerts';
-
 export function isImoProvider(providerId: string): boolean {
   return providerId.startsWith('imo');
 }

@@ -33,7 +33,7 @@ export function requestTimeoutMessage(service: string, timeoutMs: number = pageR
   return `${service} request timed out after ${timeoutMs / 1000} seconds.`;
 }
 
-export function isRequestTimeout(failure: unknown): failure is RequestTimeoutError {
+function isRequestTimeout(failure: unknown): failure is RequestTimeoutError {
   return failure instanceof RequestTimeoutError;
 }
 

@@ -2,8 +2,6 @@
 // developer tools are on.
 import { buildSettings } from './build-settings';
 
-export type BuildProfile = 'development' | 'tester' | 'production';
-
 export interface RuntimeFlags {
   profile: string;
   developerTools: boolean;

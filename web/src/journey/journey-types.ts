@@ -27,8 +27,6 @@ export interface JourneyRoute {
   estimatedDurationSeconds: number;
 }
 
-export type CheckpointType = 'origin' | 'destination' | 'place' | 'road-landmark';
-
 export interface JourneyCheckpointCandidate {
   id: string;
   type: string;

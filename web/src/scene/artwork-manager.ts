@@ -11,7 +11,6 @@ import { FrameRateProbe } from './frame-rate-probe';
 import { viewportProfileFor } from './viewport-profile';
 
 export type MotionProfile = 'ambient' | 'static';
-export type GraphicsProfile = 'standard' | 'legacy';
 
 export const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
 

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { AtmosphereComposer, composeFog, type FogInput } from './atmosphere';
 import { SceneStateController, createDefaultSceneState } from './scene-state';
 import { skyPhaseFor, skyPresetFor } from './sky-phases';
-import { fogPresetState } from './test-states';
+import { fogPresetState } from '../test-support/scene-states';
 
 const defaultInput: FogInput = {
   humidity: 0.72,

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { FogBandEngine, fogLifecycle, wrapFogDrift } from './fog-bands';
 import type { FrameContext } from './render-pipeline';
 import { createDefaultSceneState } from './scene-state';
-import { fogPresetState, sceneStateWith } from './test-states';
+import { fogPresetState, sceneStateWith } from '../test-support/scene-states';
 
 const frame = (deltaTimeSeconds: number): FrameContext => ({ timestampMilliseconds: 0, deltaTimeSeconds, elapsedTimeSeconds: 0, frameNumber: 1 });
 

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { bandMask, FogLayer, FogRenderer, fogBandTransition } from './fog-layer';
 import { RenderPipeline, type FrameContext } from './render-pipeline';
 import { createDefaultSceneState, type SceneState } from './scene-state';
-import { fogPresetState, sceneStateWith } from './test-states';
+import { fogPresetState, sceneStateWith } from '../test-support/scene-states';
 
 const frame: FrameContext = { timestampMilliseconds: 0, deltaTimeSeconds: 0, elapsedTimeSeconds: 0, frameNumber: 1 };
 

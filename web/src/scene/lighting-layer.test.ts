@@ -3,8 +3,8 @@ import { describe, expect, it } from 'vitest';
 import { LightingLayer, composeSolarLighting } from './lighting-layer';
 import type { FrameContext } from './render-pipeline';
 import { createDefaultSceneState } from './scene-state';
-import { solarPosition } from './solar-position';
-import { sceneStateWith } from './test-states';
+import { solarPosition } from './lighting-sun';
+import { sceneStateWith } from '../test-support/scene-states';
 
 const frame: FrameContext = { timestampMilliseconds: 0, deltaTimeSeconds: 0, elapsedTimeSeconds: 0, frameNumber: 1 };
 

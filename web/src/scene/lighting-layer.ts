@@ -6,7 +6,7 @@ import { formatAttributeNumber } from '../foundation/number-format';
 import { clamp, clamp01 } from './clamp';
 import type { FrameContext, SceneLayer } from './render-pipeline';
 import type { PerformanceLevel, SceneState } from './scene-state';
-import { solarPosition, solarPositionOfSun } from './solar-position';
+import { solarPosition, solarPositionOfSun } from './lighting-sun';
 import { forgetStyles, writeStyle, writeStyles } from './style-writer';
 
 export const lightingTransition = 'opacity 700ms ease-in-out, background-image 1100ms ease-in-out';

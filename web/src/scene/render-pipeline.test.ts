@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { DefaultScenePipeline } from './default-scene-pipeline';
 import { AtmosphereLayerManager, RenderPipeline, SceneRenderer, type FrameContext } from './render-pipeline';
 import { createDefaultSceneState } from './scene-state';
-import { SpyLayer, type SpyCall, type SpyFrameCall } from './spy-layer';
+import { SpyLayer, type SpyCall, type SpyFrameCall } from '../test-support/spy-layer';
 
 const frame: FrameContext = { timestampMilliseconds: 0, deltaTimeSeconds: 0, elapsedTimeSeconds: 0, frameNumber: 1 };
 

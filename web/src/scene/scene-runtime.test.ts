@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getQualityProfile, qualityProfileChangeEvent, qualityProfileOrder, qualityProfiles } from './quality-profiles';
 import { SceneRuntime } from './scene-runtime';
-import { SpyLayer, type SpyCall, type SpyFrameCall } from './spy-layer';
+import { SpyLayer, type SpyCall, type SpyFrameCall } from '../test-support/spy-layer';
 
 class FakeResizeObserver {
   static instances: FakeResizeObserver[] = [];

@@ -7,8 +7,6 @@ export type { SceneTime, SceneWeather } from './scene-inputs';
 
 export type PerformanceLevel = 'high' | 'balanced' | 'low';
 
-export const performanceLevels: readonly PerformanceLevel[] = ['high', 'balanced', 'low'];
-
 export interface SceneAurora {
   readonly enabled: boolean;
   readonly intensity: number;

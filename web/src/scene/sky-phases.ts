@@ -1,14 +1,12 @@
 // Sky phases of the scene time: the hero card's status line and phase button,
 // and `data-sky-phase` on #scene, which the cloud shading follows. While the clock
 // governs, the phase follows the sun's elevation at the chosen place.
-import { sunPlaceAt, sunTimes } from '../foundation/solar-position';
+import { sunPlaceAt, sunTimes } from '../foundation/sun-astronomy';
 import { clamp01 } from './clamp';
 import type { SceneSun, SceneTime } from './scene-inputs';
 import type { SceneLighting } from './scene-state';
 
 export type SkyPhase = 'dawn' | 'day' | 'sunset' | 'twilight' | 'night';
-
-export const skyPhases: readonly SkyPhase[] = ['dawn', 'day', 'sunset', 'twilight', 'night'];
 
 export interface SkyPhasePreset {
   readonly phase: SkyPhase;

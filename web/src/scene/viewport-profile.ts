@@ -1,8 +1,6 @@
 // The viewport profile from the shape of the window the master scene fills.
 import type { ViewportProfile } from './artwork-scene-registry';
 
-export const viewportProfiles: readonly ViewportProfile[] = ['compact', 'standard', 'wide', 'ultrawide'];
-
 export function viewportProfileFor(width: number, height: number, defaultProfile: ViewportProfile = 'standard'): ViewportProfile {
   const w = Number.isFinite(width) ? width : 0;
   const h = Number.isFinite(height) ? height : 0;

@@ -1,9 +1,7 @@
 // The shared weather vocabulary: what providers report and what drives the scene.
-import type { ImoStation } from './imo-station-locator';
+import type { ImoStation } from './imo/imo-station-locator';
 
 export type WeatherCondition = 'clear' | 'partly-cloudy' | 'cloudy' | 'rain' | 'snow' | 'storm' | 'fog';
-
-export const weatherConditions: readonly WeatherCondition[] = Object.freeze(['clear', 'partly-cloudy', 'cloudy', 'rain', 'snow', 'storm', 'fog']);
 
 /** Weather fields that are safe to drive the scene with: finite and within range. */
 export interface NormalizedWeather {

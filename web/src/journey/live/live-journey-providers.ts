@@ -2,7 +2,7 @@
 // status, weather and warnings around one shared attribution cache.
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver } from '../../route-matching/attribution-resolver';
 import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../route-matching/route-verdicts';
-import { createProviderEngine } from '../../weather/create-provider-engine';
+import { createProviderEngine } from '../../weather/current/create-provider-engine';
 import { CorrelatingOfficialWarningProvider } from '../condition-correlation';
 import type { JourneyProviderSet } from '../journey-providers';
 import type { RoutingProvider } from '../journey-start';

@@ -1,8 +1,8 @@
 // Live road conditions: the road-status layer asked for exactly the sections a
 // route was matched to, through the shared attribution cache.
 import { isCurrentReading } from '../../foundation/readings';
-import { VegagerdinRoadStatusProvider } from '../../roads/road-status-provider';
-import type { RoadStatusRecord } from '../../roads/road-status-record';
+import { VegagerdinRoadStatusProvider } from '../../roads/road-status/road-status-provider';
+import type { RoadStatusRecord } from '../../roads/road-status/road-status-record';
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver } from '../../route-matching/attribution-resolver';
 import type { RoadSectionAttribution } from '../../route-matching/road-section-attribution';
 import { CorrelatingRoadConditionProvider } from '../condition-correlation';

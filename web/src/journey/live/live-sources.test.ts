@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { RoadStatusRecord } from '../../roads/road-status-record';
+import type { RoadStatusRecord } from '../../roads/road-status/road-status-record';
 import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../route-matching/attribution-resolver';
 import type { RoadSectionAttribution } from '../../route-matching/road-section-attribution';
 import type { CurrentWeatherResult, EstimatedWeatherField, WeatherQuery } from '../../weather/weather-types';
@@ -13,8 +13,8 @@ import {
   NO_ROAD_STATUS_RECORD_MESSAGE,
   type RoadStatusLookup,
 } from './live-road-conditions';
-import { capAlertPhase, capAreaNames, isMeteorologicalAlert, parseOptionalDate, type CapAlert } from '../../hazards/imo-cap-client';
-import { condenseAlerts } from '../../hazards/weather-alerts';
+import { capAlertPhase, capAreaNames, isMeteorologicalAlert, parseOptionalDate, type CapAlert } from '../../hazards/weather-alerts/weather-alert-cap';
+import { condenseAlerts } from '../../hazards/weather-alerts/weather-alert-model';
 import { computeTemporalStatus } from '../condition-correlation';
 import { ImoCapOfficialWarningSource, type CapAlertClient, type CapAlertFields } from './live-warning-source';
 import { LiveCheckpointWeatherProvider, LiveWeatherRecordSource, NO_CHECKPOINT_WEATHER_MESSAGE, toWeatherRecord } from './live-weather-source';

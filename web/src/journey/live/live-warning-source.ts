@@ -1,7 +1,7 @@
 // Live official warnings: the national list of active CAP alerts, the
 // meteorological ones that stand now (as the weather-alert card holds them);
 // correlation places them by area name.
-import { standingMeteorologicalAlerts } from '../../hazards/imo-cap-client';
+import { standingMeteorologicalAlerts } from '../../hazards/weather-alerts/weather-alert-cap';
 import type { OfficialWarningRecord, OfficialWarningRecordSource } from '../condition-types';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 import type { FetchFunction } from './valhalla-routing-provider';

@@ -1,0 +1,102 @@
+// Loads the air-quality card in live mode, once for each new requested place,
+// through the Environment Agency, then Open-Meteo, then the fixed snapshot.
+import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
+import { findLocationById } from '../../foundation/location-catalogue';
+import { describeFailure } from '../../foundation/shell-bridge';
+import type { AirQualityProvider, AirQualityQuery, AirQualitySnapshot } from './air-quality-model';
+import { AirQualityPanel, type AirQualityPanelOptions } from './air-quality-panel';
+import { DeterministicAirQualityProvider, OpenMeteoAirQualityProvider, UstAirQualityProvider } from './air-quality-providers';
+
+export const airQualityProviderChain = 'ust>open-meteo>deterministic';
+
+export interface AirQualityControllerOptions extends AirQualityPanelOptions {
+  primaryProvider?: AirQualityProvider;
+  secondaryProvider?: AirQualityProvider;
+  finalFallbackProvider?: AirQualityProvider;
+}
+
+export class AirQualityController {
+  readonly panel: AirQualityPanel;
+  readonly primaryProvider: AirQualityProvider;
+  readonly secondaryProvider: AirQualityProvider;
+  readonly finalFallbackProvider: AirQualityProvider;
+  private readonly scene: HTMLElement | null;
+  observer: MutationObserver | null = null;
+  activeRequest = 0;
+  lastLocationId: string | null = null;
+  private started = false;
+
+  constructor(options: AirQualityControllerOptions = {}) {
+    const doc = options.document ?? document;
+    this.scene = doc.querySelector<HTMLElement>('#scene');
+    this.panel = new AirQualityPanel(options);
+    this.primaryProvider = options.primaryProvider ?? new UstAirQualityProvider();
+    this.secondaryProvider = options.secondaryProvider ?? new OpenMeteoAirQualityProvider();
+    this.finalFallbackProvider = options.finalFallbackProvider ?? new DeterministicAirQualityProvider();
+  }
+
+  start(): void {
+    if (!this.scene || this.started) return;
+    this.started = true;
+    this.scene.setAttribute('data-air-quality-provider-chain', airQualityProviderChain);
+    this.observer = observeAttributes(this.scene, ['data-developer-mode', 'data-requested-location-id'], () => this.refreshIfReady());
+    this.refreshIfReady();
+  }
+
+  stop(): void {
+    this.started = false;
+    this.observer?.disconnect();
+    this.observer = null;
+    // An answer still on its way touches nothing; the last place stays, so a restart does not reload it.
+    this.activeRequest += 1;
+  }
+
+  refreshIfReady(): void {
+    const scene = this.scene;
+    if (!scene || scene.getAttribute('data-developer-mode') !== 'live') return;
+    const locationId = scene.getAttribute('data-requested-location-id');
+    if (!locationId || locationId === this.lastLocationId) return;
+    const location = findLocationById(locationId);
+    if (!location) return;
+    this.lastLocationId = locationId;
+    const query: AirQualityQuery = { latitude: location.latitude, longitude: location.longitude, locationId: location.locationId, locationName: location.name };
+    void this.load(query, ++this.activeRequest);
+  }
+
+  private async load(query: AirQualityQuery, request: number): Promise<void> {
+    const scene = this.scene!;
+    this.panel.setLoading(query.locationName);
+    scene.setAttribute('data-air-quality-primary-attempted', 'true');
+    scene.setAttribute('data-air-quality-primary-error', '');
+    let usedFallback = false;
+    try {
+      let snapshot: AirQualitySnapshot;
+      try {
+        snapshot = await this.primaryProvider.getAirQuality(query);
+      } catch (failure) {
+        usedFallback = true;
+        scene.setAttribute('data-air-quality-primary-error', describeFailure(failure));
+        try {
+          snapshot = await this.secondaryProvider.getAirQuality(query);
+        } catch {
+          // Open-Meteo's failure is not recorded: the fixed snapshot is labelled as such.
+          snapshot = await this.finalFallbackProvider.getAirQuality(query);
+        }
+      }
+      if (request !== this.activeRequest) return;
+      this.panel.render(snapshot, usedFallback);
+      scene.setAttribute('data-air-quality-status', 'ready');
+      scene.setAttribute('data-air-quality-provider', snapshot.providerId);
+      scene.setAttribute('data-air-quality-fallback', usedFallback ? 'true' : 'false');
+      scene.setAttribute('data-air-quality-location-id', query.locationId);
+      scene.setAttribute('data-air-quality-station-id', snapshot.stationId ?? '');
+      scene.setAttribute('data-air-quality-station-name', snapshot.stationName ?? '');
+      // An index that was not read is none.
+      writeAttribute(scene, 'data-air-quality-aqi', snapshot.europeanAqi === null ? null : String(Math.trunc(snapshot.europeanAqi)));
+    } catch (failure) {
+      if (request !== this.activeRequest) return;
+      this.panel.setError(describeFailure(failure));
+      scene.setAttribute('data-air-quality-status', 'error');
+    }
+  }
+}

@@ -1,0 +1,105 @@
+// Loads the aurora card in live mode for the requested place, at once and every
+// 10 minutes, falls back to the fixed snapshot and publishes the score on #scene
+// for the aurora ribbons.
+import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
+import { Disposables } from '../../foundation/disposables';
+import { findLocationById } from '../../foundation/location-catalogue';
+import { RequestTracker } from '../../foundation/request-tracker';
+import { describeFailure } from '../../foundation/shell-bridge';
+import type { AuroraSnapshot } from './aurora-outlook';
+import { AuroraPanel, type AuroraPanelOptions } from './aurora-panel';
+import { DeterministicAuroraProvider, LiveAuroraProvider, type AuroraProvider } from './aurora-providers';
+import { currentAuroraTransportMode } from './aurora-transport';
+
+export const auroraRefreshIntervalMs = 600_000;
+
+const observedAttributes = ['data-developer-mode', 'data-provider-mode', 'data-requested-location-id'] as const;
+
+export interface AuroraControllerOptions extends AuroraPanelOptions {
+  panel?: AuroraPanel;
+  liveProvider?: AuroraProvider;
+  fallbackProvider?: AuroraProvider;
+}
+
+export class AuroraController {
+  readonly scene: HTMLElement | null;
+  readonly panel: AuroraPanel;
+  readonly liveProvider: AuroraProvider;
+  readonly fallbackProvider: AuroraProvider;
+  lastLocationId: string | null = null;
+
+  private readonly disposables = new Disposables();
+  // Counts loads only: live requests are never cancelled, a stale answer is dropped.
+  private readonly requests = new RequestTracker();
+  private started = false;
+
+  constructor(options: AuroraControllerOptions = {}) {
+    const doc = options.document ?? document;
+    this.scene = doc.querySelector<HTMLElement>('#scene');
+    this.panel = options.panel ?? new AuroraPanel(options);
+    this.liveProvider = options.liveProvider ?? new LiveAuroraProvider();
+    this.fallbackProvider = options.fallbackProvider ?? new DeterministicAuroraProvider();
+  }
+
+  start(): void {
+    const scene = this.scene;
+    if (!scene || this.started) return;
+    this.started = true;
+    this.disposables.observe(observeAttributes(scene, observedAttributes, () => void this.refreshIfReady(false)));
+    this.disposables.interval(() => void this.refreshIfReady(true), auroraRefreshIntervalMs);
+    void this.refreshIfReady(true);
+  }
+
+  stop(): void {
+    this.started = false;
+    this.disposables.dispose();
+    this.requests.cancel();
+  }
+
+  async refreshIfReady(force = false): Promise<void> {
+    const scene = this.scene;
+    if (!scene || scene.getAttribute('data-developer-mode') !== 'live') return;
+    const locationId = scene.getAttribute('data-requested-location-id');
+    if (!locationId || (!force && locationId === this.lastLocationId)) return;
+    const location = findLocationById(locationId);
+    if (!location) return;
+
+    this.lastLocationId = locationId;
+    const request = this.requests.begin();
+    writeAttribute(scene, 'data-aurora-transport', currentAuroraTransportMode());
+    writeAttribute(scene, 'data-aurora-last-error', 'none');
+    this.panel.setLoading();
+
+    try {
+      let snapshot: AuroraSnapshot;
+      let usedFallback = false;
+      try {
+        snapshot = await this.liveProvider.getAurora({
+          latitude: location.latitude,
+          longitude: location.longitude,
+          locationId: location.locationId,
+          locationName: location.name,
+        });
+      } catch (failure) {
+        // Written even for a load that turns out stale: it is the latest failure seen.
+        writeAttribute(scene, 'data-aurora-last-error', describeFailure(failure));
+        snapshot = await this.fallbackProvider.getAurora();
+        usedFallback = true;
+      }
+      if (!request.isCurrent()) return;
+      this.panel.render(snapshot, usedFallback);
+      writeAttribute(scene, 'data-aurora-status', 'ready');
+      writeAttribute(scene, 'data-aurora-provider', snapshot.providerId);
+      writeAttribute(scene, 'data-aurora-fallback', String(usedFallback));
+      // A score that was not read is none: the night sky draws no ribbons from it.
+      writeAttribute(scene, 'data-aurora-score', snapshot.score === null ? null : String(snapshot.score));
+      writeAttribute(scene, 'data-aurora-location-id', locationId);
+    } catch (failure) {
+      if (!request.isCurrent()) return;
+      const message = describeFailure(failure);
+      this.panel.setError(message);
+      writeAttribute(scene, 'data-aurora-status', 'error');
+      writeAttribute(scene, 'data-aurora-last-error', message);
+    }
+  }
+}
