@@ -171,6 +171,52 @@ describe('weather layers in simulation', () => {
     await animationsSettled(page);
     await screenshot(page, `scene-weather-clouds-095-${phase}`);
   });
+  it('draws drifting heavy snow on four falling sheets, each flake where its element rests', async () => {
+    app = await openApp({ query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
+    const { page } = app;
+    await openSimulation(page);
+    await simulate(page, [
+      ['temperature', '-4'],
+      ['precipitation', '6'],
+    ]);
+    await page.waitForSelector('#scene .snow-layer[data-snow-state="visible"][data-snow-intensity="heavy"][data-snow-motion="drift"]');
+    await closePanel(page);
+    const drawn = await page.evaluate(async () => {
+      const field = document.querySelector<HTMLElement>('#scene .snow-field')!;
+      const { width, height } = field.getBoundingClientRect();
+      const flakes = [...field.querySelectorAll<HTMLElement>('.snow-flake:not([hidden])')];
+      const sheets = [...document.querySelectorAll<HTMLElement>('#scene .snow-sheet')];
+      const perSheet = await Promise.all(
+        sheets.map(async (sheet, depth) => {
+          const style = getComputedStyle(sheet);
+          const source = /^url\("(.*)"\)$/.exec(style.backgroundImage)?.[1] ?? '';
+          const image = new Image();
+          image.src = source;
+          await image.decode();
+          const canvas = document.createElement('canvas');
+          canvas.width = Math.round(width);
+          canvas.height = Math.round(height);
+          const context = canvas.getContext('2d')!;
+          context.drawImage(image, 0, 0, canvas.width, canvas.height);
+          const mine = flakes.filter((flake) => flake.classList.contains(`snow-flake-depth-${depth}`));
+          // Each flake's centre, relative to the field, must be lit on its depth's picture.
+          const lit = mine.filter((flake) => {
+            const box = flake.getBoundingClientRect();
+            const fieldBox = field.getBoundingClientRect();
+            const x = Math.min(canvas.width - 1, Math.floor(box.left - fieldBox.left + box.width / 2));
+            const y = Math.min(canvas.height - 1, Math.floor(box.top - fieldBox.top + box.height / 2));
+            return context.getImageData(x, y, 1, 1).data[3]! > 0;
+          });
+          return { display: getComputedStyle(sheet.parentElement!.parentElement!).display, animation: style.animationName, flakes: mine.length, lit: lit.length };
+        }),
+      );
+      return { perSheet, flakesPainted: flakes.filter((flake) => getComputedStyle(flake).visibility !== 'hidden').length };
+    });
+    expect(drawn.perSheet).toEqual([304, 152, 152, 152].map((flakes) => ({ display: 'block', animation: 'snow-fall', flakes, lit: flakes })));
+    expect(drawn.flakesPainted).toBe(0);
+    expect(app.errors).toEqual([]);
+    await screenshot(page, 'scene-weather-heavy-snow-sheets');
+  });
 });
 
 describe('still forms', () => {

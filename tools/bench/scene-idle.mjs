@@ -29,10 +29,12 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import { cpus, loadavg } from 'node:os';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
 import { startPageServer } from '../page-server/serve.mjs';
 import { startFixtureServer } from '../fixture-services/server.mjs';
+import { cpuMsByPid, cpuMsPerSecond, processTree } from './lib/process-cpu.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '../..');
@@ -312,6 +314,9 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
     const value = (name) => list.find((metric) => metric.name === name)?.value ?? 0;
     return { count: value('RecalcStyleCount'), duration: value('RecalcStyleDuration') };
   };
+  // Chromium's own processes (renderer, compositor, raster), not this script.
+  const browserPids = [...processTree(process.pid)].filter((pid) => pid !== process.pid);
+  const cpuBefore = cpuMsByPid(browserPids);
   const before = await metrics();
   const started = Date.now();
   // Real frame times: performance.now() in each frame, not the pinned stamps.
@@ -332,6 +337,7 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
   );
   const after = await metrics();
   const elapsed = (Date.now() - started) / 1000;
+  const cpu = cpuMsPerSecond(cpuBefore, cpuMsByPid(browserPids), elapsed);
   const state = await page.evaluate(() => ({
     graphics: document.getElementById('scene')?.getAttribute('data-graphics-profile') ?? null,
     rain: document.querySelector('.rain-layer')?.getAttribute('data-rain-intensity') ?? null,
@@ -348,6 +354,8 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
     p95FrameMs: p95,
     recalcPerSecond: (after.count - before.count) / elapsed,
     recalcMsPerSecond: ((after.duration - before.duration) * 1000) / elapsed,
+    cpuMsPerSecond: cpu,
+    cpuMsPerFrame: (cpu * elapsed) / Math.max(1, intervals.length),
     ...state,
   };
 }
@@ -399,11 +407,11 @@ async function measureIdle(browser, url, readySelector, { reducedMotion = 'no-pr
 function reportWeather(name, measured, baseline) {
   console.log(`${name} (graphics ${measured.graphics}; rain ${measured.rain}, snow flakes ${measured.snow}, aurora ${measured.aurora}):`);
   console.log(
-    `  frames: mean ${measured.meanFrameMs.toFixed(1)} ms, p95 ${measured.p95FrameMs.toFixed(1)} ms over ${measured.frames} frames; style recalcs ${rate(measured.recalcPerSecond)}/s taking ${measured.recalcMsPerSecond.toFixed(1)} ms/s`,
+    `  frames: mean ${measured.meanFrameMs.toFixed(1)} ms, p95 ${measured.p95FrameMs.toFixed(1)} ms over ${measured.frames} frames; style recalcs ${rate(measured.recalcPerSecond)}/s taking ${measured.recalcMsPerSecond.toFixed(1)} ms/s; browser CPU ${measured.cpuMsPerSecond.toFixed(0)} ms/s, ${measured.cpuMsPerFrame.toFixed(1)} ms a frame`,
   );
   if (baseline !== measured) {
     console.log(
-      `  ratio: frame mean ${ratio(measured.meanFrameMs, baseline.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, baseline.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, baseline.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, baseline.recalcMsPerSecond)}`,
+      `  ratio: frame mean ${ratio(measured.meanFrameMs, baseline.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, baseline.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, baseline.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, baseline.recalcMsPerSecond)}, browser CPU a frame ${ratio(measured.cpuMsPerFrame, baseline.cpuMsPerFrame)}`,
     );
   }
 }
@@ -437,7 +445,7 @@ const browser = await chromium.launch({
 let failed = false;
 const closers = [];
 try {
-  console.log(`scene idle bench: ${seconds} s idle after ${settleMs} ms settling and ${quietMs} ms without a resize, 1280×800`);
+  console.log(`scene idle bench: ${seconds} s idle after ${settleMs} ms settling and ${quietMs} ms without a resize, 1280×800 (load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
   let bare = null;
   if (!weatherOnly && !idleOnly) {
   const benchDist = await buildBenchPage();
