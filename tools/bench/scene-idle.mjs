@@ -13,7 +13,7 @@
 // per second: the still ("legacy") form reached by a low frame rate, the page under
 // reduced motion and the bare page shell (goal: the still form at most 2× reduced motion).
 //
-//   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--quiet 1500] [--no-app] [--weather-only] [--idle-only]
+//   node tools/bench/scene-idle.mjs [--seconds 5] [--frames 60] [--settle 3500] [--quiet 1500] [--no-app] [--weather-only] [--idle-only]
 //   (prints the figures; exits 1 when the pipeline rendered while idle, or a goal is
 //   not met: heavy snow, heavy rain and the aurora at night each at most 1.3× the dry
 //   scene's frame mean and 2× its style recalculation time)
@@ -51,6 +51,8 @@ const withApp = !process.argv.includes('--no-app');
 const weatherOnly = process.argv.includes('--weather-only');
 // Only the idle busy time of the still form, reduced motion and the bare page.
 const idleOnly = process.argv.includes('--idle-only');
+/** Frames a weather window gathers at least, when its time allows. */
+const minFrames = option('frames', 60);
 /** How long #scene must go without a resize before a window starts: deferred cards grow the page after "ready". */
 const quietMs = option('quiet', 1500);
 
@@ -320,20 +322,23 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
   const before = await metrics();
   const started = Date.now();
   // Real frame times: performance.now() in each frame, not the pinned stamps.
+  // A loaded machine draws few frames: the window runs on until it holds enough to
+  // compare (at most four times as long).
   const intervals = await page.evaluate(
-    (ms) =>
+    ({ ms, fewest }) =>
       new Promise((resolve) => {
         const times = [];
-        const end = performance.now() + ms;
+        const begun = performance.now();
         const frame = () => {
           const now = performance.now();
           times.push(now);
-          if (now < end) requestAnimationFrame(frame);
+          const enough = now - begun >= ms && (times.length > fewest || now - begun >= 4 * ms);
+          if (!enough) requestAnimationFrame(frame);
           else resolve(times.slice(1).map((time, index) => time - times[index]));
         };
         requestAnimationFrame(frame);
       }),
-    window * 1000,
+    { ms: window * 1000, fewest: minFrames },
   );
   const after = await metrics();
   const elapsed = (Date.now() - started) / 1000;
