@@ -8,7 +8,8 @@
 // dense fog against the dry scene, each as a ratio with its windows' graphics profile.
 // In the whole-page run, the weather layers: frame intervals (mean and 95th percentile) and style recalculation
 // time and count per second under heavy rain and heavy snow, each against the
-// same page in dry weather; and the idle page with the developer panel open
+// same page in dry weather (and heavy snow against its own overcast sky without
+// precipitation, the snow layer's share); the browser's CPU time a frame besides; and the idle page with the developer panel open
 // against the page without developer tools. And the idle page's main-thread busy time
 // per second: the still ("legacy") form reached by a low frame rate, the page under
 // reduced motion and the bare page shell (goal: the still form at most 2× reduced motion).
@@ -277,6 +278,8 @@ const weatherCases = {
   dry: [['precipitation', '0'], ['cloud-cover', '60'], ['temperature', '5']],
   'heavy rain': [['temperature', '5'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
   'heavy snow': [['temperature', '-4'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
+  // Heavy snow's sky and wind without the snow: what the snow layer alone adds.
+  'overcast dry': [['temperature', '-4'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '0']],
 };
 
 /** The phase button until the simulation's lighting reaches the phase (the sky follows the real sun at first). */
@@ -530,11 +533,18 @@ try {
     const dry = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, 'dry'));
     reportWeather('  dry', dry, dry);
     const goals = [];
+    const measuredWeather = {};
     for (const weather of ['heavy rain', 'heavy snow']) {
       const measured = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, weather));
       reportWeather(`  ${weather}`, measured, dry);
       goals.push([weather, measured]);
+      measuredWeather[weather] = measured;
     }
+    const overcast = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, 'overcast dry'));
+    reportWeather('  overcast dry (heavy snow\'s clouds and wind, no precipitation)', overcast, dry);
+    console.log(
+      `  heavy snow against overcast dry: frame mean ${ratio(measuredWeather['heavy snow'].meanFrameMs, overcast.meanFrameMs)}, recalc time ${ratio(measuredWeather['heavy snow'].recalcMsPerSecond, overcast.recalcMsPerSecond)}, browser CPU a frame ${ratio(measuredWeather['heavy snow'].cpuMsPerFrame, overcast.cpuMsPerFrame)}`,
+    );
     const auroraNight = await measureFrames(browser, weatherPage, async (page) => {
       await simulateWeather(page, 'dry');
       // The phase button to night: the simulation's aurora score then shows the ribbons.
