@@ -171,6 +171,53 @@ describe('weather layers in simulation', () => {
     await animationsSettled(page);
     await screenshot(page, `scene-weather-clouds-095-${phase}`);
   });
+  it('draws drifting heavy snow on four falling sheets, each flake where its element would rest', async () => {
+    app = await openApp({ query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
+    const { page } = app;
+    await openSimulation(page);
+    await simulate(page, [
+      ['temperature', '-4'],
+      ['precipitation', '6'],
+    ]);
+    await page.waitForSelector('#scene .snow-layer[data-snow-state="visible"][data-snow-intensity="heavy"][data-snow-motion="drift"]');
+    await closePanel(page);
+    const drawn = await page.evaluate(async () => {
+      const field = document.querySelector<HTMLElement>('#scene .snow-field')!;
+      const { width, height } = document.querySelector<HTMLElement>('#scene .snow-layer')!.getBoundingClientRect();
+      const flakes = [...field.querySelectorAll<HTMLElement>('.snow-flake:not([hidden])')];
+      const sheets = [...document.querySelectorAll<HTMLElement>('#scene .snow-sheet')];
+      const perSheet = await Promise.all(
+        sheets.map(async (sheet, depth) => {
+          const style = getComputedStyle(sheet);
+          const image = new Image();
+          image.src = /^url\("(.*)"\)$/.exec(style.backgroundImage)?.[1] ?? '';
+          await image.decode();
+          const canvas = document.createElement('canvas');
+          canvas.width = Math.round(width);
+          canvas.height = Math.round(height);
+          const context = canvas.getContext('2d')!;
+          context.drawImage(image, 0, 0, canvas.width, canvas.height);
+          const mine = flakes.filter((flake) => flake.classList.contains(`snow-flake-depth-${depth}`));
+          // Around each flake's centre (its corner at x, y of the field, at least its unscaled radius in),
+          // its depth's picture must be lit.
+          const lit = mine.filter((flake) => {
+            const radius = parseFloat(flake.style.getPropertyValue('--snow-size')) / 2;
+            const x = Math.round((parseFloat(flake.style.getPropertyValue('--snow-x')) / 100) * canvas.width + radius);
+            const y = Math.round((parseFloat(flake.style.getPropertyValue('--snow-y')) / 100) * canvas.height + radius);
+            const around = context.getImageData(Math.min(canvas.width - 3, x - 1), Math.min(canvas.height - 3, y - 1), 3, 3).data;
+            return around.some((value, index) => index % 4 === 3 && value > 0);
+          });
+          return { display: getComputedStyle(sheet.parentElement!.parentElement!).display, animation: style.animationName, flakes: mine.length, lit: lit.length };
+        }),
+      );
+      return { perSheet, field: getComputedStyle(field).display };
+    });
+    expect(drawn.perSheet).toEqual([304, 152, 152, 152].map((flakes) => ({ display: 'block', animation: 'snow-fall', flakes, lit: flakes })));
+    // The flake elements are not drawn as well.
+    expect(drawn.field).toBe('none');
+    expect(app.errors).toEqual([]);
+    await screenshot(page, 'scene-weather-heavy-snow-sheets');
+  });
 });
 
 describe('still forms', () => {

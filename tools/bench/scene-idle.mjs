@@ -8,12 +8,13 @@
 // dense fog against the dry scene, each as a ratio with its windows' graphics profile.
 // In the whole-page run, the weather layers: frame intervals (mean and 95th percentile) and style recalculation
 // time and count per second under heavy rain and heavy snow, each against the
-// same page in dry weather; and the idle page with the developer panel open
+// same page in dry weather (and heavy snow against its own overcast sky without
+// precipitation, the snow layer's share); the browser's CPU time a frame besides; and the idle page with the developer panel open
 // against the page without developer tools. And the idle page's main-thread busy time
 // per second: the still ("legacy") form reached by a low frame rate, the page under
 // reduced motion and the bare page shell (goal: the still form at most 2× reduced motion).
 //
-//   node tools/bench/scene-idle.mjs [--seconds 5] [--settle 3500] [--quiet 1500] [--no-app] [--weather-only] [--idle-only]
+//   node tools/bench/scene-idle.mjs [--seconds 5] [--frames 60] [--settle 3500] [--quiet 1500] [--no-app] [--weather-only] [--idle-only]
 //   (prints the figures; exits 1 when the pipeline rendered while idle, or a goal is
 //   not met: heavy snow, heavy rain and the aurora at night each at most 1.3× the dry
 //   scene's frame mean and 2× its style recalculation time)
@@ -29,10 +30,12 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import { cpus, loadavg } from 'node:os';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
 import { startPageServer } from '../page-server/serve.mjs';
 import { startFixtureServer } from '../fixture-services/server.mjs';
+import { cpuMsByPid, cpuMsPerSecond, processTree } from './lib/process-cpu.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '../..');
@@ -49,6 +52,8 @@ const withApp = !process.argv.includes('--no-app');
 const weatherOnly = process.argv.includes('--weather-only');
 // Only the idle busy time of the still form, reduced motion and the bare page.
 const idleOnly = process.argv.includes('--idle-only');
+/** Frames a weather window gathers at least, when its time allows. */
+const minFrames = option('frames', 60);
 /** How long #scene must go without a resize before a window starts: deferred cards grow the page after "ready". */
 const quietMs = option('quiet', 1500);
 
@@ -273,6 +278,8 @@ const weatherCases = {
   dry: [['precipitation', '0'], ['cloud-cover', '60'], ['temperature', '5']],
   'heavy rain': [['temperature', '5'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
   'heavy snow': [['temperature', '-4'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '6']],
+  // Heavy snow's sky and wind without the snow: what the snow layer alone adds.
+  'overcast dry': [['temperature', '-4'], ['cloud-cover', '95'], ['wind-speed', '9'], ['precipitation', '0']],
 };
 
 /** The phase button until the simulation's lighting reaches the phase (the sky follows the real sun at first). */
@@ -312,26 +319,33 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
     const value = (name) => list.find((metric) => metric.name === name)?.value ?? 0;
     return { count: value('RecalcStyleCount'), duration: value('RecalcStyleDuration') };
   };
+  // Chromium's own processes (renderer, compositor, raster), not this script.
+  const browserPids = [...processTree(process.pid)].filter((pid) => pid !== process.pid);
+  const cpuBefore = cpuMsByPid(browserPids);
   const before = await metrics();
   const started = Date.now();
   // Real frame times: performance.now() in each frame, not the pinned stamps.
+  // A loaded machine draws few frames: the window runs on until it holds enough to
+  // compare (at most four times as long).
   const intervals = await page.evaluate(
-    (ms) =>
+    ({ ms, fewest }) =>
       new Promise((resolve) => {
         const times = [];
-        const end = performance.now() + ms;
+        const begun = performance.now();
         const frame = () => {
           const now = performance.now();
           times.push(now);
-          if (now < end) requestAnimationFrame(frame);
+          const enough = now - begun >= ms && (times.length > fewest || now - begun >= 4 * ms);
+          if (!enough) requestAnimationFrame(frame);
           else resolve(times.slice(1).map((time, index) => time - times[index]));
         };
         requestAnimationFrame(frame);
       }),
-    window * 1000,
+    { ms: window * 1000, fewest: minFrames },
   );
   const after = await metrics();
   const elapsed = (Date.now() - started) / 1000;
+  const cpu = cpuMsPerSecond(cpuBefore, cpuMsByPid(browserPids), elapsed);
   const state = await page.evaluate(() => ({
     graphics: document.getElementById('scene')?.getAttribute('data-graphics-profile') ?? null,
     rain: document.querySelector('.rain-layer')?.getAttribute('data-rain-intensity') ?? null,
@@ -348,6 +362,8 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
     p95FrameMs: p95,
     recalcPerSecond: (after.count - before.count) / elapsed,
     recalcMsPerSecond: ((after.duration - before.duration) * 1000) / elapsed,
+    cpuMsPerSecond: cpu,
+    cpuMsPerFrame: (cpu * elapsed) / Math.max(1, intervals.length),
     ...state,
   };
 }
@@ -399,11 +415,11 @@ async function measureIdle(browser, url, readySelector, { reducedMotion = 'no-pr
 function reportWeather(name, measured, baseline) {
   console.log(`${name} (graphics ${measured.graphics}; rain ${measured.rain}, snow flakes ${measured.snow}, aurora ${measured.aurora}):`);
   console.log(
-    `  frames: mean ${measured.meanFrameMs.toFixed(1)} ms, p95 ${measured.p95FrameMs.toFixed(1)} ms over ${measured.frames} frames; style recalcs ${rate(measured.recalcPerSecond)}/s taking ${measured.recalcMsPerSecond.toFixed(1)} ms/s`,
+    `  frames: mean ${measured.meanFrameMs.toFixed(1)} ms, p95 ${measured.p95FrameMs.toFixed(1)} ms over ${measured.frames} frames; style recalcs ${rate(measured.recalcPerSecond)}/s taking ${measured.recalcMsPerSecond.toFixed(1)} ms/s; browser CPU ${measured.cpuMsPerSecond.toFixed(0)} ms/s, ${measured.cpuMsPerFrame.toFixed(1)} ms a frame`,
   );
   if (baseline !== measured) {
     console.log(
-      `  ratio: frame mean ${ratio(measured.meanFrameMs, baseline.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, baseline.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, baseline.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, baseline.recalcMsPerSecond)}`,
+      `  ratio: frame mean ${ratio(measured.meanFrameMs, baseline.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, baseline.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, baseline.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, baseline.recalcMsPerSecond)}, browser CPU a frame ${ratio(measured.cpuMsPerFrame, baseline.cpuMsPerFrame)}`,
     );
   }
 }
@@ -437,7 +453,7 @@ const browser = await chromium.launch({
 let failed = false;
 const closers = [];
 try {
-  console.log(`scene idle bench: ${seconds} s idle after ${settleMs} ms settling and ${quietMs} ms without a resize, 1280×800`);
+  console.log(`scene idle bench: ${seconds} s idle after ${settleMs} ms settling and ${quietMs} ms without a resize, 1280×800 (load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
   let bare = null;
   if (!weatherOnly && !idleOnly) {
   const benchDist = await buildBenchPage();
@@ -517,11 +533,18 @@ try {
     const dry = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, 'dry'));
     reportWeather('  dry', dry, dry);
     const goals = [];
+    const measuredWeather = {};
     for (const weather of ['heavy rain', 'heavy snow']) {
       const measured = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, weather));
       reportWeather(`  ${weather}`, measured, dry);
       goals.push([weather, measured]);
+      measuredWeather[weather] = measured;
     }
+    const overcast = await measureFrames(browser, weatherPage, (page) => simulateWeather(page, 'overcast dry'));
+    reportWeather('  overcast dry (heavy snow\'s clouds and wind, no precipitation)', overcast, dry);
+    console.log(
+      `  heavy snow against overcast dry: frame mean ${ratio(measuredWeather['heavy snow'].meanFrameMs, overcast.meanFrameMs)}, recalc time ${ratio(measuredWeather['heavy snow'].recalcMsPerSecond, overcast.recalcMsPerSecond)}, browser CPU a frame ${ratio(measuredWeather['heavy snow'].cpuMsPerFrame, overcast.cpuMsPerFrame)}`,
+    );
     const auroraNight = await measureFrames(browser, weatherPage, async (page) => {
       await simulateWeather(page, 'dry');
       // The phase button to night: the simulation's aurora score then shows the ribbons.

@@ -6,7 +6,7 @@ import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { precipitationIntensityFor, rainShareForTemperature, snowShareForTemperature } from './precipitation-inputs';
 import { RainLayer, rainMotionProperties } from './rain-layer';
 import { SceneWeatherOrchestrator } from './scene-weather-orchestrator';
-import { snowFlakeCount, snowFlakeLook, snowWind, SnowLayer } from './snow-layer';
+import { snowFlakeCount, snowFlakeLook, snowSheetBackground, snowSheetImage, snowWind, SnowLayer } from './snow-layer';
 
 let scene: HTMLElement;
 let orchestrator: SceneWeatherOrchestrator;
@@ -277,6 +277,69 @@ describe('SnowLayer', () => {
     expect(read(snow.root, ['data-snow-state', 'data-snow-intensity', 'data-snow-flake-count', 'data-snow-transition-phase'])).toEqual(['off', 'off', '0', 'idle']);
     expect(snow.flakes.every((flake) => flake.hidden)).toBe(true);
     expect([prop(snow.root, '--snow-opacity'), prop(snow.root, '--snow-crossfade-opacity')]).toEqual(['0', '1']);
+  });
+
+  /** The circles of a sheet's image as [x, y, radius, opacity]. */
+  const sheetCircles = (svg: string) =>
+    [...new DOMParser().parseFromString(svg, 'image/svg+xml').querySelectorAll('circle')].map((circle) => ['cx', 'cy', 'r', 'opacity'].map((name) => circle.getAttribute(name)));
+
+  it.each([
+    // Flake 0 sits at the top edge, so its copy is drawn one field height below; flake 5 at y 6% likewise.
+    ['flake 0 and its copy below', 0, 56, false, ['0%', '0%', '0.675', '0.38'], ['0%', '100%', '0.675', '0.38']],
+    ['flake 5 and its copy below', 0, 56, false, ['34%', '6%', '0.675', '0.4'], ['34%', '106%', '0.675', '0.4']],
+    ['heavy far flake 5, scaled 0.9 with opacity at most 0.5', 0, 760, true, ['34%', '6%', '0.608', '0.4'], ['34%', '106%', '0.608', '0.4']],
+  ])('draws %s in its depth sheet', (_name, depth, count, heavy, flake, copy) => {
+    const circles = sheetCircles(snowSheetImage(depth, count, heavy));
+    expect(circles).toContainEqual(flake);
+    expect(circles).toContainEqual(copy);
+  });
+
+  it.each([
+    // Each depth's flakes among the first `count`, plus a copy for each within 10% of the top or bottom edge.
+    [56, [23, 11, 11, 11]],
+    [760, [304, 152, 152, 152]],
+  ])('draws the first %i flakes, each in the sheet of its depth', (count, perDepth) => {
+    const centres = (depth: number) => sheetCircles(snowSheetImage(depth, count, false)).map(([x, y]) => `${x} ${y}`);
+    perDepth.forEach((flakes, depth) => {
+      const expected = Array.from({ length: count }, (_, n) => snowFlakeLook(n))
+        .filter((look) => look.depth === depth)
+        .map((look) => `${look.properties['--snow-x']} ${look.properties['--snow-y']}`);
+      expect(expected).toHaveLength(flakes);
+      expect(centres(depth).filter((centre) => expected.includes(centre))).toHaveLength(flakes);
+      expect(centres(depth).length).toBeLessThan(flakes * 1.5);
+    });
+  });
+
+  it('caps the heavy near flakes at their opacities and sizes them up', () => {
+    const opacities = (depth: number, heavy: boolean) => sheetCircles(snowSheetImage(depth, 760, heavy)).map(([, , , opacity]) => Number(opacity));
+    expect(Math.max(...opacities(0, true))).toBeLessThanOrEqual(0.5);
+    expect(Math.max(...opacities(3, true))).toBeLessThanOrEqual(0.98);
+    expect(Math.max(...opacities(1, false))).toBeGreaterThan(0.5);
+    expect(sheetCircles(snowSheetImage(3, 760, true))[0]?.[2]).toBe('5.04');
+    expect(sheetCircles(snowSheetImage(3, 760, false))[0]?.[2]).toBe('2.8');
+  });
+
+  it.each([
+    ['standard', 'drift', 760],
+    ['legacy', 'static', null],
+  ] as const)('under the %s profile gives the sheets their pictures only while drifting', async (profile, motion, count) => {
+    const { snow } = startLayers();
+    scene.setAttribute('data-graphics-profile', profile);
+    publish({ precipitationIntensity: 6, temperatureCelsius: -5 });
+    await flush();
+    expect(snow.root.getAttribute('data-snow-motion')).toBe(motion);
+    const images = snow.sheets.map((sheet) => sheet.style.backgroundImage);
+    if (count === null) expect(images).toEqual(['', '', '', '']);
+    else images.forEach((image, depth) => expect(image).toBe(snowSheetBackground(snowSheetImage(depth, count, true))));
+  });
+
+  it('draws the sheets again when the number of flakes changes', async () => {
+    const { snow } = startLayers();
+    publish({ precipitationIntensity: 6, temperatureCelsius: -5 });
+    await flush();
+    publish({ precipitationIntensity: 1, temperatureCelsius: -5 });
+    await flush();
+    expect(snow.sheets[2]!.style.backgroundImage).toBe(snowSheetBackground(snowSheetImage(2, 280, false)));
   });
 
   it('toggles only the flakes whose visibility changes', async () => {

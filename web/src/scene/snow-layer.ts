@@ -1,7 +1,9 @@
 // Falling snow over the master scene: up to 760 flakes whose look is fixed by
 // their index, built once. An update only chooses how many show, the wind push
-// and the fall speed. The style sheet moves one sheet per depth, not each flake:
-// a few compositor animations instead of 760 restyled every frame.
+// and the fall speed. While the snow drifts, each depth's shown flakes are drawn
+// into one image that a sheet repeats and the style sheet moves: four compositor
+// layers painted once, not 760 elements (each blurred one its own surface)
+// composited every frame. The still forms show the flake elements themselves.
 import '../../styles/scene-snow.css';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { formatAttributeNumber } from '../foundation/number-format';
@@ -69,6 +71,78 @@ export function snowFlakeLook(n: number): SnowFlakeLook {
   };
 }
 
+/** How a depth looks: size scale, blur, glow and opacity, as the style sheet draws its flakes. */
+export interface SnowDepthLook {
+  scale: number;
+  blurPx: number;
+  glowPx: number;
+  /** The glow's colour and its alpha. */
+  glow: readonly [string, number];
+  opacity: (flakeOpacity: number) => number;
+}
+
+const softGlow = ['#d6edfb', 0x2e / 255] as const;
+const plainLooks: readonly SnowDepthLook[] = [
+  { scale: 1, blurPx: 0.35, glowPx: 4, glow: softGlow, opacity: (o) => o },
+  { scale: 1, blurPx: 0.18, glowPx: 4, glow: softGlow, opacity: (o) => o },
+  { scale: 1, blurPx: 0, glowPx: 4, glow: softGlow, opacity: (o) => o },
+  { scale: 1, blurPx: 0, glowPx: 6, glow: ['#e1f2fc', 0x40 / 255], opacity: (o) => o },
+];
+const heavyLooks: readonly SnowDepthLook[] = [
+  { scale: 0.9, blurPx: 0.55, glowPx: 4, glow: softGlow, opacity: (o) => Math.min(o, 0.5) },
+  { scale: 1.08, blurPx: 0.24, glowPx: 4, glow: softGlow, opacity: (o) => Math.min(o + 0.06, 0.72) },
+  { scale: 1.38, blurPx: 0, glowPx: 5, glow: ['#e1f2fc', 0x38 / 255], opacity: (o) => Math.min(o + 0.08, 0.88) },
+  { scale: 1.8, blurPx: 0.16, glowPx: 9, glow: ['#e1f2fc', 0x52 / 255], opacity: (o) => Math.min(o + 0.08, 0.98) },
+];
+
+export function snowDepthLook(depth: number, heavy: boolean): SnowDepthLook {
+  return (heavy ? heavyLooks : plainLooks)[depth]!;
+}
+
+const svgNumber = (value: number): string => String(Math.round(value * 1000) / 1000);
+
+/**
+ * One depth's sheet: an SVG image, as large as the field, of the flakes of that depth
+ * among the first `count`, each where its element would sit and drawn as it would be.
+ * A flake near the top or bottom edge is drawn again one field height away, so the
+ * image repeats down the sheet without a seam.
+ */
+export function snowSheetImage(depth: number, count: number, heavy: boolean): string {
+  const look = snowDepthLook(depth, heavy);
+  const diameter = flakeSizes[depth]! * look.scale;
+  const radius = svgNumber(diameter / 2);
+  const circles: string[] = [];
+  for (let n = 0; n < Math.min(count, snowFlakeTotal); n += 1) {
+    const { depth: flakeDepth, properties } = snowFlakeLook(n);
+    if (flakeDepth !== depth) continue;
+    const x = parseFloat(properties['--snow-x']!);
+    const y = parseFloat(properties['--snow-y']!);
+    const opacity = svgNumber(look.opacity(Number(properties['--snow-flake-opacity'])));
+    const rows = [y, ...(y >= 90 ? [y - 100] : []), ...(y <= 10 ? [y + 100] : [])];
+    for (const row of rows) circles.push(`<circle cx="${x}%" cy="${row}%" r="${radius}" opacity="${opacity}"/>`);
+  }
+  const [glowColour, glowAlpha] = look.glow;
+  const blur = look.blurPx > 0 ? `<feGaussianBlur stdDeviation="${look.blurPx}"/>` : '';
+  // The glow is a box shadow's: blurred by half its radius, under the flake, its alpha
+  // that of the flake's opacity and not of its fill's; then the flake's blur over both.
+  return (
+    '<svg xmlns="http://www.w3.org/2000/svg" width="100%" height="100%">' +
+    '<filter id="f" x="-0.1" y="-0.1" width="1.2" height="1.2" color-interpolation-filters="sRGB">' +
+    `<feGaussianBlur in="SourceAlpha" stdDeviation="${look.glowPx / 2}"/>` +
+    `<feComponentTransfer result="g"><feFuncA type="linear" slope="${svgNumber(glowAlpha / 0.94)}"/></feComponentTransfer>` +
+    `<feFlood flood-color="${glowColour}"/><feComposite in2="g" operator="in"/>` +
+    `<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge>${blur}` +
+    '</filter>' +
+    `<g filter="url(#f)" fill="#f4faff" fill-opacity="0.94" transform="translate(${radius} ${radius})">${circles.join('')}</g>` +
+    '</svg>'
+  );
+}
+
+/** A sheet image as a `background-image` value. */
+export function snowSheetBackground(svg: string): string {
+  return `url("data:image/svg+xml,${encodeURIComponent(svg).replace(/[()']/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`)}")`;
+}
+
 export function createSnowFlake(n: number, doc: Document = document): HTMLSpanElement {
   const { depth, properties } = snowFlakeLook(n);
   const flake = doc.createElement('span');
@@ -100,6 +174,9 @@ export function readSnowPreview(scene: Element): IntensityClass | null {
 
 export class SnowLayer extends PrecipitationLayer {
   readonly flakes: readonly HTMLSpanElement[];
+  /** Per depth, the sheet that repeats that depth's image while the snow drifts. */
+  readonly sheets: readonly HTMLDivElement[];
+  private sheetImagesKey = '';
   private shownFlakes = 0;
   private lastVisible: IntensityClass = 'off';
   private lastVisibleCount = 0;
@@ -112,26 +189,29 @@ export class SnowLayer extends PrecipitationLayer {
     root.setAttribute('data-snow-transition-phase', 'idle');
     const field = doc.createElement('div');
     field.className = 'snow-field';
+    const flakes: HTMLSpanElement[] = [];
+    for (let n = 0; n < snowFlakeTotal; n += 1) {
+      const flake = createSnowFlake(n, doc);
+      flake.hidden = true;
+      flakes.push(flake);
+    }
+    field.append(...flakes);
     // Per depth: a drift element (wind slant and sway) around a sheet that falls.
+    const drifts = doc.createElement('div');
+    drifts.className = 'snow-drifts';
     const sheets = flakeSizes.map((_, depth) => {
       const drift = doc.createElement('div');
       drift.className = `snow-drift snow-drift-depth-${depth}`;
       const sheet = doc.createElement('div');
       sheet.className = 'snow-sheet';
       drift.append(sheet);
-      field.append(drift);
+      drifts.append(drift);
       return sheet;
     });
-    const flakes: HTMLSpanElement[] = [];
-    for (let n = 0; n < snowFlakeTotal; n += 1) {
-      const flake = createSnowFlake(n, doc);
-      flake.hidden = true;
-      flakes.push(flake);
-      sheets[snowFlakeLook(n).depth]!.append(flake);
-    }
-    root.append(field);
+    root.append(field, drifts);
     super(root, 'snow', snowObservedAttributes, snowCrossfadeMs);
     this.flakes = flakes;
+    this.sheets = sheets;
   }
 
   protected render(scene: HTMLElement): void {
@@ -159,6 +239,7 @@ export class SnowLayer extends PrecipitationLayer {
 
     const root = this.root;
     const moving = shown !== 'off' && !inputs.legacy && !inputs.reducedMotion;
+    if (moving) this.drawSheets(count, shown === 'heavy');
     const attributes: ReadonlyArray<readonly [string, string]> = [
       ['data-snow-state', shown === 'off' ? 'off' : fadingOut ? 'transitioning' : 'visible'],
       ['data-snow-intensity', shown],
@@ -188,6 +269,16 @@ export class SnowLayer extends PrecipitationLayer {
       this.lastVisible = 'off';
       this.lastVisibleCount = 0;
     }
+  }
+
+  /** The sheets' images for `count` flakes, drawn again only when the count or the look changes. */
+  private drawSheets(count: number, heavy: boolean): void {
+    const key = `${count}:${heavy}`;
+    if (key === this.sheetImagesKey) return;
+    this.sheetImagesKey = key;
+    this.sheets.forEach((sheet, depth) => {
+      sheet.style.backgroundImage = snowSheetBackground(snowSheetImage(depth, count, heavy));
+    });
   }
 
   /** Toggles only the flakes whose visibility changes. */

@@ -1,0 +1,242 @@
+#!/usr/bin/env node
+// Idle CPU of the desktop window under Xvfb, in one run: the program showing its
+// still ("legacy") scene, the same program with the desktop's animations off (the
+// page then runs under reduced motion), and a bare GTK + WebKitGTK window showing a
+// static page. Each form runs with a fresh profile, boots, settles, then the
+// program and every process it started (web and network processes) are read from
+// /proc over the idle window, the host process on its own.
+//
+//   node tools/bench/window-idle.mjs [--seconds 20] [--settle 5000] [--no-compositing]
+//   (exits 1 when a goal is not met: the still form at most 2× reduced motion, the
+//   host process under 0.5 % of a core while the still form idles)
+//
+// The program is the desktop-test build (the real page against the local fixture
+// services, started by WebKitWebDriver with --automation), so nothing leaves
+// the machine. Without Xvfb, the driver or that build the bench says so and passes.
+import { spawn, spawnSync } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpus, loadavg, tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startFixtureServer } from '../fixture-services/server.mjs';
+import { cpuMsByPid, cpuMsPerSecond, processTree } from './lib/process-cpu.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+
+function option(name, fallback) {
+  const index = process.argv.indexOf(`--${name}`);
+  return index >= 0 && process.argv[index + 1] ? Number(process.argv[index + 1]) : fallback;
+}
+
+const seconds = option('seconds', 20);
+const settleMs = option('settle', 5000);
+const startLimitMs = 120_000;
+/** The web view without accelerated compositing (as the desktop tests run it). */
+const withoutCompositing = process.argv.includes('--no-compositing');
+const configPath = resolve(repo, process.env.FRERIN_DESKTOP_TEST_CONFIG ?? 'build/native/tests/app/desktop-test.json');
+const baselineProgram = resolve(repo, 'build/native/tests/host/frerin_host_bench_baseline');
+const driverPort = Number(process.env.FRERIN_DESKTOP_DRIVER_PORT ?? '0') || 4444 + (process.pid % 1000);
+
+const onPath = (program) => spawnSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' }).status === 0;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+function stopGroup(child) {
+  if (!child || child.pid === undefined || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  const pid = child.pid;
+  return new Promise((done) => {
+    const kill = (signal) => {
+      try {
+        process.kill(-pid, signal);
+      } catch {
+        // already gone
+      }
+    };
+    const force = setTimeout(() => kill('SIGKILL'), 3000);
+    child.once('exit', () => {
+      clearTimeout(force);
+      kill('SIGKILL');
+      done();
+    });
+    kill('SIGTERM');
+  });
+}
+
+/** Xvfb picks a free display and writes its number on fd 3 once it takes connections. */
+function startXvfb(log) {
+  const logFd = openSync(log, 'a');
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', logFd, logFd, 'pipe'],
+    detached: true,
+  });
+  return new Promise((done, fail) => {
+    let text = '';
+    child.once('exit', (code) => fail(new Error(`Xvfb ended at start (${code})`)));
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk.toString('utf8');
+      const match = /^(\d+)\n/.exec(text);
+      if (!match) return;
+      child.removeAllListeners('exit');
+      done({ child, display: `:${match[1]}` });
+    });
+  });
+}
+
+/** A fresh profile; with `animationsOff` GTK's animations are off, which the web view reports as reduced motion. */
+function profile(root, name, display, animationsOff) {
+  const home = join(root, name);
+  for (const dir of ['home', 'data', 'config', 'cache', 'runtime']) mkdirSync(join(home, dir), { recursive: true });
+  chmodSync(join(home, 'runtime'), 0o700);
+  if (animationsOff) {
+    mkdirSync(join(home, 'config', 'gtk-3.0'));
+    writeFileSync(join(home, 'config', 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
+  }
+  return {
+    PATH: '/usr/bin:/bin',
+    HOME: join(home, 'home'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_RUNTIME_DIR: join(home, 'runtime'),
+    LANG: 'C.UTF-8',
+    NO_AT_BRIDGE: '1',
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}`,
+    DISPLAY: display,
+    GDK_BACKEND: 'x11',
+    ...(withoutCompositing ? { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } : {}),
+  };
+}
+
+async function driverCommand(origin, method, path, body) {
+  const answer = await fetch(`${origin}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await answer.json();
+  if (!answer.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+/** CPU of `root`'s process tree (and of the process named `hostName` alone) over the idle window. */
+async function idleCpu(root, hostName) {
+  const pids = [...processTree(root)];
+  const name = (pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    } catch {
+      return '?';
+    }
+  };
+  const names = pids.map(name);
+  const host = pids.filter((_, index) => names[index] === hostName);
+  const before = cpuMsByPid(pids);
+  const started = Date.now();
+  await sleep(seconds * 1000);
+  const after = cpuMsByPid(pids);
+  const elapsed = (Date.now() - started) / 1000;
+  const only = (map) => new Map([...map].filter(([pid]) => host.includes(pid)));
+  return {
+    totalPercent: cpuMsPerSecond(before, after, elapsed) / 10,
+    hostPercent: cpuMsPerSecond(only(before), only(after), elapsed) / 10,
+    processes: names.join(', '),
+  };
+}
+
+/** The program under WebKitWebDriver: boots, waits for `ready`, settles, then idles. */
+async function measureProgram(program, env, root, name) {
+  const log = openSync(join(root, `${name}-driver.log`), 'a');
+  const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: ['ignore', log, log], env, detached: true });
+  const origin = `http://127.0.0.1:${driverPort}`;
+  try {
+    for (const deadline = Date.now() + startLimitMs; ; ) {
+      const up = await fetch(`${origin}/status`).then((answer) => answer.ok, () => false);
+      if (up) break;
+      if (Date.now() > deadline || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start (${name})`);
+      await sleep(50);
+    }
+    const { sessionId } = await driverCommand(origin, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+    });
+    const run = (script) => driverCommand(origin, 'POST', `/session/${sessionId}/execute/sync`, { script, args: [] });
+    const state = () => run(`const scene = document.querySelector('#scene');
+      return { boot: scene?.getAttribute('data-boot-state') ?? null, graphics: scene?.getAttribute('data-graphics-profile') ?? null,
+        reduced: matchMedia('(prefers-reduced-motion: reduce)').matches };`);
+    let seen = null;
+    for (const deadline = Date.now() + startLimitMs; ; ) {
+      seen = await state().catch(() => null);
+      // Booted, and past the frame-rate judgement (reduced motion skips it).
+      if (seen?.boot === 'ready' && (seen.reduced || seen.graphics === 'legacy')) break;
+      if (Date.now() > deadline) break;
+      await sleep(250);
+    }
+    await sleep(settleMs);
+    const figures = await idleCpu(driver.pid, 'frerin-desktop');
+    const after = await state().catch(() => null);
+    await driverCommand(origin, 'DELETE', `/session/${sessionId}`).catch(() => undefined);
+    return { ...figures, graphics: after?.graphics ?? seen?.graphics ?? null, reduced: after?.reduced ?? null, boot: after?.boot ?? null };
+  } finally {
+    await stopGroup(driver);
+  }
+}
+
+/** The bare window with a static page of the same size and colour as a still scene. */
+async function measureBare(env, root) {
+  const page = join(root, 'bare.html');
+  writeFileSync(page, '<!doctype html><html><body style="margin:0;background:#0b1626;color:#eee;font:16px sans-serif"><h1>Frerin</h1></body></html>');
+  const log = openSync(join(root, 'bare.log'), 'a');
+  const child = spawn(baselineProgram, [`file://${page}`], { stdio: ['ignore', log, log], env, detached: true });
+  try {
+    await sleep(settleMs * 2);
+    return { ...(await idleCpu(child.pid, 'frerin_host_benc')), graphics: '-', reduced: null, boot: '-' };
+  } finally {
+    await stopGroup(child);
+  }
+}
+
+const missing = ['Xvfb', 'WebKitWebDriver'].filter((program) => !onPath(program));
+const config = existsSync(configPath) ? JSON.parse(readFileSync(configPath, 'utf8')) : null;
+if (missing.length > 0 || !config || !existsSync(config.program) || !existsSync(baselineProgram)) {
+  const why = missing.length > 0 ? `${missing.join(' and ')} not installed` : 'the desktop-test build or the bench baseline is missing (make native)';
+  console.log(`window idle bench: skipped, ${why}`);
+  process.exit(0);
+}
+
+const root = mkdtempSync(join(tmpdir(), 'frerin-window-idle-'));
+let xvfb = null;
+let fixtures = null;
+let failed = false;
+try {
+  console.log(`window idle bench: ${seconds} s idle after boot and ${settleMs} ms settling, under Xvfb, compositing ${withoutCompositing ? 'off' : 'on'} (load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
+  const started = await startXvfb(join(root, 'xvfb.log'));
+  xvfb = started.child;
+  fixtures = await startFixtureServer({ port: config.fixturePort });
+  const still = await measureProgram(config.program, profile(root, 'still', started.display, false), root, 'still');
+  const reduced = await measureProgram(config.program, profile(root, 'reduced', started.display, true), root, 'reduced');
+  const bare = await measureBare(profile(root, 'bare', started.display, false), root);
+  const line = (label, figures) =>
+    `  ${label.padEnd(30)} ${figures.totalPercent.toFixed(2).padStart(6)} % of a core (host ${figures.hostPercent.toFixed(2)} %; graphics ${figures.graphics ?? '-'}, boot ${figures.boot ?? '-'})`;
+  console.log(line('still form (animated setting):', still));
+  console.log(line('reduced motion:', reduced));
+  console.log(line('bare window, static page:', bare));
+  console.log(`  processes read: ${still.processes}; bare window: ${bare.processes}`);
+  const ratio = (value, baseline) => (baseline > 0 ? (value / baseline).toFixed(2) : 'refused (baseline measured 0)');
+  console.log(`  ratio still / reduced motion: ${ratio(still.totalPercent, reduced.totalPercent)}, still / bare window: ${ratio(still.totalPercent, bare.totalPercent)}`);
+  // A baseline at the clock's resolution (10 ms over the window) counts as that much, not as 0.
+  const floor = 1 / seconds;
+  const stillMet = still.graphics === 'legacy' && still.totalPercent <= 2 * Math.max(reduced.totalPercent, floor);
+  console.log(`  goal still form idle: ${ratio(still.totalPercent, Math.max(reduced.totalPercent, floor))} × reduced motion (at most 2) ${stillMet ? 'met' : 'NOT MET'}`);
+  const hostMet = still.hostPercent < 0.5;
+  console.log(`  goal host process idle: ${still.hostPercent.toFixed(2)} % of a core (under 0.5) ${hostMet ? 'met' : 'NOT MET'}`);
+  if (!stillMet || !hostMet) failed = true;
+} catch (error) {
+  console.error('window idle bench failed:', error);
+  failed = true;
+} finally {
+  await stopGroup(xvfb);
+  await fixtures?.close();
+  rmSync(root, { recursive: true, force: true });
+}
+if (failed) {
+  console.error('window idle bench: FAILED (a goal was not met, or the bench could not run)');
+  process.exitCode = 1;
+}
