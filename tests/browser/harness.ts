@@ -186,7 +186,10 @@ export interface OpenAppOptions extends AppContextOptions {
   waitForBoot?: 'ready' | 'none' | 'held';
   /** The build to open: the tester build (default) or the same page as a production build. */
   profile?: 'tester' | 'production';
-  /** Fixes the page's Date at this moment; timers and animation frames keep running with real time. */
+  /**
+   * Fixes the page's Date at this moment; timers and animation frames keep running with real
+   * time. The fixture services answer for that moment too, until the page closes or a reset.
+   */
   fixedTime?: string | number | Date;
   /** "test": the page's timers and frames on the test clock (see the top of this file); default the browser's own, or the test clock in a file that calls `animatedScene()`. */
   clock?: 'test' | 'real';
@@ -286,7 +289,11 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
   }
   // Every wait of the test on this page: a state is waited for until only a hang is left.
   page.setDefaultTimeout(bootLimitMs);
-  if (options.fixedTime !== undefined) await page.clock.setFixedTime(options.fixedTime);
+  if (options.fixedTime !== undefined) {
+    await page.clock.setFixedTime(options.fixedTime);
+    // The services answer for the page's time, not for the hour the suite happens to run at.
+    await fixture.clock(options.fixedTime);
+  }
   // The clock patches the page's timers first; the test's own scripts come after it.
   for (const script of options.initScripts ?? []) await page.addInitScript(script);
   const errors: string[] = [];
@@ -317,6 +324,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
     errors,
     requestsSettled: () => (inFlight <= 0 ? Promise.resolve() : new Promise((resolve) => settled.push(resolve))),
     close: async () => {
+      if (options.fixedTime !== undefined) await fixture.clock(null);
       if (key !== null) return release(page, context, key);
       await page.close();
       if (!options.context) await context.close();

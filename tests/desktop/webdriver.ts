@@ -180,9 +180,11 @@ function clockedProgram(at: Date): string {
 /**
  * Opens the program (the page with `query`, text without "?", when given) and waits until
  * the page's boot has finished. `relayTimeoutMs` ends every relay command at that time;
- * `at` starts the program's clock at that instant.
+ * `at` starts the program's clock at that instant (and the fixture services' clock with it).
  */
 export async function openDesktopApp(query = '', options: { relayTimeoutMs?: number; at?: string | number | Date } = {}): Promise<DesktopSession> {
+  // The services answer for the window's time, running on from `at` as its clock does, until the next reset.
+  if (options.at !== undefined) await fixture.clock(options.at, { running: true });
   const session = await DesktopSession.start(options.relayTimeoutMs === undefined ? [] : [`--relay-timeout-ms=${options.relayTimeoutMs}`], options.at);
   try {
     if (query !== '') {
