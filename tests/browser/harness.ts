@@ -28,6 +28,12 @@
 //   real time.) The page's Date then runs a little ahead of the machine's. A page on
 //   the real clock (the default) keeps the browser's own timers: the test clock's
 //   bookkeeping slows pages that run much script, such as a journey's route matching.
+// - No test depends on the hour it runs at. The canned answers follow the fixture
+//   services' clock (an hour's weather, a feed's lag): `fixedTime` sets it to the page's,
+//   so a page on a fixed time sees the same sky and answers whenever it runs. A page on
+//   the real clock gets the real hour's answers: a test that needs one state of them
+//   (rain, a clear sky, a reading's age) fixes the time or scripts the answer.
+//   FRERIN_PAGE_CLOCK_SHIFT_MS with the runner under libfaketime runs the suite at another hour.
 // - A test that sets a state the page also writes (an attribute of #scene, say) first
 //   waits until the page has stopped writing it, or a late write on a slow page undoes
 //   the test's: a state a service answer writes, after that answer (`auroraLoaded`

@@ -166,8 +166,10 @@ export class DesktopSession {
 function clockedProgram(at: Date): string {
   const { fakeTimeLibrary, program } = desktop();
   if (!fakeTimeLibrary) throw new Error('A fixed instant needs libfaketime (tools/debian-packages.txt; make deps installs it)');
-  // An offset from now, so the launcher's zone cannot shift the instant.
-  const offsetSeconds = Math.round((at.getTime() - Date.now()) / 1000);
+  // An offset from now, so the launcher's zone cannot shift the instant. libfaketime's offsets count from
+  // the real clock: when this run's own clock is moved by one (a check at another hour), the program's adds it.
+  const ownOffsetSeconds = Number(process.env.FAKETIME ?? '') || 0;
+  const offsetSeconds = Math.round((at.getTime() - Date.now()) / 1000) + ownOffsetSeconds;
   const launcher = join(mkdtempSync(join(tmpdir(), 'frerin-clocked-')), 'frerin-desktop');
   writeFileSync(
     launcher,
