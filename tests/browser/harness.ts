@@ -28,6 +28,12 @@
 //   real time.) The page's Date then runs a little ahead of the machine's. A page on
 //   the real clock (the default) keeps the browser's own timers: the test clock's
 //   bookkeeping slows pages that run much script, such as a journey's route matching.
+// - No test depends on the hour it runs at. The canned answers follow the fixture
+//   services' clock (an hour's weather, a feed's lag): `fixedTime` sets it to the page's,
+//   so a page on a fixed time sees the same sky and answers whenever it runs. A page on
+//   the real clock gets the real hour's answers: a test that needs one state of them
+//   (rain, a clear sky, a reading's age) fixes the time or scripts the answer.
+//   FRERIN_PAGE_CLOCK_SHIFT_MS with the runner under libfaketime runs the suite at another hour.
 // - A test that sets a state the page also writes (an attribute of #scene, say) first
 //   waits until the page has stopped writing it, or a late write on a slow page undoes
 //   the test's: a state a service answer writes, after that answer (`auroraLoaded`
@@ -186,7 +192,10 @@ export interface OpenAppOptions extends AppContextOptions {
   waitForBoot?: 'ready' | 'none' | 'held';
   /** The build to open: the tester build (default) or the same page as a production build. */
   profile?: 'tester' | 'production';
-  /** Fixes the page's Date at this moment; timers and animation frames keep running with real time. */
+  /**
+   * Fixes the page's Date at this moment; timers and animation frames keep running with real
+   * time. The fixture services answer for that moment too, until the page closes or a reset.
+   */
   fixedTime?: string | number | Date;
   /** "test": the page's timers and frames on the test clock (see the top of this file); default the browser's own, or the test clock in a file that calls `animatedScene()`. */
   clock?: 'test' | 'real';
@@ -286,7 +295,11 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
   }
   // Every wait of the test on this page: a state is waited for until only a hang is left.
   page.setDefaultTimeout(bootLimitMs);
-  if (options.fixedTime !== undefined) await page.clock.setFixedTime(options.fixedTime);
+  if (options.fixedTime !== undefined) {
+    await page.clock.setFixedTime(options.fixedTime);
+    // The services answer for the page's time, not for the hour the suite happens to run at.
+    await fixture.clock(options.fixedTime);
+  }
   // The clock patches the page's timers first; the test's own scripts come after it.
   for (const script of options.initScripts ?? []) await page.addInitScript(script);
   const errors: string[] = [];
@@ -317,6 +330,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
     errors,
     requestsSettled: () => (inFlight <= 0 ? Promise.resolve() : new Promise((resolve) => settled.push(resolve))),
     close: async () => {
+      if (options.fixedTime !== undefined) await fixture.clock(null);
       if (key !== null) return release(page, context, key);
       await page.close();
       if (!options.context) await context.close();

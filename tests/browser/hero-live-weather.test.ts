@@ -64,13 +64,25 @@ describe('hero card with live weather', () => {
     await fixture.reset();
     await scriptAkureyri(fixture, 1000);
 
+    // The loading state lasts only until the delayed answer, which a loaded machine may read after:
+    // the page notes the attributes as it enters it.
+    const requested = ['data-requested-location-id', 'data-requested-location-name', 'data-requested-latitude', 'data-requested-longitude', 'data-provider-status'];
+    await app.page.evaluate((names) => {
+      const scene = document.querySelector('#scene')!;
+      const observer = new MutationObserver(() => {
+        if (scene.getAttribute('data-provider-status') !== 'loading') return;
+        (window as unknown as { loadingSeen: unknown }).loadingSeen = Object.fromEntries(names.map((name) => [name, scene.getAttribute(name)]));
+        observer.disconnect();
+      });
+      observer.observe(scene, { attributes: true, attributeFilter: ['data-provider-status'] });
+    }, requested);
     await app.page.click('#location-name');
     await app.page.fill('.production-location-search', 'Akureyri');
     await app.page.click('.production-location-result >> nth=0');
 
     expect((await heroTexts(app)).location).toBe('Akureyri');
     expect(
-      await sceneAttributes(app, ['data-requested-location-id', 'data-requested-location-name', 'data-requested-latitude', 'data-requested-longitude', 'data-provider-status']),
+      await (await app.page.waitForFunction(() => (window as unknown as { loadingSeen?: unknown }).loadingSeen)).jsonValue(),
     ).toEqual({
       'data-requested-location-id': 'akureyri',
       'data-requested-location-name': 'Akureyri',

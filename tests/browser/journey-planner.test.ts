@@ -95,10 +95,22 @@ describe('journey planner', () => {
       await screenshot(page, 'journey-suggestions-open');
       await page.click('[data-journey-suggestion="reykjavik"]');
       await choose(page, 'destination', 'akur', 'akureyri');
+      // The demo route comes after 400 ms, which a loaded machine may read the panel after: the page
+      // notes what the panel shows as it starts loading.
+      await page.evaluate((selector) => {
+        const node = document.querySelector(selector)!;
+        const observer = new MutationObserver(() => {
+          if (node.getAttribute('data-journey-state') !== 'loading') return;
+          (window as unknown as { loadingSeen: unknown }).loadingSeen = {
+            message: node.querySelector('[data-journey-message]')?.textContent ?? null,
+            cancelShown: node.querySelector<HTMLElement>('[data-journey-cancel]')?.checkVisibility() ?? false,
+          };
+          observer.disconnect();
+        });
+        observer.observe(node, { attributes: true, attributeFilter: ['data-journey-state'] });
+      }, panel);
       await page.click('[data-journey-submit]');
-      expect(await page.getAttribute(panel, 'data-journey-state')).toBe('loading');
-      expect(await page.textContent('[data-journey-message]')).toBe('Reiknar ferð…');
-      expect(await page.locator('[data-journey-cancel]').isVisible()).toBe(true);
+      expect(await (await page.waitForFunction(() => (window as unknown as { loadingSeen?: unknown }).loadingSeen)).jsonValue()).toEqual({ message: 'Reiknar ferð…', cancelShown: true });
       await expectDemoResultInIcelandic(page);
       expect(await page.locator('[data-journey-cancel]').isVisible()).toBe(false);
       // The line runs from the first dot to the last.

@@ -166,8 +166,10 @@ export class DesktopSession {
 function clockedProgram(at: Date): string {
   const { fakeTimeLibrary, program } = desktop();
   if (!fakeTimeLibrary) throw new Error('A fixed instant needs libfaketime (tools/debian-packages.txt; make deps installs it)');
-  // An offset from now, so the launcher's zone cannot shift the instant.
-  const offsetSeconds = Math.round((at.getTime() - Date.now()) / 1000);
+  // An offset from now, so the launcher's zone cannot shift the instant. libfaketime's offsets count from
+  // the real clock: when this run's own clock is moved by one (a check at another hour), the program's adds it.
+  const ownOffsetSeconds = Number(process.env.FAKETIME ?? '') || 0;
+  const offsetSeconds = Math.round((at.getTime() - Date.now()) / 1000) + ownOffsetSeconds;
   const launcher = join(mkdtempSync(join(tmpdir(), 'frerin-clocked-')), 'frerin-desktop');
   writeFileSync(
     launcher,
@@ -180,9 +182,11 @@ function clockedProgram(at: Date): string {
 /**
  * Opens the program (the page with `query`, text without "?", when given) and waits until
  * the page's boot has finished. `relayTimeoutMs` ends every relay command at that time;
- * `at` starts the program's clock at that instant.
+ * `at` starts the program's clock at that instant (and the fixture services' clock with it).
  */
 export async function openDesktopApp(query = '', options: { relayTimeoutMs?: number; at?: string | number | Date } = {}): Promise<DesktopSession> {
+  // The services answer for the window's time, running on from `at` as its clock does, until the next reset.
+  if (options.at !== undefined) await fixture.clock(options.at, { running: true });
   const session = await DesktopSession.start(options.relayTimeoutMs === undefined ? [] : [`--relay-timeout-ms=${options.relayTimeoutMs}`], options.at);
   try {
     if (query !== '') {

@@ -32,6 +32,11 @@ export interface FixtureClient {
   /** Delays every canned answer by `ms` until the next reset. */
   delay(ms: number): Promise<void>;
   /**
+   * Builds the canned answers for `now` (held there, or with `running` going on from it
+   * with real time) instead of the machine's clock; null goes back to it, as a reset does.
+   */
+  clock(now: string | number | Date | null, options?: { running?: boolean }): Promise<void>;
+  /**
    * Waits until the services have seen at least `count` requests that `matches` (the
    * state a test means by "the page asked"), and returns them; the limit is one only a hang reaches.
    */
@@ -51,6 +56,11 @@ export function createFixtureClient(origin: () => string): FixtureClient {
     async delay(ms) {
       const answer = await fetch(`${origin()}/__fixture/delay`, { method: 'POST', body: JSON.stringify({ ms }) });
       if (!answer.ok) throw new Error(`fixture delay refused: ${await answer.text()}`);
+    },
+    async clock(now, options = {}) {
+      const at = now instanceof Date ? now.getTime() : now;
+      const answer = await fetch(`${origin()}/__fixture/clock`, { method: 'POST', body: JSON.stringify({ now: at, running: options.running === true }) });
+      if (!answer.ok) throw new Error(`fixture clock refused: ${await answer.text()}`);
     },
     async requests() {
       return (await fetch(`${origin()}/__fixture/requests`)).json() as Promise<RecordedRequest[]>;

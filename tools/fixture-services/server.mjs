@@ -16,6 +16,12 @@
 //                                      parameters: a text must equal the parameter's value, true asks only
 //                                      that it is present, false that it is absent (so the several users of
 //                                      one path, e.g. "/v1/forecast", can be scripted apart).
+//   POST /__fixture/delay              {ms}: every canned answer waits that long, until the next reset.
+//   POST /__fixture/clock              {now, running?}: the canned answers are built for `now` (ISO text or
+//                                      epoch ms) instead of the machine's clock: held there, or with
+//                                      running: true going on from it with real time; {now: null}, and
+//                                      every reset, go back to the machine's clock. A page whose clock a
+//                                      test fixes is answered for its own time, not the hour of the run.
 import { createServer } from 'node:http';
 import { readdir } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -73,6 +79,12 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
   let requests = [];
   let scripts = [];
   let cannedDelayMs = 0;
+  /** null: the machine's clock; else the instant set and, when running, the real moment it was set. */
+  let clock = null;
+  const now = () => {
+    if (clock === null) return new Date();
+    return new Date(clock.at + (clock.running ? Date.now() - clock.setAt : 0));
+  };
 
   const handle = async (request, response) => {
     const url = new URL(request.url ?? '/', `http://${host}`);
@@ -85,6 +97,7 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
         requests = [];
         scripts = [];
         cannedDelayMs = 0;
+        clock = null;
         return response.end('{"ok":true}');
       }
       if (url.pathname === '/__fixture/script' && request.method === 'POST') {
@@ -109,6 +122,23 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
         }
         cannedDelayMs = ms;
         return response.end('{"ok":true}');
+      }
+      if (url.pathname === '/__fixture/clock' && request.method === 'POST') {
+        let setting = null;
+        try {
+          setting = JSON.parse(body.toString('utf8'));
+        } catch {
+          // answered below
+        }
+        const given = setting?.now;
+        const at = typeof given === 'number' ? given : typeof given === 'string' ? Date.parse(given) : Number.NaN;
+        if (given === null) clock = null;
+        else if (Number.isFinite(at)) clock = { at, running: setting.running === true, setAt: Date.now() };
+        else {
+          response.statusCode = 400;
+          return response.end('{"error":"clock needs now: an ISO time, epoch milliseconds or null"}');
+        }
+        return response.end(JSON.stringify({ ok: true, now: now().toISOString() }));
       }
       response.statusCode = 404;
       return response.end('{"error":"Unknown fixture control path"}');
@@ -149,7 +179,7 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
       if (!route) {
         answer = { status: 404, headers: { 'content-type': 'text/plain' }, body: `No fixture for ${request.method} ${url.pathname}` };
       } else {
-        answer = await route.handler({ method: request.method, url, headers: request.headers, body });
+        answer = await route.handler({ method: request.method, url, headers: request.headers, body, now: now() });
         if (cannedDelayMs > 0) answer = { ...answer, delayMs: (answer.delayMs ?? 0) + cannedDelayMs };
       }
     }

@@ -60,9 +60,9 @@ const json = (body) => ({ status: 200, headers: { 'content-type': 'application/j
 export const routes = [
   {
     path: '/quakes/events',
-    handler: ({ url }) => {
+    handler: ({ url, now }) => {
       const end = new Date(url.searchParams.get('end_time') ?? '');
-      return json(earthquakeCollection(Number.isFinite(end.getTime()) ? end : new Date()));
+      return json(earthquakeCollection(Number.isFinite(end.getTime()) ? end : now));
     },
   },
   { path: '/epos/volcano/general-information/volcanoes-status', handler: () => json(volcanoStatus) },

@@ -65,9 +65,9 @@ export function observationRows({ resource, region, dayKey, now = new Date() }) 
   return rows;
 }
 
-const answer = (resource) => ({ url }) => {
+const answer = (resource) => ({ url, now }) => {
   const region = url.searchParams.get('region_id') ?? '';
-  return json(observationRows({ resource, region, dayKey: url.searchParams.get('day_from') }));
+  return json(observationRows({ resource, region, dayKey: url.searchParams.get('day_from'), now }));
 };
 
 export const routes = [

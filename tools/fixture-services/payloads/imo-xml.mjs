@@ -79,12 +79,12 @@ export function imoForecastXml(stationId, now = new Date(), { rich = false } = {
 export const routes = [
   {
     path: '/',
-    handler: ({ url }) => {
+    handler: ({ url, now }) => {
       const params = url.searchParams;
       if (params.get('op_w') !== 'xml' || params.get('type') !== 'forec') {
         return { status: 200, headers: { 'content-type': 'text/xml; charset=utf-8' }, body: '<?xml version="1.0" encoding="utf-8"?>\n<error>Óþekkt fyrirspurn</error>' };
       }
-      return { status: 200, headers: { 'content-type': 'text/xml; charset=utf-8' }, body: imoForecastXml(params.get('ids') ?? '') };
+      return { status: 200, headers: { 'content-type': 'text/xml; charset=utf-8' }, body: imoForecastXml(params.get('ids') ?? '', now) };
     },
   },
 ];

@@ -56,6 +56,6 @@ export function kForecast(now = new Date()) {
 const json = (body) => ({ status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
 
 export const routes = [
-  { path: '/products/noaa-planetary-k-index.json', handler: () => json(kIndex()) },
-  { path: '/products/noaa-planetary-k-index-forecast.json', handler: () => json(kForecast()) },
+  { path: '/products/noaa-planetary-k-index.json', handler: ({ now }) => json(kIndex(now)) },
+  { path: '/products/noaa-planetary-k-index-forecast.json', handler: ({ now }) => json(kForecast(now)) },
 ];

@@ -30,4 +30,4 @@ export function openMeteoAirQuality(params, now = new Date()) {
   return { status: 200, headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify(answer) };
 }
 
-export const routes = [{ path: '/v1/air-quality', handler: ({ url }) => openMeteoAirQuality(url.searchParams) }];
+export const routes = [{ path: '/v1/air-quality', handler: ({ url, now }) => openMeteoAirQuality(url.searchParams, now) }];

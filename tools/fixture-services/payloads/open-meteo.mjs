@@ -130,4 +130,4 @@ export function openMeteoForecast(params, now = new Date()) {
   return { status: 200, headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify(body) };
 }
 
-export const routes = [{ path: '/v1/forecast', handler: ({ url }) => openMeteoForecast(url.searchParams) }];
+export const routes = [{ path: '/v1/forecast', handler: ({ url, now }) => openMeteoForecast(url.searchParams, now) }];

@@ -51,5 +51,5 @@ const json = (body) => ({ status: 200, headers: { 'content-type': 'application/j
 
 export const routes = [
   { path: '/aq/a/getStations', handler: () => json(ustStations) },
-  { path: '/aq/a/getLatest', handler: () => json(ustLatest()) },
+  { path: '/aq/a/getLatest', handler: ({ now }) => json(ustLatest(now)) },
 ];

@@ -145,20 +145,20 @@ export const routes = [
   },
   {
     path: ROAD_STATUS_PATH,
-    handler: ({ url }) => {
+    handler: ({ url, now }) => {
       const match = whereClause.exec(url.searchParams.get('where') ?? '');
       if (!match) return arcgisError(400, 'Unable to complete operation.', ["'where' parameter is invalid"]);
       const [, road, section] = match.map((part) => part.replace(/''/g, "'"));
-      return json({ objectIdFieldName: 'OBJECTID', features: roadStatusRows(road, section) });
+      return json({ objectIdFieldName: 'OBJECTID', features: roadStatusRows(road, section, now) });
     },
   },
   {
     path: '/graphql',
-    handler: ({ url }) => {
+    handler: ({ url, now }) => {
       if (readPersistedHash(url) !== weatherStationsHash) {
         return json({ errors: [{ message: 'PersistedQueryNotFound', extensions: { code: 'PERSISTED_QUERY_NOT_FOUND' } }] });
       }
-      return json(feedBody());
+      return json(feedBody(now));
     },
   },
 ];
