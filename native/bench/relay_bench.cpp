@@ -82,10 +82,9 @@ bool burst(const char* name, const Settings& settings, const TestServer& server)
         spawn(
             Command::ImoWeather, slow_args,
             [&](CommandResult result) {
-                const auto* response = std::get_if<CommandResponse>(&result);
                 std::lock_guard lock(mutex);
                 ++answered;
-                if (response != nullptr && response->status == 200) ++succeeded;
+                if (result.ok() && result.value().status == 200) ++succeeded;
                 done.notify_all();
             },
             settings);
@@ -143,7 +142,7 @@ int main() {
         auto t = Clock::now();
         const CommandResult result = run(Command::ImoWeather, fast_args, settings);
         relay_ms.push_back(ms_since(t));
-        if (!std::holds_alternative<CommandResponse>(result)) ++failures;
+        if (!result.ok()) ++failures;
         t = Clock::now();
         if (!bare_get(url, pki.ca_pem)) ++failures;
         bare_ms.push_back(ms_since(t));

@@ -19,10 +19,10 @@ using namespace frerin;
 bool handle_invocation(shell::Invocation&& invocation) {
   if (invocation.command != "fetch_imo_xml" && invocation.command != "fetch_imo_weather") return false;
   auto query = relay::read_text_argument(invocation.args, "query", invocation.command);
-  if (auto* failure = std::get_if<relay::Failure>(&query)) {
-    invocation.responder(shell::Rejection{failure->message});
-  } else if (auto invalid = relay::validate_query(std::get<std::string>(query), "IMO")) {
-    invocation.responder(shell::Rejection{invalid->message});
+  if (!query.ok()) {
+    invocation.responder(query.error());
+  } else if (auto invalid = relay::validate_query(query.value(), "IMO")) {
+    invocation.responder(*invalid);
   } else {
     invocation.responder(shell::JsonValue{invocation.args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
   }

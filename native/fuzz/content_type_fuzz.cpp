@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const CommandResult result = read_response(reply, "IMO");
-  const auto* response = std::get_if<CommandResponse>(&result);
-  FUZZ_CHECK(response != nullptr);
+  FUZZ_CHECK(result.ok());
+  const CommandResponse* response = &result.value();
   const auto parsed = nlohmann::json::parse(to_json(*response), nullptr, false);
   FUZZ_CHECK(parsed.is_object() && parsed.size() == 3);
   FUZZ_CHECK(parsed["status"] == reply.status);

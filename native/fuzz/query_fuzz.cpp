@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kEndpoint = "https://xmlweather.vedur.is/";
-
 bool sendable(unsigned char byte) { return byte >= 0x21 && byte <= 0x7E; }
 
 }  // namespace
@@ -37,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(invalid->message == "Invalid IMO query.");
     return 0;
   }
-  const std::string sent = detail::normalize_address(std::string(kEndpoint) + "?" + std::string(text));
+  static const std::string endpoint = default_settings().imo_xml + "/?";
+  const std::string sent = detail::normalize_address(endpoint + std::string(text));
   // The endpoint stays as it is, and every byte of the query goes out visible and unambiguous.
-  FUZZ_CHECK(sent.compare(0, kEndpoint.size() + 1, std::string(kEndpoint) + "?") == 0);
+  FUZZ_CHECK(sent.compare(0, endpoint.size(), endpoint) == 0);
   for (const char c : sent) FUZZ_CHECK(sendable(static_cast<unsigned char>(c)));
   FUZZ_CHECK(sent.find('#') == std::string::npos);
   return 0;

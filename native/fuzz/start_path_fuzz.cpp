@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(file != nullptr && table.find(file->path) == file);
   FUZZ_CHECK(!content_type_for(path).empty());
   const auto served = serve_asset(table, path);
-  const auto* asset = std::get_if<ServedAsset>(&served);
-  FUZZ_CHECK(asset != nullptr && asset->path == file->path);
+  FUZZ_CHECK(served.ok() && served.value().path == file->path);
   return 0;
 }

@@ -58,12 +58,12 @@ shell::Context generate_context() {
   context.windows.push_back(std::move(main));
   for (const EmbeddedFile& icon : embedded_icons().files()) {
     auto png = brotli_decompress(icon.bytes);
-    if (auto* bytes = std::get_if<std::string>(&png)) context.icons.push_back({std::move(*bytes)});
+    if (png.ok()) context.icons.push_back({std::move(png).value()});
   }
-  context.assets = [](std::string_view path) -> std::variant<shell::ServedFile, shell::Error> {
+  context.assets = [](std::string_view path) -> Result<shell::ServedFile> {
     auto served = serve_asset(embedded_dist(), path);
-    if (auto* error = std::get_if<ServeError>(&served)) return shell::Error{error->message};
-    auto& asset = std::get<ServedAsset>(served);
+    if (!served.ok()) return std::move(served).error();
+    ServedAsset& asset = served.value();
     return shell::ServedFile{std::move(asset.content_type), std::move(asset.body)};
   };
   return context;
@@ -80,14 +80,14 @@ int start_pthread(void* (*entry)(void*), void* argument, std::size_t stack_size)
   return pthread_join(thread, nullptr);
 }
 
-std::variant<shell::Context, StartupFailure> build_context_on_thread(const std::function<shell::Context()>& build,
-                                                                     const ThreadStarter& start) {
+Result<shell::Context> build_context_on_thread(const std::function<shell::Context()>& build,
+                                               const ThreadStarter& start) {
   ContextJob job{&build, std::nullopt};
   if (int rc = start(build_context_entry, &job, kContextStackSize); rc != 0) {
-    return StartupFailure{std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc) +
+    return Error{std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc) +
                           " (os error " + std::to_string(rc) + ")"};
   }
-  if (!job.context) return StartupFailure{"the generated application context panicked during creation"};
+  if (!job.context) return Error{"the generated application context panicked during creation"};
   return std::move(*job.context);
 }
 
@@ -97,13 +97,11 @@ void run() {
   builder.command_handler(dispatch_command);
 
   auto context = build_context_on_thread(generate_context);
-  if (auto* failure = std::get_if<StartupFailure>(&context)) fail_startup(failure->message);
+  if (!context.ok()) fail_startup(context.error().message);
 
-  auto app = builder.build(std::move(std::get<shell::Context>(context)));
-  if (auto* error = std::get_if<shell::Error>(&app)) {
-    fail_startup("error while running the application: " + error->message);
-  }
-  std::get<shell::App>(app).run();
+  auto app = builder.build(std::move(context).value());
+  if (!app.ok()) fail_startup("error while running the application: " + app.error().message);
+  app.value().run();
 }
 
 }  // namespace frerin::host

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace frerin::host {
 
@@ -27,17 +26,14 @@ bool dispatch_command(shell::Invocation&& invocation);
 // The configuration fixed at build time, with the embedded files and icons.
 shell::Context generate_context();
 
-struct StartupFailure {
-  std::string message;
-};
-
 // Starts `task` on a new thread with an 8 MiB stack and waits for it; a test may
 // replace how the thread is created.
 using ThreadStarter = std::function<int(void* (*)(void*), void*, std::size_t stack_size)>;
 int start_pthread(void* (*entry)(void*), void* argument, std::size_t stack_size);
 
-std::variant<shell::Context, StartupFailure> build_context_on_thread(
-    const std::function<shell::Context()>& build, const ThreadStarter& start = start_pthread);
+// The context, or the start-up failure's message.
+Result<shell::Context> build_context_on_thread(const std::function<shell::Context()>& build,
+                                               const ThreadStarter& start = start_pthread);
 
 // Start-up in its fixed order; never returns. Exit code 101 after any start-up failure,
 // 0 when the window is closed.

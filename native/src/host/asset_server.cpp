@@ -1,9 +1,10 @@
 #include "asset_server.h"
 
+#include "ascii.h"
+
 #include <brotli/decode.h>
 
 #include <array>
-#include <cctype>
 #include <memory>
 #include <utility>
 
@@ -79,18 +80,17 @@ std::string_view content_type_for(std::string_view path) {
   const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = name.find_last_of('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string_view extension = name.substr(dot + 1);
   for (const Type& type : kTypes) {
-    if (type.extension == extension) return type.content_type;
+    if (ascii_iequals(type.extension, extension)) return type.content_type;
   }
   return "application/octet-stream";
 }
 
-std::variant<std::string, ServeError> brotli_decompress(std::string_view compressed) {
+Result<std::string> brotli_decompress(std::string_view compressed) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
-  if (!state) return ServeError{"Could not create the Brotli decoder"};
+  if (!state) return Error{"Could not create the Brotli decoder"};
 
   std::string out;
   std::size_t available_in = compressed.size();
@@ -104,19 +104,18 @@ std::variant<std::string, ServeError> brotli_decompress(std::string_view compres
     out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - available_out);
     if (result == BROTLI_DECODER_RESULT_SUCCESS) return out;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
-    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) return ServeError{"Embedded file is truncated"};
-    return ServeError{std::string("Embedded file is corrupt: ") +
+    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) return Error{"Embedded file is truncated"};
+    return Error{std::string("Embedded file is corrupt: ") +
                       BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get()))};
   }
 }
 
-std::variant<ServedAsset, ServeError> serve_asset(const EmbeddedTable& table, std::string_view request_path) {
+Result<ServedAsset> serve_asset(const EmbeddedTable& table, std::string_view request_path) {
   const EmbeddedFile* file = resolve_asset(table, request_path);
-  if (file == nullptr) return ServeError{"The embedded front end has no index.html"};
+  if (file == nullptr) return Error{"The embedded front end has no index.html"};
   auto body = brotli_decompress(file->bytes);
-  if (auto* error = std::get_if<ServeError>(&body)) return std::move(*error);
-  return ServedAsset{std::string(file->path), std::string(content_type_for(file->path)),
-                     std::move(std::get<std::string>(body))};
+  if (!body.ok()) return std::move(body).error();
+  return ServedAsset{std::string(file->path), std::string(content_type_for(file->path)), std::move(body).value()};
 }
 
 }  // namespace frerin::host

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "embedded_files.h"
+#include "result.h"
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace frerin::host {
 
@@ -14,10 +14,6 @@ struct ServedAsset {
   std::string path;          // the record that answered, e.g. "/index.html"
   std::string content_type;  // e.g. "text/javascript"
   std::string body;          // decompressed bytes
-};
-
-struct ServeError {
-  std::string message;
 };
 
 // Drops one trailing "/" and percent-decodes the rest; "" stays "".
@@ -30,9 +26,9 @@ const EmbeddedFile* resolve_asset(const EmbeddedTable& table, std::string_view r
 // The standard content type of a file by its extension; "application/octet-stream" when unknown.
 std::string_view content_type_for(std::string_view path);
 
-std::variant<std::string, ServeError> brotli_decompress(std::string_view compressed);
+Result<std::string> brotli_decompress(std::string_view compressed);
 
 // Every path gets an answer: unknown paths (everything under "/api/" too) get the start page.
-std::variant<ServedAsset, ServeError> serve_asset(const EmbeddedTable& table, std::string_view request_path);
+Result<ServedAsset> serve_asset(const EmbeddedTable& table, std::string_view request_path);
 
 }  // namespace frerin::host

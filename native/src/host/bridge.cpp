@@ -1,9 +1,9 @@
 #include "bridge.h"
 
+#include "ascii.h"
 #include "shell_contract.h"
 
 #include <atomic>
-#include <cctype>
 #include <memory>
 #include <random>
 #include <utility>
@@ -12,12 +12,6 @@ namespace frerin::shell {
 namespace {
 
 constexpr std::string_view kHost = "localhost";
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The deepest message the bridge reads. The page's messages nest a few levels at most; a
 // deeper one is refused before any work that could recurse once per level on the main thread.
@@ -64,14 +58,14 @@ bool is_openable_url(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   const auto scheme = url.substr(0, colon);
-  if (!std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
+  if (!ascii_is_alpha(scheme.front())) return false;
   for (char c : scheme) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    if (!ascii_is_alnum(c) && c != '+' && c != '-' && c != '.') return false;
   }
   for (unsigned char c : url) {
     if (c < 0x21 || c == 0x7f) return false;  // no spaces or control characters in an address
   }
-  const std::string name = lower(scheme);
+  const std::string name = ascii_lower(scheme);
   return name == "http" || name == "https" || name == "mailto" || name == "tel";
 }
 
@@ -145,10 +139,10 @@ void Bridge::handle(std::string_view message, std::string_view page_uri, Reply r
   Invocation invocation{command, std::move(arguments),
                         [shared_reply, answered](Answer answer) {
                           if (answered->exchange(true)) return;
-                          if (auto* value = std::get_if<JsonValue>(&answer)) {
-                            (*shared_reply)(resolved_reply(value->json));
+                          if (answer.ok()) {
+                            (*shared_reply)(resolved_reply(answer.value().json));
                           } else {
-                            (*shared_reply)(rejected_reply(std::get<Rejection>(answer).message));
+                            (*shared_reply)(rejected_reply(answer.error().message));
                           }
                         }};
   if (!handler_ || !handler_(std::move(invocation))) {

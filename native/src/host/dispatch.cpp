@@ -75,10 +75,10 @@ bool dispatch_command(shell::Invocation&& invocation) {
   if (!command) return false;
   // The relay answers once from its own thread; the shell's responder may be called there.
   relay::Responder responder = [respond = std::move(invocation.responder)](relay::CommandResult result) {
-    if (auto* response = std::get_if<relay::CommandResponse>(&result)) {
-      respond(shell::JsonValue{relay::to_json(*response)});
+    if (result.ok()) {
+      respond(shell::JsonValue{relay::to_json(result.value())});
     } else {
-      respond(shell::Rejection{std::get<relay::Failure>(result).message});
+      respond(std::move(result).error());
     }
   };
   relay::spawn(*command, std::move(invocation.args), std::move(responder), relay_settings());

@@ -46,7 +46,7 @@ Builder& Builder::launcher(UrlLauncher launcher) {
   return *this;
 }
 
-std::variant<App, Error> Builder::build(Context context) {
+Result<App> Builder::build(Context context) {
   if (context.windows.empty()) return Error{"no window is configured"};
   if (!context.assets) return Error{"no front-end files are configured"};
   for (const auto& window : context.windows) {

@@ -11,23 +11,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "result.h"
 
 namespace frerin::shell {
 
-struct Error {
-  std::string message;
-};
-
-// What the page's promise gets: a JSON value (resolves) or a message text (rejects).
+// What the page's promise gets: a JSON value (resolves) or an error, whose message it
+// rejects with.
 struct JsonValue {
   std::string json;
 };
-struct Rejection {
-  std::string message;
-};
-using Answer = std::variant<JsonValue, Rejection>;
+using Answer = Result<JsonValue>;
 // Called once, from any thread.
 using Responder = std::function<void(Answer)>;
 
@@ -45,7 +40,7 @@ struct ServedFile {
   std::string body;
 };
 // Answers a request path of the application's origin (path only, still percent-encoded).
-using AssetServer = std::function<std::variant<ServedFile, Error>(std::string_view path)>;
+using AssetServer = std::function<Result<ServedFile>(std::string_view path)>;
 
 // Hands an address to the system's default handler.
 using UrlLauncher = std::function<void(const std::string& url)>;
@@ -125,7 +120,7 @@ class Builder {
   Builder& command_handler(CommandHandler handler);
   // Replaces the backend's default handler for opened addresses.
   Builder& launcher(UrlLauncher launcher);
-  std::variant<App, Error> build(Context context);
+  Result<App> build(Context context);
 
  private:
   BackendFactory make_backend_;

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "relay.h"
@@ -28,8 +27,8 @@ struct RootStore {
     ~RootStore();
 };
 
-// Parses PEM certificates; the error text when none is usable.
-std::variant<std::shared_ptr<const RootStore>, std::string> load_roots(std::string_view pem);
+// Parses PEM certificates; an error when none is usable.
+Result<std::shared_ptr<const RootStore>> load_roots(std::string_view pem);
 
 // UTF-8 decoding in which every maximal invalid subsequence becomes one U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
@@ -115,29 +114,29 @@ bool read_header_line(HeaderState&, std::string_view line, const std::function<l
 // The read failure of a body past the limit, e.g. "the response body is larger than the 32 MiB limit".
 std::string body_limit_text(std::size_t limit);
 
-// The client could not be set up (message follows the command's client text).
-struct ClientError {
-    std::string text;
-};
-// Nothing usable arrived before the final status and headers.
-struct SendError {
-    std::string text;
+// Where a call failed before it had a reply, which decides the command's words before the
+// message: the client could not be set up, or nothing usable arrived before the final
+// status and headers.
+enum class FetchStage { Client, Send };
+struct FetchError {
+    FetchStage stage;
+    std::string message;
 };
 
-using FetchOutcome = std::variant<HttpReply, ClientError, SendError>;
+using FetchOutcome = Result<HttpReply, FetchError>;
 
 using FetchDone = std::function<void(FetchOutcome)>;
 
 // One GET with redirects, proxies from the environment and one deadline, run on the
 // relay's one transfer thread (libcurl's multi interface): a call that waits on a silent
 // server holds a socket, never a thread. `done` is called exactly once, from the relay's
-// answer thread; the text when the call cannot be started at all (no thread to be had).
-std::optional<std::string> fetch_async(Request, const Settings&, ProxyEnvironment, FetchDone done);
+// answer thread; an error when the call cannot be started at all (no thread to be had).
+std::optional<Error> fetch_async(Request, const Settings&, ProxyEnvironment, FetchDone done);
 
 // The same, waited for on the calling thread.
 FetchOutcome fetch(const Request&, const Settings&, const ProxyEnvironment&);
 
-// Runs a task on the relay's answer thread; the text when that thread cannot be had.
-std::optional<std::string> answer_later(std::function<void()> task);
+// Runs a task on the relay's answer thread; an error when that thread cannot be had.
+std::optional<Error> answer_later(std::function<void()> task);
 
 }  // namespace frerin::relay::detail

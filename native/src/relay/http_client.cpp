@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ascii.h"
 #include "detail.h"
 
 namespace frerin::relay::detail {
@@ -85,23 +86,14 @@ CURLcode install_roots(CURL*, void* ssl_ctx, void* user) {
     return CURLE_OK;
 }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]);
-        auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string_view trim_ows(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
+
+FetchError client_error(std::string message) { return {FetchStage::Client, std::move(message)}; }
+FetchError send_error(std::string message) { return {FetchStage::Send, std::move(message)}; }
 
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -157,16 +149,15 @@ std::string describe(CURLcode code, const char* error_buffer) {
 }
 
 // Resolves a Location against the address that answered with it.
-std::variant<std::string, std::string> resolve_location(const std::string& current, const std::string& location) {
+Result<std::string> resolve_location(const std::string& current, const std::string& location) {
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url) return std::variant<std::string, std::string>(std::in_place_index<1>, "out of memory");
+    if (!url) return Error{"out of memory"};
     CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, current.c_str(), 0);
     if (rc == CURLUE_OK) {
         rc = curl_url_set(url.get(), CURLUPART_URL, normalize_address(location).c_str(), CURLU_NON_SUPPORT_SCHEME);
     }
     if (rc != CURLUE_OK) {
-        return std::variant<std::string, std::string>(std::in_place_index<1>,
-                                                      std::string("Bad redirect address: ") + curl_url_strerror(rc));
+        return Error{std::string("Bad redirect address: ") + curl_url_strerror(rc)};
     }
     char* scheme = nullptr;
     char* full = nullptr;
@@ -174,18 +165,16 @@ std::variant<std::string, std::string> resolve_location(const std::string& curre
     std::string scheme_text = scheme != nullptr ? scheme : "";
     curl_free(scheme);
     if (scheme_text != "http" && scheme_text != "https") {
-        return std::variant<std::string, std::string>(std::in_place_index<1>,
-                                                      std::string(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)) +
-                                                          ": redirect to a scheme other than http or https");
+        return Error{std::string(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)) +
+                     ": redirect to a scheme other than http or https"};
     }
     rc = curl_url_get(url.get(), CURLUPART_URL, &full, 0);
     if (rc != CURLUE_OK) {
-        return std::variant<std::string, std::string>(std::in_place_index<1>,
-                                                      std::string("Bad redirect address: ") + curl_url_strerror(rc));
+        return Error{std::string("Bad redirect address: ") + curl_url_strerror(rc)};
     }
     std::string result(full);
     curl_free(full);
-    return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(result));
+    return result;
 }
 
 }  // namespace
@@ -255,10 +244,9 @@ RootStore::~RootStore() {
     for (X509* cert : certs) X509_free(cert);
 }
 
-std::variant<std::shared_ptr<const RootStore>, std::string> load_roots(std::string_view pem) {
-    using Result = std::variant<std::shared_ptr<const RootStore>, std::string>;
+Result<std::shared_ptr<const RootStore>> load_roots(std::string_view pem) {
     std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    if (!bio) return Result(std::in_place_index<1>, "out of memory");
+    if (!bio) return Error{"out of memory"};
     std::unique_ptr<STACK_OF(X509_INFO), InfoStackDeleter> infos(
         PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr));
     ERR_clear_error();
@@ -269,8 +257,8 @@ std::variant<std::shared_ptr<const RootStore>, std::string> load_roots(std::stri
         X509_up_ref(cert);
         roots->certs.push_back(cert);
     }
-    if (roots->certs.empty()) return Result(std::in_place_index<1>, "no usable root certificate in the trusted set");
-    return Result(std::in_place_index<0>, std::move(roots));
+    if (roots->certs.empty()) return Error{"no usable root certificate in the trusted set"};
+    return std::shared_ptr<const RootStore>(std::move(roots));
 }
 
 namespace {
@@ -301,12 +289,12 @@ struct MultiDeleter {
 // there (decoding a large body takes a while), so the transfer thread keeps reading.
 class AnswerThread {
 public:
-    std::optional<std::string> start() {
+    std::optional<Error> start() {
         try {
             std::thread([this] { work(); }).detach();
             return std::nullopt;
         } catch (const std::exception& error) {
-            return std::string(error.what());
+            return Error{error.what()};
         }
     }
 
@@ -351,9 +339,9 @@ std::string queue_full_text() {
 class TransferLoop {
 public:
     // Never destroyed: calls may still be running when the process ends.
-    static TransferLoop* instance(std::string& failure) {
+    static TransferLoop* instance(Error& failure) {
         static TransferLoop* loop = nullptr;
-        static std::string reason;
+        static Error reason;
         static std::once_flag once;
         std::call_once(once, [] {
             auto* candidate = new TransferLoop();
@@ -386,15 +374,15 @@ private:
 
     TransferLoop() = default;
 
-    std::optional<std::string> start() {
-        if (const CURLcode rc = global_init(); rc != CURLE_OK) return std::string(curl_easy_strerror(rc));
+    std::optional<Error> start() {
+        if (const CURLcode rc = global_init(); rc != CURLE_OK) return Error{curl_easy_strerror(rc)};
         multi_.reset(curl_multi_init());
-        if (!multi_) return std::string("could not create the transfer loop");
+        if (!multi_) return Error{"could not create the transfer loop"};
         if (auto error = answers_.start()) return error;
         try {
             std::thread([this] { run(); }).detach();
         } catch (const std::exception& error) {
-            return std::string(error.what());
+            return Error{error.what()};
         }
         // Registered after libcurl's set-up, so it runs before the TLS library's clean-up.
         std::atexit(&TransferLoop::stop_at_exit);
@@ -419,7 +407,7 @@ private:
         } else if (service.waiting.size() < kServiceWaiting) {
             service.waiting.push_back(std::move(transfer));
         } else {
-            finish(std::move(transfer), SendError{queue_full_text()});
+            finish(std::move(transfer), send_error(queue_full_text()));
         }
     }
 
@@ -457,7 +445,7 @@ private:
             for (auto it = waiting.begin(); it != waiting.end();) {
                 if ((*it)->deadline <= now) {
                     const long timeout_ms = (*it)->request.timeout_ms;
-                    finish(std::move(*it), SendError{waited_too_long_text(timeout_ms)});
+                    finish(std::move(*it), send_error(waited_too_long_text(timeout_ms)));
                     it = waiting.erase(it);
                 } else {
                     next = std::min(next, (*it)->deadline);
@@ -475,11 +463,11 @@ private:
         Transfer& t = *transfer;
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - Clock::now());
         if (remaining.count() <= 0) {
-            if (waited) return SendError{waited_too_long_text(t.request.timeout_ms)};
-            return SendError{"Operation timed out after " + std::to_string(t.request.timeout_ms) + " milliseconds"};
+            if (waited) return send_error(waited_too_long_text(t.request.timeout_ms));
+            return send_error("Operation timed out after " + std::to_string(t.request.timeout_ms) + " milliseconds");
         }
         t.easy.reset(curl_easy_init());
-        if (!t.easy) return ClientError{"could not create a transfer handle"};
+        if (!t.easy) return client_error("could not create a transfer handle");
         t.hop = std::make_unique<Hop>();
         t.hop->handle = t.easy.get();
         t.hop->headers.body_limit = t.request.body_limit;
@@ -518,10 +506,10 @@ private:
         set(CURLOPT_HEADERDATA, t.hop.get());
         set(CURLOPT_WRITEFUNCTION, &on_body);
         set(CURLOPT_WRITEDATA, t.hop.get());
-        if (rc != CURLE_OK) return ClientError{curl_easy_strerror(rc)};
+        if (rc != CURLE_OK) return client_error(curl_easy_strerror(rc));
         active_.reserve(active_.size() + 1);  // so that the emplace below cannot throw
         if (const CURLMcode mc = curl_multi_add_handle(multi_.get(), h); mc != CURLM_OK) {
-            return ClientError{curl_multi_strerror(mc)};
+            return client_error(curl_multi_strerror(mc));
         }
         active_.emplace(&t, std::move(transfer));
         return std::nullopt;
@@ -540,12 +528,12 @@ private:
         if (hop.headers.redirect) {
             if (t.redirects >= kMaxRedirects) {
                 return end(std::move(transfer),
-                           SendError{std::string(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)) + ": more than " +
-                                     std::to_string(kMaxRedirects) + " redirects"});
+                           send_error(std::string(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS)) + ": more than " +
+                                      std::to_string(kMaxRedirects) + " redirects"));
             }
             auto next = resolve_location(t.url, *hop.headers.location);
-            if (next.index() == 1) return end(std::move(transfer), SendError{std::get<1>(std::move(next))});
-            t.url = std::get<0>(std::move(next));
+            if (!next.ok()) return end(std::move(transfer), send_error(std::move(next).error().message));
+            t.url = std::move(next).value();
             ++t.redirects;
             t.easy.reset();
             // The service's connection passes to the next hop.
@@ -562,12 +550,12 @@ private:
                                   : hop.out_of_memory            ? std::string(curl_easy_strerror(CURLE_OUT_OF_MEMORY))
                                                                  : describe(rc, error_buffer);
         if (!hop.headers.final_headers) {
-            if (rc == CURLE_OK) return SendError{"the server sent no response headers"};
+            if (rc == CURLE_OK) return send_error("the server sent no response headers");
             // libcurl reports a header line past its 100 KB limit as running out of memory.
             if (rc == CURLE_OUT_OF_MEMORY && !hop.out_of_memory) {
-                return SendError{"a response header line is longer than the 100 KB that can be read"};
+                return send_error("a response header line is longer than the 100 KB that can be read");
             }
-            return SendError{error};
+            return send_error(error);
         }
         HttpReply reply;
         reply.status = static_cast<std::uint16_t>(hop.headers.status);
@@ -595,7 +583,7 @@ private:
     // At exit, the TLS library's own clean-up runs after this: the loop must be out of
     // every libcurl call by then and stay out.
     static void stop_at_exit() {
-        std::string ignored;
+        Error ignored;
         TransferLoop* loop = instance(ignored);
         if (loop == nullptr) return;
         std::unique_lock lock(loop->park_mutex_);
@@ -657,17 +645,16 @@ private:
 
 }  // namespace
 
-std::optional<std::string> answer_later(std::function<void()> task) {
-    std::string failure;
+std::optional<Error> answer_later(std::function<void()> task) {
+    Error failure;
     TransferLoop* loop = TransferLoop::instance(failure);
     if (loop == nullptr) return failure;
     loop->answer(std::move(task));
     return std::nullopt;
 }
 
-std::optional<std::string> fetch_async(Request request, const Settings& settings, ProxyEnvironment env,
-                                       FetchDone done) {
-    std::string failure;
+std::optional<Error> fetch_async(Request request, const Settings& settings, ProxyEnvironment env, FetchDone done) {
+    Error failure;
     TransferLoop* loop = TransferLoop::instance(failure);
     if (loop == nullptr) return failure;
 
@@ -679,13 +666,13 @@ std::optional<std::string> fetch_async(Request request, const Settings& settings
     };
     {
         // The public bundle is parsed once, and only when it is the one in use.
-        const auto builtin = []() -> const std::variant<std::shared_ptr<const RootStore>, std::string>& {
+        const auto builtin = []() -> const Result<std::shared_ptr<const RootStore>>& {
             static const auto roots = load_roots(builtin_ca_bundle());
             return roots;
         };
         const auto loaded = settings.ca_pem ? load_roots(*settings.ca_pem) : builtin();
-        if (loaded.index() == 1) return fail(ClientError{std::get<1>(loaded)});
-        transfer->roots = std::get<0>(loaded);
+        if (!loaded.ok()) return fail(client_error(loaded.error().message));
+        transfer->roots = loaded.value();
     }
     {
         const std::string accept = "Accept: " + request.accept;
@@ -694,7 +681,7 @@ std::optional<std::string> fetch_async(Request request, const Settings& settings
             curl_slist* grown = curl_slist_append(transfer->headers.get(), request.extra_header->c_str());
             if (grown == nullptr) transfer->headers.reset();
         }
-        if (!transfer->headers) return fail(ClientError{curl_easy_strerror(CURLE_OUT_OF_MEMORY)});
+        if (!transfer->headers) return fail(client_error(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
     }
     transfer->deadline = request.queued + std::chrono::milliseconds(request.timeout_ms);
     transfer->url = normalize_address(request.url);
@@ -709,7 +696,7 @@ FetchOutcome fetch(const Request& request, const Settings& settings, const Proxy
     auto future = promise.get_future();
     if (auto failure = fetch_async(request, settings, env,
                                    [&promise](FetchOutcome outcome) { promise.set_value(std::move(outcome)); })) {
-        return ClientError{*failure};
+        return client_error(std::move(failure->message));
     }
     return future.get();
 }

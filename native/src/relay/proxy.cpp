@@ -2,33 +2,34 @@
 // upper-case HTTP_PROXY and knows nothing of REQUEST_METHOD), so the relay
 // decides and hands libcurl the answer.
 #include <arpa/inet.h>
+#include <curl/curl.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+#include <charconv>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 
+#include "ascii.h"
 #include "detail.h"
 
 namespace frerin::relay::detail {
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
     return text;
 }
 
-bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+// A whole decimal number of at most max_digits digits (no sign, no space).
+std::optional<int> small_number(std::string_view text, std::size_t max_digits) {
+    if (text.empty() || text.size() > max_digits) return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.front() == '-') return std::nullopt;
+    return value;
 }
 
 struct Address {
@@ -66,9 +67,9 @@ bool entry_matches(std::string_view entry, std::string_view host, std::optional<
     const bool bare_ipv6 = entry.find(':') != entry.rfind(':') && entry.front() != '[';
     if (!bare_ipv6) {
         const auto colon = entry.rfind(':');
-        if (colon != std::string_view::npos && all_digits(entry.substr(colon + 1)) && entry.size() - colon <= 6) {
-            entry_port = std::atoi(std::string(entry.substr(colon + 1)).c_str());
-            entry = entry.substr(0, colon);
+        if (colon != std::string_view::npos) {
+            entry_port = small_number(entry.substr(colon + 1), 5);
+            if (entry_port) entry = entry.substr(0, colon);
         }
     }
     if (entry_port && port != entry_port) return false;
@@ -83,10 +84,9 @@ bool entry_matches(std::string_view entry, std::string_view host, std::optional<
         const int width = entry_ip.family == AF_INET ? 32 : 128;
         int bits = width;
         if (slash != std::string_view::npos) {
-            const auto suffix = entry.substr(slash + 1);
-            if (!all_digits(suffix) || suffix.size() > 3) return false;
-            bits = std::atoi(std::string(suffix).c_str());
-            if (bits > width) return false;
+            const auto prefix = small_number(entry.substr(slash + 1), 3);
+            if (!prefix || *prefix > width) return false;
+            bits = *prefix;
         }
         return same_prefix(host_ip, entry_ip, bits);
     }
@@ -104,38 +104,37 @@ bool entry_matches(std::string_view entry, std::string_view host, std::optional<
 
 struct Target {
     std::string scheme;
-    std::string host;
+    std::string host;  // an IPv6 address in brackets
     std::optional<int> port;
 };
 
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// The parts of the address that the proxy choice reads, by libcurl's own parser, the one
+// that the transfer uses: nothing when it would not be sent at all.
 std::optional<Target> parse_target(std::string_view url) {
-    const auto scheme_end = url.find("://");
-    if (scheme_end == std::string_view::npos) return std::nullopt;
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+                       CURLUE_OK) {
+        return std::nullopt;
+    }
+    const auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK) return std::nullopt;
+        std::string value(text);
+        curl_free(text);
+        return value;
+    };
     Target target;
-    target.scheme = lower(url.substr(0, scheme_end));
-    std::string_view authority = url.substr(scheme_end + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    const auto at = authority.rfind('@');
-    if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-    std::string_view host = authority;
-    if (!authority.empty() && authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        host = authority.substr(1, close - 1);
-        authority.remove_prefix(close + 1);
-    } else {
-        const auto colon = authority.find(':');
-        host = authority.substr(0, colon);
-        authority = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
-    }
-    if (!authority.empty() && authority.front() == ':' && all_digits(authority.substr(1))) {
-        target.port = std::atoi(std::string(authority.substr(1)).c_str());
-    }
-    if (!target.port) {
-        if (target.scheme == "http") target.port = 80;
-        if (target.scheme == "https") target.port = 443;
-    }
-    target.host = lower(host);
+    auto scheme = part(CURLUPART_SCHEME, 0);
+    auto host = part(CURLUPART_HOST, 0);
+    if (!scheme || !host) return std::nullopt;
+    target.scheme = ascii_lower(*scheme);
+    target.host = ascii_lower(*host);
+    // The scheme's own port when the address names none; none for a scheme libcurl does not know.
+    if (const auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT)) target.port = small_number(*port, 5);
     return target;
 }
 
@@ -168,11 +167,11 @@ ProxyEnvironment ProxyEnvironment::from_process() {
 }
 
 bool no_proxy_matches(std::string_view no_proxy, std::string_view host, std::optional<int> port) {
-    const std::string host_text = lower(strip_brackets(host));
+    const std::string host_text = ascii_lower(strip_brackets(host));
     std::string_view rest = no_proxy;
     while (true) {
         const auto comma = rest.find(',');
-        const std::string entry = lower(trim(rest.substr(0, comma)));
+        const std::string entry = ascii_lower(trim(rest.substr(0, comma)));
         if (entry == "*") return true;
         if (!entry.empty() && entry_matches(entry, host_text, port)) return true;
         if (comma == std::string_view::npos) return false;

@@ -129,19 +129,19 @@ struct Prepared {
     detail::Request request;
 };
 
-std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& args, const Settings& settings,
-                                       std::chrono::steady_clock::time_point queued) {
+Result<Prepared> prepare(Command command, const nlohmann::json& args, const Settings& settings,
+                         std::chrono::steady_clock::time_point queued) {
     const CommandInfo& info = info_of(command);
 
     std::string resource;
     if (info.reads_resource) {
         auto value = read_text_argument(args, "resource", info.name);
-        if (auto* failure = std::get_if<Failure>(&value)) return std::move(*failure);
-        resource = std::move(std::get<std::string>(value));
+        if (!value.ok()) return std::move(value).error();
+        resource = std::move(value).value();
     }
     auto query_value = read_text_argument(args, "query", info.name);
-    if (auto* failure = std::get_if<Failure>(&query_value)) return std::move(*failure);
-    const std::string& query = std::get<std::string>(query_value);
+    if (!query_value.ok()) return std::move(query_value).error();
+    const std::string& query = query_value.value();
 
     if (auto invalid = validate_query(query, info.label)) return std::move(*invalid);
 
@@ -152,10 +152,10 @@ std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& a
             break;
         }
     }
-    if (route == nullptr) return Failure{std::string(info.unsupported_resource)};
+    if (route == nullptr) return Error{std::string(info.unsupported_resource)};
 
     if (command == Command::AuroraJson && route->resource != "weather" && !query.empty()) {
-        return Failure{"Aurora resource does not accept query parameters."};
+        return Error{"Aurora resource does not accept query parameters."};
     }
 
     Prepared prepared{&info, {}};
@@ -171,11 +171,10 @@ std::variant<Prepared, Failure> prepare(Command command, const nlohmann::json& a
 }
 
 CommandResult outcome_to_result(const CommandInfo& info, const detail::FetchOutcome& outcome) {
-    if (auto* reply = std::get_if<HttpReply>(&outcome)) return read_response(*reply, info.label);
-    if (auto* client = std::get_if<detail::ClientError>(&outcome)) {
-        return Failure{std::string(info.client_failed) + client->text};
-    }
-    return Failure{std::string(info.send_failed) + std::get<detail::SendError>(outcome).text};
+    if (outcome.ok()) return read_response(outcome.value(), info.label);
+    const detail::FetchError& error = outcome.error();
+    const std::string_view words = error.stage == detail::FetchStage::Client ? info.client_failed : info.send_failed;
+    return Error{std::string(words) + error.message};
 }
 
 }  // namespace
@@ -206,28 +205,27 @@ Settings default_settings() {
 
 std::string_view command_name(Command command) { return info_of(command).name; }
 
-std::variant<std::string, Failure> read_text_argument(const nlohmann::json& args, std::string_view key,
-                                                      std::string_view command) {
+Result<std::string> read_text_argument(const nlohmann::json& args, std::string_view key, std::string_view command) {
     const auto found = args.is_object() ? args.find(key) : args.end();
     if (!args.is_object() || found == args.end()) {
-        return Failure{"Command " + std::string(command) + " is missing the text argument \"" + std::string(key) +
+        return Error{"Command " + std::string(command) + " is missing the text argument \"" + std::string(key) +
                        "\""};
     }
     if (!found->is_string()) {
-        return Failure{"Command " + std::string(command) + " needs \"" + std::string(key) + "\" as text"};
+        return Error{"Command " + std::string(command) + " needs \"" + std::string(key) + "\" as text"};
     }
     return found->get<std::string>();
 }
 
-std::optional<Failure> validate_query(std::string_view query, std::string_view label) {
+std::optional<Error> validate_query(std::string_view query, std::string_view label) {
     const bool invalid = query.size() > 2048 || query.find('#') != std::string_view::npos ||
                          query.find('\r') != std::string_view::npos || query.find('\n') != std::string_view::npos;
-    if (invalid) return Failure{"Invalid " + std::string(label) + " query."};
+    if (invalid) return Error{"Invalid " + std::string(label) + " query."};
     return std::nullopt;
 }
 
 CommandResult read_response(const HttpReply& reply, std::string_view label) {
-    if (reply.read_error) return Failure{"Could not read " + std::string(label) + " response: " + *reply.read_error};
+    if (reply.read_error) return Error{"Could not read " + std::string(label) + " response: " + *reply.read_error};
     return CommandResponse{reply.status, detail::content_type_text(reply.content_type),
                            detail::decode_body(reply.body, reply.content_type)};
 }
@@ -236,12 +234,12 @@ CommandResult run(Command command, const nlohmann::json& args, const Settings& s
     const CommandInfo& info = info_of(command);
     try {
         auto prepared = prepare(command, args, settings, std::chrono::steady_clock::now());
-        if (auto* failure = std::get_if<Failure>(&prepared)) return std::move(*failure);
-        const Prepared& call = std::get<Prepared>(prepared);
+        if (!prepared.ok()) return std::move(prepared).error();
+        const Prepared& call = prepared.value();
         return outcome_to_result(info, detail::fetch(call.request, settings, detail::ProxyEnvironment::from_process()));
     } catch (const std::exception& error) {
         // Only running out of memory throws in there; errors stay values at the interface.
-        return Failure{std::string(info.client_failed) + error.what()};
+        return Error{std::string(info.client_failed) + error.what()};
     }
 }
 
@@ -258,22 +256,22 @@ void spawn(Command command, nlohmann::json args, Responder responder, const Sett
             // The one answer has been handed over; a throwing responder must not end the process.
         }
     };
-    std::optional<std::string> not_started;
+    std::optional<Error> not_started;
     try {
         auto prepared = prepare(command, args, settings, queued);
         args = nlohmann::json();
-        if (auto* failure = std::get_if<Failure>(&prepared)) {
+        if (!prepared.ok()) {
             // Answered from the relay's own thread all the same, never from inside this call.
-            not_started = detail::answer_later([answer, failure = std::move(*failure)] { answer(failure); });
+            not_started = detail::answer_later([answer, failure = std::move(prepared).error()] { answer(failure); });
         } else {
             not_started = detail::fetch_async(
-                std::move(std::get<Prepared>(prepared).request), settings, detail::ProxyEnvironment::from_process(),
+                std::move(prepared).value().request, settings, detail::ProxyEnvironment::from_process(),
                 [&info, answer](detail::FetchOutcome outcome) { answer(outcome_to_result(info, outcome)); });
         }
     } catch (const std::exception& error) {
-        not_started = std::string(error.what());
+        not_started = Error{error.what()};
     }
-    if (not_started) answer(Failure{std::string(info.client_failed) + *not_started});
+    if (not_started) answer(Error{std::string(info.client_failed) + not_started->message});
 }
 
 }  // namespace frerin::relay

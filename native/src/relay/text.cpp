@@ -1,7 +1,7 @@
 // Byte-level text rules: body decoding, header values, address normalising.
-#include <cctype>
 #include <cstdint>
 
+#include "ascii.h"
 #include "detail.h"
 
 namespace frerin::relay::detail {
@@ -106,8 +106,6 @@ std::string decode_utf16(std::string_view bytes, bool little_endian) {
     return out;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 std::string_view trim_http_space(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -141,10 +139,8 @@ std::optional<Charset> charset_of_label(std::string_view label) {
         {"unicodefeff", Charset::Utf16Le},
         {"utf-16be", Charset::Utf16Be},    {"unicodefffe", Charset::Utf16Be},
     };
-    std::string lowered;
-    for (const char c : label) lowered.push_back(ascii_lower(c));
     for (const Label& known : kLabels) {
-        if (known.name == lowered) return known.charset;
+        if (ascii_iequals(known.name, label)) return known.charset;
     }
     return std::nullopt;
 }
@@ -159,9 +155,7 @@ std::optional<Charset> declared_charset(std::string_view content_type) {
         const std::string_view parameter = trim_http_space(content_type.substr(0, content_type.find(';')));
         const auto equals = parameter.find('=');
         if (equals == std::string_view::npos) continue;
-        std::string name;
-        for (const char c : trim_http_space(parameter.substr(0, equals))) name.push_back(ascii_lower(c));
-        if (name != "charset") continue;
+        if (!ascii_iequals(trim_http_space(parameter.substr(0, equals)), "charset")) continue;
         std::string_view value = content_type.substr(content_type.find('=') + 1);
         value = trim_http_space(value);
         if (!value.empty() && value.front() == '"') {
@@ -280,12 +274,12 @@ std::string normalize_address(std::string_view address) {
     std::size_t path_start = 0;
     std::size_t scheme_end = 0;
     while (scheme_end < text.size() &&
-           (std::isalnum(static_cast<unsigned char>(text[scheme_end])) || text[scheme_end] == '+' ||
+           (ascii_is_alnum(text[scheme_end]) || text[scheme_end] == '+' ||
             text[scheme_end] == '-' || text[scheme_end] == '.')) {
         ++scheme_end;
     }
     const bool has_scheme = scheme_end > 0 && scheme_end < text.size() && text[scheme_end] == ':' &&
-                            std::isalpha(static_cast<unsigned char>(text[0]));
+                            ascii_is_alpha(text[0]);
     const std::size_t after_scheme = has_scheme ? scheme_end + 1 : 0;
     path_start = after_scheme;
     if (text.compare(after_scheme, 2, "//") == 0) {

@@ -56,7 +56,7 @@ TEST(Bridge, TakenCallsResolveWithTheValueAsItIs) {
   EXPECT_EQ(h.replies[0], R"({"ok":true,"value":{"status":200,"content_type":null,"body":"x"}})");
 
   // A second answer is never passed on.
-  h.taken->responder(Rejection{"late"});
+  h.taken->responder(Error{"late"});
   EXPECT_EQ(h.replies.size(), 1u);
 }
 
@@ -64,7 +64,7 @@ TEST(Bridge, RejectionsCarryTheMessageText) {
   Harness h;
   const Bridge bridge = h.bridge();
   h.send(bridge, invoke("fetch_imo_hazard"));
-  h.taken->responder(Rejection{"Unsupported IMO hazard resource. \"quoted\" ✓"});
+  h.taken->responder(Error{"Unsupported IMO hazard resource. \"quoted\" ✓"});
   EXPECT_EQ(h.last(), (json{{"ok", false}, {"error", "Unsupported IMO hazard resource. \"quoted\" ✓"}}));
 }
 

@@ -71,8 +71,8 @@ shell::Answer dispatch_and_wait(const std::string& name, nlohmann::json args) {
 
 std::string bridge_message(const nlohmann::json& args, const char* key, const char* command) {
   auto result = relay::read_text_argument(args, key, command);
-  EXPECT_TRUE(std::holds_alternative<relay::Failure>(result));
-  return std::holds_alternative<relay::Failure>(result) ? std::get<relay::Failure>(result).message : "";
+  EXPECT_FALSE(result.ok());
+  return result.ok() ? "" : result.error().message;
 }
 
 TEST(DispatchCommand, MissingOrNonTextArgumentsRejectWithTheBridgeMessage) {
@@ -95,15 +95,15 @@ TEST(DispatchCommand, MissingOrNonTextArgumentsRejectWithTheBridgeMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
     const auto answer = dispatch_and_wait(c.command, c.args);
-    ASSERT_TRUE(std::holds_alternative<shell::Rejection>(answer));
-    EXPECT_EQ(std::get<shell::Rejection>(answer).message, bridge_message(c.args, c.key, c.command));
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message, bridge_message(c.args, c.key, c.command));
   }
 }
 
 TEST(DispatchCommand, CommandFailuresArriveAsRejections) {
   const auto answer = dispatch_and_wait("fetch_imo_xml", {{"query", "a#b"}});
-  ASSERT_TRUE(std::holds_alternative<shell::Rejection>(answer));
-  EXPECT_EQ(std::get<shell::Rejection>(answer).message, "Invalid IMO query.");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().message, "Invalid IMO query.");
 }
 
 }  // namespace

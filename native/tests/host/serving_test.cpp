@@ -52,8 +52,8 @@ TEST(Serving, RequestPathsResolveToTheirRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("request \"") + c.request + "\"");
     auto served = serve_asset(fixture_dist(), c.request);
-    ASSERT_TRUE(std::holds_alternative<ServedAsset>(served)) << std::get<ServeError>(served).message;
-    const auto& asset = std::get<ServedAsset>(served);
+    ASSERT_TRUE(served.ok()) << served.error().message;
+    const ServedAsset& asset = served.value();
     EXPECT_EQ(asset.path, c.served);
     EXPECT_EQ(asset.content_type, c.content_type);
     EXPECT_EQ(asset.body, frerin::test::read_text(kDist + c.served));
@@ -94,11 +94,11 @@ TEST(Serving, NormalisingDropsOneSlashThenDecodes) {
 TEST(Serving, BrokenRecordsAreErrorsNotPages) {
   const EmbeddedFile broken[] = {{"/index.html", "not brotli at all"}};
   const EmbeddedTable table{broken};
-  EXPECT_TRUE(std::holds_alternative<ServeError>(serve_asset(table, "/")));
+  EXPECT_FALSE(serve_asset(table, "/").ok());
   const EmbeddedTable empty{std::span<const EmbeddedFile>{}};
   auto served = serve_asset(empty, "/anything");
-  ASSERT_TRUE(std::holds_alternative<ServeError>(served));
-  EXPECT_EQ(std::get<ServeError>(served).message, "The embedded front end has no index.html");
+  ASSERT_FALSE(served.ok());
+  EXPECT_EQ(served.error().message, "The embedded front end has no index.html");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(Startup, ContextIsBuiltOnItsOwnThreadWithAnEightMebibyteStack) {
     other_thread = !pthread_equal(caller, pthread_self());
     return generate_context();
   });
-  ASSERT_TRUE(std::holds_alternative<shell::Context>(context));
+  ASSERT_TRUE(context.ok());
   EXPECT_TRUE(other_thread);
   EXPECT_EQ(stack, 8u * 1024 * 1024);
   EXPECT_STREQ(name, "context-build");
@@ -40,16 +40,16 @@ TEST(Startup, ContextIsBuiltOnItsOwnThreadWithAnEightMebibyteStack) {
 
 TEST(Startup, ThreadThatCannotBeCreatedGivesTheStackMessage) {
   auto context = build_context_on_thread(generate_context, [](void* (*)(void*), void*, std::size_t) { return EAGAIN; });
-  ASSERT_TRUE(std::holds_alternative<StartupFailure>(context));
-  EXPECT_EQ(std::get<StartupFailure>(context).message,
+  ASSERT_FALSE(context.ok());
+  EXPECT_EQ(context.error().message,
             std::string("unable to create thread with 8MiB stack: ") + std::strerror(EAGAIN) + " (os error " +
                 std::to_string(EAGAIN) + ")");
 }
 
 TEST(Startup, ContextThatThrowsGivesOneFixedLine) {
   auto context = build_context_on_thread([]() -> shell::Context { throw std::runtime_error("x"); });
-  ASSERT_TRUE(std::holds_alternative<StartupFailure>(context));
-  EXPECT_EQ(std::get<StartupFailure>(context).message, "the generated application context panicked during creation");
+  ASSERT_FALSE(context.ok());
+  EXPECT_EQ(context.error().message, "the generated application context panicked during creation");
 }
 
 TEST(Startup, ConfigurationIsFixedAtBuildTime) {
@@ -74,33 +74,33 @@ TEST(Startup, ConfigurationIsFixedAtBuildTime) {
   // The program's own table answers "/" and unknown paths with its start page.
   for (const char* path : {"/", "/api/anything"}) {
     auto served = context.assets(path);
-    ASSERT_TRUE(std::holds_alternative<shell::ServedFile>(served)) << path;
-    EXPECT_EQ(std::get<shell::ServedFile>(served).content_type, "text/html");
-    EXPECT_NE(std::get<shell::ServedFile>(served).body.find("<html"), std::string::npos);
+    ASSERT_TRUE(served.ok()) << path;
+    EXPECT_EQ(served.value().content_type, "text/html");
+    EXPECT_NE(served.value().body.find("<html"), std::string::npos);
   }
 }
 
 // A window layer that fails or closes at once.
 class FakeBackend : public shell::WebViewBackend {
  public:
-  explicit FakeBackend(std::optional<shell::Error> error) : error_(std::move(error)) {}
-  std::optional<shell::Error> open_windows(const shell::Context&, shell::Bridge&, bool) override { return error_; }
+  explicit FakeBackend(std::optional<Error> error) : error_(std::move(error)) {}
+  std::optional<Error> open_windows(const shell::Context&, shell::Bridge&, bool) override { return error_; }
   void run_loop() override {}
   void launch_default(const std::string&) override {}
 
  private:
-  std::optional<shell::Error> error_;
+  std::optional<Error> error_;
 };
 
-shell::App build_app(std::optional<shell::Error> error) {
+shell::App build_app(std::optional<Error> error) {
   shell::Builder builder([error] { return std::make_unique<FakeBackend>(error); });
   auto app = builder.url_opener(true).command_handler(dispatch_command).build(generate_context());
-  return std::move(std::get<shell::App>(app));
+  return std::move(app).value();
 }
 
 TEST(StartupDeathTest, WindowThatCannotBeCreatedEndsWith101AndTheSetupMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(build_app(shell::Error{"cannot open display"}).run(), ::testing::ExitedWithCode(101),
+  EXPECT_EXIT(build_app(Error{"cannot open display"}).run(), ::testing::ExitedWithCode(101),
               "^Failed to setup app: cannot open display\n$");
 }
 
@@ -114,14 +114,14 @@ TEST(Startup, BuildingWithoutAWindowOrFilesFails) {
   shell::Context context = generate_context();
   context.windows.clear();
   auto app = builder.build(std::move(context));
-  ASSERT_TRUE(std::holds_alternative<shell::Error>(app));
-  EXPECT_EQ(std::get<shell::Error>(app).message, "no window is configured");
+  ASSERT_FALSE(app.ok());
+  EXPECT_EQ(app.error().message, "no window is configured");
 
   shell::Builder other([] { return std::make_unique<FakeBackend>(std::nullopt); });
   context = generate_context();
   context.assets = nullptr;
   auto without_files = other.build(std::move(context));
-  ASSERT_TRUE(std::holds_alternative<shell::Error>(without_files));
+  ASSERT_FALSE(without_files.ok());
 }
 
 using Environment = std::map<std::string, std::string>;

@@ -186,7 +186,7 @@ constexpr double kAuroraTimeoutMs = 12000;
 
 std::string expected_rejection(const json& args, const std::string& key, const std::string& command) {
   auto result = relay::read_text_argument(args, key, command);
-  return std::holds_alternative<relay::Failure>(result) ? std::get<relay::Failure>(result).message : "";
+  return result.ok() ? "" : result.error().message;
 }
 
 // ---------------------------------------------------------------------------

@@ -59,6 +59,22 @@ TEST(ProxyFor, FollowsSchemeVariablesCaseAndRequestMethod) {
          {{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "h"}},
          "https://u:pw@h:8443/x",
          ""},
+        {"scheme and host in capitals", {{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "h.test"}}, "HTTPS://H.TEST/x", ""},
+        {"ipv6 literal and its port",
+         {{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "[::1]:8443"}},
+         "https://[::1]:8443/x",
+         ""},
+        {"ipv6 literal on another port",
+         {{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "[::1]:8443"}},
+         "https://[::1]:9443/x",
+         "http://p:1"},
+        {"at sign in the query is no user",
+         {{"HTTPS_PROXY", "http://p:1"}, {"NO_PROXY", "h"}},
+         "https://other/x?to=a@h",
+         "http://p:1"},
+        {"no scheme", {{"ALL_PROXY", "http://a:1"}}, "h/x", ""},
+        // Not an address libcurl would send at all, so no proxy is chosen for it.
+        {"port past 65535", {{"HTTPS_PROXY", "http://p:1"}}, "https://h:4294967297/x", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(proxy_for(c.url, environment(c.variables)), c.proxy) << c.name;
 }

@@ -87,14 +87,14 @@ protected:
 
 inline const CommandResponse& response_of(const CommandResult& result) {
     static const CommandResponse none{};
-    if (const auto* response = std::get_if<CommandResponse>(&result)) return *response;
-    ADD_FAILURE() << "expected a response, got the failure: " << std::get<Failure>(result).message;
+    if (result.ok()) return result.value();
+    ADD_FAILURE() << "expected a response, got the failure: " << result.error().message;
     return none;
 }
 
 inline std::string failure_of(const CommandResult& result) {
-    if (const auto* failure = std::get_if<Failure>(&result)) return failure->message;
-    ADD_FAILURE() << "expected a failure, got status " << std::get<CommandResponse>(result).status;
+    if (!result.ok()) return result.error().message;
+    ADD_FAILURE() << "expected a failure, got status " << result.value().status;
     return {};
 }
 

@@ -130,8 +130,8 @@ TEST(BuiltinRoots, AreAPemBundle) {
     EXPECT_GT(bundle.size(), 10000u);
     EXPECT_EQ(bundle.substr(0, 27), "-----BEGIN CERTIFICATE-----");
     const auto roots = detail::load_roots(bundle);
-    ASSERT_EQ(roots.index(), 0u) << std::get<1>(roots);
-    EXPECT_GT(std::get<0>(roots)->certs.size(), 100u);
+    ASSERT_TRUE(roots.ok()) << roots.error().message;
+    EXPECT_GT(roots.value()->certs.size(), 100u);
 }
 
 TEST(DefaultSettings, AreHttpsOriginsWithoutTrailingSlash) {

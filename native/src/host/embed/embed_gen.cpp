@@ -4,8 +4,9 @@
 //   frerin_embed_gen <folder> <output.cpp> <function name> [quality for every file]
 #include <brotli/encode.h>
 
+#include "ascii.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,10 +48,9 @@ std::optional<std::string> compress(const std::string& data, int quality) {
 // Pictures and fonts are compressed already: the slowest Brotli setting would take
 // seconds per megabyte for a gain of nothing.
 bool is_precompressed(const fs::path& file) {
-  std::string extension = file.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = file.extension().string();
   for (const char* known : {".webp", ".png", ".jpg", ".jpeg", ".gif", ".avif", ".woff", ".woff2", ".mp4", ".webm"}) {
-    if (extension == known) return true;
+    if (frerin::ascii_iequals(extension, known)) return true;
   }
   return false;
 }

@@ -119,13 +119,13 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   const gchar* path = webkit_uri_scheme_request_get_path(request);
   auto served = (*assets)(path != nullptr ? path : "");
-  if (auto* failure = std::get_if<Error>(&served)) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, failure->message.c_str());
+  if (!served.ok()) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, served.error().message.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
-  auto* file = new ServedFile(std::move(std::get<ServedFile>(served)));
+  auto* file = new ServedFile(std::move(served).value());
   GBytes* bytes = g_bytes_new_with_free_func(file->body.data(), file->body.size(),
                                              [](gpointer f) { delete static_cast<ServedFile*>(f); }, file);
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));

@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "result.h"
 
 namespace frerin::relay {
 
@@ -29,11 +30,8 @@ std::string to_json(const CommandResponse&);
 // One JSON string holding the message.
 std::string message_json(std::string_view message);
 
-struct Failure {
-    std::string message;
-};
-
-using CommandResult = std::variant<CommandResponse, Failure>;
+// The response, or the one message text the page's promise rejects with.
+using CommandResult = Result<CommandResponse>;
 // Called exactly once per call, possibly from a thread of its own.
 using Responder = std::function<void(CommandResult)>;
 
@@ -63,11 +61,10 @@ std::string_view command_name(Command);
 
 // Reads one argument as text, or gives the bridge's rejection of the call
 // (key missing, or its value not text), naming the key and the command.
-std::variant<std::string, Failure> read_text_argument(const nlohmann::json& args, std::string_view key,
-                                                      std::string_view command);
+Result<std::string> read_text_argument(const nlohmann::json& args, std::string_view key, std::string_view command);
 
 // The query check shared by all commands; nullopt when the query is valid.
-std::optional<Failure> validate_query(std::string_view query, std::string_view label);
+std::optional<Error> validate_query(std::string_view query, std::string_view label);
 
 // A received reply, as the HTTP layer hands it over once the final status
 // and headers have arrived.
