@@ -60,7 +60,18 @@ interface CandidateOutcome {
   failed: number;
 }
 
-type WindowSlices = Map<string, { prepared: PreparedSlice; check: ValidationResult }>;
+type WindowSlices = Map<string, { startMeters: number; prepared: PreparedSlice; check: ValidationResult }>;
+
+/**
+ * Candidates come in the order of their first chunk, so no later one asks for a window
+ * starting before this candidate's first: those slices go. Kept for the whole route,
+ * they made the collector's work, and so the cost per kilometre, grow with the route.
+ * (A candidate out of that order only has its slice prepared again.)
+ */
+function dropSlicesBefore(windowSlices: WindowSlices, startMeters: number | undefined): void {
+  if (startMeters === undefined) return;
+  for (const [key, entry] of windowSlices) if (entry.startMeters < startMeters) windowSlices.delete(key);
+}
 
 export class CandidateGeometryMeasurer {
   constructor(
@@ -187,6 +198,7 @@ export class CandidateGeometryMeasurer {
     const windows = measurementWindowsFromChunks(candidate.discoveredInChunks, chunksByIndex, this.config.measurementWindowPaddingMeters, total);
     const measurements: WindowMeasurement[] = [];
     let failed = 0;
+    dropSlicesBefore(windowSlices, windows[0]?.startMeters);
     for (const window of windows) {
       const key = `${window.startMeters}:${window.endMeters}`;
       let known = windowSlices.get(key);
@@ -194,7 +206,7 @@ export class CandidateGeometryMeasurer {
         const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters, true);
         const prepared = prepareSlice(slice, sliceArrays);
         prepared.routeMeters = sliceRouteMeters(cumulative, window.startMeters, window.endMeters);
-        known = { prepared, check: validateCorridorGeometry(slice) };
+        known = { startMeters: window.startMeters, prepared, check: validateCorridorGeometry(slice) };
         windowSlices.set(key, known);
       }
       const { prepared, check } = known;
