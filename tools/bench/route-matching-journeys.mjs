@@ -67,10 +67,10 @@ const median = (values) => (values.length === 0 ? 0 : [...values].sort((a, b) =>
 
 await withSourceModules(
   [
-    '/web/src/route-matching/road-network-source.ts',
-    '/web/src/route-matching/attribution-resolver.ts',
-    '/web/src/route-matching/attribution-config.ts',
-    '/web/src/route-matching/route-verdicts.ts',
+    '/web/src/route-matching/network-source/road-network-source.ts',
+    '/web/src/route-matching/attribution/attribution-resolver.ts',
+    '/web/src/route-matching/attribution/attribution-config.ts',
+    '/web/src/route-matching/verdicts/route-verdicts.ts',
   ],
   async (sourceModule, attributionModule, configModule, verdictModule) => {
     console.info = () => undefined; // the stages' diagnostics are not part of the measurement

@@ -7,14 +7,14 @@
 // measured on its own: distances both ways, coverage, continuity, orientation
 // and heading over the route samples of that stretch and the candidate samples
 // of its runs.
-import type { GeoPoint } from '../foundation/geo';
+import type { GeoPoint } from '../../foundation/geo';
 import type { CoverageEvidence, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, WindowMeasurement } from './measurement-types';
 import { computeContinuity, percentilesUnsorted, summarizeDistances } from './measurement-statistics';
 import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
-import { cumulativeDistancesMeters } from '../foundation/geo';
+import { cumulativeDistancesMeters } from '../../foundation/geo';
 import { FloatArena } from './float-arena';
 import type { PlanarPolyline } from './nearest-point';
-import type { LonLatPoint } from './road-network-source';
+import type { LonLatPoint } from '../network-source/road-network-source';
 import { sortSmall } from './small-sort';
 
 /**

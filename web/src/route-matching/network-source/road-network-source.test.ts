@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import shellContract from '../foundation/shell-contract.json';
+import shellContract from '../../foundation/shell-contract.json';
 import {
   ArcGisRoadSegmentSource,
   buildEnvelopeQuery,

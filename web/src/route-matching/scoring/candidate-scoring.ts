@@ -1,9 +1,9 @@
 // Scores every measured window from its geometric evidence: five components
 // between 0 and 1, a weighted total and a band. Malformed evidence makes a
 // window unscorable rather than scored.
-import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
-import type { CandidateMeasurementResult, DistanceSummary, WindowMeasurement } from './measurement-types';
-import type { StageIssue, StageStatus, ValidationResult } from './stage-types';
+import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
+import type { CandidateMeasurementResult, DistanceSummary, WindowMeasurement } from '../measurement/measurement-types';
+import type { StageIssue, StageStatus, ValidationResult } from '../stage-types';
 
 export interface ScoreCurve {
   fullScoreAtOrBelow: number;

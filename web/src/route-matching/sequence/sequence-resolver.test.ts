@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import type { CandidateScoringResult, ScoreClassification } from './candidate-scoring';
+import type { CandidateScoringResult, ScoreClassification } from '../scoring/candidate-scoring';
 import { SequenceResolver, validateSequenceResolverConfig } from './sequence-resolver';
 import { mergeSortSteps } from './sequence-finishing';
 import { compareChainKeys, compareSequenceStates } from './sequence-search';
-import { compareText } from './stage-types';
+import { compareText } from '../stage-types';
 import { measureTransition, unionIntervals, unionLength } from './sequence-transitions';
 import { NONE, SearchStates, type StateOrderFigures } from './sequence-states';
 import type { SequenceNode, SequenceResolverConfig } from './sequence-types';

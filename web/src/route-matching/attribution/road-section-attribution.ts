@@ -1,7 +1,7 @@
 // One stretch of a route attributed to the national road network. The
 // attributions of one route follow each other from 0 to the route's
 // `totalDistanceMeters` without gaps or overlaps.
-import type { GeoPoint } from '../foundation/geo';
+import type { GeoPoint } from '../../foundation/geo';
 
 /** What matching reads of a route: its id keys the cache, its line and the routed length. */
 export interface RouteToMatch {

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { demoRoute } from '../test-support/journey-fixtures';
-import type { RoadSectionAttributionResult } from './attribution-resolver';
-import type { CorridorCandidate } from './candidate-corridor';
-import type { RoadSectionAttribution } from './road-section-attribution';
+import { demoRoute } from '../../test-support/journey-fixtures';
+import type { RoadSectionAttributionResult } from '../attribution/attribution-resolver';
+import type { CorridorCandidate } from '../corridor/candidate-corridor';
+import type { RoadSectionAttribution } from '../attribution/road-section-attribution';
 import {
   assessRouteQuality,
   assessVegagerdinRouteValidation,

@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { scoreAgainstTruth } from '../../../tools/fixture-services/road-network/truth-score.mjs';
-import { memoryHardNetwork, memoryRoadNetwork } from '../test-support/road-network-fixture';
+import { scoreAgainstTruth } from '../../../../tools/fixture-services/road-network/truth-score.mjs';
+import { memoryHardNetwork, memoryRoadNetwork } from '../../test-support/road-network-fixture';
 import { buildDomainIdentityLookup, LiveRoadSectionAttributionResolver } from './attribution-resolver';
 import { defaultLiveAttributionConfig as config } from './attribution-config';
-import { CandidateCorridorBuilder } from './candidate-corridor';
-import { CandidateScorer } from './candidate-scoring';
-import { CandidateGeometryMeasurer } from './geometry-measurement';
-import { ArcGisRoadSegmentSource } from './road-network-source';
-import { SequenceResolver } from './sequence-resolver';
+import { CandidateCorridorBuilder } from '../corridor/candidate-corridor';
+import { CandidateScorer } from '../scoring/candidate-scoring';
+import { CandidateGeometryMeasurer } from '../measurement/geometry-measurement';
+import { ArcGisRoadSegmentSource } from '../network-source/road-network-source';
+import { SequenceResolver } from '../sequence/sequence-resolver';
 
 // The bench's accuracy table in small: both seeded networks over 40 km, against their truth.
 describe('matching accuracy on the seeded networks', () => {

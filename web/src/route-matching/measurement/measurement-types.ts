@@ -1,6 +1,6 @@
 // The records of the geometry measurement: its configuration, the evidence of
 // one candidate against one stretch of route, and the stage's result.
-import type { StageIssue, StageStatus } from './stage-types';
+import type { StageIssue, StageStatus } from '../stage-types';
 
 export interface MeasurementConfig {
   sampleIntervalMeters: number;

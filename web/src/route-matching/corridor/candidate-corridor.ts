@@ -1,13 +1,13 @@
 // Cuts a route into overlapping chunks, asks the road-network source for each
 // chunk's widened box (a few at a time) and merges the answers into unique
 // candidate segments, each remembering the chunks that returned it.
-import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
-import { mapWithConcurrency } from '../foundation/map-with-concurrency';
-import { describeFailure } from '../foundation/shell-bridge';
-import { boundingBoxOf, cumulativeDistancesMeters, expandBoundingBox, type GeoPoint } from '../foundation/geo';
+import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
+import { mapWithConcurrency } from '../../foundation/map-with-concurrency';
+import { describeFailure } from '../../foundation/shell-bridge';
+import { boundingBoxOf, cumulativeDistancesMeters, expandBoundingBox, type GeoPoint } from '../../foundation/geo';
 import { sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
-import type { RoadNetworkSegment, RoadSegmentQueryResult } from './road-network-source';
-import { compareText, type Bounds, type StageIssue, type StageStatus, type ValidationResult } from './stage-types';
+import type { RoadNetworkSegment, RoadSegmentQueryResult } from '../network-source/road-network-source';
+import { compareText, type Bounds, type StageIssue, type StageStatus, type ValidationResult } from '../stage-types';
 
 export interface CorridorConfig {
   chunkLengthMeters: number;

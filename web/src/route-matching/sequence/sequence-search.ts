@@ -1,11 +1,11 @@
 // The beam search over the nodes in route order: every node extends every kept
 // state, the candidates are ordered and the best `statesPerNode` kept. The pruned
 // form skips extensions whose bound shows they could not be kept.
-import { runToEnd } from '../foundation/event-loop-slices';
+import { runToEnd } from '../../foundation/event-loop-slices';
 import { BOUND_MARGIN, BoundHeap, extensionBound, FAN_OUT, StateIndex } from './sequence-bounds';
 import { NONE, SearchStates, type StateOrderFigures } from './sequence-states';
 import type { SequenceNode, SequenceResolverConfig } from './sequence-types';
-import { compareText } from './stage-types';
+import { compareText } from '../stage-types';
 
 export interface SearchOutcome {
   /** The kept states, rows 0 … size − 1 in the order kept. */

@@ -1,7 +1,7 @@
 // The steps between windows of a chain: unions of intervals, the gap,
 // overlap or backtrack of one step with its score, and the quality blend that
 // rates a chain from its node scores, step scores and coverage.
-import { scoreFromCurve, weightedAverage3 } from './candidate-scoring';
+import { scoreFromCurve, weightedAverage3 } from '../scoring/candidate-scoring';
 import type { Interval, SequenceResolverConfig, TransitionMeasure } from './sequence-types';
 
 /** Union of intervals: zero or negative lengths dropped, touching intervals merged. */

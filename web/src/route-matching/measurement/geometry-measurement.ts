@@ -2,16 +2,16 @@
 // route it was found near: distances both ways, coverage, continuity,
 // orientation and heading agreement. Each (candidate, window) pair is measured
 // in its own flat plane in metres.
-import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
-import { cumulativeDistancesMeters, type GeoPoint } from '../foundation/geo';
-import type { CandidateCorridorResult, CorridorCandidate, CorridorChunk } from './candidate-corridor';
-import { sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
+import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
+import { cumulativeDistancesMeters, type GeoPoint } from '../../foundation/geo';
+import type { CandidateCorridorResult, CorridorCandidate, CorridorChunk } from '../corridor/candidate-corridor';
+import { sliceRouteGeometry, validateCorridorGeometry } from '../corridor/corridor-geometry';
 import type { CandidateMeasurementOutcome, CandidateMeasurementResult, MeasurementConfig, MeasurementDiagnostics, WindowMeasurement } from './measurement-types';
 import { FloatArena, freshFloats, type FloatArrays } from './float-arena';
 import { indexedNearest, measurementWindowsFromChunks, prepareSlice, type NearestFinder, type PreparedSlice } from './measurement-windows';
-import type { LonLatPoint } from './road-network-source';
+import type { LonLatPoint } from '../network-source/road-network-source';
 import { sortSmall } from './small-sort';
-import type { StageIssue, StageStatus, ValidationResult } from './stage-types';
+import type { StageIssue, StageStatus, ValidationResult } from '../stage-types';
 import { measureWindow } from './window-measurement';
 
 function isFiniteNumber(value: unknown): value is number {

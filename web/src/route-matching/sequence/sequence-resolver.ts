@@ -2,7 +2,7 @@
 // it: the stage's checks, the nodes made from the scored windows, the beam
 // search (sequence-search) and the finished chains' order (sequence-finishing),
 // then the best chain's road-section runs, the runner-up and the coverage figures.
-import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
+import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
 import { compareSequences, distinctPathSteps, finishChain, groupRoadSections, mergeSortSteps, toSequence, type FinishedChain } from './sequence-finishing';
 import { chainIndices, searchSteps } from './sequence-search';
 import type {
@@ -18,7 +18,7 @@ import type {
   SequenceTransitionWeights,
 } from './sequence-types';
 import { unionIntervals, unionLength } from './sequence-transitions';
-import { compareText, type StageIssue, type StageStatus, type ValidationResult } from './stage-types';
+import { compareText, type StageIssue, type StageStatus, type ValidationResult } from '../stage-types';
 
 const finite = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 

@@ -3,9 +3,9 @@
 // road section, resolved without one identity, or unmatched. Boundaries closer
 // than a tolerance snap together first; the partition is checked against its
 // own invariants before it is handed on.
-import { runInSlices, runToEnd } from '../foundation/event-loop-slices';
-import type { ResolvedSequenceNode, SequenceResolverResult } from './sequence-types';
-import type { StageIssue, StageStatus } from './stage-types';
+import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
+import type { ResolvedSequenceNode, SequenceResolverResult } from '../sequence/sequence-types';
+import type { StageIssue, StageStatus } from '../stage-types';
 
 export interface NormalizationConfig {
   boundaryToleranceMeters: number;

@@ -9,7 +9,7 @@ import {
   weightedAverage3,
   type CandidateScoringConfig,
 } from './candidate-scoring';
-import type { CandidateMeasurementResult, WindowMeasurement } from './measurement-types';
+import type { CandidateMeasurementResult, WindowMeasurement } from '../measurement/measurement-types';
 
 const CONFIG: CandidateScoringConfig = {
   weights: { distance: 1, coverage: 1, continuity: 1, orientation: 1, heading: 1 },

@@ -2,9 +2,9 @@
 // whether it leaves its main road for a long detour (route quality), and whether
 // a material part runs on roads unsuitable for a passenger car (road class). The
 // journey panel shows them beside the assessment, which they do not enter.
-import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from './attribution-resolver';
-import type { CorridorCandidate } from './candidate-corridor';
-import type { RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
+import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../attribution/attribution-resolver';
+import type { CorridorCandidate } from '../corridor/candidate-corridor';
+import type { RoadSectionAttribution, RouteToMatch } from '../attribution/road-section-attribution';
 
 export interface RouteQualityConfig {
   minMatchedCoverageRatio: number;

@@ -1,7 +1,7 @@
 // The records of the sequence resolver: its configuration, the nodes made from
 // scored windows, the search's states, the finished chains and the result.
-import type { ScoreClassification, ScoreCurve, CandidateScoringResult } from './candidate-scoring';
-import type { StageIssue, StageStatus } from './stage-types';
+import type { ScoreClassification, ScoreCurve, CandidateScoringResult } from '../scoring/candidate-scoring';
+import type { StageIssue, StageStatus } from '../stage-types';
 
 export interface SequenceTransitionConfig {
   gapCurve: ScoreCurve;

@@ -1,19 +1,19 @@
 // The entry point of route matching: a journey route's road-section
 // attributions, from the corridor through the partition, with positions on the
 // route's own distance; and the one shared cache its consumers go through.
-import { yieldToEventLoop } from '../foundation/event-loop-slices';
-import type { GeoPoint } from '../foundation/geo';
+import { yieldToEventLoop } from '../../foundation/event-loop-slices';
+import type { GeoPoint } from '../../foundation/geo';
 import type { AttributionClassification, RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
 import { defaultLiveAttributionConfig, type AttributionPipelineConfig } from './attribution-config';
-import { CandidateCorridorBuilder, type CandidateCorridorResult, type CorridorCandidate, type CorridorSource } from './candidate-corridor';
-import { CandidateScorer, type CandidateScoringResult, type WindowScore } from './candidate-scoring';
-import { CandidateGeometryMeasurer } from './geometry-measurement';
-import type { CandidateMeasurementResult, WindowMeasurement } from './measurement-types';
-import { RoutePartitionNormalizer, type PartitionClassification, type RoutePartition } from './partition-normalizer';
-import { ArcGisRoadSegmentSource, RoadGeometryTransport } from './road-network-source';
-import { SequenceResolver } from './sequence-resolver';
-import type { DomainIdentityLookup, SequenceResolverResult } from './sequence-types';
-import type { StageStatus } from './stage-types';
+import { CandidateCorridorBuilder, type CandidateCorridorResult, type CorridorCandidate, type CorridorSource } from '../corridor/candidate-corridor';
+import { CandidateScorer, type CandidateScoringResult, type WindowScore } from '../scoring/candidate-scoring';
+import { CandidateGeometryMeasurer } from '../measurement/geometry-measurement';
+import type { CandidateMeasurementResult, WindowMeasurement } from '../measurement/measurement-types';
+import { RoutePartitionNormalizer, type PartitionClassification, type RoutePartition } from '../partition/partition-normalizer';
+import { ArcGisRoadSegmentSource, RoadGeometryTransport } from '../network-source/road-network-source';
+import { SequenceResolver } from '../sequence/sequence-resolver';
+import type { DomainIdentityLookup, SequenceResolverResult } from '../sequence/sequence-types';
+import type { StageStatus } from '../stage-types';
 
 export interface RoadSectionAttributionResult {
   status: StageStatus;

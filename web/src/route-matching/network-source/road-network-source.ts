@@ -2,14 +2,14 @@
 // paged until the service says the result set has ended, each feature parsed
 // into a `RoadNetworkSegment`. A failed page ends paging with a "partial"
 // result that keeps every earlier page.
-import { serviceAddresses } from '../foundation/build-settings';
-import { runInSlices } from '../foundation/event-loop-slices';
-import { formatShortestNumber } from '../foundation/number-format';
-import { isRecord } from '../foundation/readings';
-import { bodyLimit } from '../foundation/request-timeout';
-import { describeFailure } from '../foundation/shell-bridge';
-import { sendTransportRequest, type TransportMode } from '../foundation/transport';
-import type { Bounds, StageIssue, StageStatus } from './stage-types';
+import { serviceAddresses } from '../../foundation/build-settings';
+import { runInSlices } from '../../foundation/event-loop-slices';
+import { formatShortestNumber } from '../../foundation/number-format';
+import { isRecord } from '../../foundation/readings';
+import { bodyLimit } from '../../foundation/request-timeout';
+import { describeFailure } from '../../foundation/shell-bridge';
+import { sendTransportRequest, type TransportMode } from '../../foundation/transport';
+import type { Bounds, StageIssue, StageStatus } from '../stage-types';
 
 export interface LonLatPoint {
   longitude: number;

@@ -1,8 +1,8 @@
 // Routines on `GeoPoint` lists for the corridor and the measurement: the route
 // check with its messages, the point at a distance along the line and slices of
 // it. Distances and boxes are the shared ones of foundation/geo.
-import { haversineDistanceMeters, pointListFault, type GeoPoint } from '../foundation/geo';
-import type { ValidationResult } from './stage-types';
+import { haversineDistanceMeters, pointListFault, type GeoPoint } from '../../foundation/geo';
+import type { ValidationResult } from '../stage-types';
 
 export function validateCorridorGeometry(points: readonly GeoPoint[]): ValidationResult {
   const fault = pointListFault(points);

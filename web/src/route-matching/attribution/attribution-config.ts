@@ -1,9 +1,9 @@
 // Every default of live road-section attribution, in one place.
-import type { CorridorConfig } from './candidate-corridor';
-import type { CandidateScoringConfig } from './candidate-scoring';
-import type { MeasurementConfig } from './measurement-types';
-import type { NormalizationConfig } from './partition-normalizer';
-import type { SequenceResolverConfig } from './sequence-types';
+import type { CorridorConfig } from '../corridor/candidate-corridor';
+import type { CandidateScoringConfig } from '../scoring/candidate-scoring';
+import type { MeasurementConfig } from '../measurement/measurement-types';
+import type { NormalizationConfig } from '../partition/partition-normalizer';
+import type { SequenceResolverConfig } from '../sequence/sequence-types';
 
 export interface AttributionPipelineConfig {
   corridor: CorridorConfig;

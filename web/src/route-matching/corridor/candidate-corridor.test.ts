@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { boundingBoxOf, expandBoundingBox, haversineDistanceMeters, type GeoPoint } from '../foundation/geo';
+import { boundingBoxOf, expandBoundingBox, haversineDistanceMeters, type GeoPoint } from '../../foundation/geo';
 import { CandidateCorridorBuilder, chunkRouteCorridor, resolveConcurrency, validateCorridorConfig, type CorridorConfig } from './candidate-corridor';
 import { pointAtDistance, sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
-import type { RoadNetworkSegment, RoadSegmentQueryResult } from './road-network-source';
-import type { Bounds } from './stage-types';
+import type { RoadNetworkSegment, RoadSegmentQueryResult } from '../network-source/road-network-source';
+import type { Bounds } from '../stage-types';
 
 const CONFIG: CorridorConfig = { chunkLengthMeters: 20000, chunkOverlapMeters: 4000, corridorMarginMeters: 300 };
 

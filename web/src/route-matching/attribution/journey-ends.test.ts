@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createNetworkIndex } from '../../../tools/fixture-services/road-network/generator.mjs';
-import { haversineDistanceMeters, type GeoPoint } from '../foundation/geo';
+import { createNetworkIndex } from '../../../../tools/fixture-services/road-network/generator.mjs';
+import { haversineDistanceMeters, type GeoPoint } from '../../foundation/geo';
 import { LiveRoadSectionAttributionResolver } from './attribution-resolver';
-import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from './road-network-source';
+import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from '../network-source/road-network-source';
 import type { RoadSectionAttribution } from './road-section-attribution';
 
 // Journeys start, end and turn off in the middle of road features: small hand-built

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeBoundaries, RoutePartitionNormalizer, validateRoutePartition, type PartitionInterval, type RoutePartition } from './partition-normalizer';
-import type { ResolvedSequenceNode, SequenceResolverResult } from './sequence-types';
+import type { ResolvedSequenceNode, SequenceResolverResult } from '../sequence/sequence-types';
 
 type NodeRow = [sourceId: string, start: number, end: number, road?: string | null, section?: string | null];
 

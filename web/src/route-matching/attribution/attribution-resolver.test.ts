@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createNetworkIndex } from '../../../tools/fixture-services/road-network/generator.mjs';
-import type { GeoPoint } from '../foundation/geo';
-import type { JourneyRoute } from '../journey/journey-types';
-import { demoRoute } from '../test-support/journey-fixtures';
+import { createNetworkIndex } from '../../../../tools/fixture-services/road-network/generator.mjs';
+import type { GeoPoint } from '../../foundation/geo';
+import type { JourneyRoute } from '../../journey/journey-types';
+import { demoRoute } from '../../test-support/journey-fixtures';
 import {
   CachedRoadSectionAttributionResolver,
   LiveRoadSectionAttributionResolver,
@@ -12,8 +12,8 @@ import {
   type RoadSectionAttributionResolver,
   type RoadSectionAttributionResult,
 } from './attribution-resolver';
-import type { WindowScore } from './candidate-scoring';
-import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from './road-network-source';
+import type { WindowScore } from '../scoring/candidate-scoring';
+import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from '../network-source/road-network-source';
 import type { RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
 
 afterEach(() => {

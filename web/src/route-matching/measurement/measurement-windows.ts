@@ -1,8 +1,8 @@
 // Windows and planes: the stretches of route a candidate is measured against,
 // the local flat plane of a measurement in metres, the route slice projected and
 // resampled in it, and the nearest-point search the measurer uses there.
-import { EARTH_RADIUS_METERS, type GeoPoint } from '../foundation/geo';
-import type { CorridorChunk } from './candidate-corridor';
+import { EARTH_RADIUS_METERS, type GeoPoint } from '../../foundation/geo';
+import type { CorridorChunk } from '../corridor/candidate-corridor';
 import { freshFloats, type FloatArrays } from './float-arena';
 import type { MeasurementWindow } from './measurement-types';
 import { PolylineIndex, planarPolyline, type NearestSearch, type PlanarPolyline } from './nearest-point';

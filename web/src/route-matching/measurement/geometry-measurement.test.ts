@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { memoryRoadNetwork } from '../test-support/road-network-fixture';
-import type { GeoPoint } from '../foundation/geo';
-import { CandidateCorridorBuilder, chunkRouteCorridor, type CandidateCorridorResult, type CorridorConfig } from './candidate-corridor';
+import { memoryRoadNetwork } from '../../test-support/road-network-fixture';
+import type { GeoPoint } from '../../foundation/geo';
+import { CandidateCorridorBuilder, chunkRouteCorridor, type CandidateCorridorResult, type CorridorConfig } from '../corridor/candidate-corridor';
 import { CandidateGeometryMeasurer, validateMeasurementConfig } from './geometry-measurement';
 import { computeContinuity, percentile, percentilesUnsorted } from './measurement-statistics';
 import type { MeasurementConfig } from './measurement-types';
 import { bearingDegrees, resamplePolyline, type NearestFinder } from './measurement-windows';
 import { nearestPointPlain, PlainNearestSearch, planarPolyline, PolylineIndex } from './nearest-point';
-import { ArcGisRoadSegmentSource, type LonLatPoint, type RoadNetworkSegment } from './road-network-source';
+import { ArcGisRoadSegmentSource, type LonLatPoint, type RoadNetworkSegment } from '../network-source/road-network-source';
 
 const MEASUREMENT: MeasurementConfig = {
   sampleIntervalMeters: 25,
