@@ -8,7 +8,8 @@ import { resolveBuildSettings } from '../../build-settings.config';
 
 const entry = `import { ArcGisRoadSegmentSource, RoadGeometryTransport } from '../../web/src/route-matching/network-source/road-network-source';
 import { CandidateCorridorBuilder } from '../../web/src/route-matching/corridor/candidate-corridor';
-import { CachedRoadSectionAttributionResolver, LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution/attribution-resolver';
+import { CachedRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution/attribution-cache';
+import { LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution/attribution-resolver';
 import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../web/src/route-matching/verdicts/route-verdicts';
 (globalThis as Record<string, unknown>).__frerinRouteMatching = {
   ArcGisRoadSegmentSource,

@@ -1,6 +1,7 @@
 // The live provider set: catalogue search, the routing service, and live road
 // status, weather and warnings around one shared attribution cache.
-import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-resolver';
+import { CachedRoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-cache';
+import type { RoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-resolver';
 import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../route-matching/verdicts/route-verdicts';
 import { createProviderEngine } from '../../weather/create-provider-engine';
 import { CorrelatingOfficialWarningProvider } from '../condition-correlation';

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { RoadStatusRecord } from '../../roads/road-status-record';
-import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../route-matching/attribution/attribution-resolver';
+import { CachedRoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-cache';
+import type { RoadSectionAttributionResolver, RoadSectionAttributionResult } from '../../route-matching/attribution/attribution-resolver';
 import type { RoadSectionAttribution } from '../../route-matching/attribution/road-section-attribution';
 import type { CurrentWeatherResult, EstimatedWeatherField, WeatherQuery } from '../../weather/weather-types';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';

@@ -2,7 +2,8 @@
 // whether it leaves its main road for a long detour (route quality), and whether
 // a material part runs on roads unsuitable for a passenger car (road class). The
 // journey panel shows them beside the assessment, which they do not enter.
-import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../attribution/attribution-resolver';
+import { CachedRoadSectionAttributionResolver } from '../attribution/attribution-cache';
+import type { RoadSectionAttributionResolver, RoadSectionAttributionResult } from '../attribution/attribution-resolver';
 import type { CorridorCandidate } from '../corridor/candidate-corridor';
 import type { RoadSectionAttribution, RouteToMatch } from '../attribution/road-section-attribution';
 
