@@ -8,7 +8,7 @@
 // and heading over the route samples of that stretch and the candidate samples
 // of its runs.
 import type { GeoPoint } from '../../foundation/geo';
-import type { CoverageEvidence, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, WindowMeasurement } from './measurement-types';
+import type { CoverageEvidence, DistanceSummary, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, OrientationEvidence, WindowMeasurement } from './measurement-types';
 import { computeContinuity, percentilesUnsorted, summarizeDistances } from './measurement-statistics';
 import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
 import { cumulativeDistancesMeters } from '../../foundation/geo';
@@ -348,34 +348,38 @@ export function measureWindow(
   return measurements;
 }
 
-function measureStretch(
-  sourceId: string,
-  stretch: Stretch,
-  stretchIndex: number,
-  runs: readonly Run[],
-  candidateSamples: ReturnType<typeof resamplePolyline>[],
-  candidateLength: number,
-  onLine: (routeIndex: number) => boolean,
-  routeSamples: ReturnType<typeof resamplePolyline>,
-  stepBearings: Float64Array,
-  bearings: readonly Float64Array[],
-  work: Scratch,
-  window: MeasurementWindow,
-  config: MeasurementConfig,
-  toRouteMeters: (planar: number) => number,
-): WindowMeasurement {
-  const along = routeSamples.along;
+type Samples = ReturnType<typeof resamplePolyline>;
+
+/** Where the stretch lies along the slice, in planar metres, widened as its evidence is read. */
+interface Place {
+  low: number;
+  high: number;
+}
+
+/** The route samples of a stretch, [from, to); a stretch too short to hold an interval gets the two samples around it. */
+function stretchSampleRange(along: Float64Array, stretch: Stretch): { from: number; to: number } {
   const routeCount = along.length;
-  // The route samples of the stretch: [from, to).
   let from = firstAtOrAbove(along, 0, stretch.low);
   let to = firstAbove(along, from, stretch.high);
   if (to - from < 2) {
-    // Too short to hold an interval: the two samples around it.
     from = Math.max(0, Math.min(from, routeCount - 2));
     to = Math.min(routeCount, from + 2);
   }
+  return { from, to };
+}
 
-  // Candidate samples of the stretch's runs: distances to the route and candidate coverage.
+interface CandidateSide {
+  candidateToRoute: DistanceSummary;
+  candidateCovered: number;
+  candidateInStretch: number;
+  place: Place;
+}
+
+/**
+ * The candidate samples of the stretch's runs: their distances to the route, how much of
+ * them lies close, and where the runs' nearest positions place the stretch.
+ */
+function candidateSide(stretchIndex: number, runs: readonly Run[], candidateSamples: readonly Samples[], work: Scratch, coverageDistance: number): CandidateSide {
   let candidateInStretch = 0;
   let candidateCovered = 0;
   let candidateSampleCount = 0;
@@ -386,16 +390,12 @@ function measureStretch(
     offsets.push(offset);
     offset += samples.xs.length;
   }
-  // Where the stretch lies on the route: its runs' nearest positions, and the route samples
-  // on the candidate's own line (a return pass meets nearest points on one pass only); not
-  // the margin, and not route samples past the candidate's end, whose nearest point is that end.
-  let placeLow = Number.POSITIVE_INFINITY;
-  let placeHigh = Number.NEGATIVE_INFINITY;
+  const place: Place = { low: Number.POSITIVE_INFINITY, high: Number.NEGATIVE_INFINITY };
   for (const run of runs) {
     if (run.stretch !== stretchIndex) continue;
-    if (run.low < placeLow) placeLow = run.low;
-    if (run.high > placeHigh) placeHigh = run.high;
-    const samples = candidateSamples[run.component] as ReturnType<typeof resamplePolyline>;
+    if (run.low < place.low) place.low = run.low;
+    if (run.high > place.high) place.high = run.high;
+    const samples = candidateSamples[run.component] as Samples;
     const base = offsets[run.component] as number;
     for (let index = run.from; index < run.to; index += 1) {
       const distance = work.candidate[base + index] as number;
@@ -404,68 +404,89 @@ function measureStretch(
       if (index + 1 < samples.xs.length) {
         const length = (samples.along[index + 1] as number) - (samples.along[index] as number);
         candidateInStretch += length;
-        if (distance <= config.coverageDistanceMeters) candidateCovered += length;
+        if (distance <= coverageDistance) candidateCovered += length;
       }
     }
   }
-  const candidateToRoute = summarizeDistances(candidateList.subarray(0, candidateSampleCount));
+  return { candidateToRoute: summarizeDistances(candidateList.subarray(0, candidateSampleCount)), candidateCovered, candidateInStretch, place };
+}
 
-  // Route samples of the stretch: distances inside it, coverage of each interval, orientation pairs.
+/**
+ * The route samples' distances inside the stretch (all of [from, to) when none lies
+ * inside); route samples on the candidate's own line widen the place (a return pass meets
+ * nearest points on one pass only), not the margin and not samples past the candidate's
+ * end, whose nearest point is that end.
+ */
+function routeToCandidateInside(along: Float64Array, from: number, to: number, stretch: Stretch, place: Place, onLine: (routeIndex: number) => boolean, work: Scratch): DistanceSummary {
   const distances = work.distances;
   const inside = work.deltas;
   let insideCount = 0;
-  let routeCovered = 0;
-  let routeLength = 0;
-  let pairs = 0;
-  let same = 0;
-  let reverse = 0;
-  const covered = work.covered;
-  const lengths = work.lengths;
   for (let index = from; index < to; index += 1) {
     const at = along[index] as number;
-    const distance = distances[index] as number;
     if (at >= stretch.low && at <= stretch.high) {
-      inside[insideCount] = distance;
+      inside[insideCount] = distances[index] as number;
       insideCount += 1;
-      if ((at < placeLow || at > placeHigh) && onLine(index)) {
-        if (at < placeLow) placeLow = at;
-        if (at > placeHigh) placeHigh = at;
+      if ((at < place.low || at > place.high) && onLine(index)) {
+        if (at < place.low) place.low = at;
+        if (at > place.high) place.high = at;
       }
-    }
-    if (index + 1 < to) {
-      const length = (along[index + 1] as number) - at;
-      const isCovered = distance <= config.coverageDistanceMeters;
-      covered[index - from] = isCovered ? 1 : 0;
-      lengths[index - from] = length;
-      routeLength += length;
-      if (isCovered) routeCovered += length;
-    }
-    if (index > from && work.components[index - 1] === work.components[index]) {
-      pairs += 1;
-      const delta = (work.positions[index] as number) - (work.positions[index - 1] as number);
-      if (delta > 0) same += 1;
-      else if (delta < 0) reverse += 1;
     }
   }
   if (insideCount === 0) {
     for (let index = from; index < to; index += 1) inside[insideCount++] = distances[index] as number;
   }
-  const routeToCandidate = summarizeDistances(inside.subarray(0, insideCount));
+  return summarizeDistances(inside.subarray(0, insideCount));
+}
+
+/**
+ * How much of each line lies close to the other over the stretch; marks each route
+ * interval covered or not, with its length, for the continuity.
+ */
+function computeCoverage(along: Float64Array, from: number, to: number, side: CandidateSide, coverageDistance: number, work: Scratch): { coverage: CoverageEvidence; routeLength: number } {
+  const distances = work.distances;
+  const covered = work.covered;
+  const lengths = work.lengths;
+  let routeCovered = 0;
+  let routeLength = 0;
+  for (let index = from; index + 1 < to; index += 1) {
+    const length = (along[index + 1] as number) - (along[index] as number);
+    const isCovered = (distances[index] as number) <= coverageDistance;
+    covered[index - from] = isCovered ? 1 : 0;
+    lengths[index - from] = length;
+    routeLength += length;
+    if (isCovered) routeCovered += length;
+  }
   const coverage: CoverageEvidence = {
     routeCoveredMeters: routeCovered,
-    candidateCoveredMeters: candidateCovered,
+    candidateCoveredMeters: side.candidateCovered,
     // Sums of sample intervals can pass the length by an ulp; a ratio above 1 would make the window unscorable.
     routeCoverageRatio: routeLength > 0 ? Math.min(1, routeCovered / routeLength) : 0,
-    candidateCoverageRatio: candidateInStretch > 0 ? Math.min(1, candidateCovered / candidateInStretch) : 0,
+    candidateCoverageRatio: side.candidateInStretch > 0 ? Math.min(1, side.candidateCovered / side.candidateInStretch) : 0,
   };
-  const continuity = computeContinuity(covered.subarray(0, Math.max(0, to - from - 1)), lengths.subarray(0, Math.max(0, to - from - 1)), routeLength, config.continuityGapToleranceMeters);
+  return { coverage, routeLength };
+}
 
-  const sameRatio = pairs > 0 ? same / pairs : 0;
-  const reverseRatio = pairs > 0 ? reverse / pairs : 0;
+/** Whether the candidate runs with or against the route: the direction of its nearest positions between neighbouring route samples on one component. */
+function computeOrientation(from: number, to: number, tolerance: number, work: Scratch): OrientationEvidence {
+  let pairs = 0;
+  let same = 0;
+  let reverse = 0;
+  for (let index = from + 1; index < to; index += 1) {
+    if (work.components[index - 1] !== work.components[index]) continue;
+    pairs += 1;
+    const delta = (work.positions[index] as number) - (work.positions[index - 1] as number);
+    if (delta > 0) same += 1;
+    else if (delta < 0) reverse += 1;
+  }
+  const sameDirectionRatio = pairs > 0 ? same / pairs : 0;
+  const reverseDirectionRatio = pairs > 0 ? reverse / pairs : 0;
   const orientation: Orientation =
-    sameRatio - reverseRatio > config.orientationTolerance ? 'same' : reverseRatio - sameRatio > config.orientationTolerance ? 'reverse' : 'ambiguous';
+    sameDirectionRatio - reverseDirectionRatio > tolerance ? 'same' : reverseDirectionRatio - sameDirectionRatio > tolerance ? 'reverse' : 'ambiguous';
+  return { sameDirectionRatio, reverseDirectionRatio, orientation };
+}
 
-  // Heading agreement over the stretch's pairs of route samples.
+/** Heading agreement over the stretch's pairs of route samples; a reverse candidate is turned round first. */
+function headingOfStretch(from: number, to: number, orientation: Orientation, stepBearings: Float64Array, bearings: readonly Float64Array[], work: Scratch): HeadingSummary {
   const deltas = work.deltas;
   let deltaCount = 0;
   let deltaSum = 0;
@@ -484,16 +505,16 @@ function measureStretch(
     deltaSum += delta;
     deltaCount += 1;
   }
-  const heading: HeadingSummary =
-    deltaCount === 0
-      ? { sampleCount: 0, meanDegrees: 0, p95Degrees: 0 }
-      : { sampleCount: deltaCount, meanDegrees: deltaSum / deltaCount, p95Degrees: percentilesUnsorted(deltas.subarray(0, deltaCount), [95])[0] as number };
+  return deltaCount === 0
+    ? { sampleCount: 0, meanDegrees: 0, p95Degrees: 0 }
+    : { sampleCount: deltaCount, meanDegrees: deltaSum / deltaCount, p95Degrees: percentilesUnsorted(deltas.subarray(0, deltaCount), [95])[0] as number };
+}
 
-  // The stretch in route metres, inside the window.
-  let start = Math.max(window.startMeters, window.startMeters + toRouteMeters(placeLow));
-  let end = Math.min(window.endMeters, window.startMeters + toRouteMeters(placeHigh));
+/** The stretch in route metres, inside the window: its place, else (one point) its margin, else the whole window. */
+function stretchBounds(window: MeasurementWindow, place: Place, stretch: Stretch, toRouteMeters: (planar: number) => number): { start: number; end: number } {
+  let start = Math.max(window.startMeters, window.startMeters + toRouteMeters(place.low));
+  let end = Math.min(window.endMeters, window.startMeters + toRouteMeters(place.high));
   if (!(end > start)) {
-    // A stretch of one point: its margin gives it a length.
     start = Math.max(window.startMeters, window.startMeters + toRouteMeters(stretch.low));
     end = Math.min(window.endMeters, window.startMeters + toRouteMeters(stretch.high));
   }
@@ -501,6 +522,35 @@ function measureStretch(
     start = window.startMeters;
     end = window.endMeters;
   }
+  return { start, end };
+}
+
+function measureStretch(
+  sourceId: string,
+  stretch: Stretch,
+  stretchIndex: number,
+  runs: readonly Run[],
+  candidateSamples: Samples[],
+  candidateLength: number,
+  onLine: (routeIndex: number) => boolean,
+  routeSamples: Samples,
+  stepBearings: Float64Array,
+  bearings: readonly Float64Array[],
+  work: Scratch,
+  window: MeasurementWindow,
+  config: MeasurementConfig,
+  toRouteMeters: (planar: number) => number,
+): WindowMeasurement {
+  const along = routeSamples.along;
+  const { from, to } = stretchSampleRange(along, stretch);
+  const side = candidateSide(stretchIndex, runs, candidateSamples, work, config.coverageDistanceMeters);
+  const routeToCandidate = routeToCandidateInside(along, from, to, stretch, side.place, onLine, work);
+  const { coverage, routeLength } = computeCoverage(along, from, to, side, config.coverageDistanceMeters, work);
+  const intervals = Math.max(0, to - from - 1);
+  const continuity = computeContinuity(work.covered.subarray(0, intervals), work.lengths.subarray(0, intervals), routeLength, config.continuityGapToleranceMeters);
+  const orientation = computeOrientation(from, to, config.orientationTolerance, work);
+  const heading = headingOfStretch(from, to, orientation.orientation, stepBearings, bearings, work);
+  const { start, end } = stretchBounds(window, side.place, stretch, toRouteMeters);
   return {
     sourceId,
     routeWindowStartMeters: start,
@@ -508,10 +558,10 @@ function measureStretch(
     candidateLengthMeters: candidateLength,
     routeWindowLengthMeters: end - start,
     routeToCandidateDistance: routeToCandidate,
-    candidateToRouteDistance: candidateToRoute,
+    candidateToRouteDistance: side.candidateToRoute,
     coverage,
     continuity,
-    orientation: { sameDirectionRatio: sameRatio, reverseDirectionRatio: reverseRatio, orientation },
+    orientation,
     heading,
   };
 }

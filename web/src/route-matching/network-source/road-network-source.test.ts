@@ -4,6 +4,7 @@ import {
   ArcGisRoadSegmentSource,
   buildEnvelopeQuery,
   parseRoadNetworkFeature,
+  parseRoadNetworkFeatures,
   RoadGeometryTransport,
   type RoadNetworkResponse,
   type RoadNetworkTransport,
@@ -182,6 +183,16 @@ describe('feature parsing', () => {
     ],
   ])('accepts a feature with %s', (_name, input, expected) => {
     expect(parseRoadNetworkFeature(input)).toStrictEqual(expected);
+  });
+
+  it('keeps feature order in the list parse: a rejected feature gives its issues, no segment', () => {
+    const rejected = { attributes: { ...feature(5).attributes, NRVEGUR: null }, geometry: feature(5).geometry };
+    const parsed = parseRoadNetworkFeatures([feature(6, { STEFNA: null }), rejected, feature(7)]);
+    expect(parsed.segments.map((segment) => segment.sourceId)).toStrictEqual(['objectid:6', 'objectid:7']);
+    expect(parsed.issues.map((issue) => [issue.code, issue.sourceId])).toStrictEqual([
+      ['optional-metadata-missing', 'objectid:6'],
+      ['missing-nrvegur', 'objectid:5'],
+    ]);
   });
 
   it('reads two paths as a MultiLineString', () => {

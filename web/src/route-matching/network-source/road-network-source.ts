@@ -3,7 +3,7 @@
 // into a `RoadNetworkSegment`. A failed page ends paging with a "partial"
 // result that keeps every earlier page.
 import { serviceAddresses } from '../../foundation/build-settings';
-import { runInSlices } from '../../foundation/event-loop-slices';
+import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
 import { formatShortestNumber } from '../../foundation/number-format';
 import { isRecord } from '../../foundation/readings';
 import { bodyLimit } from '../../foundation/request-timeout';
@@ -204,6 +204,11 @@ export function parseRoadNetworkFeature(feature: unknown): FeatureParse {
   }
   const issues = absent.length > 0 ? [issue('optional-metadata-missing', 'warning', `Optional metadata not present on this feature: ${absent.join(', ')}.`)] : [];
   return { segment, issues };
+}
+
+/** Every feature's parse, the segments and issues concatenated in feature order. */
+export function parseRoadNetworkFeatures(features: readonly unknown[]): { segments: RoadNetworkSegment[]; issues: StageIssue[] } {
+  return runToEnd(parseFeatureSteps(features));
 }
 
 /** The features' parse, a step per feature: a chunk's features can take a while in all. */
