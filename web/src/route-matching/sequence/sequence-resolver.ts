@@ -7,6 +7,7 @@ import { compareSequences, distinctPathSteps, finishChain, groupRoadSections, me
 import { chainIndices, searchSteps } from './sequence-search';
 import type {
   DomainIdentity,
+  DomainIdentityLookup,
   Interval,
   SequenceAlternative,
   SequenceNode,
@@ -18,6 +19,7 @@ import type {
   SequenceTransitionWeights,
 } from './sequence-types';
 import { unionIntervals, unionLength } from './sequence-transitions';
+import type { WindowScore } from '../scoring/candidate-scoring';
 import { compareText, type StageIssue, type StageStatus, type ValidationResult } from '../stage-types';
 
 const finite = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
@@ -80,70 +82,11 @@ export class SequenceResolver {
     if (!finite(distance) || !(distance > 0)) {
       return failed({ code: 'invalid-route-distance', severity: 'error', message: 'routeDistanceMeters must be finite and greater than zero.' }, false);
     }
-    for (const window of windows) {
-      const { sourceId, routeWindowStartMeters: start, routeWindowEndMeters: end } = window;
-      if (!finite(start) || !finite(end) || !(start >= 0 && start <= end && end <= distance)) {
-        return failed({
-          code: 'invalid-node-window',
-          severity: 'error',
-          message: `Scored window for sourceId "${sourceId}" has an invalid start/end (must satisfy 0 <= start <= end <= routeDistanceMeters).`,
-          sourceId,
-          routeWindowStartMeters: start,
-          routeWindowEndMeters: end,
-        });
-      }
-      if (!finite(window.totalScore) || window.totalScore < 0 || window.totalScore > 1) {
-        return failed({ code: 'invalid-node-score', severity: 'error', message: `Scored window for sourceId "${sourceId}" has an invalid totalScore (must be finite in 0..1).`, sourceId });
-      }
-      if (!CLASSIFICATIONS.includes(window.classification)) {
-        return failed({
-          code: 'invalid-node-classification',
-          severity: 'error',
-          message: `Scored window for sourceId "${sourceId}" has an invalid classification "${String(window.classification)}".`,
-          sourceId,
-        });
-      }
-    }
-    const identities = new Map<string, DomainIdentity>();
-    const isTextOrNull = (value: unknown) => value === null || typeof value === 'string';
-    const allNodes: SequenceNode[] = [];
-    let unchained = 0;
-    for (const window of windows) {
-      let identity = identities.get(window.sourceId);
-      if (!identity) {
-        const answer = input.domainIdentityLookup(window.sourceId) as DomainIdentity | undefined;
-        if (!answer || !isTextOrNull(answer.roadNumber) || !isTextOrNull(answer.roadSection)) {
-          return failed({
-            code: 'invalid-domain-identity',
-            severity: 'error',
-            message: `Domain identity lookup for sourceId "${window.sourceId}" returned a roadNumber/roadSection that is neither a string nor null.`,
-            sourceId: window.sourceId,
-          });
-        }
-        identity = { roadNumber: answer.roadNumber, roadSection: answer.roadSection };
-        identities.set(window.sourceId, identity);
-      }
-      // A window that is nowhere near the route in one direction explains none of it,
-      // however much of it lies alongside: it never joins a chain.
-      if (window.components?.distance === 0) {
-        unchained += 1;
-        continue;
-      }
-      allNodes.push({
-        nodeId: `${window.sourceId}::${window.routeWindowStartMeters.toFixed(3)}::${window.routeWindowEndMeters.toFixed(3)}`,
-        sourceId: window.sourceId,
-        routeWindowStartMeters: window.routeWindowStartMeters,
-        routeWindowEndMeters: window.routeWindowEndMeters,
-        totalScore: window.totalScore,
-        classification: window.classification,
-        roadNumber: identity.roadNumber,
-        roadSection: identity.roadSection,
-      });
-    }
-    const seen = new Set<string>();
-    const nodes = allNodes.filter((node) => (seen.has(node.nodeId) ? false : (seen.add(node.nodeId), true)));
-    const duplicates = allNodes.length - nodes.length;
-    nodes.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters || a.routeWindowEndMeters - b.routeWindowEndMeters || compareText(a.sourceId, b.sourceId));
+    const fault = windowFault(windows, distance);
+    if (fault) return failed(fault);
+    const built = buildNodes(windows, input.domainIdentityLookup);
+    if ('issue' in built) return failed(built.issue);
+    const { nodes, duplicates, unchained } = built;
 
     if (nodes.length === 0) {
       if (upstream === 'complete') {
@@ -177,11 +120,7 @@ export class SequenceResolver {
     }
     yield;
 
-    const windowsOf = (filter: (node: SequenceNode) => boolean): Interval[] =>
-      chainIndices(states, best.state).map((index) => nodes[index] as SequenceNode).filter(filter).map((node) => [node.routeWindowStartMeters, node.routeWindowEndMeters] as const);
-    const sourceCoverage = unionLength(unionIntervals(windowsOf(() => true)));
-    const resolvedCoverage = unionLength(unionIntervals(windowsOf((node) => node.roadNumber !== null && node.roadSection !== null)));
-    const unresolved = Math.max(0, sourceCoverage - resolvedCoverage);
+    const { sourceCoverage, resolvedCoverage, unresolved } = bestChainCoverage(chainIndices(states, best.state).map((index) => nodes[index] as SequenceNode));
     const ratio = (meters: number) => Math.min(1, Math.max(0, meters / distance));
     const issues: StageIssue[] = [];
     if (unresolved > 0) {
@@ -249,4 +188,88 @@ export class SequenceResolver {
       },
     };
   }
+}
+
+/** The first scored window that breaks a rule of bounds, score or band, as the stage's failure. */
+function windowFault(windows: readonly WindowScore[], distance: number): StageIssue | null {
+  for (const window of windows) {
+    const { sourceId, routeWindowStartMeters: start, routeWindowEndMeters: end } = window;
+    if (!finite(start) || !finite(end) || !(start >= 0 && start <= end && end <= distance)) {
+      return {
+        code: 'invalid-node-window',
+        severity: 'error',
+        message: `Scored window for sourceId "${sourceId}" has an invalid start/end (must satisfy 0 <= start <= end <= routeDistanceMeters).`,
+        sourceId,
+        routeWindowStartMeters: start,
+        routeWindowEndMeters: end,
+      };
+    }
+    if (!finite(window.totalScore) || window.totalScore < 0 || window.totalScore > 1) {
+      return { code: 'invalid-node-score', severity: 'error', message: `Scored window for sourceId "${sourceId}" has an invalid totalScore (must be finite in 0..1).`, sourceId };
+    }
+    if (!CLASSIFICATIONS.includes(window.classification)) {
+      return {
+        code: 'invalid-node-classification',
+        severity: 'error',
+        message: `Scored window for sourceId "${sourceId}" has an invalid classification "${String(window.classification)}".`,
+        sourceId,
+      };
+    }
+  }
+  return null;
+}
+
+/** The windows as nodes with their identities, each node once, in route order; or the failure of a bad identity answer. */
+function buildNodes(windows: readonly WindowScore[], lookup: DomainIdentityLookup): { nodes: SequenceNode[]; duplicates: number; unchained: number } | { issue: StageIssue } {
+  const identities = new Map<string, DomainIdentity>();
+  const isTextOrNull = (value: unknown) => value === null || typeof value === 'string';
+  const allNodes: SequenceNode[] = [];
+  let unchained = 0;
+  for (const window of windows) {
+    let identity = identities.get(window.sourceId);
+    if (!identity) {
+      const answer = lookup(window.sourceId) as DomainIdentity | undefined;
+      if (!answer || !isTextOrNull(answer.roadNumber) || !isTextOrNull(answer.roadSection)) {
+        return {
+          issue: {
+            code: 'invalid-domain-identity',
+            severity: 'error',
+            message: `Domain identity lookup for sourceId "${window.sourceId}" returned a roadNumber/roadSection that is neither a string nor null.`,
+            sourceId: window.sourceId,
+          },
+        };
+      }
+      identity = { roadNumber: answer.roadNumber, roadSection: answer.roadSection };
+      identities.set(window.sourceId, identity);
+    }
+    // A window that is nowhere near the route in one direction explains none of it,
+    // however much of it lies alongside: it never joins a chain.
+    if (window.components?.distance === 0) {
+      unchained += 1;
+      continue;
+    }
+    allNodes.push({
+      nodeId: `${window.sourceId}::${window.routeWindowStartMeters.toFixed(3)}::${window.routeWindowEndMeters.toFixed(3)}`,
+      sourceId: window.sourceId,
+      routeWindowStartMeters: window.routeWindowStartMeters,
+      routeWindowEndMeters: window.routeWindowEndMeters,
+      totalScore: window.totalScore,
+      classification: window.classification,
+      roadNumber: identity.roadNumber,
+      roadSection: identity.roadSection,
+    });
+  }
+  const seen = new Set<string>();
+  const nodes = allNodes.filter((node) => (seen.has(node.nodeId) ? false : (seen.add(node.nodeId), true)));
+  nodes.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters || a.routeWindowEndMeters - b.routeWindowEndMeters || compareText(a.sourceId, b.sourceId));
+  return { nodes, duplicates: allNodes.length - nodes.length, unchained };
+}
+
+/** How much of the route the best chain's windows cover, all of them and those with a road identity. */
+function bestChainCoverage(chain: readonly SequenceNode[]): { sourceCoverage: number; resolvedCoverage: number; unresolved: number } {
+  const windowsOf = (filter: (node: SequenceNode) => boolean): Interval[] =>
+    chain.filter(filter).map((node) => [node.routeWindowStartMeters, node.routeWindowEndMeters] as const);
+  const sourceCoverage = unionLength(unionIntervals(windowsOf(() => true)));
+  const resolvedCoverage = unionLength(unionIntervals(windowsOf((node) => node.roadNumber !== null && node.roadSection !== null)));
+  return { sourceCoverage, resolvedCoverage, unresolved: Math.max(0, sourceCoverage - resolvedCoverage) };
 }
