@@ -1,7 +1,7 @@
 // Bounds for the pruned beam search: an upper bound of a state's extension by a
 // node without building it, the kept states indexed in groups whose figures bound
 // every member's extension, and the max-heap that takes the bounds best first.
-import type { SearchStates } from './sequence-states';
+import { nodeWeight, type SearchStates } from './sequence-states';
 import type { SequenceNode, SequenceResolverConfig } from './sequence-types';
 import { coverageSoFar, quality, transitionScoreOf } from './sequence-transitions';
 
@@ -25,8 +25,8 @@ const coveredBound = (coveredLength: number, frontier: number, start: number, en
  * frontier) and taken as perfect for an overlap.
  */
 export function extensionBound(config: SequenceResolverConfig, states: SearchStates, state: number, node: SequenceNode): number {
-  const count = (states.depth[state] as number) + 1;
-  const candidate = ((states.nodeScoreSum[state] as number) + node.totalScore) / count;
+  const weight = nodeWeight(node);
+  const candidate = ((states.nodeScoreSum[state] as number) + node.totalScore * weight) / ((states.nodeLengthSum[state] as number) + weight);
   const start = node.routeWindowStartMeters;
   const end = node.routeWindowEndMeters;
   const frontier = states.frontier[state] as number;
@@ -43,14 +43,15 @@ export const FAN_OUT = 8;
 
 /**
  * The kept states in groups of FAN_OUT, groups of groups and so on, each group with
- * what bounds any extension of its states whatever the node: the largest of
- * (wc·N + wt·T) ÷ (d + 1) (a node and step scoring 0) and of the same plus
- * (wc + wt) ÷ (d + 1) (both perfect), the largest covered length, and the range of
- * frontiers. The states are only appended, so a group's figures are set once, when
- * it fills.
+ * what bounds any extension of its states whatever the node: the largest candidate
+ * quality (an extension's lies between the state's and the node's score), the largest
+ * of T ÷ (k + 1) (a step scoring 0) and of (T + 1) ÷ (k + 1) (a perfect step), the
+ * largest covered length, and the range of frontiers. The states are only appended, so
+ * a group's figures are set once, when it fills.
  */
 export class StateIndex {
   /** Per level (0: the states themselves), the groups' figures. */
+  private readonly candidate: number[][] = [[]];
   private readonly low: number[][] = [[]];
   private readonly high: number[][] = [[]];
   private readonly covered: number[][] = [[]];
@@ -64,25 +65,28 @@ export class StateIndex {
   }
 
   add(states: SearchStates, state: number): void {
-    const q = this.config.quality;
-    const divisor = (states.depth[state] as number) + 1;
-    const sum = q.candidateQuality * (states.nodeScoreSum[state] as number) + q.transitionQuality * (states.transitionScoreSum[state] as number);
+    const divisor = (states.transitionCount[state] as number) + 1;
+    const transitions = states.transitionScoreSum[state] as number;
     const frontier = states.frontier[state] as number;
-    this.push(0, sum / divisor, (sum + q.candidateQuality + q.transitionQuality) / divisor, states.coveredLength[state] as number, frontier, frontier);
+    const candidate = (states.nodeScoreSum[state] as number) / (states.nodeLengthSum[state] as number);
+    this.push(0, candidate, transitions / divisor, (transitions + 1) / divisor, states.coveredLength[state] as number, frontier, frontier);
     // Close every group this state fills.
     for (let level = 0, count = this.size; count % FAN_OUT === 0; level += 1, count /= FAN_OUT) {
       const from = count - FAN_OUT;
+      const candidate = this.candidate[level] as number[];
       const low = this.low[level] as number[];
       const high = this.high[level] as number[];
       const covered = this.covered[level] as number[];
       const frontierLow = this.frontierLow[level] as number[];
       const frontierHigh = this.frontierHigh[level] as number[];
+      let m = Number.NEGATIVE_INFINITY;
       let a = Number.NEGATIVE_INFINITY;
       let b = Number.NEGATIVE_INFINITY;
       let c = Number.NEGATIVE_INFINITY;
       let f0 = Number.POSITIVE_INFINITY;
       let f1 = Number.NEGATIVE_INFINITY;
       for (let child = from; child < count; child += 1) {
+        m = Math.max(m, candidate[child] as number);
         a = Math.max(a, low[child] as number);
         b = Math.max(b, high[child] as number);
         c = Math.max(c, covered[child] as number);
@@ -90,17 +94,19 @@ export class StateIndex {
         f1 = Math.max(f1, frontierHigh[child] as number);
       }
       if (this.low.length === level + 1) {
+        this.candidate.push([]);
         this.low.push([]);
         this.high.push([]);
         this.covered.push([]);
         this.frontierLow.push([]);
         this.frontierHigh.push([]);
       }
-      this.push(level + 1, a, b, c, f0, f1);
+      this.push(level + 1, m, a, b, c, f0, f1);
     }
   }
 
-  private push(level: number, low: number, high: number, covered: number, frontierLow: number, frontierHigh: number): void {
+  private push(level: number, candidate: number, low: number, high: number, covered: number, frontierLow: number, frontierHigh: number): void {
+    (this.candidate[level] as number[]).push(candidate);
     (this.low[level] as number[]).push(low);
     (this.high[level] as number[]).push(high);
     (this.covered[level] as number[]).push(covered);
@@ -162,13 +168,13 @@ export class StateIndex {
     let step = inside ? 1 : Number.NEGATIVE_INFINITY;
     if (!inside && below > Number.NEGATIVE_INFINITY) step = Math.max(step, stepBound(this.config, below, start, end));
     if (!inside && above < Number.POSITIVE_INFINITY) step = Math.max(step, stepBound(this.config, above, start, end));
-    const perfect = q.candidateQuality + q.transitionQuality;
-    const share = perfect > 0 ? (q.candidateQuality * node.totalScore + q.transitionQuality * step) / perfect : 0;
+    const candidate = this.candidate[0] as number[];
     let best = Number.NEGATIVE_INFINITY;
     for (let member = from; member < to; member += 1) {
       const a = low[member] as number;
       const coverage = coverageSoFar(coveredBound(covered[member] as number, frontiers[member] as number, start, end), Math.max(frontiers[member] as number, end));
-      best = Math.max(best, a + share * ((high[member] as number) - a) + q.routeCoverage * coverage);
+      const transition = a + step * ((high[member] as number) - a);
+      best = Math.max(best, q.candidateQuality * Math.max(candidate[member] as number, node.totalScore) + q.transitionQuality * transition + q.routeCoverage * coverage);
     }
     return best / (q.candidateQuality + q.transitionQuality + q.routeCoverage);
   }
@@ -184,11 +190,11 @@ export class StateIndex {
     const frontierHigh = (this.frontierHigh[level] as number[])[group] as number;
     // The best step over the group's frontiers: the curves fall away from the window.
     const step = frontierHigh <= start ? stepBound(this.config, frontierHigh, start, end) : frontierLow >= end ? stepBound(this.config, frontierLow, start, end) : 1;
-    // Over the states, the largest of low + (X ÷ perfect) × (high − low) for the node's
-    // X = wc·score + wt·step lies under the chord of its two ends (it is convex in X).
-    const perfect = q.candidateQuality + q.transitionQuality;
-    const share = perfect > 0 ? (q.candidateQuality * node.totalScore + q.transitionQuality * step) / perfect : 0;
-    const candidateAndTransition = low + share * (high - low);
+    // Each state's transition term is a mix of its two figures by the step, so at most the
+    // same mix of the group's largest figures; its candidate term at most the larger of
+    // the group's best and the node's score.
+    const candidate = Math.max((this.candidate[level] as number[])[group] as number, node.totalScore);
+    const candidateAndTransition = q.candidateQuality * candidate + q.transitionQuality * (low + step * (high - low));
     // The smallest reach of the group's extensions gives the largest share.
     const coverage = coverageSoFar(coveredBound((this.covered[level] as number[])[group] as number, frontierHigh, start, end), Math.max(frontierLow, end));
     return (candidateAndTransition + q.routeCoverage * coverage) / (q.candidateQuality + q.transitionQuality + q.routeCoverage);

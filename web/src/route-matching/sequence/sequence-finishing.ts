@@ -78,7 +78,7 @@ export function groupRoadSections(nodes: readonly ResolvedSequenceNode[]): Resol
 export function finishChain(config: SequenceResolverConfig, states: SearchStates, state: number, distance: number): FinishedChain {
   // An empty window never overlaps, so the covered union is not read.
   const end = measureTransition(config, states.frontier[state] as number, [], distance, distance);
-  const candidateQuality = (states.nodeScoreSum[state] as number) / (states.depth[state] as number);
+  const candidateQuality = (states.nodeScoreSum[state] as number) / (states.nodeLengthSum[state] as number);
   const transitionQuality = ((states.transitionScoreSum[state] as number) + end.transitionScore) / ((states.transitionCount[state] as number) + 1);
   const routeCoverage = Math.min(1, (states.coveredLength[state] as number) / distance);
   return new FinishedChain(states, state, end, candidateQuality, transitionQuality, routeCoverage, quality(config, candidateQuality, transitionQuality, routeCoverage));

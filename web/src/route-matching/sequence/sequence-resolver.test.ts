@@ -108,6 +108,22 @@ describe('sequence resolver', () => {
     expect(result.resolvedRoadSections).toEqual([{ roadNumber: '1', roadSection: '05', routeStartMeters: 0, routeEndMeters: 10000, sourceSegmentIds: ['s1:1/05'] }]);
   });
 
+  it('keeps a short section of a poorer score between two long ones: a window weighs in its chain by its length', () => {
+    // The routed line cuts across the 200 m section, so it scores low; leaving it out
+    // would leave a 200 m hole that a chain of plain node means prefers.
+    const result = resolve([
+      ['s1:1/01', 0, 4900, 0.95],
+      ['s2:1/02', 4900, 5100, 0.4],
+      ['s3:1/03', 5100, 10000, 0.95],
+    ]);
+    expect(result.resolvedRoadSections.map((run) => [run.roadSection, run.routeStartMeters, run.routeEndMeters])).toEqual([
+      ['01', 0, 4900],
+      ['02', 4900, 5100],
+      ['03', 5100, 10000],
+    ]);
+    expect(result.bestSequence?.quality.candidateQuality).toBeCloseTo((0.95 * 9800 + 0.4 * 200) / 10000, 12);
+  });
+
   it('pays both the START gap and the END gap', () => {
     const sequence = resolve([['s1:1/05', 300, 9800, 1]]).bestSequence;
     expect(sequence?.transitions.map((t) => [t.gapMeters, t.transitionScore])).toEqual([

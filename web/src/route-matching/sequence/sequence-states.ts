@@ -19,6 +19,7 @@ const FLOAT_COLUMNS = [
   'overlap',
   'backtrack',
   'nodeScoreSum',
+  'nodeLengthSum',
   'transitionScoreSum',
   'score',
   'stepGap',
@@ -28,6 +29,15 @@ const FLOAT_COLUMNS = [
   'pendingStart',
   'pendingEnd',
 ] as const;
+
+/**
+ * A node's weight in its chain's candidate quality: its window's length, so a short
+ * window of a poorer score (a section the routed line cuts across, a ring) costs the
+ * chain no more than the route length it explains; a window of no length counts as a metre.
+ */
+export function nodeWeight(node: SequenceNode): number {
+  return Math.max(1, node.routeWindowEndMeters - node.routeWindowStartMeters);
+}
 
 function grown<T extends Int32Array | Float64Array>(column: T, size: number): T {
   const next = (column instanceof Int32Array ? new Int32Array(size) : new Float64Array(size)) as T;
@@ -65,7 +75,9 @@ export class SearchStates implements StateOrderFigures {
   gap = new Float64Array(0);
   overlap = new Float64Array(0);
   backtrack = new Float64Array(0);
+  /** Node scores, each times its window's length; with `nodeLengthSum`, the chain's length-weighted candidate quality. */
   nodeScoreSum = new Float64Array(0);
+  nodeLengthSum = new Float64Array(0);
   transitionScoreSum = new Float64Array(0);
   /** The partial objective score. */
   score = new Float64Array(0);
@@ -162,7 +174,9 @@ export class SearchStates implements StateOrderFigures {
     this.addToCovered(row, state === NONE ? NONE : (this.covered[state] as number), start, end);
     const has = state !== NONE;
     const depth = (has ? (this.depth[state] as number) : 0) + 1;
-    const nodeScoreSum = (has ? (this.nodeScoreSum[state] as number) : 0) + node.totalScore;
+    const weight = nodeWeight(node);
+    const nodeScoreSum = (has ? (this.nodeScoreSum[state] as number) : 0) + node.totalScore * weight;
+    const nodeLengthSum = (has ? (this.nodeLengthSum[state] as number) : 0) + weight;
     const transitionScoreSum = (has ? (this.transitionScoreSum[state] as number) : 0) + (this.stepScore[row] as number);
     const transitionCount = (has ? (this.transitionCount[state] as number) : 0) + 1;
     const frontier = has ? (this.frontier[state] as number) : 0;
@@ -174,9 +188,10 @@ export class SearchStates implements StateOrderFigures {
     this.overlap[row] = (has ? (this.overlap[state] as number) : 0) + (this.stepOverlap[row] as number);
     this.backtrack[row] = (has ? (this.backtrack[state] as number) : 0) + (this.stepBacktrack[row] as number);
     this.nodeScoreSum[row] = nodeScoreSum;
+    this.nodeLengthSum[row] = nodeLengthSum;
     this.transitionScoreSum[row] = transitionScoreSum;
     this.transitionCount[row] = transitionCount;
-    this.score[row] = quality(this.config, nodeScoreSum / depth, transitionScoreSum / transitionCount, coverageSoFar(this.coveredLength[row] as number, this.frontier[row]));
+    this.score[row] = quality(this.config, nodeScoreSum / nodeLengthSum, transitionScoreSum / transitionCount, coverageSoFar(this.coveredLength[row] as number, this.frontier[row]));
     return row;
   }
 
