@@ -4,9 +4,9 @@
 // new submission of the same journey succeeds once the service answers again.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { JourneyRoute } from '../../web/src/journey/journey-types';
-import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../web/src/route-matching/attribution-resolver';
-import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from '../../web/src/route-matching/road-network-source';
-import type { RouteQualityVerdict, VegagerdinRouteValidation } from '../../web/src/route-matching/route-verdicts';
+import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../web/src/route-matching/attribution/attribution-resolver';
+import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from '../../web/src/route-matching/network-source/road-network-source';
+import type { RouteQualityVerdict, VegagerdinRouteValidation } from '../../web/src/route-matching/verdicts/route-verdicts';
 import { answerQuery, DEFAULT_NETWORK, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';

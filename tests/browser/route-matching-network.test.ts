@@ -2,8 +2,8 @@
 // the same-origin proxy path to the fixture road network: the pages a box gets,
 // a service error on a later page, and a corridor whose every chunk fails.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadGeometryTransport, type RoadNetworkTransport, type RoadSegmentQueryResult } from '../../web/src/route-matching/road-network-source';
-import type { CandidateCorridorBuilder, CandidateCorridorResult } from '../../web/src/route-matching/candidate-corridor';
+import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadGeometryTransport, type RoadNetworkTransport, type RoadSegmentQueryResult } from '../../web/src/route-matching/network-source/road-network-source';
+import type { CandidateCorridorBuilder, CandidateCorridorResult } from '../../web/src/route-matching/corridor/candidate-corridor';
 import { answerQuery, DEFAULT_NETWORK, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';

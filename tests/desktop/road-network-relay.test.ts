@@ -2,7 +2,7 @@
 // relay command `fetch_vegagerdin_json` with resource "road-geometry", and the
 // pages it gets are the fixture road network's own answers to the same queries.
 import { beforeEach, describe, expect, it } from 'vitest';
-import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadSegmentQueryResult } from '../../web/src/route-matching/road-network-source';
+import { ArcGisRoadSegmentSource, buildEnvelopeQuery, type RoadSegmentQueryResult } from '../../web/src/route-matching/network-source/road-network-source';
 import { answerQuery, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';
 import { desktop, fixture, shareProgram } from './webdriver';

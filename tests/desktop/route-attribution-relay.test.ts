@@ -3,8 +3,8 @@
 // the same as the same run in node against the service's own pages.
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { JourneyRoute } from '../../web/src/journey/journey-types';
-import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../web/src/route-matching/attribution-resolver';
-import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/road-network-source';
+import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../web/src/route-matching/attribution/attribution-resolver';
+import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/network-source/road-network-source';
 import { answerQuery, DEFAULT_NETWORK, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
 import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { routeMatchingBundle } from '../support/route-matching-bundle';

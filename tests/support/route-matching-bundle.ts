@@ -6,10 +6,11 @@ import { resolve } from 'node:path';
 import { build, type Rolldown } from 'vite';
 import { resolveBuildSettings } from '../../build-settings.config';
 
-const entry = `import { ArcGisRoadSegmentSource, RoadGeometryTransport } from '../../web/src/route-matching/road-network-source';
-import { CandidateCorridorBuilder } from '../../web/src/route-matching/candidate-corridor';
-import { CachedRoadSectionAttributionResolver, LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution-resolver';
-import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../web/src/route-matching/route-verdicts';
+const entry = `import { ArcGisRoadSegmentSource, RoadGeometryTransport } from '../../web/src/route-matching/network-source/road-network-source';
+import { CandidateCorridorBuilder } from '../../web/src/route-matching/corridor/candidate-corridor';
+import { CachedRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution/attribution-cache';
+import { LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution/attribution-resolver';
+import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../web/src/route-matching/verdicts/route-verdicts';
 (globalThis as Record<string, unknown>).__frerinRouteMatching = {
   ArcGisRoadSegmentSource,
   RoadGeometryTransport,

@@ -60,14 +60,14 @@ function accuracy(truth, attributions, total) {
 
 await withSourceModules(
   [
-    '/web/src/route-matching/road-network-source.ts',
-    '/web/src/route-matching/candidate-corridor.ts',
-    '/web/src/route-matching/geometry-measurement.ts',
-    '/web/src/route-matching/candidate-scoring.ts',
-    '/web/src/route-matching/sequence-resolver.ts',
-    '/web/src/route-matching/partition-normalizer.ts',
-    '/web/src/route-matching/attribution-resolver.ts',
-    '/web/src/route-matching/attribution-config.ts',
+    '/web/src/route-matching/network-source/road-network-source.ts',
+    '/web/src/route-matching/corridor/candidate-corridor.ts',
+    '/web/src/route-matching/measurement/geometry-measurement.ts',
+    '/web/src/route-matching/scoring/candidate-scoring.ts',
+    '/web/src/route-matching/sequence/sequence-resolver.ts',
+    '/web/src/route-matching/partition/partition-normalizer.ts',
+    '/web/src/route-matching/attribution/attribution-resolver.ts',
+    '/web/src/route-matching/attribution/attribution-config.ts',
   ],
   async (sourceModule, corridorModule, measurementModule, scoringModule, resolverModule, normalizerModule, attributionModule, configModule) => {
     const config = configModule.defaultLiveAttributionConfig;

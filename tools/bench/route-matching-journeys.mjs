@@ -7,7 +7,8 @@
 // of driven road left unmatched, whether the route-quality and road-class
 // verdicts match those of the true sections, and the boundary error; then
 // whether a section matched on a 600 km route is matched on the 1 300 km route
-// over the same road, the cost per route-km at 50, 400 and 1 300 km and the
+// over the same road, the cost per route-km at 50, 400 and 1 300 km (and of the
+// 1 300 km route against 50 km routes cut from it, for the growth) and the
 // longest block between two turns of the event loop at 1 300 km. Figures of
 // time are ratios within one run; the machine may be busy.
 //
@@ -66,10 +67,10 @@ const median = (values) => (values.length === 0 ? 0 : [...values].sort((a, b) =>
 
 await withSourceModules(
   [
-    '/web/src/route-matching/road-network-source.ts',
-    '/web/src/route-matching/attribution-resolver.ts',
-    '/web/src/route-matching/attribution-config.ts',
-    '/web/src/route-matching/route-verdicts.ts',
+    '/web/src/route-matching/network-source/road-network-source.ts',
+    '/web/src/route-matching/attribution/attribution-resolver.ts',
+    '/web/src/route-matching/attribution/attribution-config.ts',
+    '/web/src/route-matching/verdicts/route-verdicts.ts',
   ],
   async (sourceModule, attributionModule, configModule, verdictModule) => {
     console.info = () => undefined; // the stages' diagnostics are not part of the measurement
@@ -246,6 +247,43 @@ await withSourceModules(
     };
     const perKm = {};
     for (const km of [50, 400, 1300]) perKm[km] = await timed(long, km);
+    // Growth with the route's length, over the same road: the 1 300 km route against
+    // the 50 km routes cut from it end to end (the first 50 km alone is lighter road
+    // than the average: about half as many sections per kilometre).
+    const piecesPerKm = async () => {
+      let spent = 0;
+      let length = 0;
+      for (let from = 0; from + 50000 <= long.routeDistanceMeters; from += 50000) {
+        const first = cumulative.findIndex((value) => value >= from);
+        const last = cumulative.findIndex((value) => value > from + 50000);
+        const points = long.points.slice(first, last < 0 ? long.points.length : last);
+        const meters = cumulative[(last < 0 ? long.points.length : last) - 1] - cumulative[first];
+        let fetchMs = 0;
+        const plain = new sourceModule.ArcGisRoadSegmentSource(transport);
+        const source = {
+          async getRoadSegments(bounds, signal) {
+            const t0 = performance.now();
+            const result = await plain.getRoadSegments(bounds, signal);
+            fetchMs += performance.now() - t0;
+            return result;
+          },
+        };
+        const resolver = new attributionModule.LiveRoadSectionAttributionResolver({ geometrySource: source, config, concurrency: 1 });
+        const t0 = performance.now();
+        await resolver.resolve({ id: `piece-${from}`, geometry: { points }, totalDistanceMeters: meters });
+        spent += performance.now() - t0 - fetchMs;
+        length += meters;
+      }
+      return spent / (length / 1000);
+    };
+    const pieces = [];
+    const whole = [];
+    // Alternated, so a change in the machine's load falls on both alike.
+    for (let round = 0; round < 3; round += 1) {
+      pieces.push(await piecesPerKm());
+      whole.push(await timed(long, 1300));
+    }
+    const sameRoadGrowth = median(whole) / median(pieces);
     // The longest stretch between two turns of the event loop, as the page runs it.
     let longest = 0;
     {
@@ -265,7 +303,7 @@ await withSourceModules(
       longest = Math.max(longest, performance.now() - last);
       channel.port1.close();
     }
-    console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)}; longest block at 1 300 km ${longest.toFixed(0)} ms`);
+    console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km, ${sameRoadGrowth.toFixed(2)} against 50 km routes over the same road (${median(pieces).toFixed(3)} and ${median(whole).toFixed(3)} ms/km); longest block at 1 300 km ${longest.toFixed(0)} ms`);
 
     const goals = [
       [`trips: mean right ≥ 98.5 % (${pct(all.right)})`, all.right >= 0.985],
@@ -275,7 +313,7 @@ await withSourceModules(
       [`a section matched at 600 km is matched at 1 300 km (${lost.length} lost)`, lost.length === 0],
       [`boundary error median ≤ 5 m (${median(conditionRows.flatMap((row) => row.boundaries)).toFixed(1)} m over the shape routes)`, median(conditionRows.flatMap((row) => row.boundaries)) <= 5],
       [`≤ 0.5 ms per route-km at 400 km (${perKm[400].toFixed(3)}) and at 1 300 km (${perKm[1300].toFixed(3)})`, perKm[400] <= 0.5 && perKm[1300] <= 0.5],
-      [`per-km growth 1 300 ÷ 50 ≤ 1.0 (${(perKm[1300] / perKm[50]).toFixed(2)})`, perKm[1300] / perKm[50] <= 1],
+      [`per-km growth 1 300 ÷ 50 ≤ 1.0 over the same road (${sameRoadGrowth.toFixed(2)})`, sameRoadGrowth <= 1],
       [`longest block ≤ 50 ms at 1 300 km in node (${longest.toFixed(0)} ms)`, longest <= 50],
     ];
     console.log('\nGoals');

@@ -34,11 +34,11 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 await withSourceModules(
   [
-    '/web/src/route-matching/road-network-source.ts',
-    '/web/src/route-matching/candidate-corridor.ts',
-    '/web/src/route-matching/geometry-measurement.ts',
-    '/web/src/route-matching/candidate-scoring.ts',
-    '/web/src/route-matching/nearest-point.ts',
+    '/web/src/route-matching/network-source/road-network-source.ts',
+    '/web/src/route-matching/corridor/candidate-corridor.ts',
+    '/web/src/route-matching/measurement/geometry-measurement.ts',
+    '/web/src/route-matching/scoring/candidate-scoring.ts',
+    '/web/src/route-matching/measurement/nearest-point.ts',
   ],
   async (sourceModule, corridorModule, measurementModule, scoringModule, nearestModule) => {
     const run = async (km, runs, hard = false) => {

@@ -12,8 +12,8 @@ import { resolveBuildSettings } from '../../../build-settings.config';
 import { openApp } from '../../../tests/browser/harness';
 
 const entry = `import { createNetworkIndex, generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
-import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/road-network-source';
-import { LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution-resolver';
+import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/network-source/road-network-source';
+import { LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution/attribution-resolver';
 (globalThis as Record<string, unknown>).__routeMatchingBench = {
   prepare(seed: number, km: number) {
     const network = generateRoadNetwork({ seed, lengthKm: km });

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { RoadSectionAttribution } from '../route-matching/road-section-attribution';
+import type { RoadSectionAttribution } from '../route-matching/attribution/road-section-attribution';
 import { BIFROST, demoCandidates, demoRoute } from '../test-support/journey-fixtures';
 import { buildJourneyCheckpoints } from './checkpoint-builder';
 import {

@@ -2,7 +2,7 @@
 // warnings on the route: the interval a record concerns, how sure that is, how
 // old the record is and, for warnings, whether it is in force now.
 import { foldKey, readingAges } from '../foundation/readings';
-import type { RoadSectionAttribution } from '../route-matching/road-section-attribution';
+import type { RoadSectionAttribution } from '../route-matching/attribution/road-section-attribution';
 import type {
   CriticalEventImpact,
   CriticalEventType,

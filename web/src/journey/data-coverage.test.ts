@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { RoadSectionAttribution } from '../route-matching/road-section-attribution';
+import type { RoadSectionAttribution } from '../route-matching/attribution/road-section-attribution';
 import { checkpointCoverage, roadCoverage, sectionKey, unmatchedToleranceMeters } from './data-coverage';
 import type { JourneyCheckpoint } from './journey-types';
 

@@ -3,7 +3,7 @@
 // record, and every checkpoint that should have weather. What was not read is
 // kept as gaps, so the verdict can say where it is missing.
 import { foldKey } from '../foundation/readings';
-import type { RoadSectionAttribution } from '../route-matching/road-section-attribution';
+import type { RoadSectionAttribution } from '../route-matching/attribution/road-section-attribution';
 import type { JourneyCheckpoint } from './journey-types';
 
 /**

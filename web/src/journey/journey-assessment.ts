@@ -351,24 +351,27 @@ export function buildAssessment(
 
 const isStale = (record: { freshness?: Freshness | null }): boolean => record.freshness === 'stale';
 
-export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssessment {
-  const { officialWarnings } = input;
-  // A road row older than its age is no road status now: it feeds no verdict, and
-  // its kind counts as not read where it lies.
+/**
+ * The road rows and events still current, and the completeness that says so: a road row
+ * older than its age is no road status now, it feeds no verdict and its kind counts as
+ * not read where it lies.
+ */
+function currentRecords(input: JourneyAssessmentInput): { roadConditions: JourneyRoadCondition[]; criticalEvents: JourneyCriticalEvent[]; dataCompleteness: DataCompleteness } {
   const roadConditions = input.roadConditions.filter((record) => !isStale(record));
   const criticalEvents = input.criticalEvents.filter((record) => !isStale(record));
   const dataCompleteness: DataCompleteness = { ...input.dataCompleteness };
   if (roadConditions.length < input.roadConditions.length && dataCompleteness.roadConditions === 'available') dataCompleteness.roadConditions = 'partial';
   if (criticalEvents.length < input.criticalEvents.length && dataCompleteness.criticalEvents === 'available') dataCompleteness.criticalEvents = 'partial';
-  const weather = input.weather ?? [];
-  const checkpoints = input.checkpoints ?? [];
-  const scope = input.scope ?? null;
-  const coverage = input.coverage ?? null;
-  const missingReason = (kind: DataKind): AssessmentReason => missingDataReason(kind, missingData(coverage?.[kind], checkpoints));
-  // A warning whose time cannot be read may be in force now: it never sits beside green.
-  const unknownTime = officialWarnings.filter((warning) => warning.temporalStatus === 'unknown').map((warning) => unknownTimeWarningReason(warning, checkpoints));
-  const upcoming = [...unknownTime, ...officialWarnings.filter((warning) => warning.temporalStatus === 'upcoming').map(upcomingWarningReason)];
+  return { roadConditions, criticalEvents, dataCompleteness };
+}
 
+/** What closes the route: blocking events, then impassable ones, then closed road rows not already named by an event, then red warnings in force. */
+function redReasons(
+  criticalEvents: readonly JourneyCriticalEvent[],
+  roadConditions: readonly JourneyRoadCondition[],
+  officialWarnings: readonly JourneyOfficialWarning[],
+  checkpoints: readonly JourneyCheckpoint[],
+): AssessmentReason[] {
   const red: AssessmentReason[] = [];
   const redSources = new Set<string>();
   for (const event of criticalEvents) {
@@ -389,8 +392,17 @@ export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssess
   for (const warning of officialWarnings) {
     if (warning.temporalStatus === 'active' && severityBandIsRed(warning)) red.push(activeWarningReason(warning, 'critical', checkpoints));
   }
-  if (red.length > 0) return buildAssessment('red', red, upcoming, dataCompleteness, scope, missingReason);
+  return red;
+}
 
+/** What calls for care: caution events, then hard road rows not already named by an event, then other warnings in force, then the checkpoints' weather. */
+function yellowReasons(
+  criticalEvents: readonly JourneyCriticalEvent[],
+  roadConditions: readonly JourneyRoadCondition[],
+  officialWarnings: readonly JourneyOfficialWarning[],
+  weather: readonly JourneyWeather[],
+  checkpoints: readonly JourneyCheckpoint[],
+): AssessmentReason[] {
   const yellow: AssessmentReason[] = [];
   const yellowSources = new Set<string>();
   for (const event of criticalEvents) {
@@ -407,6 +419,24 @@ export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssess
     if (warning.temporalStatus === 'active' && !severityBandIsRed(warning)) yellow.push(activeWarningReason(warning, 'warning', checkpoints));
   }
   for (const record of weather) yellow.push(...weatherReasons(record, checkpoints));
+  return yellow;
+}
+
+export function assessJourneyRoute(input: JourneyAssessmentInput): JourneyAssessment {
+  const { officialWarnings } = input;
+  const { roadConditions, criticalEvents, dataCompleteness } = currentRecords(input);
+  const weather = input.weather ?? [];
+  const checkpoints = input.checkpoints ?? [];
+  const scope = input.scope ?? null;
+  const coverage = input.coverage ?? null;
+  const missingReason = (kind: DataKind): AssessmentReason => missingDataReason(kind, missingData(coverage?.[kind], checkpoints));
+  // A warning whose time cannot be read may be in force now: it never sits beside green.
+  const unknownTime = officialWarnings.filter((warning) => warning.temporalStatus === 'unknown').map((warning) => unknownTimeWarningReason(warning, checkpoints));
+  const upcoming = [...unknownTime, ...officialWarnings.filter((warning) => warning.temporalStatus === 'upcoming').map(upcomingWarningReason)];
+
+  const red = redReasons(criticalEvents, roadConditions, officialWarnings, checkpoints);
+  if (red.length > 0) return buildAssessment('red', red, upcoming, dataCompleteness, scope, missingReason);
+  const yellow = yellowReasons(criticalEvents, roadConditions, officialWarnings, weather, checkpoints);
   if (yellow.length > 0) return buildAssessment('yellow', yellow, upcoming, dataCompleteness, scope, missingReason);
 
   const missing = missingKinds(dataCompleteness);

@@ -6,7 +6,7 @@ import type { PlaceSearchProvider, RoutingProvider, RoutingResult } from './jour
 import type { JourneyPlace } from './journey-types';
 import type { PlaceSearchResult, PlaceSelection } from './place-selection';
 import { deferred, type Deferred } from '../test-support/deferred';
-import type { RoadSectionAttribution } from '../route-matching/road-section-attribution';
+import type { RoadSectionAttribution } from '../route-matching/attribution/road-section-attribution';
 import type { JourneyWeather } from './condition-types';
 import { checkpointCoverage, roadCoverage, sectionKey } from './data-coverage';
 

@@ -3,7 +3,7 @@
 // one call to the view. Only the latest search per slot and the latest
 // submission ever reach the view.
 import { languageService } from '../foundation/language-service';
-import type { RouteQualityVerdict, VegagerdinRouteValidation } from '../route-matching/route-verdicts';
+import type { RouteQualityVerdict, VegagerdinRouteValidation } from '../route-matching/verdicts/route-verdicts';
 import { buildJourneyCheckpoints } from './checkpoint-builder';
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather } from './condition-types';
 import { isCoveredRecords, type KindAnswer, type KindCoverage } from './data-coverage';

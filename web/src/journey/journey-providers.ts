@@ -1,6 +1,6 @@
 // What the journey controller is built from: one provider per kind of data, and
 // the choice between the demo and the live set.
-import type { RouteQualityProvider, VegagerdinRouteValidationProvider } from '../route-matching/route-verdicts';
+import type { RouteQualityProvider, VegagerdinRouteValidationProvider } from '../route-matching/verdicts/route-verdicts';
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather } from './condition-types';
 import type { KindAnswer } from './data-coverage';
 import type { JourneyStartResult, PlaceSearchProvider, RoutingProvider } from './journey-start';

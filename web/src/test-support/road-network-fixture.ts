@@ -2,7 +2,7 @@
 // fixture network and the hard-case network, each with its truth.
 import { createNetworkIndex, generateRoadNetwork } from '../../../tools/fixture-services/road-network/generator.mjs';
 import { generateHardNetwork } from '../../../tools/fixture-services/road-network/hard-network.mjs';
-import type { RoadNetworkTransport } from '../route-matching/road-network-source';
+import type { RoadNetworkTransport } from '../route-matching/network-source/road-network-source';
 
 export interface MemoryNetwork<Network = ReturnType<typeof generateRoadNetwork>> {
   network: Network;

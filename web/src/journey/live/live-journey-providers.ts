@@ -1,7 +1,8 @@
 // The live provider set: catalogue search, the routing service, and live road
 // status, weather and warnings around one shared attribution cache.
-import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver } from '../../route-matching/attribution-resolver';
-import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../route-matching/route-verdicts';
+import { CachedRoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-cache';
+import type { RoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-resolver';
+import { LiveRouteQualityProvider, LiveVegagerdinRouteValidationProvider } from '../../route-matching/verdicts/route-verdicts';
 import { createProviderEngine } from '../../weather/current/create-provider-engine';
 import { CorrelatingOfficialWarningProvider } from '../condition-correlation';
 import type { JourneyProviderSet } from '../journey-providers';

@@ -3,8 +3,9 @@
 import { isCurrentReading } from '../../foundation/readings';
 import { VegagerdinRoadStatusProvider } from '../../roads/road-status/road-status-provider';
 import type { RoadStatusRecord } from '../../roads/road-status/road-status-record';
-import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver } from '../../route-matching/attribution-resolver';
-import type { RoadSectionAttribution } from '../../route-matching/road-section-attribution';
+import { CachedRoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-cache';
+import type { RoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-resolver';
+import type { RoadSectionAttribution } from '../../route-matching/attribution/road-section-attribution';
 import { CorrelatingRoadConditionProvider } from '../condition-correlation';
 import type { JourneyCriticalEvent, JourneyRoadCondition, RoadConditionRecord, RoadConditionRecordSource } from '../condition-types';
 import type { CriticalEventProvider, RoadConditionProvider } from '../journey-providers';

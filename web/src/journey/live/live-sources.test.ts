@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { RoadStatusRecord } from '../../roads/road-status/road-status-record';
-import { CachedRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../route-matching/attribution-resolver';
-import type { RoadSectionAttribution } from '../../route-matching/road-section-attribution';
+import { CachedRoadSectionAttributionResolver } from '../../route-matching/attribution/attribution-cache';
+import type { RoadSectionAttributionResolver, RoadSectionAttributionResult } from '../../route-matching/attribution/attribution-resolver';
+import type { RoadSectionAttribution } from '../../route-matching/attribution/road-section-attribution';
 import type { CurrentWeatherResult, EstimatedWeatherField, WeatherQuery } from '../../weather/weather-types';
 import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 import { createLiveJourneyProviders } from './live-journey-providers';

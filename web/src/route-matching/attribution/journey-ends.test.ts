@@ -1,0 +1,126 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createNetworkIndex } from '../../../../tools/fixture-services/road-network/generator.mjs';
+import { haversineDistanceMeters, type GeoPoint } from '../../foundation/geo';
+import { LiveRoadSectionAttributionResolver } from './attribution-resolver';
+import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from '../network-source/road-network-source';
+import type { RoadSectionAttribution } from './road-section-attribution';
+
+// Journeys start, end and turn off in the middle of road features: small hand-built
+// networks in a plane of metres, each showing one way a route loses road there.
+
+beforeEach(() => {
+  vi.spyOn(console, 'info').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+const R = 6371000;
+const ORIGIN = { latitude: 64.8, longitude: -19.2 };
+const at = (east: number, north: number): GeoPoint => ({
+  latitude: ORIGIN.latitude + (north / R) * (180 / Math.PI),
+  longitude: ORIGIN.longitude + (east / (R * Math.cos((ORIGIN.latitude * Math.PI) / 180))) * (180 / Math.PI),
+});
+type Plane = [number, number];
+/** Points every `step` metres along straight legs through the given corners. */
+function polyline(corners: Plane[], step = 20): Plane[] {
+  const points: Plane[] = [corners[0] as Plane];
+  for (let index = 1; index < corners.length; index += 1) {
+    const [ax, ay] = corners[index - 1] as Plane;
+    const [bx, by] = corners[index] as Plane;
+    const count = Math.max(1, Math.round(Math.hypot(bx - ax, by - ay) / step));
+    for (let k = 1; k <= count; k += 1) points.push([ax + ((bx - ax) * k) / count, ay + ((by - ay) * k) / count]);
+  }
+  return points;
+}
+let objectId = 300;
+const feature = (road: string, section: string, corners: Plane[]) => ({
+  attributes: { OBJECTID: (objectId += 1), NRVEGUR: road, NRKAFLI: section, KAFLIVEGURHEITI: `Vegur ${road}`, VEGFLOKKUR: 1, VEGTEGUND: 'Stofnvegur', VEGHLUTI: 0, NRVEGHLUTI: 1, STEFNA: 0 },
+  geometry: { paths: [polyline(corners).map(([x, y]) => [at(x, y).longitude, at(x, y).latitude])] },
+});
+
+function transportOver(features: object[]): RoadNetworkTransport {
+  const index = createNetworkIndex({ features });
+  return {
+    async getJson(parameters: URLSearchParams) {
+      const [minLongitude, minLatitude, maxLongitude, maxLatitude] = (parameters.get('geometry') ?? '').split(',').map(Number) as [number, number, number, number];
+      return { status: 200, body: JSON.stringify(index.query({ minLongitude, minLatitude, maxLongitude, maxLatitude }, Number(parameters.get('resultOffset')), Number(parameters.get('resultRecordCount')))) };
+    },
+  };
+}
+
+/** The route through the corners, a point every 25 m drawn 3 m to one side and back. */
+function routeThrough(corners: Plane[]): GeoPoint[] {
+  return polyline(corners, 25).map(([x, y], index) => at(x + 3 * Math.sin(index / 7), y + 3 * Math.cos(index / 5)));
+}
+
+async function attribute(features: object[], points: GeoPoint[]) {
+  let total = 0;
+  for (let index = 1; index < points.length; index += 1) total += haversineDistanceMeters(points[index - 1] as GeoPoint, points[index] as GeoPoint);
+  const resolver = new LiveRoadSectionAttributionResolver({ geometrySource: new ArcGisRoadSegmentSource(transportOver(features)) });
+  const result = await resolver.resolve({ id: 'journey-route:test', geometry: { points }, totalDistanceMeters: total });
+  expect(result.status).toBe('complete');
+  return { attributions: result.attributions, total };
+}
+
+/** Metres of [from, to) of the route that carry road/section, matched. */
+function matchedMeters(attributions: readonly RoadSectionAttribution[], from: number, to: number, road: string, section: string): number {
+  return attributions
+    .filter((a) => a.classification === 'matched' && a.roadNumber === road && a.roadSection === section)
+    .reduce((sum, a) => sum + Math.max(0, Math.min(to, a.routeEndMeters) - Math.max(from, a.routeStartMeters)), 0);
+}
+
+describe('a route that starts, ends or turns off partway along a road feature', () => {
+  it.each([
+    ['starts 4 km into a 10 km feature and ends 2 km before its end', [[4000, 0], [8000, 0]] as Plane[]],
+    ['starts 6 km into the feature drawn the other way', [[6000, 0], [1000, 0]] as Plane[]],
+  ])('matches the whole route when it %s', async (_name, corners) => {
+    const { attributions, total } = await attribute([feature('1', '40', [[0, 0], [10000, 0]])], routeThrough(corners));
+    expect(matchedMeters(attributions, 0, total, '1', '40')).toBeGreaterThan(total - 60);
+  });
+
+  it('keeps both roads of a turn-off in the middle of a feature', async () => {
+    // Road 1 runs on east past the junction at 5 km; the route turns north onto road 35.
+    const features = [feature('1', '02', [[0, 0], [12000, 0]]), feature('35', '01', [[5000, 0], [5000, 6000]])];
+    const { attributions, total } = await attribute(features, routeThrough([[0, 0], [5000, 0], [5000, 4000]]));
+    expect(matchedMeters(attributions, 0, 5000, '1', '02')).toBeGreaterThan(4900);
+    expect(matchedMeters(attributions, 5000, total, '35', '01')).toBeGreaterThan(total - 5000 - 100);
+  });
+
+  it('keeps the main road up to a shortcut that leaves and rejoins it mid-feature', async () => {
+    // Road 1 bows 3 km south between 4 and 16 km; the route keeps straight on road 39.
+    const features = [
+      feature('1', '10', [[0, 0], [4000, 0], [10000, -3000], [16000, 0], [20000, 0]]),
+      feature('39', '01', [[4000, 0], [16000, 0]]),
+    ];
+    const { attributions, total } = await attribute(features, routeThrough([[0, 0], [20000, 0]]));
+    expect(matchedMeters(attributions, 0, 4000, '1', '10')).toBeGreaterThan(3900);
+    expect(matchedMeters(attributions, 4000, 16000, '39', '01')).toBeGreaterThan(11800);
+    expect(matchedMeters(attributions, 16000, total, '1', '10')).toBeGreaterThan(total - 16000 - 100);
+  });
+});
+
+describe('section boundaries', () => {
+  it.each([
+    ['two sections meeting mid-road', [['01', 0, 5000], ['02', 5000, 10000]]],
+    ['a road cut into 200 m sections', [['01', 0, 4000], ['02', 4000, 4200], ['03', 4200, 4400], ['04', 4400, 4600], ['05', 4600, 10000]]],
+  ] as const)('lands where %s meet', async (_name, sections) => {
+    const features = sections.map(([section, from, to]) => feature('1', section, [[from, 0], [to, 0]]));
+    const { attributions, total } = await attribute(features, routeThrough([[0, 0], [10000, 0]]));
+    const scale = total / 10000;
+    const starts = attributions.slice(1).map((a) => a.routeStartMeters / scale);
+    expect(attributions.map((a) => a.roadSection)).toEqual(sections.map(([section]) => section));
+    sections.slice(1).forEach(([, from], index) => expect(Math.abs((starts[index] as number) - from)).toBeLessThanOrEqual(5));
+  });
+});
+
+describe('a road driven twice', () => {
+  it('keeps both passes of a dead end driven out and back', async () => {
+    // Out 18 m to one side of the road's line and back 24 m to the other: every nearest point
+    // of the dead end lies on the way out.
+    const features = [feature('1', '01', [[0, 0], [5000, 0]]), feature('630', '01', [[2500, 0], [2500, 1500]])];
+    const { attributions, total } = await attribute(features, routeThrough([[0, 0], [2518, 0], [2518, 1500], [2476, 1500], [2476, 0], [5000, 0]]));
+    const scale = total / 8000;
+    expect(matchedMeters(attributions, 2500 * scale, 5500 * scale, '630', '01')).toBeGreaterThan(2900 * scale);
+  });
+});
