@@ -81,7 +81,6 @@ export class ImoHazardTransport {
         directUrl: buildHazardUrl(resource, query, 'direct'),
         headers: routeOf(resource).headers,
         signal,
-        keepCommandFailure: true,
       },
       mode,
     );
