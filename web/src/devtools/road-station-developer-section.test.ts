@@ -12,7 +12,8 @@ import type { RoadWeatherObservation, RoadWeatherStation } from '../roads/road-w
 import { deferred, type Deferred } from '../test-support/deferred';
 import { memoryStorage } from '../test-support/storage';
 import { loadPageShell } from '../test-support/test-page';
-import { RoadStationDeveloperSection, matchRoadStations, type RoadStationChooserService } from './road-station-developer-section';
+import { RoadStationDeveloperSection, type RoadStationChooserService } from './road-station-developer-section';
+import { matchRoadStations } from './road-station-search';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 

@@ -1,13 +1,11 @@
 // The Weather tab's road weather block: loads the road administration's station
 // catalogue on demand, switches between automatic and manual station selection,
-// and picks a station by name or number. It writes the same stored selection as
+// and picks a station by name or number (the search and the view live beside it). It writes the same stored selection as
 // the road weather card and tells the card of every change with the selection event.
-import '../../styles/road-station-chooser.css';
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { compareIcelandic } from '../foundation/icelandic-collation';
-import { formatDisplayNumber } from '../foundation/number-format';
-import { isAbortError } from '../foundation/request-tracker';
+import { isAbortError, RequestTracker } from '../foundation/request-tracker';
 import { describeFailure } from '../foundation/shell-bridge';
 import {
   RoadStationSelectionService,
@@ -18,6 +16,8 @@ import {
   type RoadStationSelection,
 } from '../roads/road-weather/road-weather-station-selection';
 import type { RoadWeatherStation } from '../roads/road-weather/road-weather-station';
+import { buildRoadStationChooser, roadStationTexts as texts, suggestionItems, type ChooserElements } from './road-station-chooser-view';
+import { describeResolvedStation, findExactRoadStation, matchRoadStations, roadStationLabel } from './road-station-search';
 
 /** What the section needs of the selection service; tests hand in their own. */
 export type RoadStationChooserService = Pick<
@@ -30,72 +30,8 @@ export interface RoadStationDeveloperSectionOptions {
   document?: Document;
 }
 
-const texts = Object.freeze({
-  title: 'Vegaveður · Vegagerðin',
-  automatic: ' Sjálfvirkt',
-  manual: ' Handvirkt',
-  inputLabel: 'Leita að Vegagerðar veðurstöð',
-  placeholderEmpty: 'Hlaða stöðvum fyrst',
-  placeholderReady: 'Skrifaðu stöðvarheiti eða númer',
-  button: 'Hlaða / uppfæra Vegagerðarstöðvar',
-  notLoaded: 'Vegagerðar-gögn ekki hlaðin.',
-  noStation: 'Valin Vegagerðarstöð: —',
-  manualWithoutStations: 'Handvirkt val virkt. Hlaðið Vegagerðarstöðvum til að velja stöð.',
-  manualWithStations: 'Handvirkt val virkt. Veldu Vegagerðarstöð.',
-  noMatch: 'Engin stöð fannst.',
-  notExact: 'Veldu stöð úr tillögulistanum eða skrifaðu nákvæmt stöðvarheiti/númer.',
-  loading: 'Sæki Vegagerðarstöðvar…',
-  stationsLoaded: 'Vegagerðarstöðvar sóttar. Sæki live mælingu…',
-  withObservation: 'Vegagerðarstöð og live mæling sótt.',
-  withoutObservation: 'Stöð valin, en live mæling vantar.',
-  chooseStation: 'Stöðvar sóttar. Veldu Vegagerðarstöð.',
-  unresolved: 'Engin Vegagerðarstöð leyst úr valinu.',
-  errorPrefix: 'Vegagerðarvilla: ',
-  listKept: ' Stöðvalistinn er áfram tiltækur.',
-});
-
 const observedSceneAttributes = ['data-requested-latitude', 'data-requested-longitude'];
 const fallbackSelection: RoadStationSelection = Object.freeze({ mode: 'automatic', manualStationId: null });
-
-/** A station's label: its name, a blank and its id in round brackets. */
-export function roadStationLabel(station: RoadWeatherStation): string {
-  return `${station.name} (${station.id})`;
-}
-
-const fold = (text: string): string => text.toLocaleLowerCase('is');
-
-/** Every station whose name, id or label contains the query, in Icelandic case; all of them for an empty query. */
-export function matchRoadStations(stations: readonly RoadWeatherStation[], query: string): RoadWeatherStation[] {
-  const needle = fold(query.trim());
-  if (needle === '') return [...stations];
-  return stations.filter((station) => [station.name, station.id, roadStationLabel(station)].some((text) => fold(text).includes(needle)));
-}
-
-/** The station whose id, name or label is exactly the text, in Icelandic case. */
-export function findExactRoadStation(stations: readonly RoadWeatherStation[], text: string): RoadWeatherStation | null {
-  const needle = fold(text.trim());
-  if (needle === '') return null;
-  return stations.find((station) => [station.id, station.name, roadStationLabel(station)].some((candidate) => fold(candidate) === needle)) ?? null;
-}
-
-/** The station note after a refresh: source, station name and, when known, the distance. */
-export function describeResolvedStation(result: Pick<RoadStationRefreshResult, 'resolution'>): string {
-  const { station, source, distanceKm } = result.resolution;
-  const sourceText = source === 'manual' ? 'Handvirkt' : 'Sjálfvirkt';
-  const distance = distanceKm !== null && Number.isFinite(distanceKm) ? ` · ${formatDisplayNumber(distanceKm, 1, 'is')} km` : '';
-  return `Valin Vegagerðarstöð (${sourceText}): ${station?.name ?? '—'}${distance}`;
-}
-
-interface ChooserElements {
-  section: HTMLElement;
-  automatic: HTMLInputElement;
-  manual: HTMLInputElement;
-  input: HTMLInputElement;
-  suggestions: HTMLElement;
-  button: HTMLButtonElement;
-  status: HTMLElement;
-  stationNote: HTMLElement;
-}
 
 export class RoadStationDeveloperSection {
   private readonly doc: Document;
@@ -106,7 +42,7 @@ export class RoadStationDeveloperSection {
   private started = false;
   private stations: RoadWeatherStation[] = [];
   private resolvedStationId: string | null = null;
-  private inFlight: AbortController | null = null;
+  private readonly requests = new RequestTracker();
   /** The suggestion the arrow keys are on (-1: none). */
   private activeIndex = -1;
   /** Set while the section itself hands the focus back to the input, which would otherwise open the list. */
@@ -129,7 +65,7 @@ export class RoadStationDeveloperSection {
     if (!scene || !tab) return;
     this.started = true;
     this.scene = scene;
-    const elements = this.elements ?? this.build(tab);
+    const elements = this.elements ?? buildRoadStationChooser(this.doc, tab);
     this.elements = elements;
     this.sync();
 
@@ -166,8 +102,7 @@ export class RoadStationDeveloperSection {
   stop(): void {
     if (!this.started) return;
     this.started = false;
-    this.inFlight?.abort();
-    this.inFlight = null;
+    this.requests.cancel();
     this.disposables.dispose();
     if (this.elements) this.elements.button.disabled = false;
     this.scene = null;
@@ -177,14 +112,12 @@ export class RoadStationDeveloperSection {
   async refresh(): Promise<void> {
     const elements = this.elements;
     if (!this.started || !elements) return;
-    this.inFlight?.abort();
-    const controller = new AbortController();
-    this.inFlight = controller;
-    const dropped = (): boolean => !this.started || controller.signal.aborted;
+    const request = this.requests.begin();
+    const dropped = (): boolean => !this.started || !request.isCurrent();
     elements.button.disabled = true;
     elements.status.textContent = texts.loading;
     try {
-      const stations = await this.service.loadStations(controller.signal);
+      const stations = await this.service.loadStations(request.signal);
       if (dropped()) return;
       this.takeStations(stations);
       this.sync();
@@ -192,7 +125,7 @@ export class RoadStationDeveloperSection {
       if (this.doc.activeElement === elements.input && !elements.suggestions.hidden) this.showSuggestions();
       elements.status.textContent = texts.stationsLoaded;
 
-      const result = await this.service.refresh(this.requestedOrigin(), controller.signal);
+      const result = await this.service.refresh(this.requestedOrigin(), request.signal);
       if (dropped()) return;
       this.takeStations(result.stations);
       this.resolvedStationId = result.resolution.station?.id ?? null;
@@ -209,10 +142,7 @@ export class RoadStationDeveloperSection {
       this.sync();
     } finally {
       // A refresh that was replaced leaves the button to the one that replaced it.
-      if (this.inFlight === controller) {
-        this.inFlight = null;
-        elements.button.disabled = false;
-      }
+      if (request.isCurrent()) elements.button.disabled = false;
     }
   }
 
@@ -369,32 +299,7 @@ export class RoadStationDeveloperSection {
       this.hideSuggestions();
       return;
     }
-    const doc = this.doc;
-    const candidates = matchRoadStations(this.stations, elements.input.value);
-    const items = candidates.map((station, index) => {
-      const option = doc.createElement('button');
-      option.type = 'button';
-      option.id = `developer-vegagerdin-option-${index}`;
-      // Reached by the arrow keys from the input: tabbing past the list chooses nothing.
-      option.tabIndex = -1;
-      option.className = 'developer-vegagerdin-suggestion';
-      option.setAttribute('role', 'option');
-      option.setAttribute('aria-selected', 'false');
-      option.setAttribute('data-station-id', station.id);
-      option.textContent = roadStationLabel(station);
-      // The input keeps the focus, so its change event does not fire first.
-      option.addEventListener('pointerdown', (event) => event.preventDefault());
-      option.addEventListener('click', () => this.choose(station));
-      return option;
-    });
-    if (items.length === 0) {
-      const empty = doc.createElement('div');
-      empty.className = 'developer-vegagerdin-suggestion-empty';
-      empty.textContent = texts.noMatch;
-      elements.suggestions.replaceChildren(empty);
-    } else {
-      elements.suggestions.replaceChildren(...items);
-    }
+    elements.suggestions.replaceChildren(...suggestionItems(this.doc, matchRoadStations(this.stations, elements.input.value), (station) => this.choose(station)));
     elements.suggestions.hidden = false;
     elements.input.setAttribute('aria-expanded', 'true');
     this.activeIndex = -1;
@@ -421,67 +326,5 @@ export class RoadStationDeveloperSection {
     return Number.isFinite(latitude) && Number.isFinite(longitude) ? { latitude, longitude } : null;
   }
 
-  private build(tab: HTMLElement): ChooserElements {
-    const doc = this.doc;
-    const section = doc.createElement('section');
-    section.className = 'developer-location-section developer-vegagerdin-section';
-    section.setAttribute('aria-labelledby', 'developer-vegagerdin-title');
 
-    const title = doc.createElement('label');
-    title.id = 'developer-vegagerdin-title';
-    title.textContent = texts.title;
-
-    const modes = doc.createElement('div');
-    modes.className = 'developer-vegagerdin-modes';
-    const radio = (value: string, text: string): HTMLInputElement => {
-      const label = doc.createElement('label');
-      const input = doc.createElement('input');
-      input.type = 'radio';
-      input.name = 'developer-vegagerdin-mode';
-      input.value = value;
-      label.append(input, text);
-      modes.append(label);
-      return input;
-    };
-    const automatic = radio('automatic', texts.automatic);
-    const manual = radio('manual', texts.manual);
-
-    const picker = doc.createElement('div');
-    picker.className = 'developer-vegagerdin-picker';
-    const input = doc.createElement('input');
-    input.type = 'text';
-    input.id = 'developer-vegagerdin-station';
-    input.autocomplete = 'off';
-    input.setAttribute('aria-label', texts.inputLabel);
-    input.setAttribute('role', 'combobox');
-    input.setAttribute('aria-expanded', 'false');
-    input.setAttribute('aria-autocomplete', 'list');
-    input.setAttribute('aria-controls', 'developer-vegagerdin-suggestions');
-    input.placeholder = texts.placeholderEmpty;
-    input.disabled = true;
-    const suggestions = doc.createElement('div');
-    suggestions.id = 'developer-vegagerdin-suggestions';
-    suggestions.className = 'developer-vegagerdin-suggestions';
-    suggestions.setAttribute('role', 'listbox');
-    suggestions.hidden = true;
-    picker.append(input, suggestions);
-
-    const button = doc.createElement('button');
-    button.type = 'button';
-    button.className = 'secondary-button';
-    button.textContent = texts.button;
-
-    const status = doc.createElement('p');
-    status.className = 'developer-panel-note';
-    status.textContent = texts.notLoaded;
-    const stationNote = doc.createElement('p');
-    stationNote.className = 'developer-panel-note';
-    stationNote.textContent = texts.noStation;
-
-    section.append(title, modes, picker, button, status, stationNote);
-    const placeSearch = tab.querySelector('.developer-location-section');
-    if (placeSearch) placeSearch.after(section);
-    else tab.prepend(section);
-    return { section, automatic, manual, input, suggestions, button, status, stationNote };
-  }
 }

@@ -1,6 +1,7 @@
 // Staged start: the core at once, then — once the scene has shown what graphics it
 // can afford — one deferred component per animation frame, then "ready".
 import { browserFrameSource, nextAnimationFrame, type FrameSource } from './animation-frame';
+import { defaultLocation, findLocationById } from './location-catalogue';
 
 export type BootState = 'booting' | 'detecting-graphics' | 'starting-ui' | 'ready';
 
@@ -46,13 +47,15 @@ export class BootSequence {
   }
 
   private presetTesterLocation(): void {
+    // A tester build opens on live data for Reykjavík, as the catalogue places it.
+    const place = findLocationById('reykjavik') ?? defaultLocation;
     const preset: Record<string, string> = {
       'data-developer-mode': 'live',
       'data-provider-mode': 'live',
-      'data-requested-location-id': 'reykjavik',
-      'data-requested-location-name': 'Reykjavík',
-      'data-requested-latitude': '64.1466',
-      'data-requested-longitude': '-21.9426',
+      'data-requested-location-id': place.locationId,
+      'data-requested-location-name': place.name,
+      'data-requested-latitude': String(place.latitude),
+      'data-requested-longitude': String(place.longitude),
     };
     for (const [name, value] of Object.entries(preset)) this.scene.setAttribute(name, value);
   }

@@ -50,3 +50,53 @@ export class Disposables {
     }
   }
 }
+
+/**
+ * One replaceable teardown, such as the pending timer: setting another runs the one
+ * before, `clear` runs the one held. A component registers `clear` in its list.
+ */
+export class MutableDisposable {
+  private current: Disposer | null = null;
+
+  get isSet(): boolean {
+    return this.current !== null;
+  }
+
+  set(dispose: Disposer): void {
+    const previous = this.current;
+    this.current = dispose;
+    previous?.();
+  }
+
+  clear(): void {
+    const previous = this.current;
+    this.current = null;
+    previous?.();
+  }
+
+  /** Forgets the teardown without running it: the thing it undoes has finished. */
+  release(): void {
+    this.current = null;
+  }
+}
+
+/** The one pending timer of a component: a new one replaces it. */
+export class TimerSlot {
+  private readonly holder = new MutableDisposable();
+
+  get pending(): boolean {
+    return this.holder.isSet;
+  }
+
+  set(callback: () => void, ms: number): void {
+    const id = setTimeout(() => {
+      this.holder.release();
+      callback();
+    }, ms);
+    this.holder.set(() => clearTimeout(id));
+  }
+
+  clear(): void {
+    this.holder.clear();
+  }
+}

@@ -103,9 +103,9 @@ describe('native path', () => {
   });
 
   it.each([
-    ['answers', (pending: ReturnType<typeof deferred<unknown>>) => pending.resolve({ status: 200, content_type: 'text/xml', body: '<x/>' })],
-    ['rejects', (pending: ReturnType<typeof deferred<unknown>>) => pending.reject('IMO request failed: timeout')],
-  ])('an abort during the call fails with AbortError only once the command %s', async (_label, settle) => {
+    ['answers', (pending: ReturnType<typeof deferred<unknown>>) => pending.resolve({ status: 200, content_type: 'text/xml', body: '<x/>' }), { name: 'AbortError', message: 'Aborted' }],
+    ['rejects', (pending: ReturnType<typeof deferred<unknown>>) => pending.reject('IMO request failed: timeout'), 'IMO request failed: timeout'],
+  ])('an abort during the call shows only once the command %s: an answer becomes an AbortError, a rejection stays its own message', async (_label, settle, expected) => {
     const pending = deferred<unknown>();
     inShell(() => pending.promise);
     const controller = new AbortController();
@@ -117,27 +117,12 @@ describe('native path', () => {
     await new Promise((resolve) => setTimeout(resolve, 5));
     expect(settled).toBe(false);
     settle(pending);
-    await expectAborted(result);
-  });
-});
-
-describe('native path keeping command failures', () => {
-  it('a command that fails after the abort keeps its own message; one that answers is still an abort', async () => {
-    const failing = deferred<unknown>();
-    inShell(() => failing.promise);
-    const controller = new AbortController();
-    const result = sendTransportRequest(request({ signal: controller.signal, keepCommandFailure: true }));
-    controller.abort();
-    failing.reject('IMO hazard request failed: timeout');
-    await expect(result).rejects.toBe('IMO hazard request failed: timeout');
-
-    const answering = deferred<unknown>();
-    inShell(() => answering.promise);
-    const second = new AbortController();
-    const late = sendTransportRequest(request({ signal: second.signal, keepCommandFailure: true }));
-    second.abort();
-    answering.resolve({ status: 200, content_type: 'application/json', body: '[]' });
-    await expectAborted(late);
+    const failure = await result.then(
+      () => null,
+      (error: unknown) => error,
+    );
+    if (typeof expected === 'string') expect(failure).toBe(expected);
+    else expect(failure).toMatchObject(expected);
   });
 });
 

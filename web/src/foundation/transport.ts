@@ -56,11 +56,6 @@ export interface TransportRequest {
   /** Headers of the page's own fetch (the relay command sends its own). */
   headers?: Record<string, string>;
   signal?: AbortSignal | undefined;
-  /**
-   * In the desktop shell, a failing command keeps its own message even when the
-   * signal was aborted while it ran (an answer after the abort is still an abort).
-   */
-  keepCommandFailure?: boolean;
   /** The service named in the time-out and body-limit messages, e.g. "IMO XML". */
   service: string;
   /** The largest body read, in UTF-8 bytes (the page's 4 MiB unless the kind of answer asks less or more). */
@@ -80,14 +75,9 @@ export async function sendTransportRequest(request: TransportRequest, mode: Tran
   if (mode === 'native') {
     if (signal?.aborted) throw abortedError();
     const args: Record<string, string> = request.resource === undefined ? { query: request.query } : { resource: request.resource, query: request.query };
-    let answer: CommandResponse;
-    try {
-      answer = await invokeShellCommand<CommandResponse>(request.command, args);
-    } catch (failure) {
-      // The command cannot be cancelled: an abort shows once it has answered, either way.
-      if (signal?.aborted && !request.keepCommandFailure) throw abortedError();
-      throw failure;
-    }
+    // The command cannot be cancelled: an abort shows once it has answered. Its rejection
+    // is its own message and passes to the caller as it is, aborted or not.
+    const answer = await invokeShellCommand<CommandResponse>(request.command, args);
     if (signal?.aborted) throw abortedError();
     // The host decoded the body by its declared charset already; the text is taken as it is.
     checkTextWithin(answer.body, request.service, limit);

@@ -329,3 +329,25 @@ describe('VolcanoController', () => {
     controller.stop();
   });
 });
+
+describe.each([
+  ['EarthquakeController', (source: HazardJsonSource) => new EarthquakeController({ language, provider: new ImoEarthquakeProvider(source) }), 0],
+  ['VolcanoController', (source: HazardJsonSource) => new VolcanoController({ language, provider: new ImoVolcanoStatusProvider(source) }), 3500],
+])('%s stop', (_name, create, delayMs) => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+  });
+
+  it('aborts the read in flight and leaves no timer; the card stays loading', async () => {
+    const source = hanging();
+    const controller = create(source);
+    controller.start();
+    await setMode('live');
+    await vi.advanceTimersByTimeAsync(delayMs);
+    const signal = source.getJson.mock.calls[0]![2] as AbortSignal;
+    expect(signal.aborted).toBe(false);
+    controller.stop();
+    await vi.advanceTimersByTimeAsync(0);
+    expect([signal.aborted, vi.getTimerCount(), controller.panel.root.getAttribute('data-status')]).toEqual([true, 0, 'loading']);
+  });
+});

@@ -2,6 +2,7 @@
 // answered as parsed JSON. Messages pass on unwrapped.
 import { serviceAddresses } from '../foundation/build-settings';
 import { bodyLimit } from '../foundation/request-timeout';
+import { isAbortError } from '../foundation/request-tracker';
 import { currentTransportMode, sendTransportRequest, serializeQuery, type QueryParameters, type TransportMode } from '../foundation/transport';
 
 /** What the hazard providers read from: the transport, or a stand-in in tests. */
@@ -80,7 +81,6 @@ export class ImoHazardTransport {
         directUrl: buildHazardUrl(resource, query, 'direct'),
         headers: routeOf(resource).headers,
         signal,
-        keepCommandFailure: true,
       },
       mode,
     );
@@ -91,4 +91,25 @@ export class ImoHazardTransport {
 
 export function createImoHazardTransport(): ImoHazardTransport {
   return new ImoHazardTransport();
+}
+
+/**
+ * One hazard read under the card's own time-out. The time-out fails with the card's
+ * message; an abort by the caller (a stopped card) stays an abort.
+ */
+export async function readWithin<T>(timeoutMs: number, timeoutMessage: string, callerSignal: AbortSignal | undefined, read: (signal: AbortSignal) => Promise<T>): Promise<T> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), timeoutMs);
+  const onCallerAbort = () => controller.abort(callerSignal?.reason);
+  if (callerSignal?.aborted) controller.abort(callerSignal.reason);
+  else callerSignal?.addEventListener('abort', onCallerAbort, { once: true });
+  try {
+    return await read(controller.signal);
+  } catch (failure) {
+    if (isAbortError(failure) && !callerSignal?.aborted) throw new Error(timeoutMessage, { cause: failure });
+    throw failure;
+  } finally {
+    clearTimeout(timer);
+    callerSignal?.removeEventListener('abort', onCallerAbort);
+  }
 }

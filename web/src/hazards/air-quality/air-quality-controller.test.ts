@@ -9,6 +9,7 @@ import { DeterministicAirQualityProvider } from './air-quality-providers';
 
 interface Pending {
   query: AirQualityQuery;
+  signal: AbortSignal | undefined;
   resolve(snapshot: AirQualitySnapshot): void;
   reject(error: unknown): void;
 }
@@ -17,8 +18,8 @@ interface Pending {
 class ScriptedProvider implements AirQualityProvider {
   calls: Pending[] = [];
   constructor(readonly id: string) {}
-  getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
-    return new Promise((resolve, reject) => this.calls.push({ query, resolve, reject }));
+  getAirQuality(query: AirQualityQuery, signal?: AbortSignal): Promise<AirQualitySnapshot> {
+    return new Promise((resolve, reject) => this.calls.push({ query, signal, resolve, reject }));
   }
 }
 
@@ -114,6 +115,20 @@ describe('AirQualityController', () => {
     await settle();
     expect(attr('data-air-quality-location-id')).toBe('akureyri');
     expect(text('.air-quality-location')).toBe('Akureyri · Akureyri Strandgata (7,5\u00a0km)');
+  });
+
+  it('aborts the request in flight on stop and on a newer place, and tries no fallback for it', async () => {
+    controller.start();
+    request('akureyri');
+    await settle();
+    const [first, second] = primary.calls;
+    expect([first!.signal?.aborted, second!.signal?.aborted]).toEqual([true, false]);
+    first!.reject(new DOMException('Aborted', 'AbortError'));
+    controller.stop();
+    expect(second!.signal?.aborted).toBe(true);
+    second!.reject(new DOMException('Aborted', 'AbortError'));
+    await settle();
+    expect([secondary.calls.length, attr('data-air-quality-primary-error'), attr('data-air-quality-status')]).toEqual([0, '', null]);
   });
 
   it('drops an answer that arrives after stop, leaving the card as it was', async () => {

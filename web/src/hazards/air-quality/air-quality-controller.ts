@@ -1,7 +1,9 @@
 // Loads the air-quality card in live mode, once for each new requested place,
 // through the Environment Agency, then Open-Meteo, then the fixed snapshot.
 import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
-import { findLocationById } from '../../foundation/location-catalogue';
+import { Disposables } from '../../foundation/disposables';
+import { ChosenPlace } from '../../foundation/live-data';
+import { RequestTracker, type TrackedRequest } from '../../foundation/request-tracker';
 import { describeFailure } from '../../foundation/shell-bridge';
 import type { AirQualityProvider, AirQualityQuery, AirQualitySnapshot } from './air-quality-model';
 import { AirQualityPanel, type AirQualityPanelOptions } from './air-quality-panel';
@@ -21,9 +23,10 @@ export class AirQualityController {
   readonly secondaryProvider: AirQualityProvider;
   readonly finalFallbackProvider: AirQualityProvider;
   private readonly scene: HTMLElement | null;
-  observer: MutationObserver | null = null;
-  activeRequest = 0;
-  lastLocationId: string | null = null;
+  private readonly lifetime = new Disposables();
+  private readonly requests = new RequestTracker();
+  // The last place stays across stop, so a restart does not reload it.
+  private readonly place = new ChosenPlace();
   private started = false;
 
   constructor(options: AirQualityControllerOptions = {}) {
@@ -35,35 +38,34 @@ export class AirQualityController {
     this.finalFallbackProvider = options.finalFallbackProvider ?? new DeterministicAirQualityProvider();
   }
 
+  get lastLocationId(): string | null {
+    return this.place.lastLocationId;
+  }
+
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
     this.scene.setAttribute('data-air-quality-provider-chain', airQualityProviderChain);
-    this.observer = observeAttributes(this.scene, ['data-developer-mode', 'data-requested-location-id'], () => this.refreshIfReady());
+    this.lifetime.observe(observeAttributes(this.scene, ['data-developer-mode', 'data-requested-location-id'], () => this.refreshIfReady()));
+    // A request still on its way is aborted and touches nothing.
+    this.lifetime.add(() => this.requests.cancel());
     this.refreshIfReady();
   }
 
   stop(): void {
     this.started = false;
-    this.observer?.disconnect();
-    this.observer = null;
-    // An answer still on its way touches nothing; the last place stays, so a restart does not reload it.
-    this.activeRequest += 1;
+    this.lifetime.dispose();
   }
 
   refreshIfReady(): void {
     const scene = this.scene;
-    if (!scene || scene.getAttribute('data-developer-mode') !== 'live') return;
-    const locationId = scene.getAttribute('data-requested-location-id');
-    if (!locationId || locationId === this.lastLocationId) return;
-    const location = findLocationById(locationId);
+    const location = scene ? this.place.next(scene) : null;
     if (!location) return;
-    this.lastLocationId = locationId;
     const query: AirQualityQuery = { latitude: location.latitude, longitude: location.longitude, locationId: location.locationId, locationName: location.name };
-    void this.load(query, ++this.activeRequest);
+    void this.load(query, this.requests.begin());
   }
 
-  private async load(query: AirQualityQuery, request: number): Promise<void> {
+  private async load(query: AirQualityQuery, request: TrackedRequest): Promise<void> {
     const scene = this.scene!;
     this.panel.setLoading(query.locationName);
     scene.setAttribute('data-air-quality-primary-attempted', 'true');
@@ -72,18 +74,20 @@ export class AirQualityController {
     try {
       let snapshot: AirQualitySnapshot;
       try {
-        snapshot = await this.primaryProvider.getAirQuality(query);
+        snapshot = await this.primaryProvider.getAirQuality(query, request.signal);
       } catch (failure) {
+        if (!request.isCurrent()) return;
         usedFallback = true;
         scene.setAttribute('data-air-quality-primary-error', describeFailure(failure));
         try {
-          snapshot = await this.secondaryProvider.getAirQuality(query);
+          snapshot = await this.secondaryProvider.getAirQuality(query, request.signal);
         } catch {
+          if (!request.isCurrent()) return;
           // Open-Meteo's failure is not recorded: the fixed snapshot is labelled as such.
           snapshot = await this.finalFallbackProvider.getAirQuality(query);
         }
       }
-      if (request !== this.activeRequest) return;
+      if (!request.isCurrent()) return;
       this.panel.render(snapshot, usedFallback);
       scene.setAttribute('data-air-quality-status', 'ready');
       scene.setAttribute('data-air-quality-provider', snapshot.providerId);
@@ -94,7 +98,7 @@ export class AirQualityController {
       // An index that was not read is none.
       writeAttribute(scene, 'data-air-quality-aqi', snapshot.europeanAqi === null ? null : String(Math.trunc(snapshot.europeanAqi)));
     } catch (failure) {
-      if (request !== this.activeRequest) return;
+      if (!request.isCurrent()) return;
       this.panel.setError(describeFailure(failure));
       scene.setAttribute('data-air-quality-status', 'error');
     }

@@ -35,7 +35,8 @@ export interface AirQualitySnapshot {
 
 export interface AirQualityProvider {
   readonly id: string;
-  getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot>;
+  /** `signal` ends the request early, as when the card stops. */
+  getAirQuality(query: AirQualityQuery, signal?: AbortSignal): Promise<AirQualitySnapshot>;
 }
 
 export interface UstStation {

@@ -113,7 +113,7 @@ export class UstAirQualityProvider implements AirQualityProvider {
     this.mode = options.mode ?? currentTransportMode;
   }
 
-  async getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
+  async getAirQuality(query: AirQualityQuery, signal?: AbortSignal): Promise<AirQualitySnapshot> {
     const urls = ustUrls(this.mode());
     const controller = new AbortController();
     let timedOut = false;
@@ -121,6 +121,9 @@ export class UstAirQualityProvider implements AirQualityProvider {
       timedOut = true;
       controller.abort();
     }, ustTimeoutMs);
+    const onCallerAbort = () => controller.abort(signal?.reason);
+    if (signal?.aborted) controller.abort(signal.reason);
+    else signal?.addEventListener('abort', onCallerAbort, { once: true });
     try {
       const init: RequestInit = { signal: controller.signal };
       const [stationsResponse, latestResponse] = await Promise.all([this.fetcher(urls.stations, init), this.fetcher(urls.latest, init)]);
@@ -156,6 +159,7 @@ export class UstAirQualityProvider implements AirQualityProvider {
       throw failure;
     } finally {
       clearTimeout(timer);
+      signal?.removeEventListener('abort', onCallerAbort);
       // The other request of the pair has nothing left to answer for.
       controller.abort();
     }
@@ -187,8 +191,9 @@ export class OpenMeteoAirQualityProvider implements AirQualityProvider {
     this.now = options.now ?? (() => new Date());
   }
 
-  async getAirQuality(query: AirQualityQuery): Promise<AirQualitySnapshot> {
-    const response = await fetchWithTimeout('Open-Meteo air quality', buildOpenMeteoAirQualityUrl(query.latitude, query.longitude), { headers: { Accept: 'application/json' } }, { fetch: this.fetcher });
+  async getAirQuality(query: AirQualityQuery, signal?: AbortSignal): Promise<AirQualitySnapshot> {
+    const init: RequestInit = signal ? { headers: { Accept: 'application/json' }, signal } : { headers: { Accept: 'application/json' } };
+    const response = await fetchWithTimeout('Open-Meteo air quality', buildOpenMeteoAirQualityUrl(query.latitude, query.longitude), init, { fetch: this.fetcher });
     if (response.status < 200 || response.status > 299) throw new Error(`Air quality request failed (${response.status}).`);
     const answer = (await response.json()) as unknown;
     if (!isRecord(answer) || !isRecord(answer.current)) throw new Error(missingCurrentMessage);

@@ -3,7 +3,7 @@
 // for the aurora ribbons.
 import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
-import { findLocationById } from '../../foundation/location-catalogue';
+import { ChosenPlace } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
 import { describeFailure } from '../../foundation/shell-bridge';
 import type { AuroraSnapshot } from './aurora-outlook';
@@ -26,8 +26,7 @@ export class AuroraController {
   readonly panel: AuroraPanel;
   readonly liveProvider: AuroraProvider;
   readonly fallbackProvider: AuroraProvider;
-  lastLocationId: string | null = null;
-
+  private readonly place = new ChosenPlace();
   private readonly disposables = new Disposables();
   // Counts loads only: live requests are never cancelled, a stale answer is dropped.
   private readonly requests = new RequestTracker();
@@ -56,15 +55,15 @@ export class AuroraController {
     this.requests.cancel();
   }
 
+  get lastLocationId(): string | null {
+    return this.place.lastLocationId;
+  }
+
   async refreshIfReady(force = false): Promise<void> {
     const scene = this.scene;
-    if (!scene || scene.getAttribute('data-developer-mode') !== 'live') return;
-    const locationId = scene.getAttribute('data-requested-location-id');
-    if (!locationId || (!force && locationId === this.lastLocationId)) return;
-    const location = findLocationById(locationId);
-    if (!location) return;
-
-    this.lastLocationId = locationId;
+    const location = scene ? this.place.next(scene, force) : null;
+    if (!scene || !location) return;
+    const { locationId } = location;
     const request = this.requests.begin();
     writeAttribute(scene, 'data-aurora-transport', currentAuroraTransportMode());
     writeAttribute(scene, 'data-aurora-last-error', 'none');

@@ -1,13 +1,16 @@
 // Loads the earthquake card in live mode, at once on each change of the data mode
 // while live, and again 30 minutes after each finished load, in any mode.
 import { observeAttributes } from '../../foundation/attribute-observer';
+import { Disposables, TimerSlot } from '../../foundation/disposables';
+import { isLiveMode } from '../../foundation/live-data';
+import { RequestTracker } from '../../foundation/request-tracker';
 import { describeFailure } from '../../foundation/shell-bridge';
 import type { HazardPanelOptions } from '../hazard-card-frame';
 import { EarthPanel } from './earthquake-panel';
 import { earthquakeProviderId, earthquakeRefreshIntervalMs, ImoEarthquakeProvider, type EarthquakeSnapshot } from './earthquake-provider';
 
 export interface EarthquakeSource {
-  getEarthquakes(now?: Date): Promise<EarthquakeSnapshot>;
+  getEarthquakes(now?: Date, signal?: AbortSignal): Promise<EarthquakeSnapshot>;
 }
 
 export interface EarthquakeControllerOptions extends HazardPanelOptions {
@@ -18,9 +21,9 @@ export class EarthquakeController {
   readonly panel: EarthPanel;
   private readonly provider: EarthquakeSource;
   private readonly scene: HTMLElement | null;
-  private observer: MutationObserver | null = null;
-  private refreshTimer: ReturnType<typeof setTimeout> | null = null;
-  private activeRequest = 0;
+  private readonly lifetime = new Disposables();
+  private readonly refreshTimer = new TimerSlot();
+  private readonly requests = new RequestTracker();
   private started = false;
 
   constructor(options: EarthquakeControllerOptions = {}) {
@@ -33,31 +36,30 @@ export class EarthquakeController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.observer = observeAttributes(this.scene, ['data-developer-mode'], () => this.refreshIfReady());
+    this.lifetime.observe(observeAttributes(this.scene, ['data-developer-mode'], () => this.refreshIfReady()));
+    this.lifetime.add(() => this.refreshTimer.clear());
+    this.lifetime.add(() => this.requests.cancel());
     this.refreshIfReady();
   }
 
   stop(): void {
     this.started = false;
-    this.observer?.disconnect();
-    this.observer = null;
-    this.clearTimer();
-    this.activeRequest += 1;
+    this.lifetime.dispose();
   }
 
   refreshIfReady(): void {
-    if (this.scene?.getAttribute('data-developer-mode') === 'live') void this.refresh();
+    if (isLiveMode(this.scene)) void this.refresh();
   }
 
   async refresh(): Promise<void> {
     const scene = this.scene;
     if (!scene || !this.started) return;
-    const request = ++this.activeRequest;
+    const request = this.requests.begin();
     this.panel.setLoading();
     scene.setAttribute('data-earthquakes-status', 'loading');
     try {
-      const snapshot = await this.provider.getEarthquakes(new Date());
-      if (request !== this.activeRequest) return;
+      const snapshot = await this.provider.getEarthquakes(new Date(), request.signal);
+      if (!request.isCurrent()) return;
       this.panel.render(snapshot);
       scene.setAttribute('data-earthquakes-status', 'ready');
       scene.setAttribute('data-earthquakes-provider', snapshot.providerId);
@@ -65,25 +67,16 @@ export class EarthquakeController {
       scene.setAttribute('data-earthquakes-level', snapshot.level);
       scene.setAttribute('data-earthquakes-largest', snapshot.largestMagnitude === null ? '' : String(snapshot.largestMagnitude));
     } catch (failure) {
-      if (request !== this.activeRequest) return;
+      if (!request.isCurrent()) return;
       this.panel.setError(describeFailure(failure));
       scene.setAttribute('data-earthquakes-status', 'error');
       scene.setAttribute('data-earthquakes-provider', earthquakeProviderId);
     }
-    if (request === this.activeRequest) this.scheduleRefresh();
+    if (request.isCurrent()) this.scheduleRefresh();
   }
 
   scheduleRefresh(): void {
     if (!this.started) return;
-    this.clearTimer();
-    this.refreshTimer = setTimeout(() => {
-      this.refreshTimer = null;
-      void this.refresh();
-    }, earthquakeRefreshIntervalMs);
-  }
-
-  private clearTimer(): void {
-    if (this.refreshTimer !== null) clearTimeout(this.refreshTimer);
-    this.refreshTimer = null;
+    this.refreshTimer.set(() => void this.refresh(), earthquakeRefreshIntervalMs);
   }
 }

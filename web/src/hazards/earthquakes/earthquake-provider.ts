@@ -1,9 +1,8 @@
 // The earthquakes of the last 24 hours from the IMO API: how many, the largest and
 // where, an activity level and the five newest. An answer the provider cannot read
 // is an error, never a quiet day.
-import { isAbortError } from '../../foundation/request-tracker';
 import { firstPresent, foldKey, isRecord, readNumber, readText, readTime, recordProperties, type JsonRecord } from '../../foundation/readings';
-import { ImoHazardTransport, type HazardJsonSource } from '../hazard-transport';
+import { ImoHazardTransport, readWithin, type HazardJsonSource } from '../hazard-transport';
 
 /** "unknown": nothing read was large, but some events could not be read, so no all-clear. */
 export type EarthquakeLevel = 'ok' | 'caution' | 'warning' | 'danger' | 'unknown';
@@ -148,19 +147,13 @@ export class ImoEarthquakeProvider {
 
   constructor(private readonly transport: HazardJsonSource = new ImoHazardTransport()) {}
 
-  async getEarthquakes(now: Date = new Date()): Promise<EarthquakeSnapshot> {
-    const controller = new AbortController();
-    const timer = setTimeout(() => controller.abort(), earthquakeTimeoutMs);
-    try {
-      const answer = await this.transport.getJson('earthquakes', earthquakeQuery(now), controller.signal);
+  /** `signal` ends the read early, as when the card stops. */
+  getEarthquakes(now: Date = new Date(), signal?: AbortSignal): Promise<EarthquakeSnapshot> {
+    return readWithin(earthquakeTimeoutMs, earthquakeTimeoutMessage, signal, async (within) => {
+      const answer = await this.transport.getJson('earthquakes', earthquakeQuery(now), within);
       const list = extractEarthquakeList(answer);
       if (list === null) throw new Error(earthquakeNoListMessage);
       return summariseEarthquakes(list, now);
-    } catch (failure) {
-      if (isAbortError(failure)) throw new Error(earthquakeTimeoutMessage, { cause: failure });
-      throw failure;
-    } finally {
-      clearTimeout(timer);
-    }
+    });
   }
 }

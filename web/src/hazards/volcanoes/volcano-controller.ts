@@ -1,13 +1,16 @@
 // Loads the volcano card 3.5 s after the data mode turns (or stays) live, then
 // every 30 minutes after each attempt while the mode stays live.
 import { observeAttributes } from '../../foundation/attribute-observer';
+import { Disposables, TimerSlot } from '../../foundation/disposables';
+import { isLiveMode } from '../../foundation/live-data';
+import { RequestTracker } from '../../foundation/request-tracker';
 import { describeFailure } from '../../foundation/shell-bridge';
 import type { HazardPanelOptions } from '../hazard-card-frame';
 import { ImoVolcanoStatusProvider, volcanoInitialDelayMs, volcanoProviderId, volcanoRefreshIntervalMs, type VolcanoStatusSnapshot } from './volcano-provider';
 import { VolcanoPanel } from './volcano-panel';
 
 export interface VolcanoSource {
-  getVolcanoStatus(now?: Date): Promise<VolcanoStatusSnapshot>;
+  getVolcanoStatus(now?: Date, signal?: AbortSignal): Promise<VolcanoStatusSnapshot>;
 }
 
 export interface VolcanoControllerOptions extends HazardPanelOptions {
@@ -18,10 +21,10 @@ export class VolcanoController {
   readonly panel: VolcanoPanel;
   private readonly provider: VolcanoSource;
   private readonly scene: HTMLElement | null;
-  private observer: MutationObserver | null = null;
-  private refreshTimer: ReturnType<typeof setTimeout> | null = null;
-  private initialTimer: ReturnType<typeof setTimeout> | null = null;
-  private activeRequest = 0;
+  private readonly lifetime = new Disposables();
+  private readonly refreshTimer = new TimerSlot();
+  private readonly initialTimer = new TimerSlot();
+  private readonly requests = new RequestTracker();
   private started = false;
 
   constructor(options: VolcanoControllerOptions = {}) {
@@ -34,41 +37,34 @@ export class VolcanoController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.observer = observeAttributes(this.scene, ['data-developer-mode'], () => this.queueInitialRefresh());
+    this.lifetime.observe(observeAttributes(this.scene, ['data-developer-mode'], () => this.queueInitialRefresh()));
+    this.lifetime.add(() => this.initialTimer.clear());
+    this.lifetime.add(() => this.refreshTimer.clear());
+    this.lifetime.add(() => this.requests.cancel());
     this.queueInitialRefresh();
   }
 
   stop(): void {
     this.started = false;
-    this.observer?.disconnect();
-    this.observer = null;
-    if (this.initialTimer !== null) clearTimeout(this.initialTimer);
-    if (this.refreshTimer !== null) clearTimeout(this.refreshTimer);
-    this.initialTimer = null;
-    this.refreshTimer = null;
-    this.activeRequest += 1;
+    this.lifetime.dispose();
   }
 
   /** One load 3.5 s after the last change that leaves the mode live; the 30-minute timer is left alone. */
   queueInitialRefresh(): void {
-    if (!this.isLive()) return;
-    if (this.initialTimer !== null) clearTimeout(this.initialTimer);
-    this.initialTimer = setTimeout(() => {
-      this.initialTimer = null;
-      void this.refresh();
-    }, volcanoInitialDelayMs);
+    if (!isLiveMode(this.scene)) return;
+    this.initialTimer.set(() => void this.refresh(), volcanoInitialDelayMs);
   }
 
   async refresh(): Promise<void> {
     const scene = this.scene;
     // A load that finds another mode does nothing and ends the cycle.
-    if (!scene || !this.started || !this.isLive()) return;
-    const request = ++this.activeRequest;
+    if (!scene || !this.started || !isLiveMode(scene)) return;
+    const request = this.requests.begin();
     this.panel.setLoading();
     scene.setAttribute('data-volcano-status', 'loading');
     try {
-      const snapshot = await this.provider.getVolcanoStatus(new Date());
-      if (request !== this.activeRequest) return;
+      const snapshot = await this.provider.getVolcanoStatus(new Date(), request.signal);
+      if (!request.isCurrent()) return;
       this.panel.render(snapshot);
       scene.setAttribute('data-volcano-status', 'ready');
       scene.setAttribute('data-volcano-provider', snapshot.providerId);
@@ -76,24 +72,16 @@ export class VolcanoController {
       scene.setAttribute('data-volcano-active-count', String(snapshot.active.length));
       scene.setAttribute('data-volcano-name', snapshot.primary?.name ?? '');
     } catch (failure) {
-      if (request !== this.activeRequest) return;
+      if (!request.isCurrent()) return;
       this.panel.setError(describeFailure(failure));
       scene.setAttribute('data-volcano-status', 'error');
       scene.setAttribute('data-volcano-provider', volcanoProviderId);
     }
-    if (request === this.activeRequest) this.scheduleRefresh();
+    if (request.isCurrent()) this.scheduleRefresh();
   }
 
   scheduleRefresh(): void {
     if (!this.started) return;
-    if (this.refreshTimer !== null) clearTimeout(this.refreshTimer);
-    this.refreshTimer = setTimeout(() => {
-      this.refreshTimer = null;
-      void this.refresh();
-    }, volcanoRefreshIntervalMs);
-  }
-
-  private isLive(): boolean {
-    return this.scene?.getAttribute('data-developer-mode') === 'live';
+    this.refreshTimer.set(() => void this.refresh(), volcanoRefreshIntervalMs);
   }
 }

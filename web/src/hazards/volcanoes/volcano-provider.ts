@@ -1,8 +1,7 @@
 // The alert levels of Iceland's volcanic systems from the IMO API, read from the
 // many forms the records may take: the system that matters most, and those above green.
-import { isAbortError } from '../../foundation/request-tracker';
 import { firstPresent, isRecord, readFirstText, readText, readTime, recordProperties } from '../../foundation/readings';
-import { ImoHazardTransport, type HazardJsonSource } from '../hazard-transport';
+import { ImoHazardTransport, readWithin, type HazardJsonSource } from '../hazard-transport';
 
 export type VolcanoLevel = 'green' | 'yellow' | 'orange' | 'red' | 'unknown';
 
@@ -151,17 +150,8 @@ export class ImoVolcanoStatusProvider {
 
   constructor(private readonly transport: HazardJsonSource = new ImoHazardTransport()) {}
 
-  async getVolcanoStatus(now: Date = new Date()): Promise<VolcanoStatusSnapshot> {
-    const controller = new AbortController();
-    const timer = setTimeout(() => controller.abort(), volcanoTimeoutMs);
-    try {
-      const answer = await this.transport.getJson('volcano', [], controller.signal);
-      return summariseVolcanoes(extractVolcanoList(answer), now);
-    } catch (failure) {
-      if (isAbortError(failure)) throw new Error(volcanoTimeoutMessage, { cause: failure });
-      throw failure;
-    } finally {
-      clearTimeout(timer);
-    }
+  /** `signal` ends the read early, as when the card stops. */
+  getVolcanoStatus(now: Date = new Date(), signal?: AbortSignal): Promise<VolcanoStatusSnapshot> {
+    return readWithin(volcanoTimeoutMs, volcanoTimeoutMessage, signal, async (within) => summariseVolcanoes(extractVolcanoList(await this.transport.getJson('volcano', [], within)), now));
   }
 }

@@ -2,6 +2,7 @@
 // A failed list shows the labelled "unknown" snapshot, never "no warnings".
 import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
+import { isLiveMode } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
 import { describeFailure } from '../../foundation/shell-bridge';
 import { WeatherAlertPanel, type WeatherAlertPanelOptions } from './weather-alert-panel';
@@ -56,7 +57,7 @@ export class WeatherAlertController {
 
   async refreshIfReady(): Promise<void> {
     const scene = this.scene;
-    if (!scene || scene.getAttribute('data-developer-mode') !== 'live' || this.loaded) return;
+    if (!scene || !isLiveMode(scene) || this.loaded) return;
     this.loaded = true;
     const request = this.requests.begin();
     this.panel.setLoading();

@@ -4,6 +4,7 @@
 // answer can never show the card again outside live mode.
 import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
+import { isLiveMode } from '../../foundation/live-data';
 import { RequestTracker, isAbortError } from '../../foundation/request-tracker';
 import { readNumber } from '../../foundation/readings';
 import { describeFailure } from '../../foundation/shell-bridge';
@@ -89,7 +90,7 @@ export class RoadWeatherController {
   async refresh(): Promise<void> {
     const scene = this.scene;
     if (!scene) return;
-    if (scene.getAttribute('data-developer-mode') !== 'live') {
+    if (!isLiveMode(scene)) {
       this.tracker.cancel();
       this.panel.hide();
       return;

@@ -3,6 +3,7 @@
 // Shown and loaded only with developer=1&route=1; the texts are fixed Icelandic.
 // Condition texts and messages come from outside and are only set as text.
 import '../../../styles/route-panel.css';
+import { Disposables } from '../../foundation/disposables';
 import { formatDisplayNumber } from '../../foundation/number-format';
 import { unitSpace } from '../../foundation/units-service';
 import { isFiniteNumber } from '../../foundation/readings';
@@ -53,7 +54,7 @@ export class RoutePanel {
   private readonly segmentSpans = new Map<string, SegmentSpans>();
   private readonly collapseButton: HTMLButtonElement;
   private readonly body: HTMLElement;
-  private topBarObserver: ResizeObserver | null = null;
+  private readonly lifetime = new Disposables();
 
   constructor(private readonly route: RouteDefinition = reykjavikAkureyriRoute) {
     this.root = element('section', 'route-panel', {
@@ -137,8 +138,7 @@ export class RoutePanel {
   }
 
   stop(): void {
-    this.topBarObserver?.disconnect();
-    this.topBarObserver = null;
+    this.lifetime.dispose();
     this.root.remove();
   }
 
@@ -150,16 +150,17 @@ export class RoutePanel {
   private followTopBar(): void {
     const topBar = document.querySelector<HTMLElement>('.top-bar');
     const hero = document.querySelector<HTMLElement>('.hero-card');
-    if (!topBar || this.topBarObserver || typeof ResizeObserver === 'undefined') return;
+    if (!topBar || this.lifetime.size > 0 || typeof ResizeObserver === 'undefined') return;
     const place = () => {
       const column = this.root.parentElement;
       if (!column) return;
       const below = (hero ?? topBar).getBoundingClientRect().bottom - column.getBoundingClientRect().top;
       if (below > 0) this.root.style.setProperty('--route-panel-top', `${Math.round(below + 12)}px`);
     };
-    this.topBarObserver = new ResizeObserver(place);
-    this.topBarObserver.observe(topBar);
-    if (hero) this.topBarObserver.observe(hero);
+    const observer = new ResizeObserver(place);
+    observer.observe(topBar);
+    if (hero) observer.observe(hero);
+    this.lifetime.observe(observer);
     place();
   }
 

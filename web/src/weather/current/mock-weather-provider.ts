@@ -1,4 +1,5 @@
 // A fixed Reykjavík snapshot: the end of every chain, so a call always resolves.
+import { defaultLocation } from '../../foundation/location-catalogue';
 import type { WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
 
 export class MockWeatherProvider implements WeatherProvider {
@@ -9,7 +10,7 @@ export class MockWeatherProvider implements WeatherProvider {
     return Promise.resolve({
       providerId: 'mock',
       observedAt: new Date('2026-02-15T08:30:00.000Z'),
-      location: { id: 'reykjavik-mock', name: 'Reykjavík', latitude: 64.1466, longitude: -21.9426, elevationMeters: 20 },
+      location: { id: 'reykjavik-mock', name: defaultLocation.name, latitude: defaultLocation.latitude, longitude: defaultLocation.longitude, elevationMeters: 20 },
       condition: 'partly-cloudy',
       temperatureCelsius: 6,
       dewPointCelsius: 4.5,

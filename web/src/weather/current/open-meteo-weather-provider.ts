@@ -1,5 +1,6 @@
 // Open-Meteo's current conditions at a place, always requested straight from the page.
 import { serviceAddresses } from '../../foundation/build-settings';
+import { defaultLocation } from '../../foundation/location-catalogue';
 import { fetchWithTimeout } from '../../foundation/request-timeout';
 import { isFiniteNumber, isRecord, parseIcelandTime, readNumber, type JsonRecord, type ReadingKind } from '../../foundation/readings';
 import { defaultVisibilityMeters } from '../normalize-weather';
@@ -18,7 +19,7 @@ export const openMeteoCurrentVariables = [
   'visibility',
 ] as const;
 
-const defaultPlace = { latitude: 64.1466, longitude: -21.9426, locationId: 'reykjavik', name: 'Reykjavík' } as const;
+const defaultPlace = defaultLocation;
 
 export function requireFinite(value: unknown, label: string, range?: ReadingKind): number {
   const number = typeof value === 'number' ? readNumber(value, range) : null;

@@ -2,7 +2,8 @@
 // data, hands the answer to the card, tells the unit presenters, and publishes the
 // outcome on #scene. No timer and no retry: only a new place asks again.
 import { observeAttributes } from '../../foundation/attribute-observer';
-import { findLocationById } from '../../foundation/location-catalogue';
+import { Disposables } from '../../foundation/disposables';
+import { ChosenPlace } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
 import { forecastUnitSourceEvent } from '../../foundation/unit-source-events';
 import { ForecastPanel, type ForecastPanelOptions } from './forecast-panel';
@@ -29,9 +30,9 @@ export class ForecastController {
   private readonly engine: ForecastSource;
   private readonly doc: Document;
   private scene: HTMLElement | null = null;
-  private observer: MutationObserver | null = null;
+  private readonly lifetime = new Disposables();
   private readonly requests = new RequestTracker();
-  private lastLocationId: string | null = null;
+  private readonly place = new ChosenPlace();
 
   constructor(options: ForecastControllerOptions = {}) {
     this.doc = options.document ?? document;
@@ -40,30 +41,24 @@ export class ForecastController {
   }
 
   start(): void {
-    if (this.observer) return;
+    if (this.lifetime.size > 0) return;
     const scene = this.doc.querySelector<HTMLElement>('#scene');
     if (!scene) return;
     this.scene = scene;
-    this.observer = observeAttributes(scene, watchedAttributes, () => this.refreshIfReady());
+    this.lifetime.observe(observeAttributes(scene, watchedAttributes, () => this.refreshIfReady()));
+    this.lifetime.add(() => this.requests.cancel());
     this.refreshIfReady();
   }
 
   stop(): void {
-    this.observer?.disconnect();
-    this.observer = null;
-    this.requests.cancel();
+    this.lifetime.dispose();
   }
 
   refreshIfReady(): void {
     const scene = this.scene;
-    if (!scene || scene.getAttribute('data-developer-mode') !== 'live') return;
-    const locationId = scene.getAttribute('data-requested-location-id');
-    if (!locationId || locationId === this.lastLocationId) return;
-    const location = findLocationById(locationId);
-    if (!location) return;
-
-    // Set before asking, so a failed place is not asked again until another was chosen.
-    this.lastLocationId = locationId;
+    // A failed place is not asked again until another was chosen.
+    const location = scene ? this.place.next(scene) : null;
+    if (!scene || !location) return;
     const request = this.requests.begin();
     this.panel.setLoading(location.name);
     this.engine.getForecast({ ...location, signal: request.signal }).then(

@@ -2,6 +2,9 @@
 // card, tells the unit presenters, and publishes the outcome on #scene. No timer: after a
 // real failure the next change of the data mode loads again.
 import { observeAttributes } from '../../foundation/attribute-observer';
+import { Disposables } from '../../foundation/disposables';
+import { isLiveMode } from '../../foundation/live-data';
+import { RequestTracker } from '../../foundation/request-tracker';
 import { nationalSummaryUnitSourceEvent } from '../../foundation/unit-source-events';
 import { NationalSummaryPanel, type NationalSummaryPanelOptions } from './national-summary-panel';
 import type { NationalSummaryResult } from './national-summary-data';
@@ -22,8 +25,8 @@ export class NationalSummaryController {
   private readonly engine: NationalSummarySource;
   private readonly doc: Document;
   private scene: HTMLElement | null = null;
-  private observer: MutationObserver | null = null;
-  private abortController: AbortController | null = null;
+  private readonly lifetime = new Disposables();
+  private readonly requests = new RequestTracker();
   private loaded = false;
 
   constructor(options: NationalSummaryControllerOptions = {}) {
@@ -33,33 +36,29 @@ export class NationalSummaryController {
   }
 
   start(): void {
-    if (this.observer) return;
+    if (this.lifetime.size > 0) return;
     const scene = this.doc.querySelector<HTMLElement>('#scene');
     if (!scene) return;
     this.scene = scene;
-    this.observer = observeAttributes(scene, ['data-developer-mode', 'data-provider-mode'], () => this.refreshIfReady());
+    this.lifetime.observe(observeAttributes(scene, ['data-developer-mode', 'data-provider-mode'], () => this.refreshIfReady()));
+    this.lifetime.add(() => this.requests.cancel());
     this.refreshIfReady();
   }
 
   stop(): void {
-    this.observer?.disconnect();
-    this.observer = null;
-    this.abortController?.abort();
-    this.abortController = null;
+    this.lifetime.dispose();
   }
 
   refreshIfReady(): void {
     const scene = this.scene;
-    if (!scene || this.loaded || scene.getAttribute('data-developer-mode') !== 'live') return;
+    if (!scene || this.loaded || !isLiveMode(scene)) return;
     this.loaded = true;
-    this.abortController?.abort();
-    const controller = new AbortController();
-    this.abortController = controller;
+    const request = this.requests.begin();
     this.panel.setLoading();
     scene.setAttribute('data-national-summary-status', 'loading');
-    this.engine.getSummary(controller.signal).then(
+    this.engine.getSummary(request.signal).then(
       (result) => {
-        if (controller.signal.aborted) return;
+        if (!request.isCurrent()) return;
         this.panel.render(result.summary, result.usedFallback, result.primaryError);
         (this.doc.defaultView ?? window).dispatchEvent(new CustomEvent(nationalSummaryUnitSourceEvent, { detail: result.summary }));
         scene.setAttribute('data-national-summary-status', 'ready');
@@ -68,7 +67,7 @@ export class NationalSummaryController {
       },
       (failure: unknown) => {
         // Aborted by stop or by a newer request: nothing to show.
-        if (controller.signal.aborted) return;
+        if (!request.isCurrent()) return;
         this.loaded = false;
         this.panel.setError(failureText(failure));
         scene.setAttribute('data-national-summary-status', 'error');
