@@ -1,8 +1,8 @@
-// The weather cards and the hero against services that answer badly: Open-Meteo
-// sending nulls, the IMO stations sending their real, sparse rows, and services that
-// accept a request and never answer. No card may show a value nobody read, a green
-// dot over nothing, or an uncaught error; every hung request ends after the page's
-// one time-out (8 s) and the chain goes on as on any failure. The time-outs pass on the
+// The weather cards and the hero against services that answer badly: the IMO stations
+// sending their real, sparse rows, and services that accept a request and never answer
+// (the forecast card's own bad answers: forecast-card.test.ts). No card may show a
+// value nobody read, a green dot over nothing, or an uncaught error; every hung request
+// ends after the page's one time-out (8 s) and the chain goes on as on any failure. The time-outs pass on the
 // page's test clock.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { observationRows } from '../../tools/fixture-services/payloads/imo-observations.mjs';
@@ -38,44 +38,7 @@ async function runClockUntil(opened: OpenedApp, selector: string): Promise<void>
   await waitFor(opened, selector, afterTimeouts);
 }
 const scrollTo = (opened: OpenedApp, selector: string) => opened.page.locator(selector).scrollIntoViewIfNeeded();
-// The forecast card's request, told apart from the aurora card's on the same path.
-const forecastHourly = 'temperature_2m,precipitation,precipitation_probability,weather_code,cloud_cover,wind_speed_10m,wind_direction_10m';
 const json = (value: unknown) => ({ headers: { 'content-type': 'application/json' }, body: JSON.stringify(value) });
-
-/** An Open-Meteo forecast answer from the evening's hour on, with the given holes. */
-function openMeteoWithHoles() {
-  const start = Date.parse(evening);
-  const hours = Array.from({ length: 30 }, (_, index) => new Date(start + index * 3_600_000).toISOString().slice(0, 16));
-  const days = Array.from({ length: 7 }, (_, index) => new Date(start + index * 86_400_000).toISOString().slice(0, 10));
-  const list = (length: number, value: (index: number) => unknown) => Array.from({ length }, (_, index) => value(index));
-  return {
-    latitude: 64.14,
-    longitude: -21.94,
-    utc_offset_seconds: 0,
-    hourly: {
-      time: hours,
-      // Hour 1 has no temperature; hour 2 no weather code; hour 3 no wind; hour 4 no precipitation.
-      temperature_2m: list(30, (index) => (index === 1 ? null : 6)),
-      weather_code: list(30, (index) => (index === 2 ? null : 0)),
-      wind_speed_10m: list(30, (index) => (index === 3 ? null : 4.2)),
-      precipitation: list(30, (index) => (index === 4 ? null : 0.2)),
-      precipitation_probability: list(30, () => null),
-      cloud_cover: list(30, () => 10),
-      wind_direction_10m: list(30, () => 120),
-    },
-    daily: {
-      time: days,
-      weather_code: list(7, (index) => (index === 1 ? null : 3)),
-      temperature_2m_max: list(7, (index) => (index === 0 ? null : 4)),
-      temperature_2m_min: list(7, () => 2),
-      precipitation_sum: list(7, (index) => (index === 2 ? null : 1.5)),
-      precipitation_probability_max: list(7, () => null),
-      wind_speed_10m_max: list(7, () => 9),
-      sunrise: list(7, () => null),
-      sunset: list(7, () => null),
-    },
-  };
-}
 
 function forecastCard(opened: OpenedApp) {
   return opened.page.evaluate(() => {
@@ -116,66 +79,6 @@ function summaryCard(opened: OpenedApp) {
     };
   });
 }
-
-describe('forecast card with Open-Meteo holes', () => {
-  it('shows a dash for each missing value, leaves out the hour without temperature, and draws the night icon after sunset', async () => {
-    await fixture.script({ path: '/', params: { type: 'forec' }, status: 503, body: 'down' });
-    await fixture.script({ path: '/v1/forecast', params: { hourly: forecastHourly }, ...json(openMeteoWithHoles()) });
-    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: evening });
-    await waitFor(app, '#forecast-panel[data-status="ready"]');
-    const view = await forecastCard(app);
-    // 21:00 had no temperature: the hours run 20:00, 22:00, 23:00, … with nothing invented between.
-    expect(view.hours.slice(0, 4).map((hour) => hour.hour)).toEqual(['20:00', '22:00', '23:00', '00:00']);
-    expect(view.hours.some((hour) => hour.temperature === '0°')).toBe(false);
-    expect(view.hours[0]).toMatchObject({ icon: '\u{1F319}', temperature: '6°', detail: '4,2\u00a0m/s' });
-    expect(view.hours[1]!.icon).toBe('—');
-    expect(view.hours[2]!.detail).toBe('—\u00a0m/s');
-    expect(view.days.slice(0, 3)).toEqual([
-      { icon: '\u2601\uFE0F', maximum: '—', minimum: '2°', precipitation: '💧 1,5\u00a0mm' },
-      { icon: '—', maximum: '4°', minimum: '2°', precipitation: '💧 1,5\u00a0mm' },
-      { icon: '\u2601\uFE0F', maximum: '4°', minimum: '2°', precipitation: '💧 —\u00a0mm' },
-    ]);
-    expect(uncaught(app)).toEqual([]);
-    await scrollTo(app, '#forecast-panel');
-    await screenshot(app.page, 'honest-forecast-missing-values');
-
-    // The unit presenters keep the dashes in another unit and language.
-    await app.page.evaluate(() => {
-      localStorage.setItem('frerin.precipitationUnit', 'inches');
-      localStorage.setItem('frerin.windSpeedUnit', 'kilometers-per-hour');
-    });
-    await app.page.reload();
-    await waitFor(app, '#forecast-panel[data-status="ready"]');
-    await app.page.waitForFunction(() => document.querySelector('.forecast-hour-card .forecast-detail')?.textContent?.includes('km/h'));
-    const converted = await forecastCard(app);
-    expect([converted.hours[2]!.detail, converted.days[2]!.precipitation]).toEqual(['—\u00a0km/h', '💧 —\u00a0in']);
-    expect(uncaught(app)).toEqual([]);
-  });
-
-  it('shows no colour while loading and a red dot on the error, the translated line first and the technical text after', async () => {
-    // The station forecast never answers: the card waits, with a neutral dot, until the time-out.
-    await fixture.script({ path: '/', params: { type: 'forec' }, fail: 'hang' });
-    await fixture.script({ path: '/v1/forecast', params: { hourly: forecastHourly }, fail: 'reset' });
-    app = await openApp({ viewport: { width: 1280, height: 900 }, clock: 'test' });
-    await waitFor(app, '#forecast-panel[data-status="loading"]');
-    expect((await forecastCard(app)).dot).toBe('rgba(0, 0, 0, 0)');
-    await scrollTo(app, '#forecast-panel');
-    await screenshot(app.page, 'honest-forecast-loading');
-
-    await runClockUntil(app, '#forecast-panel[data-status="error"]');
-    // The dot may take its colour a frame after the status (a 0.01 ms transition under reduced motion).
-    await expect.poll(async () => (await forecastCard(app!)).dot).toBe('rgb(248, 113, 113)');
-    const view = await forecastCard(app);
-    expect(view).toMatchObject({ primary: 'Ekki tókst að sækja veðurspá: Hvorki Veðurstofa Íslands né Open-Meteo svaraði.', dot: 'rgb(248, 113, 113)', hours: [], days: [] });
-    expect(view.detail).toMatch(/^IMO forecast request timed out after 8 seconds\. · .+/);
-    expect(view.primary).not.toContain('Failed to fetch');
-    const sizes = await app.page.evaluate(() => ['.forecast-provider-primary', '.forecast-provider-detail'].map((selector) => parseFloat(getComputedStyle(document.querySelector(selector)!).fontSize)));
-    expect(sizes[1]).toBeLessThan(sizes[0]!);
-    expect(uncaught(app)).toEqual([]);
-    await scrollTo(app, '#forecast-panel');
-    await screenshot(app.page, 'honest-forecast-error');
-  });
-});
 
 describe('national summary from the IMO stations as they really answer', () => {
   it('reads the default rows (r, no r_raw, tx, tn, fx or p) into four measured extremes, in inches with two decimals everywhere', async () => {
