@@ -14,6 +14,8 @@
 //   (`page.waitForSelector('#x[data-state="ready"]')`), a text (`expect.poll`), a
 //   request the fixture services saw (`fixture.waitForRequest`), finished transitions
 //   (`animationsSettled`).
+// - Time that must pass is the page's test clock: test-clock.ts tells how a test moves,
+//   holds and reads it.
 // - A test that sets a state the page also writes (an attribute of #scene, say) first
 //   waits until the page has stopped writing it, or a late write on a slow page undoes
 //   the test's: a state a service answer writes, after that answer (`auroraLoaded`
@@ -31,12 +33,13 @@
 //   on the scene moving. A case that tests the animated scene opens its page with
 //   `reducedMotion: 'no-preference'`, which puts it on the test clock unless the case
 //   asks for the real one (the boot then runs the rate probe's window at once instead
-//   of drawing 2.5 s of the animated scene). Time and the clock: test-clock.ts; the
-//   pages kept between tests: page-pool.ts.
+//   of drawing 2.5 s of the animated scene).
 //   The scene gives up its animated form whenever frames come slowly, so a case that
 //   needs it animated pins its frames (`steadySixtyFramesPerSecond`, frame-clocks.ts).
 // - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
 //   contexts, never a browser of its own.
+// - `close()` keeps a page for the file's next test with the same options: page-pool.ts
+//   tells which pages and what a test therefore undoes itself.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
