@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { animatedScene, openApp, type OpenedApp } from './harness';
+import { openApp, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-animatedScene();
+const animated = { reducedMotion: 'no-preference' } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -12,7 +12,7 @@ afterEach(async () => {
 
 describe('page start-up', () => {
   it('reaches "ready" with #scene no longer busy, as a tester build', async () => {
-    app = await openApp();
+    app = await openApp(animated);
     expect(await app.page.getAttribute('#scene', 'data-boot-state')).toBe('ready');
     const scene = await app.page.$eval('#scene', (element) => ({
       busy: element.getAttribute('aria-busy'),

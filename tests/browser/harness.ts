@@ -14,20 +14,8 @@
 //   (`page.waitForSelector('#x[data-state="ready"]')`), a text (`expect.poll`), a
 //   request the fixture services saw (`fixture.waitForRequest`), finished transitions
 //   (`animationsSettled`).
-// - Time that must pass is the page's test clock. `openApp({ clock: 'test' })` installs
-//   Playwright's clock, held still until the page waits for the graphics decision, runs
-//   it through the graphics wait and then lets it run with real time: the boot does not
-//   wait 2.5 s and the probe judges the test clock's 60 frames a second (or a frame
-//   clock's from `frame-clocks.ts`), never the machine's. Where a test needs time to
-//   pass (a refresh timer, a time-out, a 500 ms telemetry poll, an idle stretch of
-//   frames), it opens the page on the test clock and moves it: `page.clock.runFor(ms)`
-//   fires every timer and animation frame on the way, `fastForward` jumps; `holdClock`
-//   stops it running with real time, which catches up after a stall in big steps, so a
-//   test that counts frames or judges a rate holds it. `waitForBoot: 'held'` leaves it
-//   held from the first script on. (`fixedTime` installs the clock too, running with
-//   real time.) The page's Date then runs a little ahead of the machine's. A page on
-//   the real clock (the default) keeps the browser's own timers: the test clock's
-//   bookkeeping slows pages that run much script, such as a journey's route matching.
+// - Time that must pass is the page's test clock: test-clock.ts tells how a test moves,
+//   holds and reads it.
 // - No test depends on the hour it runs at. The canned answers follow the fixture
 //   services' clock (an hour's weather, a feed's lag): `fixedTime` sets it to the page's,
 //   so a page on a fixed time sees the same sky and answers whenever it runs. A page on
@@ -48,19 +36,16 @@
 // - Pages open under reduced motion: the scene shows its still forms, which cost
 //   Chromium's software drawing a fraction of the animated scene (on two cores the
 //   browser suite ran a quarter faster), and no card, journey or layout test depends
-//   on the scene moving. A file that tests the animated scene calls `animatedScene()`
-//   at its top, and its pages open without reduced motion and on the test clock (the
-//   boot then runs the rate probe's window at once instead of drawing 2.5 s of the
-//   animated scene); a single case can still choose with `reducedMotion` and `clock`.
+//   on the scene moving. A case that tests the animated scene opens its page with
+//   `reducedMotion: 'no-preference'`, which puts it on the test clock unless the case
+//   asks for the real one (the boot then runs the rate probe's window at once instead
+//   of drawing 2.5 s of the animated scene).
 //   The scene gives up its animated form whenever frames come slowly, so a case that
 //   needs it animated pins its frames (`steadySixtyFramesPerSecond`, frame-clocks.ts).
 // - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
 //   contexts, never a browser of its own.
-// - `close()` keeps a page on the real clock without init scripts for the file's next
-//   test with the same viewport, motion and zone: it goes blank, and its listeners,
-//   routes, cookies, storage and permissions go. A test that installs the clock itself
-//   leaves its context closed instead. Anything else a test changes context-wide it
-//   undoes, or it opens its own context (`newAppContext`).
+// - `close()` keeps a page for the file's next test with the same options: page-pool.ts
+//   tells which pages and what a test therefore undoes itself.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
@@ -68,17 +53,19 @@ import { afterAll, afterEach, beforeAll, inject } from 'vitest';
 import { motionProbeWindowMs } from '../../web/src/scene/frame-rate-probe';
 import { createFixtureClient } from '../support/fixture-client';
 import type { BrowserStack } from './global-setup';
+import { forgetIdlePages, release, reuseKey, takeIdlePage } from './page-pool';
 import { stackIndex } from './stacks';
+import { installTestClock, onTestClock, paintedFrames } from './test-clock';
 
 export const artifactsDir = resolve('build/artifacts/browser');
 
 /** Far above a boot or a state wait on a loaded two-core machine: only a page that hangs reaches it. */
-export const bootLimitMs = 60_000;
+const bootLimitMs = 60_000;
 
 let browser: Browser | null = null;
 
 /** This worker's Chromium: one per stack, shared by every file the worker runs. */
-export async function getBrowser(): Promise<Browser> {
+async function getBrowser(): Promise<Browser> {
   browser ??= await chromium.connect(stack().browserEndpoint);
   return browser;
 }
@@ -98,7 +85,7 @@ export function pageOrigin(): string {
   return stack().pageOrigin;
 }
 
-export function productionPageOrigin(): string {
+function productionPageOrigin(): string {
   return stack().productionPageOrigin;
 }
 
@@ -114,23 +101,10 @@ beforeAll(async () => {
 
 afterAll(async () => {
   // Ends this file's connection (and its contexts); the stack's Chromium serves the next file.
-  idlePages.clear();
+  forgetIdlePages();
   await browser?.close();
   browser = null;
 });
-
-let motion: 'reduce' | 'no-preference' = 'reduce';
-let defaultClock: 'test' | 'real' = 'real';
-
-/**
- * For a file that tests the animated scene: its pages open without reduced motion, and on
- * the test clock unless a case asks for the real one, so no boot waits out the rate
- * probe's 2.5 s while the animated scene draws at full cost.
- */
-export function animatedScene(): void {
-  motion = 'no-preference';
-  defaultClock = 'test';
-}
 
 const defaultViewport = { width: 1280, height: 800 };
 
@@ -157,18 +131,18 @@ const shiftPageClock = `(() => {
   globalThis.Date = Shifted;
 })();`;
 
-export interface AppContextOptions {
+interface AppContextOptions {
   viewport?: { width: number; height: number };
   reducedMotion?: 'reduce' | 'no-preference';
   /** The page's time zone (default: the machine's). */
   timezoneId?: string;
 }
 
-/** A context on this worker's Chromium with the pages' defaults: 1280×800, Icelandic, this file's motion. */
+/** A context on this worker's Chromium with the pages' defaults: 1280×800, Icelandic, reduced motion. */
 export async function newAppContext(options: AppContextOptions = {}): Promise<BrowserContext> {
   const context = await (await getBrowser()).newContext({
     viewport: options.viewport ?? defaultViewport,
-    reducedMotion: options.reducedMotion ?? motion,
+    reducedMotion: options.reducedMotion ?? 'reduce',
     locale: 'is-IS',
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
@@ -197,7 +171,7 @@ export interface OpenAppOptions extends AppContextOptions {
    * time. The fixture services answer for that moment too, until the page closes or a reset.
    */
   fixedTime?: string | number | Date;
-  /** "test": the page's timers and frames on the test clock (see the top of this file); default the browser's own, or the test clock in a file that calls `animatedScene()`. */
+  /** "test": the page's timers and frames on the test clock (see test-clock.ts); default the browser's own, or the test clock for a page without reduced motion. */
   clock?: 'test' | 'real';
 }
 
@@ -214,18 +188,6 @@ export interface OpenedApp {
   close(): Promise<void>;
 }
 
-const clocked = new WeakSet<BrowserContext>();
-
-/**
- * Installs the test clock in a context once, held still: no timer or animation frame of
- * the page runs until the boot (or the test) moves the clock.
- */
-export async function installTestClock(context: BrowserContext): Promise<void> {
-  if (clocked.has(context)) return;
-  clocked.add(context);
-  await context.clock.install();
-  await context.clock.pauseAt(Date.now());
-}
 
 /**
  * Waits for the boot's "ready". On the test clock: once the page waits for the graphics
@@ -234,7 +196,7 @@ export async function installTestClock(context: BrowserContext): Promise<void> {
  * frame clock's, never the machine's), then runs on with real time.
  */
 export async function bootThrough(page: Page): Promise<void> {
-  if (!clocked.has(page.context())) {
+  if (!onTestClock(page.context())) {
     await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached', timeout: bootLimitMs });
     return;
   }
@@ -245,49 +207,18 @@ export async function bootThrough(page: Page): Promise<void> {
   await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached', timeout: bootLimitMs });
 }
 
-// Pages a test closed, kept open on a blank document for the next test with the same
-// options: a new boot in a page that booted before costs about half the processor of one
-// in a fresh context, whose renderer starts cold. A page is kept only while nothing of
-// its test is left in it or its context: no test clock or fixed time, no init script,
-// route or listener; its cookies, storage and permissions are cleared.
-const idlePages = new Map<string, Page[]>();
 
-function reuseKey(options: OpenAppOptions): string | null {
-  if (options.context || options.fixedTime !== undefined || (options.clock ?? defaultClock) === 'test' || options.waitForBoot === 'held') return null;
-  if ((options.initScripts ?? []).length > 0) return null;
-  const viewport = options.viewport ?? defaultViewport;
-  return JSON.stringify([viewport.width, viewport.height, options.reducedMotion ?? motion, options.timezoneId ?? '']);
-}
-
-/** Leaves the page blank and clean for the next test with the same options, or closes its context. */
-async function release(page: Page, context: BrowserContext, key: string): Promise<void> {
-  // A test that installed the clock itself changed the context for good.
-  const clockless = await page.evaluate(() => !('__pwClock' in globalThis)).catch(() => false);
-  if (!clockless) {
-    await context.close();
-    return;
-  }
-  await page.evaluate(() => sessionStorage.clear()).catch(() => undefined);
-  // Leaving the app runs its shutdown: no timer of this test's page asks the services anything more.
-  await page.goto('about:blank');
-  page.removeAllListeners();
-  await page.unrouteAll({ behavior: 'ignoreErrors' });
-  await context.unrouteAll({ behavior: 'ignoreErrors' });
-  const session = await context.newCDPSession(page);
-  for (const origin of new Set([pageOrigin(), productionPageOrigin()])) await session.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
-  await session.send('Network.clearBrowserCache');
-  await session.detach();
-  await context.clearCookies();
-  await context.clearPermissions();
-  idlePages.set(key, [...(idlePages.get(key) ?? []), page]);
+/** The clock a page opens on: an animated scene's on the test clock, unless the case asks otherwise. */
+function clockOf(options: OpenAppOptions): 'test' | 'real' {
+  return options.clock ?? ((options.reducedMotion ?? 'reduce') === 'no-preference' ? 'test' : 'real');
 }
 
 export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> {
-  const key = reuseKey(options);
-  const idle = key === null ? undefined : idlePages.get(key)?.pop();
+  const key = reuseKey({ ...options, clock: clockOf(options), viewport: options.viewport ?? defaultViewport, reducedMotion: options.reducedMotion ?? 'reduce' });
+  const idle = takeIdlePage(key);
   const context = idle?.context() ?? options.context ?? (await newAppContext(options));
   const boot = options.waitForBoot ?? 'ready';
-  if ((options.clock ?? defaultClock) === 'test' || boot === 'held') await installTestClock(context);
+  if (clockOf(options) === 'test' || boot === 'held') await installTestClock(context);
   const page = idle ?? (await context.newPage());
   if (idle) {
     // The test before may have resized the page.
@@ -323,7 +254,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
   const query = options.query ? `?${options.query}` : '';
   await page.goto(`${options.profile === 'production' ? productionPageOrigin() : pageOrigin()}/${query}`);
   if (boot === 'ready') await bootThrough(page);
-  else if (boot === 'none' && clocked.has(context)) await page.clock.resume();
+  else if (boot === 'none' && onTestClock(context)) await page.clock.resume();
   return {
     page,
     context,
@@ -331,7 +262,7 @@ export async function openApp(options: OpenAppOptions = {}): Promise<OpenedApp> 
     requestsSettled: () => (inFlight <= 0 ? Promise.resolve() : new Promise((resolve) => settled.push(resolve))),
     close: async () => {
       if (options.fixedTime !== undefined) await fixture.clock(null);
-      if (key !== null) return release(page, context, key);
+      if (key !== null) return release(page, context, key, [pageOrigin(), productionPageOrigin()]);
       await page.close();
       if (!options.context) await context.close();
     },
@@ -382,16 +313,6 @@ export async function animationsSettled(page: Page, selector?: string): Promise<
   }, selector);
 }
 
-/** Pauses the page's test clock where it stands: from now on only `page.clock.runFor` moves it. */
-export async function holdClock(page: Page): Promise<void> {
-  const pageNow = () => page.evaluate(() => Date.now());
-  try {
-    await page.clock.pauseAt(await pageNow());
-  } catch {
-    // The clock ran on between the reading and the pause, and stands paused a little later: hold it there.
-    await page.clock.pauseAt(await pageNow());
-  }
-}
 
 /**
  * Waits until the aurora card's first live load has published its score on #scene (or
@@ -401,18 +322,6 @@ export async function auroraLoaded(page: Page): Promise<void> {
   await page.waitForSelector('#scene:is([data-aurora-status="ready"], [data-aurora-status="error"])', { state: 'attached', timeout: bootLimitMs });
 }
 
-/**
- * Waits for `count` frames the browser paints (its own frames, not the test clock's):
- * what a check of layout, resize observers or painting waits for.
- */
-export async function paintedFrames(page: Page, count: number): Promise<void> {
-  await page.evaluate(async (wanted) => {
-    // The test clock keeps the browser's own frame request among its builtins.
-    const clock = (globalThis as { __pwClock?: { builtins: { requestAnimationFrame: typeof requestAnimationFrame } } }).__pwClock;
-    const frame = clock?.builtins.requestAnimationFrame ?? requestAnimationFrame;
-    for (let seen = 0; seen < wanted; seen += 1) await new Promise((next) => frame(next));
-  }, count);
-}
 
 export async function screenshot(page: Page, name: string): Promise<string> {
   mkdirSync(artifactsDir, { recursive: true });

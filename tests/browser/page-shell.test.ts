@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { animatedScene, animationsSettled, openApp, screenshot, type OpenedApp } from './harness';
+import { animationsSettled, openApp, screenshot, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-animatedScene();
+const animated = { reducedMotion: 'no-preference' } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -22,7 +22,7 @@ async function gridColumns(app: OpenedApp): Promise<number> {
 
 describe('page shell', () => {
   it('lays out four metric columns with the place left of the temperature at 1280×800', async () => {
-    app = await openApp({ viewport: { width: 1280, height: 800 }, waitForBoot: 'none' });
+    app = await openApp({ ...animated, viewport: { width: 1280, height: 800 }, waitForBoot: 'none' });
     expect(await gridColumns(app)).toBe(4);
     const name = await box(app, '#location-name');
     const temperature = await box(app, '.temperature-block');
@@ -31,7 +31,7 @@ describe('page shell', () => {
   });
 
   it('stacks one metric column with the temperature above the place at 430×900', async () => {
-    app = await openApp({ viewport: { width: 430, height: 900 }, waitForBoot: 'none' });
+    app = await openApp({ ...animated, viewport: { width: 430, height: 900 }, waitForBoot: 'none' });
     expect(await gridColumns(app)).toBe(1);
     const name = await box(app, '#location-name');
     const temperature = await box(app, '.temperature-block');
@@ -40,7 +40,7 @@ describe('page shell', () => {
   });
 
   it('shows the start texts before any data arrives, with the developer button hidden', async () => {
-    app = await openApp({ waitForBoot: 'none' });
+    app = await openApp({ ...animated, waitForBoot: 'none' });
     // The markup as served, before scripts change it.
     const html = await (await fetch(app.page.url())).text();
     for (const text of ['Reykjavík', 'Heiðskírt', '>10<', '°C', '2&nbsp;m/s', 'Ræsi Scene Engine…']) expect(html).toContain(text);
@@ -52,7 +52,7 @@ describe('page shell', () => {
     ['reduce', 0],
   ] as const)('fades the hero card to night (%s motion: %i ms)', async (reducedMotion, expectedMs) => {
     // A summer afternoon, so the sun has the sky at day before the steps, whatever the hour of the run.
-    app = await openApp({ reducedMotion, query: 'provider=off', fixedTime: '2026-06-21T13:00:00Z' });
+    app = await openApp({ reducedMotion, clock: 'test', query: 'provider=off', fixedTime: '2026-06-21T13:00:00Z' });
     const { page } = app;
     const transition = await page.$eval('.hero-card', (card) => {
       const style = getComputedStyle(card);

@@ -1,12 +1,13 @@
 // The fixed Reykjavík → Akureyri route panel in a browser page against the fixture
-// services: nine checkpoint weathers and 51 road-status requests, one verdict.
+// services: nine checkpoint weathers and 51 road-status requests, one verdict; road
+// rows that say nothing of the road give none.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
-import { roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
-import { reykjavikAkureyriRoute } from '../../web/src/roads/route/route-definition';
+import { ROAD_STATUS_PATH, roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
+import { reykjavikAkureyriRoute, routeSegmentSections } from '../../web/src/roads/route/route-definition';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, newAppContext, openApp, screenshot, type OpenedApp } from './harness';
+import { fixture, newAppContext, openApp, screenshot, type FixtureScript, type OpenedApp } from './harness';
 
 const statusPath = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
 
@@ -162,4 +163,33 @@ describe.each(['UTC', 'America/New_York'])('fixed route coverage, on a device in
     await shoot();
     await close();
   });
+});
+
+describe('the fixed route whose road rows say nothing of the road', () => {
+  const json = { 'content-type': 'application/json; charset=utf-8' };
+  const answer = (path: string, body: unknown, extra: Partial<FixtureScript> = {}): FixtureScript => ({ path, status: 200, headers: json, body: JSON.stringify(body), ...extra });
+
+  it('gives no verdict, never "good": no rows, "not in service" rows, unknown-condition rows, a GeoJSON answer', async () => {
+    const row = (id: number, colour: string, text: string) => ({ attributes: { IDBUTUR: id, NAFN_LEIDAR: 'Hringvegur', NRVEGUR: '1', AST1_LITUR: colour, AST1_NAFN: text, DB_MODIFY: Date.now() } });
+    const forLeg = (leg: string, body: unknown) =>
+      (routeSegmentSections[leg] ?? []).map((section) => answer(ROAD_STATUS_PATH, body, { params: { where: `NRVEGUR='1' AND NRKAFLI='${section}'` } }));
+    const scripts = [
+      ...forLeg('kjalarnes-hafnarfjall', { features: [row(7, '#8C8A88', 'Ekki í þjónustu')] }),
+      ...forLeg('hafnarfjall-borgarnes', { features: [row(8, '#6E670D', 'Óþekkt')] }),
+      ...forLeg('borgarnes-bifrost', { type: 'FeatureCollection', features: [{ type: 'Feature', geometry: null, properties: row(9, '#00DF30', 'Greiðfært').attributes }] }),
+      // Every other section: no rows.
+      answer(ROAD_STATUS_PATH, { objectIdFieldName: 'OBJECTID', features: [] }),
+    ];
+    for (const script of scripts) await fixture.script(script);
+    app = await openApp({ query: 'developer=1&route=1' });
+    await app.page.waitForSelector('#route-panel[data-route-state="ready"]', { timeout: 30_000 });
+    const shown = await app.page.$eval('#route-panel', (root) => ({
+      level: root.querySelector('.route-panel__assessment')?.getAttribute('data-route-assessment-level'),
+      title: root.querySelector('.route-panel__assessment-title')?.textContent,
+      summary: root.querySelector('.route-panel__assessment-summary')?.textContent,
+      roads: [...root.querySelectorAll('[data-route-road-status]')].map((span) => span.getAttribute('data-route-road-level')),
+    }));
+    expect(shown).toEqual({ level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 0 af 51 vegköflum, veður við 9 af 9 stöðum.', roads: Array.from({ length: 8 }, () => 'unknown') });
+    expect(uncaught(app)).toEqual([]);
+  }, 120_000);
 });

@@ -3,10 +3,10 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { animatedScene, openApp, screenshot, type OpenedApp } from './harness';
+import { openApp, screenshot, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-animatedScene();
+const animated = { reducedMotion: 'no-preference' } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -41,7 +41,7 @@ async function settledOpacity(page: Page, expected: number): Promise<void> {
 
 describe('fog banks', () => {
   it('the fog preset lays dense banks over the whole view', async () => {
-    app = await openApp({ ...day, query: 'visualScene=fog' });
+    app = await openApp({ ...animated, ...day, query: 'visualScene=fog' });
     const { page } = app;
     await page.waitForSelector(`${layer}[data-fog-level="dense"]`);
     expect(await fog(page)).toMatchObject({ state: 'visible', level: 'dense', height: 'mountains', source: 'scene', plan: 'active', density: '0.92' });
@@ -61,7 +61,7 @@ describe('fog banks', () => {
   });
 
   it('a light fog lies low over the water only', async () => {
-    app = await openApp({ ...day, query: 'developer=1' });
+    app = await openApp({ ...animated, ...day, query: 'developer=1' });
     const { page } = app;
     await page.$eval('#scene', (scene) => scene.setAttribute('data-fog-preview', 'light'));
     await page.waitForSelector(`${layer}[data-fog-level="light"]`);
@@ -75,7 +75,7 @@ describe('fog banks', () => {
   });
 
   it('without a plan or a preview there is no fog, and the Performance tab reads the banks as no fog engine', async () => {
-    app = await openApp({ ...day, query: 'developer=1' });
+    app = await openApp({ ...animated, ...day, query: 'developer=1' });
     const { page } = app;
     expect(await fog(page)).toMatchObject({ state: 'hidden', level: 'none' });
     expect(await page.$eval(layer, (element) => Number(getComputedStyle(element).opacity))).toBe(0);
@@ -86,7 +86,7 @@ describe('fog banks', () => {
   });
 
   it('under legacy graphics one still bank lies in the lower view', async () => {
-    app = await openApp({ ...day, query: 'visualScene=fog', initScripts: [twentyFramesPerSecond] });
+    app = await openApp({ ...animated, ...day, query: 'visualScene=fog', initScripts: [twentyFramesPerSecond] });
     const { page } = app;
     await page.waitForSelector('#scene[data-graphics-profile="legacy"]');
     await page.waitForSelector(`${layer}[data-fog-motion="static"][data-fog-level="dense"]`);

@@ -2,10 +2,10 @@ import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { twentyFramesPerSecond } from './frame-clocks';
 import { motionProbeWindowMs } from '../../web/src/scene/frame-rate-probe';
-import { animatedScene, openApp, screenshot, type OpenedApp } from './harness';
+import { openApp, screenshot, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-animatedScene();
+const animated = { reducedMotion: 'no-preference' } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -81,7 +81,7 @@ describe('master scene', () => {
     [800, 600, 'standard'],
     [430, 900, 'compact'],
   ] as const)('fills a %i×%i window with the horizon as the first child of #scene (%s)', async (width, height, profile) => {
-    app = await openApp({ viewport: { width, height } });
+    app = await openApp({ ...animated, viewport: { width, height } });
     const { page } = app;
     expect(await page.$eval('#scene', (scene) => scene.firstElementChild?.className)).toBe('master-scene');
     await page.waitForFunction(() => document.querySelector<HTMLImageElement>('.master-scene-artwork')?.complete === true);
@@ -100,7 +100,7 @@ describe('master scene', () => {
   });
 
   it('keeps the window\'s profile when #scene grows far taller than the window', async () => {
-    app = await openApp({ viewport: { width: 1920, height: 1080 } });
+    app = await openApp({ ...animated, viewport: { width: 1920, height: 1080 } });
     const { page } = app;
     await page.$eval('#scene', (scene) => {
       (scene as HTMLElement).style.minHeight = '5000px';
@@ -115,7 +115,7 @@ describe('master scene', () => {
 
   it('starts "standard" and measures its motion after 2.5 s', async () => {
     // The test clock stands still until the test runs it: 60 frames a second, whatever the machine.
-    app = await openApp({ waitForBoot: 'held' });
+    app = await openApp({ ...animated, waitForBoot: 'held' });
     const { page } = app;
     await page.waitForSelector('#scene > .master-scene');
     expect(await page.getAttribute('#scene', 'data-master-scene-ready')).toBe('true');
@@ -176,7 +176,7 @@ describe('master scene', () => {
 
   it('at 20 frames per second turns static and "legacy" after 2.5 s and ends the graphics wait', async () => {
     // 20 frames a second on the test clock, which moves only as the test runs it.
-    app = await openApp({ waitForBoot: 'held', initScripts: [twentyFramesPerSecond, sceneAttributeLog] });
+    app = await openApp({ ...animated, waitForBoot: 'held', initScripts: [twentyFramesPerSecond, sceneAttributeLog] });
     const { page } = app;
     await page.waitForSelector('#scene[data-boot-state="detecting-graphics"]', { state: 'attached' });
     await page.clock.runFor(motionProbeWindowMs + 500);
@@ -204,7 +204,7 @@ describe('master scene', () => {
   });
 
   it('in the still form reached by a low frame rate runs no style-sheet animation and asks for no frames', async () => {
-    app = await openApp({ waitForBoot: 'held', initScripts: [twentyFramesPerSecond, frameRequestCount] });
+    app = await openApp({ ...animated, waitForBoot: 'held', initScripts: [twentyFramesPerSecond, frameRequestCount] });
     const { page } = app;
     await page.waitForSelector('#scene[data-boot-state="detecting-graphics"]', { state: 'attached' });
     await page.clock.runFor(motionProbeWindowMs + 500);

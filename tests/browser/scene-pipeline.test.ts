@@ -1,9 +1,10 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { animatedScene, animationsSettled, holdClock, openApp, paintedFrames, screenshot, type OpenedApp } from './harness';
+import { animationsSettled, openApp, screenshot, type OpenedApp } from './harness';
+import { holdClock, paintedFrames } from './test-clock';
 
 // These pages test the animated scene, not its still forms.
-animatedScene();
+const animated = { reducedMotion: 'no-preference' } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -31,7 +32,7 @@ async function pipelineLayers(page: Page) {
 describe('render pipeline in the page', () => {
   it('draws on demand only: nothing across idle frames, once for a window resize', async () => {
     // A summer afternoon: the lighting layer stays clear by day, whatever the hour of the run.
-    app = await openApp({ viewport: { width: 1280, height: 800 }, clock: 'test', fixedTime: '2026-06-21T13:00:00Z' });
+    app = await openApp({ ...animated, viewport: { width: 1280, height: 800 }, clock: 'test', fixedTime: '2026-06-21T13:00:00Z' });
     const { page } = app;
     const layers = await pipelineLayers(page);
     expect(layers.fog).toMatchObject({ zIndex: '40', position: 'fixed' });
@@ -68,7 +69,7 @@ describe('render pipeline in the page', () => {
 
   it('darkens the scene by night and lifts it by day', async () => {
     // A June afternoon: the sun stands high, so the steps begin at day.
-    app = await openApp({ viewport: { width: 1280, height: 800 }, fixedTime: '2026-06-21T13:00:00Z' });
+    app = await openApp({ ...animated, viewport: { width: 1280, height: 800 }, fixedTime: '2026-06-21T13:00:00Z' });
     const { page } = app;
     await screenshot(page, 'scene-day');
     for (let step = 0; step < 5 && (await page.getAttribute('#scene', 'data-time')) !== 'night'; step += 1) {
@@ -86,7 +87,7 @@ describe('render pipeline in the page', () => {
   });
 
   it('lays three valley-fog bands under the fog preset', async () => {
-    app = await openApp({ viewport: { width: 1280, height: 800 }, query: 'visualScene=fog' });
+    app = await openApp({ ...animated, viewport: { width: 1280, height: 800 }, query: 'visualScene=fog' });
     const { page } = app;
     await expect.poll(() => page.getAttribute('#scene', 'data-visual-scene')).toBe('fog');
     const fog = await page.$eval('#scene > .fog-layer', (root) => ({

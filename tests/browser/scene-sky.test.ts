@@ -3,10 +3,10 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { animatedScene, animationsSettled, auroraLoaded, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+import { animationsSettled, auroraLoaded, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-animatedScene();
+const animated = { reducedMotion: 'no-preference' } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -65,7 +65,7 @@ describe('sky-phase lighting', () => {
     ['2026-06-21T13:00:00Z', 'day', 'brightness(1) contrast(1) saturate(1)'],
     ['16:00', 'sunset', 'brightness(0.94) contrast(1.04) saturate(1.06)'],
   ] as const)('at %s shows the %s tint over the artwork', async (clock, phase, filter) => {
-    app = await openApp(at(clock));
+    app = await openApp({ ...animated, ...at(clock) });
     const { page } = app;
     expect(await page.getAttribute('#scene > .master-scene', 'data-lighting-phase')).toBe(phase);
     expect(await page.$eval('#scene > .master-scene > .lighting-layer', (element) => getComputedStyle(element).zIndex)).toBe('2');
@@ -82,7 +82,7 @@ describe('sky-phase lighting', () => {
 
 describe('aurora ribbons', () => {
   it('show at 23:00 with a published score of 60, in the upper sky', async () => {
-    app = await openApp(at('23:00'));
+    app = await openApp({ ...animated, ...at('23:00') });
     const { page } = app;
     await auroraLoaded(page);
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
@@ -103,7 +103,7 @@ describe('aurora ribbons', () => {
   });
 
   it('stay away at 12:00 whatever the score says', async () => {
-    app = await openApp(at('12:00'));
+    app = await openApp({ ...animated, ...at('12:00') });
     const { page } = app;
     await auroraLoaded(page);
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
@@ -113,7 +113,7 @@ describe('aurora ribbons', () => {
   });
 
   it('show the simulation\'s score when the phase button reaches the night', async () => {
-    app = await openApp({ ...at('12:00'), query: 'developer=1' });
+    app = await openApp({ ...animated, ...at('12:00'), query: 'developer=1' });
     const { page } = app;
     await page.click('#toggle-developer-panel');
     await page.check('input[name="developer-data-mode"][value="simulation"]');
@@ -130,7 +130,7 @@ describe('aurora ribbons', () => {
 
 describe('still forms', () => {
   it('at 20 fps after 2.5 s: camera at rest, parallax static, haze static, three still ribbons', async () => {
-    app = await openApp({ ...at('23:00'), initScripts: [twentyFramesPerSecond] });
+    app = await openApp({ ...animated, ...at('23:00'), initScripts: [twentyFramesPerSecond] });
     const { page } = app;
     await page.waitForSelector('#scene[data-graphics-profile="legacy"]');
     await auroraLoaded(page);
@@ -160,7 +160,7 @@ describe('still forms', () => {
   });
 
   it('under reduced motion nothing runs in the master scene and the camera writes nothing on #scene', async () => {
-    app = await openApp({ ...at('23:00'), reducedMotion: 'reduce', initScripts: [cameraWriteLog] });
+    app = await openApp({ ...at('23:00'), reducedMotion: 'reduce', clock: 'test', initScripts: [cameraWriteLog] });
     const { page } = app;
     await auroraLoaded(page);
     await page.$eval('#scene', (scene) => scene.setAttribute('data-aurora-score', '60'));
@@ -176,7 +176,7 @@ describe('still forms', () => {
   });
 
   it('with motion, the camera drifts and the parallax follows', async () => {
-    app = await openApp({ clock: 'test' });
+    app = await openApp({ ...animated, clock: 'test' });
     const { page } = app;
     if (await legacy(page)) return; // a machine too slow for motion shows the still form, tested above
     const first = await page.getAttribute('#scene', 'data-camera-position-x');

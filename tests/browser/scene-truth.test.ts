@@ -9,10 +9,10 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
 import { steadySixtyFramesPerSecond as steadyFrames, twentyFramesPerSecond } from './frame-clocks';
-import { animatedScene, artifactsDir, auroraLoaded, fixture, openApp, type OpenedApp } from './harness';
+import { artifactsDir, auroraLoaded, fixture, openApp, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-animatedScene();
+const animated = { reducedMotion: 'no-preference' } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -178,7 +178,7 @@ describe('the scene tells the truth', () => {
   const slow = 240_000;
 
   it('shows the aurora ribbons through a clear winter night', { timeout: slow }, async () => {
-    app = await openApp({ ...winterNight, initScripts: [steadyFrames] });
+    app = await openApp({ ...animated, ...winterNight, initScripts: [steadyFrames] });
     const { page } = app;
     page.setDefaultTimeout(90_000);
     await page.waitForSelector('#scene > .master-scene[data-lighting-phase="night"]');
@@ -202,7 +202,7 @@ describe('the scene tells the truth', () => {
   });
 
   it('keeps the hero and the top bar readable in dense fog by day', { timeout: slow }, async () => {
-    app = await openApp({ ...juneDay, query: 'developer=1', initScripts: [steadyFrames] });
+    app = await openApp({ ...animated, ...juneDay, query: 'developer=1', initScripts: [steadyFrames] });
     const { page } = app;
     page.setDefaultTimeout(90_000);
     await simulate(page, [['visibility', '2'], ['humidity', '99'], ['cloud-cover', '100'], ['precipitation', '0']]);
@@ -219,7 +219,7 @@ describe('the scene tells the truth', () => {
 
   // Reduced motion gives the still form, whose flatter veil must grey the sky all the same.
   it.each(['no-preference', 'reduce'] as const)('greys the sky and drops the sun glow under full cover in heavy rain (motion: %s)', { timeout: slow }, async (reducedMotion) => {
-    app = await openApp({ ...juneDay, reducedMotion, query: 'developer=1', initScripts: [steadyFrames] });
+    app = await openApp({ ...juneDay, reducedMotion, clock: 'test', query: 'developer=1', initScripts: [steadyFrames] });
     const { page } = app;
     page.setDefaultTimeout(90_000);
     await simulate(page, [['cloud-cover', '40'], ['precipitation', '0'], ['temperature', '12'], ['visibility', '200']]);
@@ -252,7 +252,7 @@ describe('the scene tells the truth', () => {
     dry.current.precipitation = 0;
     dry.current.temperature_2m = 6;
     await fixture.script({ path: '/v1/forecast', params: { current }, status: 200, headers: { 'content-type': 'application/json' }, body: JSON.stringify(dry) });
-    app = await openApp({ timezoneId: reykjavik, initScripts: [steadyFrames] });
+    app = await openApp({ ...animated, timezoneId: reykjavik, initScripts: [steadyFrames] });
     const { page } = app;
     page.setDefaultTimeout(90_000);
     await page.waitForSelector('#scene[data-provider-status="ready"]');
@@ -263,7 +263,7 @@ describe('the scene tells the truth', () => {
   });
 
   it('shows legacy heavy snow as its still profile says', { timeout: slow }, async () => {
-    app = await openApp({ ...juneDay, query: 'developer=1', initScripts: [twentyFramesPerSecond] });
+    app = await openApp({ ...animated, ...juneDay, query: 'developer=1', initScripts: [twentyFramesPerSecond] });
     const { page } = app;
     page.setDefaultTimeout(90_000);
     await page.waitForSelector('#scene[data-graphics-profile="legacy"]');

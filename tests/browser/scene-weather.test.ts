@@ -4,10 +4,10 @@ import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { openMeteoCurrent, scriptAkureyri, stationForecast } from '../support/weather-scenario';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { animatedScene, animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-animatedScene();
+const animated = { reducedMotion: 'no-preference' } as const;
 
 let app: OpenedApp | null = null;
 
@@ -91,7 +91,7 @@ const heavyRain = [
 
 describe('weather layers in simulation', () => {
   it('turns heavy rain into snow with a crossfade, then fades both out when it dries', async () => {
-    app = await openApp({ query: 'developer=1', initScripts: [steadySixtyFramesPerSecond, layerStateLog] });
+    app = await openApp({ ...animated, query: 'developer=1', initScripts: [steadySixtyFramesPerSecond, layerStateLog] });
     const { page } = app;
     await openSimulation(page);
     await simulate(page, heavyRain);
@@ -145,7 +145,7 @@ describe('weather layers in simulation', () => {
   });
 
   it('fades the clouds in with the first record after boot', async () => {
-    app = await openApp({ initScripts: [steadySixtyFramesPerSecond, layerStateLog] });
+    app = await openApp({ ...animated, initScripts: [steadySixtyFramesPerSecond, layerStateLog] });
     await app.page.waitForSelector('#scene[data-provider-status="ready"]');
     const cloudLog = (await layerLog(app.page)).filter((entry) => entry.name === 'data-cloud-transition');
     expect(cloudLog[0]?.value).toBe('fade-in');
@@ -157,7 +157,7 @@ describe('weather layers in simulation', () => {
     ['night', 3],
   ] as const)('shows cover 0.95 as six cirrus, three masses and three flat bands by %s', async (phase, steps) => {
     // A June afternoon, so the steps begin at day.
-    app = await openApp({ query: 'developer=1', initScripts: [steadySixtyFramesPerSecond], fixedTime: '2026-06-21T13:00:00Z' });
+    app = await openApp({ ...animated, query: 'developer=1', initScripts: [steadySixtyFramesPerSecond], fixedTime: '2026-06-21T13:00:00Z' });
     const { page } = app;
     await openSimulation(page);
     await simulate(page, [['cloud-cover', '95']]);
@@ -221,7 +221,7 @@ describe('weather layers in simulation', () => {
 
 describe('still forms', () => {
   it('shows 56 still flakes and one still rain sheet at 20 frames per second', async () => {
-    app = await openApp({ query: 'developer=1', initScripts: [twentyFramesPerSecond] });
+    app = await openApp({ ...animated, query: 'developer=1', initScripts: [twentyFramesPerSecond] });
     const { page } = app;
     await page.waitForSelector('#scene[data-graphics-profile="legacy"]');
     await openSimulation(page);
@@ -258,7 +258,7 @@ describe('still forms', () => {
   });
 
   it('runs nothing in the scene under reduced motion', async () => {
-    app = await openApp({ query: 'developer=1', reducedMotion: 'reduce' });
+    app = await openApp({ query: 'developer=1', reducedMotion: 'reduce', clock: 'test' });
     const { page } = app;
     await openSimulation(page);
     await simulate(page, [
@@ -274,7 +274,7 @@ describe('still forms', () => {
   });
 
   it('keeps the flakes in view when reduced motion is turned on mid-run', async () => {
-    app = await openApp({ query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
+    app = await openApp({ ...animated, query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
     const { page } = app;
     await openSimulation(page);
     await simulate(page, [
@@ -315,7 +315,7 @@ describe('weather layers with live weather', () => {
       headers: { 'content-type': 'application/json' },
       body: openMeteoCurrent(64.1466, -21.9426, { temperature_2m: 5, dew_point_2m: 3.9, precipitation: 1, weather_code: 63 }),
     });
-    app = await openApp();
+    app = await openApp(animated);
     await app.page.waitForSelector('#scene .rain-layer[data-rain-intensity="heavy"]');
     expect(await rain(app.page, ['data-rain-state', 'data-rain-source', 'data-rain-raw-rate'])).toEqual({
       'data-rain-state': 'visible',
@@ -328,7 +328,7 @@ describe('weather layers with live weather', () => {
   // 0.4 mm in the quarter hour is 1.6 mm/h: moderate snow at -3.4 °C.
   it('shows moderate snow for the Akureyri scenario', async () => {
     await scriptAkureyri(fixture, 0);
-    app = await openApp({ initScripts: [steadySixtyFramesPerSecond] });
+    app = await openApp({ ...animated, initScripts: [steadySixtyFramesPerSecond] });
     await app.page.click('#location-name');
     await app.page.fill('.production-location-search', 'Akureyri');
     await app.page.click('.production-location-result >> nth=0');
@@ -345,7 +345,7 @@ describe('weather layers with live weather', () => {
   it('shows the fallback sky, dry, when every outside service fails', async () => {
     await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
     await fixture.script({ path: '/v1/forecast', fail: 'reset' });
-    app = await openApp();
+    app = await openApp(animated);
     await app.page.waitForSelector('#scene[data-provider-id="mock"][data-provider-status="ready"]');
     expect(await visibleClouds(app.page)).toEqual({ cirrus: 4, stratocumulus: 2, stratus: 0 });
     expect(await rain(app.page, ['data-rain-state'])).toEqual({ 'data-rain-state': 'off' });

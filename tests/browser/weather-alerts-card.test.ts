@@ -5,7 +5,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { loadRoutes } from '../../tools/fixture-services/server.mjs';
 import { capAlert, capPath, capTime, sampleAlerts } from '../../tools/fixture-services/payloads/imo-cap.mjs';
-import { fixture, openApp, pageOrigin, paintedFrames, screenshot, type OpenedApp } from './harness';
+import { fixture, openApp, pageOrigin, screenshot, type OpenedApp } from './harness';
+import { paintedFrames } from './test-clock';
 
 let app: OpenedApp | null = null;
 

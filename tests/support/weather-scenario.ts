@@ -1,13 +1,32 @@
 // One weather scenario that the browser and desktop suites both play: Akureyri's
 // station forecast and Open-Meteo's current conditions, as the fixture services answer them.
 import { imoTime } from '../../tools/fixture-services/payloads/imo-xml.mjs';
-import { sunTimes } from '../../web/src/foundation/sun-astronomy';
-import { clockText } from '../../web/src/app/app-shell-view';
+import { almanacSunMinutes } from './sun-almanac';
 
-/** The hero's sunrise and sunset texts for a place today (Iceland's date). */
-export function expectedSunTexts(latitude: number, longitude: number): { sunrise: string; sunset: string } {
-  const times = sunTimes(latitude, longitude, new Date());
-  return { sunrise: clockText(times.sunrise, 'is'), sunset: clockText(times.sunset, 'is') };
+/** Minutes either way between the almanac's time and a hero text: the page's own equations and its rounding to the minute. */
+const sunToleranceMinutes = 3;
+
+/** Matches an Icelandic clock text ("HH:MM", Iceland keeps UTC) within the tolerance of `minutes` after midnight. */
+function clockNear(minutes: number | null) {
+  const expected = minutes === null ? 'no time' : `${String(Math.floor((Math.round(minutes) % 1440) / 60)).padStart(2, '0')}:${String(Math.round(minutes) % 60).padStart(2, '0')}`;
+  return {
+    asymmetricMatch(actual: unknown): boolean {
+      const parts = typeof actual === 'string' ? /^(\d{2}):(\d{2})$/.exec(actual) : null;
+      if (minutes === null || !parts) return false;
+      const shown = Number(parts[1]) * 60 + Number(parts[2]);
+      // A summer sunset after midnight shows the next date's clock.
+      const apart = Math.abs((((shown - minutes) % 1440) + 2160) % 1440 - 720);
+      return apart <= sunToleranceMinutes;
+    },
+    toString: () => `a clock text within ${sunToleranceMinutes} min of ${expected}`,
+    toAsymmetricMatcher: () => `ClockNear<${expected} ± ${sunToleranceMinutes} min>`,
+  };
+}
+
+/** The hero's sunrise and sunset texts for a place today (Iceland's date), by the almanac. */
+export function expectedSunTexts(latitude: number, longitude: number): { sunrise: unknown; sunset: unknown } {
+  const times = almanacSunMinutes(latitude, longitude, new Date());
+  return { sunrise: clockNear(times.sunrise), sunset: clockNear(times.sunset) };
 }
 
 interface ScriptableFixture {

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 // The boot plan's start and stop order over recording stand-ins: layers that read
-// the orchestrator's attributes inside the same event depend on it.
+// the orchestrator's attributes inside the same event depend on the start order; the
+// stop order is checked as properties of the starts, so a component left out fails.
 import { describe, expect, it } from 'vitest';
 import type { BootContext } from '../foundation/bootstrap';
 import { pageBootPlan, type PageComponents } from './boot-plan';
@@ -69,50 +70,52 @@ describe('page boot plan', () => {
     expect(runCore(false, false).starts).toContain('journeyPanel');
   });
 
-  it('stops in reverse: the hero card, the preview reset, the layers, the orchestrator, the master scene last', () => {
+  // Read from the plan's own lists, so a component added to a start list but left out
+  // of stopOrder (or stopped twice) fails here without this test naming it.
+  function started(developerTools: boolean): { core: string[]; onScene: string[]; data: string[]; developer: string[]; all: string[] } {
+    const { starts, deferred } = runCore(developerTools);
+    const coreStarts = starts.filter((entry) => !entry.endsWith('.show'));
+    const data = runCore(false).deferred;
+    const core = coreStarts.map((entry) => entry.replace('(scene)', ''));
+    const onScene = coreStarts.filter((entry) => entry.endsWith('(scene)')).map((entry) => entry.replace('(scene)', ''));
+    return { core, onScene, data, developer: deferred.filter((name) => !data.includes(name)), all: [...core, ...deferred] };
+  }
+
+  const inOrderOf = (stops: string[], names: string[]) => stops.filter((name) => names.includes(name));
+
+  it('stops every component it started exactly once, and none it never starts', () => {
+    const { stops } = runCore(true);
+    const { all } = started(true);
+    expect([...stops].sort()).toEqual([...all].sort());
+  });
+
+  it('stops the data controllers in the reverse of their starts, before any layer of the scene', () => {
+    const { stops } = runCore(true);
+    const { data, onScene } = started(true);
+    expect(data.length).toBeGreaterThan(0);
+    expect(inOrderOf(stops, data)).toEqual([...data].reverse());
+    const firstLayerStop = Math.min(...onScene.map((name) => stops.indexOf(name)));
+    for (const name of data) expect(stops.indexOf(name), name).toBeLessThan(firstLayerStop);
+  });
+
+  it('stops the developer tools in the reverse of their starts', () => {
+    const { stops } = runCore(true);
+    const { developer } = started(true);
+    expect(developer.length).toBeGreaterThan(0);
+    expect(inOrderOf(stops, developer)).toEqual([...developer].reverse());
+  });
+
+  it('stops the layers on #scene in reverse after every other component, the master scene last', () => {
+    const { stops } = runCore(true);
+    const { core, onScene } = started(true);
+    expect(core[0]).toBe('masterScene');
+    expect(stops.at(-1)).toBe('masterScene');
+    expect(stops.slice(-1 - onScene.length, -1)).toEqual([...onScene].reverse());
+  });
+
+  it('stops the hero card before the preview reset, as it starts after it', () => {
     const { stops } = runCore(false);
-    expect(stops.slice(stops.indexOf('appShell'))).toEqual([
-      'appShell',
-      'weatherPreviewReset',
-      'cloudLayer',
-      'snowLayer',
-      'rainLayer',
-      'fogBankLayer',
-      'auroraVisualLayer',
-      'atmosphereLayer',
-      'skyPhaseLightingLayer',
-      'sceneWeatherOrchestrator',
-      'masterScene',
-    ]);
-    expect(stops.slice(0, 27)).toEqual([
-      'volcanoController',
-      'earthquakeController',
-      'weatherAlertController',
-      'airQualityController',
-      'auroraController',
-      'roadWeatherController',
-      'nationalSummaryController',
-      'forecastController',
-      'routeConditionsController',
-      'routePanel',
-      'journeyPanel',
-      'icelandTimeNote',
-      'unitSelector',
-      'languageSelector',
-      'sceneStateHudSection',
-      'snowHudSection',
-      'rainHudSection',
-      'fogHudSection',
-      'auroraVisualHudSection',
-      'lightingHudSection',
-      'cloudHudSection',
-      'atmosphereHudSection',
-      'parallaxHudSection',
-      'qualityController',
-      'roadStationDeveloperSection',
-      'developerHud',
-      'dashboard',
-    ]);
+    expect(stops.indexOf('appShell')).toBeLessThan(stops.indexOf('weatherPreviewReset'));
   });
 
   it('defers the developer tools only when they are on', () => {

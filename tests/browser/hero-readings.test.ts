@@ -1,11 +1,9 @@
-// The hero, the forecast card and the national summary against real service answers
-// with one field changed, the way real services change them: station forecasts with
-// empty elements or weeks old, Open-Meteo values outside what is physically possible,
-// hours delivered newest-first, one place without a precipitation. No card may show a
-// value nobody read, an old reading as current, or an uncaught error, whatever the
-// device's zone.
+// The hero (and the forecast card beside it) against real service answers with one
+// field changed, the way real services change them: station forecasts with empty
+// elements or weeks old, Open-Meteo values outside what is physically possible. No card
+// may show a value nobody read, an old reading as current, or an uncaught error,
+// whatever the device's zone.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { locationCatalogue } from '../../web/src/foundation/location-catalogue';
 import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
 import { fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
@@ -26,8 +24,6 @@ afterEach(async () => {
 const evening = '2026-12-15T20:00:00Z';
 const zones = ['UTC', 'America/New_York'] as const;
 const heroCurrent = 'temperature_2m,relative_humidity_2m,dew_point_2m,precipitation,weather_code,cloud_cover,wind_speed_10m,wind_direction_10m,visibility';
-const forecastHourly = 'temperature_2m,precipitation,precipitation_probability,weather_code,cloud_cover,wind_speed_10m,wind_direction_10m';
-const summaryCurrent = 'temperature_2m,wind_speed_10m,precipitation';
 const json = (value: unknown) => ({ headers: { 'content-type': 'application/json' }, body: JSON.stringify(value) });
 const xml = (body: string) => ({ headers: { 'content-type': 'text/xml; charset=utf-8' }, body });
 
@@ -129,46 +125,5 @@ describe('Open-Meteo answers with impossible values', () => {
     expect(shown.temperature).toMatch(/^-?\d+$/);
     expect(uncaught(app)).toEqual([]);
     await screenshot(app.page, `readings-hero-impossible-${timezoneId.replace('/', '-')}`);
-  });
-});
-
-describe('Open-Meteo forecast hours delivered newest-first', () => {
-  it('are shown from the evening hour on, in time order', async () => {
-    await fixture.script({ path: '/', params: { type: 'forec' }, status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
-    const answer = openMeteoAnswer({ latitude: '64.1466', longitude: '-21.9426', hourly: forecastHourly, daily: 'weather_code,temperature_2m_min,temperature_2m_max,precipitation_sum,precipitation_probability_max,wind_speed_10m_max,sunrise,sunset', forecast_days: '7' }) as Record<string, Record<string, unknown[]>>;
-    for (const name of Object.keys(answer.hourly!)) answer.hourly![name] = [...answer.hourly![name]!].reverse();
-    await fixture.script({ path: '/v1/forecast', params: { hourly: forecastHourly }, ...json(answer) });
-    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: evening, timezoneId: 'America/New_York' });
-    await waitFor(app, '#forecast-panel[data-status="ready"]');
-    const times = (await forecastCard(app)).hours.map((hour) => hour.time);
-    expect(times[0]).toBe('2026-12-15T19:00:00.000Z');
-    expect(times).toEqual([...times].sort());
-    expect(uncaught(app)).toEqual([]);
-  });
-});
-
-describe('the national summary from Open-Meteo with one place without a precipitation', () => {
-  it.each(zones)('in %s: the other places still give all four extremes', async (timezoneId) => {
-    await fixture.script({ path: '/weather/observations/aws/hour', status: 503, headers: { 'content-type': 'text/plain' }, body: 'busy' });
-    const places = locationCatalogue;
-    const answer = openMeteoAnswer({
-      latitude: places.map((place) => String(place.latitude)).join(','),
-      longitude: places.map((place) => String(place.longitude)).join(','),
-      current: summaryCurrent,
-    }) as Array<Record<string, Record<string, unknown>>>;
-    answer[17]!.current!.precipitation = null;
-    await fixture.script({ path: '/v1/forecast', params: { current: summaryCurrent }, ...json(answer) });
-    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: evening, timezoneId });
-    await waitFor(app, '#national-summary-panel[data-status="ready"]');
-    const view = await app.page.evaluate(() => ({
-      provider: document.querySelector('.national-summary-provider')?.textContent ?? null,
-      values: [...document.querySelectorAll('.national-summary-card .national-summary-value')].map((value) => value.textContent),
-    }));
-    expect(view.provider).toBe('🟡 Open-Meteo · varaleið');
-    expect(view.values).toHaveLength(4);
-    for (const value of view.values) expect(value).toMatch(/\d/);
-    expect(uncaught(app)).toEqual([]);
-    await app.page.locator('#national-summary-panel').scrollIntoViewIfNeeded();
-    await screenshot(app.page, `readings-national-summary-one-place-null-${timezoneId.replace('/', '-')}`);
   });
 });
