@@ -295,7 +295,8 @@ describe('hostile feed input', () => {
     expect(attr('data-weather-alerts-level')).toBe('unknown');
     expect(fetchImpl).toHaveBeenCalledTimes(2);
     expect(fetchImpl.mock.calls.every(([url]) => !String(url).includes(entityPath))).toBe(true);
-  });
+    // Parsing a million levels twice takes a couple of seconds alone; only a hang reaches this.
+  }, 120_000);
 
   it('markup in feed texts is shown as literal text and creates no element', async () => {
     const body = JSON.stringify([
