@@ -14,6 +14,7 @@ function(frerin_program_test_build target)
     "-DFRERIN_HOST_TEST_BUILD=ON"
     "-DFRERIN_DIST_DIR=${arg_DIST}"
     "-DFRERIN_SHELL_CONTRACT=${FRERIN_SHELL_CONTRACT}"
+    "-DFRERIN_SERVICE_ADDRESSES=${FRERIN_SERVICE_ADDRESSES}"
     ${arg_OPTIONS})
   get_cmake_property(cache_variables CACHE_VARIABLES)
   foreach(variable IN LISTS cache_variables)
