@@ -392,5 +392,6 @@ describe('a stretch of road answered alike on a short and a long route', () => {
   it.each([100000, 400000])('keeps the tunnel window in the chain on a %i m route', (distance) => {
     const result = resolve(rows(distance), distance);
     expect(result.bestSequence?.nodes.map((node) => node.sourceId)).toContain('tunnel:1/T');
-  });
+    // 400 twin windows take a couple of seconds alone; only a hang reaches this.
+  }, 120_000);
 });
