@@ -43,4 +43,10 @@ describe('Open-Meteo current conditions from the page', () => {
     expect(requestedAt - observed).toBeGreaterThan(-1000);
     expect(requestedAt - observed).toBeLessThan(15 * 60_000);
   });
+
+  it('answers a page on a fixed time for that time, whatever the hour of the run', async () => {
+    app = await openApp({ waitForBoot: 'none', fixedTime: '2026-06-21T13:07:00Z' });
+    const current = await app.page.evaluate(async (address) => ((await (await fetch(address)).json()) as { current: { time: string } }).current, `${fixtureOrigin()}/v1/forecast?${query}`);
+    expect(current.time).toBe('2026-06-21T13:00');
+  });
 });
