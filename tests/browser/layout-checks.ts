@@ -1,6 +1,8 @@
 // Page-side measures shared by the layout, accessibility and keyboard tests: words
-// broken over two lines, boxes that cut their text, boxes that overlap.
+// broken over two lines, boxes that cut their text, boxes that overlap; the road card
+// shown whole, which the dashboard's and the road card's width checks both ask.
 import type { Page } from 'playwright-core';
+import { expect } from 'vitest';
 
 /** Words inside the matched elements whose letters land on more than one line. */
 export function brokenWords(page: Page, selector: string): Promise<string[]> {
@@ -63,4 +65,13 @@ export async function tabTo(page: Page, selector: string, limit = 120): Promise<
     await page.keyboard.press('Tab');
   }
   return page.evaluate((query) => document.activeElement?.matches(query) ?? false, selector);
+}
+
+/** The road card's controls bar and its "Updated" time never share a pixel; its tiles and name show whole. */
+export async function expectRoadCardWhole(page: Page): Promise<void> {
+  const controls = await box(page, '#vegagerdin-panel > .dashboard-module-controls');
+  const updated = await box(page, '#vegagerdin-panel .vegagerdin-updated');
+  expect(controls && updated && overlaps(controls, updated)).toBe(false);
+  expect(await cutBoxes(page, '#vegagerdin-panel .vegagerdin-metric-value, #vegagerdin-panel .vegagerdin-metric-label, #vegagerdin-panel .vegagerdin-station')).toEqual([]);
+  expect(await brokenWords(page, '#vegagerdin-panel .vegagerdin-metric, #vegagerdin-panel .vegagerdin-station')).toEqual([]);
 }

@@ -1,11 +1,11 @@
 // The page at the widths where its layout broke: 1920 px with three columns of
-// cards, 1280 px in English with km/h and mph, 800 px and 360 px, the fixed-route
-// panel over the hero, a collapsed card, re-mounting the dashboard, Alt+Down past a
-// hidden card and the journey panel at start-up. Each group boots one page.
+// cards, a collapsed card, re-mounting the dashboard, Alt+Down past a hidden card and
+// the journey panel at start-up (the road card's and the fixed-route panel's widths are
+// in their own files). Each group boots one page.
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, openApp, screenshot, sharePage, type OpenedApp } from './harness';
-import { box, brokenWords, cutBoxes, overlaps, scrollsSideways } from './layout-checks';
+import { fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { box, brokenWords, cutBoxes, expectRoadCardWhole, scrollsSideways } from './layout-checks';
 
 let app: OpenedApp | null = null;
 
@@ -22,17 +22,6 @@ const cardsReady = ['forecast-panel', 'vegagerdin-panel', 'aurora-panel', 'warni
 
 async function waitForCards(page: Page): Promise<void> {
   for (const id of cardsReady) await page.waitForSelector(`#${id}[data-status="ready"]`, { timeout: 20_000 });
-}
-
-const englishWithKmh = "localStorage.setItem('frerin.language', 'en'); localStorage.setItem('frerin.windSpeedUnit', 'kilometers-per-hour');";
-
-/** The road card's controls bar and its "Updated" time never share a pixel; its tiles and name show whole. */
-async function expectRoadCardWhole(page: Page): Promise<void> {
-  const controls = await box(page, '#vegagerdin-panel > .dashboard-module-controls');
-  const updated = await box(page, '#vegagerdin-panel .vegagerdin-updated');
-  expect(controls && updated && overlaps(controls, updated)).toBe(false);
-  expect(await cutBoxes(page, '#vegagerdin-panel .vegagerdin-metric-value, #vegagerdin-panel .vegagerdin-metric-label, #vegagerdin-panel .vegagerdin-station')).toEqual([]);
-  expect(await brokenWords(page, '#vegagerdin-panel .vegagerdin-metric, #vegagerdin-panel .vegagerdin-station')).toEqual([]);
 }
 
 describe('the dashboard at 1920 px, three columns', () => {
@@ -82,56 +71,6 @@ describe('the dashboard at 1920 px, three columns', () => {
     expect(await title.textContent()).toBe('Road weather');
     expect(await page.evaluate(() => document.querySelector<HTMLElement>('.forecast-hourly-track')!.scrollLeft)).toBe(scrolled);
   }, 180_000);
-});
-
-describe('the road weather card', () => {
-  it.each([
-    ['1280 px in English with km/h', { width: 1280, height: 800 }, englishWithKmh],
-    ['1280 px in English with mph and miles', { width: 1280, height: 800 }, "localStorage.setItem('frerin.language', 'en'); localStorage.setItem('frerin.windSpeedUnit', 'miles-per-hour'); localStorage.setItem('frerin.distanceUnit', 'miles'); localStorage.setItem('frerin.temperatureUnit', 'fahrenheit');"],
-    ['360 px in Icelandic', { width: 360, height: 740 }, ''],
-  ])('at %s keeps its header clear of the card controls and shows every value, unit and name whole', async (name, viewport, script) => {
-    app = await openApp({ viewport, initScripts: script ? [script] : [] });
-    const { page } = app;
-    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { timeout: 20_000 });
-    await page.locator('#vegagerdin-panel').scrollIntoViewIfNeeded();
-    await expectRoadCardWhole(page);
-    expect(await scrollsSideways(page)).toBe(false);
-    await page.locator('#vegagerdin-panel').screenshot({ path: `build/artifacts/browser/layout-road-${name.replace(/\W+/g, '-')}.png` });
-  });
-});
-
-describe('the fixed-route panel', () => {
-  const routePage = sharePage({ query: 'developer=1&route=1' }, async (page) => {
-    if ((await page.getAttribute('.route-panel__collapse', 'aria-expanded')) === 'false') await page.click('.route-panel__collapse');
-    expect(await page.getAttribute('.route-panel__collapse', 'aria-expanded')).toBe('true');
-    await page.evaluate(() => window.scrollTo(0, 0));
-  });
-
-  it.each([
-    [{ width: 1280, height: 800 }],
-    [{ width: 800, height: 600 }],
-  ])('at %o starts below the top bar, folds away from the hero\'s buttons and keeps names and units whole', async (viewport) => {
-    const page = await routePage(viewport);
-    await page.waitForSelector('#route-panel[data-route-state="ready"]', { timeout: 20_000 });
-    const panel = (await box(page, '#route-panel'))!;
-    const topBar = (await box(page, '.top-bar'))!;
-    expect(panel.top).toBeGreaterThanOrEqual(topBar.bottom);
-    expect(await brokenWords(page, '#route-panel .route-panel__checkpoint-name, #route-panel h3')).toEqual([]);
-    expect(await page.$$eval('[data-route-weather-status]', (spans) => spans.every((span) => !/\d [°m]/.test(span.textContent ?? '')))).toBe(true);
-    expect(await page.getAttribute('#route-panel', 'tabindex')).toBe('0');
-    await screenshot(page, `layout-route-${viewport.width}`);
-
-    await page.click('.route-panel__collapse');
-    expect(await page.getAttribute('.route-panel__collapse', 'aria-expanded')).toBe('false');
-    // The hero's buttons take a click where they show.
-    for (const selector of ['#toggle-time', '#reset-scene', '#toggle-developer-panel']) {
-      const target = page.locator(selector);
-      await target.scrollIntoViewIfNeeded();
-      const { x, y, width, height } = (await target.boundingBox())!;
-      expect(await page.evaluate(([px, py, query]) => document.elementFromPoint(px as number, py as number)?.closest(query as string) !== null, [x + width / 2, y + height / 2, selector])).toBe(true);
-    }
-    await screenshot(page, `layout-route-${viewport.width}-folded`);
-  });
 });
 
 describe('start-up and keyboard moves', () => {

@@ -1,11 +1,13 @@
 // The road weather card in a browser page against the fixture services: the
 // nearest station to the requested place, its measurements, the road status of
-// its section and a rating; the stored station choice; the failure states.
+// its section and a rating; the stored station choice; the failure states; whole
+// values, units and names at 1280 px in other units and at 360 px.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { artifactsDir, fixture, fixtureOrigin, newAppContext, openApp, type OpenedApp } from './harness';
+import { expectRoadCardWhole, scrollsSideways } from './layout-checks';
 
 const catalogPath = '/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query';
 const statusPath = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
@@ -288,5 +290,23 @@ describe('road weather card', () => {
       expect(await card(app!.page).innerText()).not.toContain('Greiðfært');
       await shoot();
     });
+  });
+});
+
+const englishWithKmh = "localStorage.setItem('frerin.language', 'en'); localStorage.setItem('frerin.windSpeedUnit', 'kilometers-per-hour');";
+
+describe('the road weather card at the widths where its layout broke', () => {
+  it.each([
+    ['1280 px in English with km/h', { width: 1280, height: 800 }, englishWithKmh],
+    ['1280 px in English with mph and miles', { width: 1280, height: 800 }, "localStorage.setItem('frerin.language', 'en'); localStorage.setItem('frerin.windSpeedUnit', 'miles-per-hour'); localStorage.setItem('frerin.distanceUnit', 'miles'); localStorage.setItem('frerin.temperatureUnit', 'fahrenheit');"],
+    ['360 px in Icelandic', { width: 360, height: 740 }, ''],
+  ])('at %s keeps its header clear of the card controls and shows every value, unit and name whole', async (name, viewport, script) => {
+    app = await openApp({ viewport, initScripts: script ? [script] : [] });
+    const { page } = app;
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { timeout: 20_000 });
+    await page.locator('#vegagerdin-panel').scrollIntoViewIfNeeded();
+    await expectRoadCardWhole(page);
+    expect(await scrollsSideways(page)).toBe(false);
+    await page.locator('#vegagerdin-panel').screenshot({ path: `build/artifacts/browser/layout-road-${name.replace(/\W+/g, '-')}.png` });
   });
 });

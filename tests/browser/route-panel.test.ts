@@ -1,13 +1,15 @@
 // The fixed Reykjavík → Akureyri route panel in a browser page against the fixture
 // services: nine checkpoint weathers and 51 road-status requests, one verdict; road
-// rows that say nothing of the road give none.
+// rows that say nothing of the road give none; at 1280 and 800 px it stays below the
+// top bar and folds away from the hero's buttons.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ROAD_STATUS_PATH, roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
 import { reykjavikAkureyriRoute, routeSegmentSections } from '../../web/src/roads/route/route-definition';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, newAppContext, openApp, screenshot, type FixtureScript, type OpenedApp } from './harness';
+import { fixture, newAppContext, openApp, screenshot, sharePage, type FixtureScript, type OpenedApp } from './harness';
+import { box, brokenWords } from './layout-checks';
 
 const statusPath = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
 
@@ -192,4 +194,38 @@ describe('the fixed route whose road rows say nothing of the road', () => {
     expect(shown).toEqual({ level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 0 af 51 vegköflum, veður við 9 af 9 stöðum.', roads: Array.from({ length: 8 }, () => 'unknown') });
     expect(uncaught(app)).toEqual([]);
   }, 120_000);
+});
+
+describe('the fixed-route panel at the widths where its layout broke', () => {
+  const routePage = sharePage({ query: 'developer=1&route=1' }, async (page) => {
+    if ((await page.getAttribute('.route-panel__collapse', 'aria-expanded')) === 'false') await page.click('.route-panel__collapse');
+    expect(await page.getAttribute('.route-panel__collapse', 'aria-expanded')).toBe('true');
+    await page.evaluate(() => window.scrollTo(0, 0));
+  });
+
+  it.each([
+    [{ width: 1280, height: 800 }],
+    [{ width: 800, height: 600 }],
+  ])('at %o starts below the top bar, folds away from the hero\'s buttons and keeps names and units whole', async (viewport) => {
+    const page = await routePage(viewport);
+    await page.waitForSelector('#route-panel[data-route-state="ready"]', { timeout: 20_000 });
+    const panel = (await box(page, '#route-panel'))!;
+    const topBar = (await box(page, '.top-bar'))!;
+    expect(panel.top).toBeGreaterThanOrEqual(topBar.bottom);
+    expect(await brokenWords(page, '#route-panel .route-panel__checkpoint-name, #route-panel h3')).toEqual([]);
+    expect(await page.$$eval('[data-route-weather-status]', (spans) => spans.every((span) => !/\d [°m]/.test(span.textContent ?? '')))).toBe(true);
+    expect(await page.getAttribute('#route-panel', 'tabindex')).toBe('0');
+    await screenshot(page, `layout-route-${viewport.width}`);
+
+    await page.click('.route-panel__collapse');
+    expect(await page.getAttribute('.route-panel__collapse', 'aria-expanded')).toBe('false');
+    // The hero's buttons take a click where they show.
+    for (const selector of ['#toggle-time', '#reset-scene', '#toggle-developer-panel']) {
+      const target = page.locator(selector);
+      await target.scrollIntoViewIfNeeded();
+      const { x, y, width, height } = (await target.boundingBox())!;
+      expect(await page.evaluate(([px, py, query]) => document.elementFromPoint(px as number, py as number)?.closest(query as string) !== null, [x + width / 2, y + height / 2, selector])).toBe(true);
+    }
+    await screenshot(page, `layout-route-${viewport.width}-folded`);
+  });
 });
