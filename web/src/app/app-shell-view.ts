@@ -1,12 +1,19 @@
 // What the hero card shows and publishes for one scene state: texts, attribute
 // values, the sky-phase cycle of its button. Pure; app-shell.ts writes it.
-import { lightingForSun, sceneTimeAt, skyPhaseForSun, skyPresetFor, type SkyPhase } from '../scene/sky-phases';
+import type { LightingPhase } from '../scene/sky-phase-lighting';
+import { lightingForSun, sceneTimeAt, skyPhaseForSun, skyPresetFor, skyPhases, type SkyPhase } from '../scene/sky-phases';
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
+import { defineAttribute, oneOf } from '../foundation/attribute-key';
 import { formatAttributeNumber, formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
 import type { SunTimes } from '../foundation/sun-astronomy';
 import { formatIcelandClock } from '../weather/iceland-time';
 import { unitSpace } from '../foundation/units-service';
+
+/** On #scene: the hero's time of day, its sky phase, and the visual preset shown instead of a reading. */
+export const heroTimeAttribute = defineAttribute('data-time', oneOf(['day', 'night']));
+export const skyPhaseAttribute = defineAttribute('data-sky-phase', oneOf(skyPhases));
+export const visualSceneAttribute = defineAttribute('data-visual-scene', oneOf(['fog']));
 
 export const liveRefreshIntervalMs = 600_000;
 export const simulationAuroraScore = '6';
@@ -82,7 +89,7 @@ export function applySunClock(state: SceneState, latitude: number, longitude: nu
 }
 
 /** The lighting layer has no twilight of its own: simulation shows it as night. */
-export function lightingOverridePhase(phase: SkyPhase): SkyPhase {
+export function lightingOverridePhase(phase: SkyPhase): LightingPhase {
   return phase === 'twilight' ? 'night' : phase;
 }
 

@@ -6,6 +6,7 @@ import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { getQualityProfile, qualityProfileChangeEvent, qualityProfileOrder, qualityProfiles, type QualityProfileChangeDetail, type QualityProfileId } from '../scene/quality-profiles';
 import { hudRefreshMs, noValue, setCellText } from './hud-section';
+import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 
 export const qualityHistoryLimit = 120;
 const warmingUp = 'Mælingar hitna upp…';
@@ -103,7 +104,7 @@ export class QualityController {
   }
 
   resolveAutomaticProfile(): QualityProfileId {
-    return this.doc.getElementById('scene')?.getAttribute('data-graphics-profile') === 'legacy' ? 'low' : 'balanced';
+    return graphicsProfileOf(this.doc.getElementById('scene')) === 'legacy' ? 'low' : 'balanced';
   }
 
   applyProfile(selection: string, profileId: QualityProfileId): void {
@@ -199,7 +200,7 @@ export class QualityController {
     const frame = formatAttributeNumber(frameTime, 1);
     const profile = qualityProfiles[this.profile];
     if (!(fps > 0)) return warmingUp;
-    if (this.selectionValue === 'auto' && scene?.getAttribute('data-graphics-profile') === 'legacy') {
+    if (this.selectionValue === 'auto' && graphicsProfileOf(scene) === 'legacy') {
       return `Auto valdi Low vegna legacy graphics. Núverandi mæling er ${fps} FPS (${frame} ms á ramma).`;
     }
     if (motion === 'static') return `Artwork motion er óvirkt. Núverandi mæling er ${fps} FPS (${frame} ms á ramma).`;
@@ -258,4 +259,8 @@ export class QualityController {
     this.reason = reason;
     return section;
   }
+}
+
+function graphicsProfileOf(scene: Element | null | undefined): string | undefined {
+  return scene ? graphicsProfileAttribute.read(scene) : undefined;
 }

@@ -18,6 +18,7 @@ import {
   type RoadStationSelection,
 } from '../roads/road-weather/road-weather-station-selection';
 import type { RoadWeatherStation } from '../roads/road-weather/road-weather-station';
+import { requestedLatitudeAttribute, requestedLongitudeAttribute } from '../foundation/scene-attributes';
 
 /** What the section needs of the selection service; tests hand in their own. */
 export type RoadStationChooserService = Pick<
@@ -54,7 +55,7 @@ const texts = Object.freeze({
   listKept: ' Stöðvalistinn er áfram tiltækur.',
 });
 
-const observedSceneAttributes = ['data-requested-latitude', 'data-requested-longitude'];
+const observedSceneAttributes = [requestedLatitudeAttribute, requestedLongitudeAttribute];
 const fallbackSelection: RoadStationSelection = Object.freeze({ mode: 'automatic', manualStationId: null });
 
 /** A station's label: its name, a blank and its id in round brackets. */

@@ -1,6 +1,15 @@
 // Staged start: the core at once, then — once the scene has shown what graphics it
 // can afford — one deferred component per animation frame, then "ready".
 import { browserFrameSource, nextAnimationFrame, type FrameSource } from './animation-frame';
+import {
+  developerModeAttribute,
+  graphicsProfileAttribute,
+  providerModeAttribute,
+  requestedLatitudeAttribute,
+  requestedLocationIdAttribute,
+  requestedLocationNameAttribute,
+  requestedLongitudeAttribute,
+} from './scene-attributes';
 
 export type BootState = 'booting' | 'detecting-graphics' | 'starting-ui' | 'ready';
 
@@ -46,19 +55,17 @@ export class BootSequence {
   }
 
   private presetTesterLocation(): void {
-    const preset: Record<string, string> = {
-      'data-developer-mode': 'live',
-      'data-provider-mode': 'live',
-      'data-requested-location-id': 'reykjavik',
-      'data-requested-location-name': 'Reykjavík',
-      'data-requested-latitude': '64.1466',
-      'data-requested-longitude': '-21.9426',
-    };
-    for (const [name, value] of Object.entries(preset)) this.scene.setAttribute(name, value);
+    const scene = this.scene;
+    developerModeAttribute.write(scene, 'live');
+    providerModeAttribute.write(scene, 'live');
+    requestedLocationIdAttribute.write(scene, 'reykjavik');
+    requestedLocationNameAttribute.write(scene, 'Reykjavík');
+    requestedLatitudeAttribute.write(scene, 64.1466);
+    requestedLongitudeAttribute.write(scene, -21.9426);
   }
 
   private graphicsDecided(): boolean {
-    if (this.scene.getAttribute('data-graphics-profile') === 'legacy') return true;
+    if (graphicsProfileAttribute.read(this.scene) === 'legacy') return true;
     const fps = this.scene.querySelector('.master-scene')?.getAttribute('data-measured-motion-fps');
     return fps !== null && fps !== undefined && fps !== '';
   }

@@ -3,6 +3,7 @@
 // when the motion runs too slowly or the user prefers reduced motion.
 import '../../styles/scene-master.css';
 import { writeAttribute } from '../foundation/attribute-observer';
+import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { artworkDrift, artworkShift, pointerOffset, type PointerOffset } from './artwork-motion';
@@ -89,7 +90,7 @@ export class ArtworkManager {
     this.host = host;
     host.prepend(this.element);
     writeAttribute(host, 'data-master-scene-ready', 'true');
-    writeAttribute(host, 'data-graphics-profile', 'standard');
+    graphicsProfileAttribute.write(host, 'standard');
     writeAttribute(this.element, 'data-measured-motion-fps', null);
     this.pointer = { x: 0, y: 0 };
     this.drift = { x: 0, y: 0 };
@@ -119,7 +120,7 @@ export class ArtworkManager {
     const host = this.host;
     if (host) {
       writeAttribute(host, 'data-master-scene-ready', null);
-      writeAttribute(host, 'data-graphics-profile', null);
+      graphicsProfileAttribute.write(host, null);
     }
     this.element.remove();
     this.host = null;
@@ -129,7 +130,7 @@ export class ArtworkManager {
   turnMotionOff(): void {
     this.setMotionProfile('static');
     this.writeShift(0, 0);
-    if (this.host && this.element.isConnected) writeAttribute(this.host, 'data-graphics-profile', 'legacy');
+    if (this.host && this.element.isConnected) graphicsProfileAttribute.write(this.host, 'legacy');
     this.cancelFrame();
   }
 

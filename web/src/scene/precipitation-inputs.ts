@@ -5,6 +5,7 @@ import { readNumber as readReading } from '../foundation/readings';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { prefersReducedMotion } from './artwork-manager';
 import { clamp01 } from './clamp';
+import { graphicsProfileAttribute, providerModeAttribute } from '../foundation/scene-attributes';
 
 export type IntensityClass = 'off' | 'light' | 'moderate' | 'heavy';
 export type PrecipitationTransition = 'instant' | 'crossfade-in' | 'crossfade-out';
@@ -59,7 +60,7 @@ export interface PrecipitationInputs {
 export function readPrecipitationInputs(scene: HTMLElement, planAttribute: string): PrecipitationInputs {
   const sceneRate = readNumber(scene, 'data-scene-precipitation');
   const sceneTemperature = readNumber(scene, 'data-scene-temperature');
-  const graphicsProfile = scene.getAttribute('data-graphics-profile');
+  const graphicsProfile = graphicsProfileAttribute.text(scene);
   return {
     rate: Math.max(0, sceneRate ?? readNumber(scene, 'data-weather-precipitation') ?? 0),
     temperatureCelsius: sceneTemperature ?? readNumber(scene, 'data-weather-temperature') ?? 10,
@@ -71,7 +72,7 @@ export function readPrecipitationInputs(scene: HTMLElement, planAttribute: strin
     legacy: graphicsProfile === 'legacy',
     reducedMotion: prefersReducedMotion(scene.ownerDocument.defaultView),
     graphicsProfile,
-    providerMode: scene.getAttribute('data-provider-mode'),
+    providerMode: providerModeAttribute.text(scene),
   };
 }
 

@@ -6,6 +6,7 @@ import { describeFailure } from '../../foundation/shell-bridge';
 import type { AirQualityProvider, AirQualityQuery, AirQualitySnapshot } from './air-quality-model';
 import { AirQualityPanel, type AirQualityPanelOptions } from './air-quality-panel';
 import { DeterministicAirQualityProvider, OpenMeteoAirQualityProvider, UstAirQualityProvider } from './air-quality-providers';
+import { developerModeAttribute, requestedLocationIdAttribute } from '../../foundation/scene-attributes';
 
 export const airQualityProviderChain = 'ust>open-meteo>deterministic';
 
@@ -39,7 +40,7 @@ export class AirQualityController {
     if (!this.scene || this.started) return;
     this.started = true;
     this.scene.setAttribute('data-air-quality-provider-chain', airQualityProviderChain);
-    this.observer = observeAttributes(this.scene, ['data-developer-mode', 'data-requested-location-id'], () => this.refreshIfReady());
+    this.observer = observeAttributes(this.scene, [developerModeAttribute, requestedLocationIdAttribute], () => this.refreshIfReady());
     this.refreshIfReady();
   }
 
@@ -54,7 +55,7 @@ export class AirQualityController {
   refreshIfReady(): void {
     const scene = this.scene;
     if (!scene || scene.getAttribute('data-developer-mode') !== 'live') return;
-    const locationId = scene.getAttribute('data-requested-location-id');
+    const locationId = requestedLocationIdAttribute.text(scene);
     if (!locationId || locationId === this.lastLocationId) return;
     const location = findLocationById(locationId);
     if (!location) return;

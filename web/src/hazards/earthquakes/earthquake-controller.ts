@@ -5,6 +5,7 @@ import { describeFailure } from '../../foundation/shell-bridge';
 import type { HazardPanelOptions } from '../hazard-card-frame';
 import { EarthPanel } from './earthquake-panel';
 import { earthquakeProviderId, earthquakeRefreshIntervalMs, ImoEarthquakeProvider, type EarthquakeSnapshot } from './earthquake-provider';
+import { developerModeAttribute } from '../../foundation/scene-attributes';
 
 export interface EarthquakeSource {
   getEarthquakes(now?: Date): Promise<EarthquakeSnapshot>;
@@ -33,7 +34,7 @@ export class EarthquakeController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.observer = observeAttributes(this.scene, ['data-developer-mode'], () => this.refreshIfReady());
+    this.observer = observeAttributes(this.scene, [developerModeAttribute], () => this.refreshIfReady());
     this.refreshIfReady();
   }
 

@@ -5,6 +5,7 @@ import { describeFailure } from '../../foundation/shell-bridge';
 import type { HazardPanelOptions } from '../hazard-card-frame';
 import { ImoVolcanoStatusProvider, volcanoInitialDelayMs, volcanoProviderId, volcanoRefreshIntervalMs, type VolcanoStatusSnapshot } from './volcano-provider';
 import { VolcanoPanel } from './volcano-panel';
+import { developerModeAttribute } from '../../foundation/scene-attributes';
 
 export interface VolcanoSource {
   getVolcanoStatus(now?: Date): Promise<VolcanoStatusSnapshot>;
@@ -34,7 +35,7 @@ export class VolcanoController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.observer = observeAttributes(this.scene, ['data-developer-mode'], () => this.queueInitialRefresh());
+    this.observer = observeAttributes(this.scene, [developerModeAttribute], () => this.queueInitialRefresh());
     this.queueInitialRefresh();
   }
 

@@ -11,10 +11,11 @@ import { failureMessage, type ForecastResult } from './forecast-types';
 import { ImoAutoForecastProvider } from './imo-auto-forecast-provider';
 import { OpenMeteoForecastProvider } from './open-meteo-forecast-provider';
 import type { WeatherQuery } from '../weather-types';
+import { developerModeAttribute, providerModeAttribute, requestedLocationIdAttribute } from '../../foundation/scene-attributes';
 
 export { forecastUnitSourceEvent };
 
-const watchedAttributes = ['data-requested-location-id', 'data-provider-mode', 'data-developer-mode'] as const;
+const watchedAttributes = [requestedLocationIdAttribute, providerModeAttribute, developerModeAttribute];
 
 export interface ForecastSource {
   getForecast(query: WeatherQuery): Promise<ForecastResult>;
@@ -57,7 +58,7 @@ export class ForecastController {
   refreshIfReady(): void {
     const scene = this.scene;
     if (!scene || scene.getAttribute('data-developer-mode') !== 'live') return;
-    const locationId = scene.getAttribute('data-requested-location-id');
+    const locationId = requestedLocationIdAttribute.text(scene);
     if (!locationId || locationId === this.lastLocationId) return;
     const location = findLocationById(locationId);
     if (!location) return;

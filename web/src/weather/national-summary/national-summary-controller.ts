@@ -6,6 +6,7 @@ import { nationalSummaryUnitSourceEvent } from '../../foundation/unit-source-eve
 import { NationalSummaryPanel, type NationalSummaryPanelOptions } from './national-summary-panel';
 import type { NationalSummaryResult } from './national-summary-data';
 import { failureText, ImoObservationsNationalSummaryProvider, NationalSummaryEngine, OpenMeteoNationalSummaryProvider } from './national-summary-providers';
+import { developerModeAttribute, providerModeAttribute } from '../../foundation/scene-attributes';
 
 export { nationalSummaryUnitSourceEvent };
 
@@ -37,7 +38,7 @@ export class NationalSummaryController {
     const scene = this.doc.querySelector<HTMLElement>('#scene');
     if (!scene) return;
     this.scene = scene;
-    this.observer = observeAttributes(scene, ['data-developer-mode', 'data-provider-mode'], () => this.refreshIfReady());
+    this.observer = observeAttributes(scene, [developerModeAttribute, providerModeAttribute], () => this.refreshIfReady());
     this.refreshIfReady();
   }
 
