@@ -5,9 +5,10 @@ import { lightingForSun, sceneTimeAt, skyPhaseForSun, skyPresetFor, skyPhases, t
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
 import { defineAttribute, oneOf } from '../foundation/attribute-key';
-import { formatAttributeNumber, formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
+import { formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
 import type { SunTimes } from '../foundation/sun-astronomy';
 import { formatIcelandClock } from '../weather/iceland-time';
+import { weatherPublication } from '../weather/weather-attributes';
 import { unitSpace } from '../foundation/units-service';
 
 /** On #scene: the hero's time of day, its sky phase, and the visual preset shown instead of a reading. */
@@ -110,16 +111,17 @@ export function awaitingReadingView(view: HeroView, t: (key: string) => string, 
 
 /** The nine `data-weather-` attributes, each with its fixed decimals. */
 export function weatherAttributes(weather: NormalizedWeather): Record<string, string> {
+  const w = weatherPublication;
   return {
-    'data-weather-condition': weather.condition,
-    'data-weather-cloud-cover': formatAttributeNumber(weather.cloudCover, 3),
-    'data-weather-precipitation': formatAttributeNumber(weather.precipitationIntensity, 3),
-    'data-weather-humidity': formatAttributeNumber(weather.humidity, 3),
-    'data-weather-visibility': formatAttributeNumber(weather.visibilityMeters, 0),
-    'data-weather-dew-point': formatAttributeNumber(weather.dewPointCelsius, 2),
-    'data-weather-wind-speed': formatAttributeNumber(weather.windSpeedMetersPerSecond, 2),
-    'data-weather-temperature': formatAttributeNumber(weather.temperatureCelsius, 2),
-    'data-weather-wind-direction': formatAttributeNumber(weather.windDirectionDegrees, 1),
+    [w.condition.name]: w.condition.format(weather.condition),
+    [w.cloudCover.name]: w.cloudCover.format(weather.cloudCover),
+    [w.precipitation.name]: w.precipitation.format(weather.precipitationIntensity),
+    [w.humidity.name]: w.humidity.format(weather.humidity),
+    [w.visibility.name]: w.visibility.format(weather.visibilityMeters),
+    [w.dewPoint.name]: w.dewPoint.format(weather.dewPointCelsius),
+    [w.windSpeed.name]: w.windSpeed.format(weather.windSpeedMetersPerSecond),
+    [w.temperature.name]: w.temperature.format(weather.temperatureCelsius),
+    [w.windDirection.name]: w.windDirection.format(weather.windDirectionDegrees),
   };
 }
 

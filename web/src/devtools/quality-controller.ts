@@ -6,7 +6,9 @@ import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { getQualityProfile, qualityProfileChangeEvent, qualityProfileOrder, qualityProfiles, type QualityProfileChangeDetail, type QualityProfileId } from '../scene/quality-profiles';
 import { hudRefreshMs, noValue, setCellText } from './hud-section';
-import { graphicsProfileAttribute } from '../foundation/scene-attributes';
+import type { AnyAttributeKey } from '../foundation/attribute-key';
+import { graphicsProfileAttribute, measuredMotionFpsAttribute } from '../foundation/scene-attributes';
+import { artworkSceneAttribute, motionProfileAttribute, viewportProfileAttribute } from '../scene/artwork-manager';
 
 export const qualityHistoryLimit = 120;
 const warmingUp = 'Mælingar hitna upp…';
@@ -160,10 +162,11 @@ export class QualityController {
     const minimum = count === 0 ? 0 : Math.min(...this.history);
     const maximum = count === 0 ? 0 : Math.max(...this.history);
     const profile = qualityProfiles[this.profile];
-    const read = (element: Element | null, name: string): string => element?.getAttribute(name) ?? noValue;
-    const motion = read(master, 'data-motion-profile');
-    const measured = master?.getAttribute('data-measured-motion-fps') ?? '';
-    const camera = (name: string) => read(scene, `data-camera-${name}`);
+    const read = (element: Element | null, key: AnyAttributeKey): string => (element ? key.text(element) : null) ?? noValue;
+    const readCamera = (element: Element | null, name: string): string => element?.getAttribute(name) ?? noValue;
+    const motion = read(master, motionProfileAttribute);
+    const measured = (master ? measuredMotionFpsAttribute.text(master) : null) ?? '';
+    const camera = (name: string) => readCamera(scene, `data-camera-${name}`);
 
     const texts: Record<string, string> = {
       'quality-hud-fps': fps > 0 ? String(fps) : noValue,
@@ -172,8 +175,8 @@ export class QualityController {
       'quality-hud-range': minimum > 0 ? `${minimum} / ${maximum}` : noValue,
       'quality-hud-target': String(profile.targetFramesPerSecond),
       'quality-hud-motion': measured ? `${motion} · ${measured} FPS` : motion,
-      'quality-hud-viewport': read(master, 'data-viewport-profile'),
-      'quality-hud-scene': read(master, 'data-artwork-scene'),
+      'quality-hud-viewport': read(master, viewportProfileAttribute),
+      'quality-hud-scene': read(master, artworkSceneAttribute),
       'quality-hud-camera': `${camera('state')} · ${camera('motion')}`,
       'quality-hud-camera-position': `${camera('position-x')}% / ${camera('position-y')}%`,
       'quality-hud-camera-zoom': camera('zoom'),

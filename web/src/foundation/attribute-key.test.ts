@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
-import { booleanFormat, defineAttribute, oneOf, shortestNumberFormat, textFormat, type AttributeFormat } from './attribute-key';
+import { booleanFormat, defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat, textFormat, type AttributeFormat } from './attribute-key';
 import { observeAttributes } from './attribute-observer';
 import { developerModeAttribute, graphicsProfileAttribute, requestedLatitudeAttribute } from './scene-attributes';
 
@@ -17,6 +17,18 @@ describe('attribute formats', () => {
   ])('a number: %s is written as %s and read back', (_label, value, text) => {
     expect(shortestNumberFormat.format(value)).toBe(text);
     expect(roundTrip(shortestNumberFormat, value)).toBe(value === 0 ? 0 : value);
+  });
+
+  it.each([
+    [64.1466, 2, '64.15'],
+    [-0.004, 2, '0.00'],
+    [-2.5, 0, '-3'],
+    [Number.NaN, 1, '0.0'],
+    [180, 1, '180.0'],
+  ])('a fixed number: %s with %s decimals is written as %s', (value, decimals, text) => {
+    const format = fixedNumberFormat(decimals);
+    expect(format.format(value)).toBe(text);
+    expect(format.parse(text)).toBe(Number(text));
   });
 
   it.each([[''], ['  '], ['north'], ['NaN'], ['Infinity']])('a number: %j is no value', (text) => {

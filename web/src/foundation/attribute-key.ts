@@ -2,6 +2,7 @@
 // format of its value. Writers, readers and observers go through the key, so a
 // misspelt name or an unknown value is a type error rather than an observer that
 // never fires.
+import { formatAttributeNumber } from './number-format';
 
 export type DataAttributeName = `data-${string}`;
 
@@ -24,6 +25,8 @@ export interface AnyAttributeKey {
 export interface AttributeKey<T> extends AnyAttributeKey {
   /** The parsed value; undefined when the attribute is absent or its text is not one this key writes. */
   read(element: Element): T | undefined;
+  /** The text this key writes for a value. */
+  format(value: T): string;
   /** Sets the value, or removes the attribute for null or undefined. Writes only on change. */
   write(element: Element, value: T | null | undefined): void;
 }
@@ -36,6 +39,7 @@ export function defineAttribute<T>(name: DataAttributeName, format: AttributeFor
       return text === null ? undefined : format.parse(text);
     },
     text: (element) => element.getAttribute(name),
+    format: (value) => format.format(value),
     write(element, value) {
       writeAttribute(element, name, value === null || value === undefined ? null : format.format(value));
     },
@@ -58,14 +62,21 @@ export const booleanFormat: AttributeFormat<boolean> = {
 };
 
 /** A finite number in its shortest text ("64.1466", never "-0"). */
+function parseFiniteNumber(text: string): number | undefined {
+  if (text.trim() === '') return undefined;
+  const value = Number(text);
+  return Number.isFinite(value) ? value : undefined;
+}
+
 export const shortestNumberFormat: AttributeFormat<number> = {
   format: (value) => (Object.is(value, -0) ? '0' : String(value)),
-  parse: (text) => {
-    if (text.trim() === '') return undefined;
-    const value = Number(text);
-    return Number.isFinite(value) ? value : undefined;
-  },
+  parse: parseFiniteNumber,
 };
+
+/** A number with fixed decimals, a point and never "-0" ("64.15"). */
+export function fixedNumberFormat(decimals: number): AttributeFormat<number> {
+  return { format: (value) => formatAttributeNumber(value, decimals), parse: parseFiniteNumber };
+}
 
 export function attributeNames(keys: readonly AnyAttributeKey[]): DataAttributeName[] {
   return keys.map((key) => key.name);

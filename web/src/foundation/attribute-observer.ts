@@ -8,7 +8,7 @@ export function observeAttributes(element: Element, keys: readonly AnyAttributeK
   return observeAttributeNames(element, attributeNames(keys), onChange);
 }
 
-/** The same by bare names, for the precipitation layers' input lists, which mix families not yet declared as keys. */
+/** The same by bare names, for the precipitation layers' shared wiring, which the snow layer still feeds with names. */
 export function observeAttributeNames(element: Element, names: readonly string[], onChange: (changed: ReadonlySet<string>) => void): MutationObserver {
   const observer = new MutationObserver((records) => {
     const changed = new Set<string>();

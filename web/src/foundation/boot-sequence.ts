@@ -4,11 +4,13 @@ import { browserFrameSource, nextAnimationFrame, type FrameSource } from './anim
 import {
   developerModeAttribute,
   graphicsProfileAttribute,
+  measuredMotionFpsAttribute,
   providerModeAttribute,
   requestedLatitudeAttribute,
   requestedLocationIdAttribute,
   requestedLocationNameAttribute,
   requestedLongitudeAttribute,
+  testerBuildAttribute,
 } from './scene-attributes';
 
 export type BootState = 'booting' | 'detecting-graphics' | 'starting-ui' | 'ready';
@@ -28,7 +30,7 @@ export class BootSequence {
   async start(): Promise<void> {
     this.stopped = false;
     this.enter('booting');
-    if (this.scene.getAttribute('data-tester-build') === 'true') this.presetTesterLocation();
+    if (testerBuildAttribute.read(this.scene) === true) this.presetTesterLocation();
     this.startCore();
 
     this.enter('detecting-graphics');
@@ -66,8 +68,9 @@ export class BootSequence {
 
   private graphicsDecided(): boolean {
     if (graphicsProfileAttribute.read(this.scene) === 'legacy') return true;
-    const fps = this.scene.querySelector('.master-scene')?.getAttribute('data-measured-motion-fps');
-    return fps !== null && fps !== undefined && fps !== '';
+    const master = this.scene.querySelector('.master-scene');
+    const fps = master ? measuredMotionFpsAttribute.text(master) : null;
+    return fps !== null && fps !== '';
   }
 
   private async waitForGraphicsDecision(): Promise<void> {

@@ -2,7 +2,7 @@
 // tester preset of the boot sequence) or by the scene's artwork, and read by cards,
 // layers and the developer tools in floors that cannot import the writer: foundation is
 // the one floor they all share.
-import { booleanFormat, defineAttribute, oneOf, shortestNumberFormat, textFormat } from './attribute-key';
+import { booleanFormat, defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat, textFormat } from './attribute-key';
 
 /** Which data the page runs on: canned readings, the simulator, or the live providers. */
 export const developerModeAttribute = defineAttribute('data-developer-mode', oneOf(['mock', 'simulation', 'live']));
@@ -18,6 +18,12 @@ export const requestedLongitudeAttribute = defineAttribute('data-requested-longi
 
 /** The artwork's graphics: "standard" until motion is off for good, then "legacy". */
 export const graphicsProfileAttribute = defineAttribute('data-graphics-profile', oneOf(['standard', 'legacy']));
+
+/** On the master scene: the frame rate its probe measured, once it has judged. */
+export const measuredMotionFpsAttribute = defineAttribute('data-measured-motion-fps', fixedNumberFormat(1));
+
+/** Whether the page is a tester build, which starts on the live providers at Reykjavík. */
+export const testerBuildAttribute = defineAttribute('data-tester-build', booleanFormat);
 
 /** The hero reading's state. */
 export const providerStatusAttribute = defineAttribute(
