@@ -413,13 +413,9 @@ export class RoadStationDeveloperSection {
   private requestedOrigin(): GeoPoint | null {
     const scene = this.scene;
     if (!scene) return null;
-    const read = (name: string): number => {
-      const value = scene.getAttribute(name);
-      return value === null || value.trim() === '' ? Number.NaN : Number(value);
-    };
-    const latitude = read('data-requested-latitude');
-    const longitude = read('data-requested-longitude');
-    return Number.isFinite(latitude) && Number.isFinite(longitude) ? { latitude, longitude } : null;
+    const latitude = requestedLatitudeAttribute.read(scene);
+    const longitude = requestedLongitudeAttribute.read(scene);
+    return latitude !== undefined && longitude !== undefined ? { latitude, longitude } : null;
   }
 
   private build(tab: HTMLElement): ChooserElements {
