@@ -1,12 +1,20 @@
 // What the hero card shows and publishes for one scene state: texts, attribute
 // values, the sky-phase cycle of its button. Pure; app-shell.ts writes it.
-import { lightingForSun, sceneTimeAt, skyPhaseForSun, skyPresetFor, type SkyPhase } from '../scene/sky-phases';
+import type { LightingPhase } from '../scene/sky-phase-lighting';
+import { lightingForSun, sceneTimeAt, skyPhaseForSun, skyPresetFor, skyPhases, type SkyPhase } from '../scene/sky-phases';
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
 import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
-import { formatAttributeNumber, formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
+import { defineAttribute, oneOf } from '../foundation/attribute-key';
+import { formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
 import type { SunTimes } from '../foundation/sun-astronomy';
 import { formatIcelandClock } from '../weather/iceland-time';
+import { weatherPublication } from '../weather/weather-attributes';
 import { unitSpace } from '../foundation/units-service';
+
+/** On #scene: the hero's time of day, its sky phase, and the visual preset shown instead of a reading. */
+export const heroTimeAttribute = defineAttribute('data-time', oneOf(['day', 'night']));
+export const skyPhaseAttribute = defineAttribute('data-sky-phase', oneOf(skyPhases));
+export const visualSceneAttribute = defineAttribute('data-visual-scene', oneOf(['fog']));
 
 export const liveRefreshIntervalMs = 600_000;
 export const simulationAuroraScore = '6';
@@ -82,7 +90,7 @@ export function applySunClock(state: SceneState, latitude: number, longitude: nu
 }
 
 /** The lighting layer has no twilight of its own: simulation shows it as night. */
-export function lightingOverridePhase(phase: SkyPhase): SkyPhase {
+export function lightingOverridePhase(phase: SkyPhase): LightingPhase {
   return phase === 'twilight' ? 'night' : phase;
 }
 
@@ -103,16 +111,17 @@ export function awaitingReadingView(view: HeroView, t: (key: string) => string, 
 
 /** The nine `data-weather-` attributes, each with its fixed decimals. */
 export function weatherAttributes(weather: NormalizedWeather): Record<string, string> {
+  const w = weatherPublication;
   return {
-    'data-weather-condition': weather.condition,
-    'data-weather-cloud-cover': formatAttributeNumber(weather.cloudCover, 3),
-    'data-weather-precipitation': formatAttributeNumber(weather.precipitationIntensity, 3),
-    'data-weather-humidity': formatAttributeNumber(weather.humidity, 3),
-    'data-weather-visibility': formatAttributeNumber(weather.visibilityMeters, 0),
-    'data-weather-dew-point': formatAttributeNumber(weather.dewPointCelsius, 2),
-    'data-weather-wind-speed': formatAttributeNumber(weather.windSpeedMetersPerSecond, 2),
-    'data-weather-temperature': formatAttributeNumber(weather.temperatureCelsius, 2),
-    'data-weather-wind-direction': formatAttributeNumber(weather.windDirectionDegrees, 1),
+    [w.condition.name]: w.condition.format(weather.condition),
+    [w.cloudCover.name]: w.cloudCover.format(weather.cloudCover),
+    [w.precipitation.name]: w.precipitation.format(weather.precipitationIntensity),
+    [w.humidity.name]: w.humidity.format(weather.humidity),
+    [w.visibility.name]: w.visibility.format(weather.visibilityMeters),
+    [w.dewPoint.name]: w.dewPoint.format(weather.dewPointCelsius),
+    [w.windSpeed.name]: w.windSpeed.format(weather.windSpeedMetersPerSecond),
+    [w.temperature.name]: w.temperature.format(weather.temperatureCelsius),
+    [w.windDirection.name]: w.windDirection.format(weather.windDirectionDegrees),
   };
 }
 

@@ -5,6 +5,7 @@ import { DeveloperPanel, type DeveloperDataMode, type DeveloperPanelOptions } fr
 import { AtmosphereComposer } from '../scene/atmosphere';
 import { SceneRuntime } from '../scene/scene-runtime';
 import type { SceneState } from '../scene/scene-state';
+import { lightingPhaseOverrideAttribute } from '../scene/sky-phase-lighting';
 import { skyPresetFor } from '../scene/sky-phases';
 import { sunTimes } from '../foundation/sun-astronomy';
 import { icelandDateKey } from '../weather/iceland-time';
@@ -15,22 +16,41 @@ import {
   applySkyPhaseStep,
   applySunClock,
   awaitingReadingView,
+  heroTimeAttribute,
   heroView,
   lightingOverridePhase,
   liveRefreshIntervalMs,
   missingValueText,
   nextSkyPhaseStep,
   simulationAuroraScore,
+  skyPhaseAttribute,
+  visualSceneAttribute,
   weatherAttributes,
 } from './app-shell-view';
+import type { AnyAttributeKey, AttributeKey } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { defaultLocation, type CatalogueLocation } from '../foundation/location-catalogue';
 import { LocationSelector } from '../foundation/location-selector';
-import { formatShortestNumber } from '../foundation/number-format';
 import { RequestTracker } from '../foundation/request-tracker';
 import { runtimeFlags } from '../foundation/runtime-flags';
+import {
+  auroraScoreAttribute,
+  developerModeAttribute,
+  providerErrorAttribute,
+  providerFallbackAttribute,
+  providerIdAttribute,
+  providerLocationIdAttribute,
+  providerLocationNameAttribute,
+  providerModeAttribute,
+  providerObservedAtAttribute,
+  providerStatusAttribute,
+  requestedLatitudeAttribute,
+  requestedLocationIdAttribute,
+  requestedLocationNameAttribute,
+  requestedLongitudeAttribute,
+} from '../foundation/scene-attributes';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { describeFailure } from '../foundation/shell-bridge';
 import { unitPreferences, unitsChangeEvent, type UnitsService } from '../foundation/units-service';
@@ -212,19 +232,19 @@ export class AppShell {
 
     if (this.developerTools) {
       this.panel.start();
-      this.write('data-developer-mode', this.mode);
+      this.write(developerModeAttribute, this.mode);
       this.publishRequestedLocation();
     } else {
       this.engine.setActiveProvider('open-meteo');
-      this.write('data-developer-mode', 'live');
-      this.write('data-provider-mode', 'live');
+      this.write(developerModeAttribute, 'live');
+      this.write(providerModeAttribute, 'live');
       this.publishRequestedLocation();
       this.startLiveRefresh();
     }
 
     if (this.fogPreset) this.applyFogPreset();
     else if (this.providerRuntimeEnabled()) void this.refreshWeather();
-    else this.write('data-provider-status', 'disabled');
+    else this.write(providerStatusAttribute, 'disabled');
   }
 
   stop(): void {
@@ -239,12 +259,13 @@ export class AppShell {
     this.runtime.stop();
   }
 
-  private write(name: string, value: string | null): void {
-    writeAttribute(this.elements.scene, name, value);
+  private write<T>(key: AttributeKey<T>, value: T | null): void {
+    key.write(this.elements.scene, value);
   }
 
-  private read(name: string): string | null {
-    return this.elements.scene.getAttribute(name);
+  /** The attribute's text as it stands. */
+  private read(key: AnyAttributeKey): string | null {
+    return key.text(this.elements.scene);
   }
 
   private providerRuntimeEnabled(): boolean {
@@ -253,10 +274,10 @@ export class AppShell {
 
   private publishRequestedLocation(): void {
     const location = this.liveLocation;
-    this.write('data-requested-location-id', location.locationId);
-    this.write('data-requested-location-name', location.name);
-    this.write('data-requested-latitude', formatShortestNumber(location.latitude));
-    this.write('data-requested-longitude', formatShortestNumber(location.longitude));
+    this.write(requestedLocationIdAttribute, location.locationId);
+    this.write(requestedLocationNameAttribute, location.name);
+    this.write(requestedLatitudeAttribute, location.latitude);
+    this.write(requestedLongitudeAttribute, location.longitude);
   }
 
   /** `publish` false: only the hero's texts follow (the weather itself did not change). */
@@ -270,22 +291,22 @@ export class AppShell {
       language: this.language.getLanguage(),
       convertTemperature: (celsius) => this.units.convertTemperatureFromCelsius(celsius),
       temperatureSymbol: this.units.getTemperatureUnitSymbol(),
-      requestedPlace: this.read('data-requested-location-name'),
-      providerPlace: this.read('data-provider-location-name'),
+      requestedPlace: this.read(requestedLocationNameAttribute),
+      providerPlace: this.read(providerLocationNameAttribute),
       humidityMeasured: this.humidityMeasured,
       windMeasured: this.windMeasured,
       conditionMeasured: this.conditionMeasured,
       sunTimes: sunTimes(place.latitude, place.longitude, now),
     });
-    const status = this.read('data-provider-status');
+    const status = this.read(providerStatusAttribute);
     const awaiting = (status === 'loading' || status === 'error') && this.readingKey !== this.readingKeyNow();
     const view = awaiting ? awaitingReadingView(fetched, (key) => this.language.t(key), status === 'loading') : fetched;
     // The wind presenter leaves a dash alone.
     el.wind.toggleAttribute('data-missing', view.wind === missingValueText);
-    if (this.mode === 'simulation') this.write('data-lighting-phase-override', lightingOverridePhase(view.phase));
+    if (this.mode === 'simulation') this.write(lightingPhaseOverrideAttribute, lightingOverridePhase(view.phase));
 
     if (publish) {
-      for (const [name, value] of Object.entries(weatherAttributes(state.weather))) this.write(name, value);
+      for (const [name, value] of Object.entries(weatherAttributes(state.weather))) writeAttribute(el.scene, name, value);
       el.scene.dispatchEvent(new CustomEvent<NormalizedWeather>(sceneWeatherChangeEvent, { detail: state.weather, bubbles: false }));
     }
 
@@ -299,8 +320,8 @@ export class AppShell {
     setText(el.sunset, view.sunset);
     setText(el.nextPhase, view.nextButton);
     el.nextPhase.setAttribute('aria-label', view.nextButtonLabel);
-    this.write('data-time', view.time);
-    this.write('data-sky-phase', view.phase);
+    this.write(heroTimeAttribute, view.time);
+    this.write(skyPhaseAttribute, view.phase);
   }
 
   private followSun(): void {
@@ -358,8 +379,8 @@ export class AppShell {
     this.sunGoverns = false;
     this.readingKey = this.readingKeyNow();
     this.runtime.update((state) => applyFogPreset(state, (weather, time) => this.composer.compose(weather, time)));
-    this.write('data-visual-scene', 'fog');
-    this.write('data-provider-status', 'visual-preset');
+    this.write(visualSceneAttribute, 'fog');
+    this.write(providerStatusAttribute, 'visual-preset');
   }
 
   private applyWeather(weather: NormalizedWeather): void {
@@ -368,8 +389,8 @@ export class AppShell {
 
   private async refreshWeather(): Promise<void> {
     const request = this.requests.begin();
-    this.write('data-provider-status', 'loading');
-    this.write('data-provider-id', this.engine.getActiveProviderId());
+    this.write(providerStatusAttribute, 'loading');
+    this.write(providerIdAttribute, this.engine.getActiveProviderId());
     const readingKey = this.readingKeyNow();
     this.render(this.runtime.getState(), false);
     const location = this.liveLocation;
@@ -384,8 +405,8 @@ export class AppShell {
       result = await this.engine.fetchCurrentWeather(query);
     } catch (error) {
       if (!stillWanted()) return;
-      this.write('data-provider-status', 'error');
-      this.write('data-provider-error', describeFailure(error));
+      this.write(providerStatusAttribute, 'error');
+      this.write(providerErrorAttribute, describeFailure(error));
       this.render(this.runtime.getState(), false);
       return;
     }
@@ -401,12 +422,12 @@ export class AppShell {
       this.showPlaceName(fixedSnapshot ? this.liveLocation.name : result.snapshot.location.name);
       this.showFallbackMark(fixedSnapshot);
       const observedAt = result.snapshot.observedAt;
-      this.write('data-provider-status', 'ready');
-      this.write('data-provider-id', result.providerId);
-      this.write('data-provider-fallback', result.usedFallback ? 'true' : 'false');
-      this.write('data-provider-location-id', result.snapshot.location.id);
-      this.write('data-provider-location-name', result.snapshot.location.name);
-      this.write('data-provider-observed-at', observedAt instanceof Date && Number.isFinite(observedAt.getTime()) ? observedAt.toISOString() : null);
+      this.write(providerStatusAttribute, 'ready');
+      this.write(providerIdAttribute, result.providerId);
+      this.write(providerFallbackAttribute, result.usedFallback);
+      this.write(providerLocationIdAttribute, result.snapshot.location.id);
+      this.write(providerLocationNameAttribute, result.snapshot.location.name);
+      this.write(providerObservedAtAttribute, observedAt instanceof Date && Number.isFinite(observedAt.getTime()) ? observedAt.toISOString() : null);
     } catch (error) {
       console.error('[Frerin] applying current weather failed', error);
     }
@@ -437,47 +458,47 @@ export class AppShell {
   private changeMode(mode: DeveloperDataMode): void {
     const previous = this.mode;
     this.mode = mode;
-    this.write('data-developer-mode', mode);
+    this.write(developerModeAttribute, mode);
     this.stopLiveRefresh();
     if (mode === 'simulation') {
-      if (previous !== 'simulation') this.savedAuroraScore = this.read('data-aurora-score');
-      this.write('data-provider-status', 'simulation');
-      this.write('data-provider-mode', 'simulation');
-      this.write('data-provider-id', 'simulation');
-      this.write('data-aurora-score', simulationAuroraScore);
+      if (previous !== 'simulation') this.savedAuroraScore = this.read(auroraScoreAttribute);
+      this.write(providerStatusAttribute, 'simulation');
+      this.write(providerModeAttribute, 'simulation');
+      this.write(providerIdAttribute, 'simulation');
+      this.write(auroraScoreAttribute, simulationAuroraScore);
       this.showFallbackMark(false);
       const state = this.runtime.getState();
-      this.write('data-lighting-phase-override', lightingOverridePhase(skyPresetFor(state.time).phase));
+      this.write(lightingPhaseOverrideAttribute, lightingOverridePhase(skyPresetFor(state.time).phase));
       this.panel.sync({ ...state.weather });
       return;
     }
-    this.write('data-lighting-phase-override', null);
+    this.write(lightingPhaseOverrideAttribute, null);
     this.restoreAuroraScore();
     if (mode === 'live') {
       this.engine.setActiveProvider('open-meteo');
-      this.write('data-provider-mode', 'live');
+      this.write(providerModeAttribute, 'live');
       this.publishRequestedLocation();
       void this.refreshWeather();
       this.startLiveRefresh();
     } else {
       this.engine.setActiveProvider('mock');
-      this.write('data-provider-mode', 'mock');
+      this.write(providerModeAttribute, 'mock');
       void this.refreshWeather();
     }
   }
 
   /** Puts back the score found when simulation began; with none saved the score goes. */
   private restoreAuroraScore(): void {
-    this.write('data-aurora-score', this.savedAuroraScore);
+    this.write(auroraScoreAttribute, this.savedAuroraScore);
     this.savedAuroraScore = null;
   }
 
   private simulateWeather(weather: NormalizedWeather): void {
     this.readWhatWasMeasured([], true);
     this.applyWeather(weather);
-    this.write('data-provider-status', 'simulation');
-    this.write('data-provider-mode', 'simulation');
-    this.write('data-provider-id', 'simulation');
-    this.write('data-developer-mode', 'simulation');
+    this.write(providerStatusAttribute, 'simulation');
+    this.write(providerModeAttribute, 'simulation');
+    this.write(providerIdAttribute, 'simulation');
+    this.write(developerModeAttribute, 'simulation');
   }
 }

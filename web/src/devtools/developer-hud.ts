@@ -1,22 +1,31 @@
 // The developer panel's tab switcher and the status fields of its Rendering and
 // Debug tabs. Fields are refreshed on tab changes, on the aurora card's transport
 // attributes and on every quality-profile change.
+import type { AnyAttributeKey } from '../foundation/attribute-key';
 import { observeAttributes } from '../foundation/attribute-observer';
 import { buildIdentity as defaultBuildIdentity, type BuildIdentity } from '../foundation/build-identity';
 import { Disposables } from '../foundation/disposables';
+import { graphicsProfileAttribute, providerIdAttribute, providerModeAttribute, providerStatusAttribute } from '../foundation/scene-attributes';
+import {
+  auroraFallbackAttribute,
+  auroraLastErrorAttribute,
+  auroraProviderAttribute,
+  auroraStatusAttribute,
+  auroraTransportAttribute,
+} from '../hazards/aurora/aurora-controller';
 import { qualityProfileChangeEvent } from '../scene/quality-profiles';
 
 export const hudTabIds = Object.freeze(['scene', 'weather', 'rendering', 'performance', 'debug'] as const);
 export type HudTabId = (typeof hudTabIds)[number];
 export const defaultHudTab: HudTabId = 'weather';
 
-const observedSceneAttributes = ['data-aurora-transport', 'data-aurora-provider', 'data-aurora-fallback', 'data-aurora-last-error', 'data-aurora-status'];
+const observedSceneAttributes = [auroraTransportAttribute, auroraProviderAttribute, auroraFallbackAttribute, auroraLastErrorAttribute, auroraStatusAttribute];
 
-const auroraRows: ReadonlyArray<{ label: string; id: string; attribute: string }> = [
-  { label: 'Aurora transport', id: 'hud-v2-aurora-transport', attribute: 'data-aurora-transport' },
-  { label: 'Aurora provider', id: 'hud-v2-aurora-provider', attribute: 'data-aurora-provider' },
-  { label: 'Aurora fallback', id: 'hud-v2-aurora-fallback', attribute: 'data-aurora-fallback' },
-  { label: 'Aurora error', id: 'hud-v2-aurora-error', attribute: 'data-aurora-last-error' },
+const auroraRows: ReadonlyArray<{ label: string; id: string; attribute: AnyAttributeKey }> = [
+  { label: 'Aurora transport', id: 'hud-v2-aurora-transport', attribute: auroraTransportAttribute },
+  { label: 'Aurora provider', id: 'hud-v2-aurora-provider', attribute: auroraProviderAttribute },
+  { label: 'Aurora fallback', id: 'hud-v2-aurora-fallback', attribute: auroraFallbackAttribute },
+  { label: 'Aurora error', id: 'hud-v2-aurora-error', attribute: auroraLastErrorAttribute },
 ];
 
 const none = '—';
@@ -138,12 +147,12 @@ export class DeveloperHud {
   private refresh(): void {
     const scene = this.scene;
     if (!scene || !this.panel) return;
-    const read = (name: string): string | null => scene.getAttribute(name);
-    const profile = read('data-graphics-profile') || 'adaptive';
+    const read = (key: AnyAttributeKey): string | null => key.text(scene);
+    const profile = read(graphicsProfileAttribute) || 'adaptive';
     this.setText('hud-v2-render-profile', profile);
     this.setText('hud-v2-compositor', profile === 'legacy' ? 'Legacy safe' : 'Accelerated');
-    this.setText('hud-v2-provider', read('data-provider-id') || read('data-provider-mode') || none);
-    this.setText('hud-v2-provider-status', read('data-provider-status') || none);
+    this.setText('hud-v2-provider', read(providerIdAttribute) || read(providerModeAttribute) || none);
+    this.setText('hud-v2-provider-status', read(providerStatusAttribute) || none);
     const identity = this.identity;
     this.setText('hud-v2-build-version', identity.version);
     this.setText('hud-v2-build-commit', identity.commit);

@@ -1,6 +1,7 @@
 // One family for the developer panel's live layer sections: a heading with the
 // layer's state, a grid of cells read from the layer's attributes every 500 ms,
 // and for five of them a preview control that writes a #scene attribute.
+import type { AnyAttributeKey } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
@@ -35,7 +36,7 @@ export interface HudSelectPreview {
   caption: string;
   options: ReadonlyArray<readonly [value: string, text: string]>;
   /** The attribute written on #scene. */
-  attribute: string;
+  attribute: AnyAttributeKey;
   /** The value that removes the attribute; without one every value is written. */
   removeOn?: string;
   /** Chosen at start without writing anything. */
@@ -48,7 +49,7 @@ export interface HudCheckboxPreview {
   kind: 'checkbox';
   id: string;
   caption: string;
-  attribute: string;
+  attribute: AnyAttributeKey;
   checked: string;
   unchecked: string;
 }
@@ -129,7 +130,7 @@ export class HudSection {
     this.disposables.dispose();
     const preview = this.spec.preview;
     const scene = this.doc.getElementById('scene');
-    if (this.section && preview && scene) writeAttribute(scene, preview.attribute, null);
+    if (this.section && preview && scene) writeAttribute(scene, preview.attribute.name, null);
     this.section?.remove();
     this.section = null;
     this.values.clear();
@@ -164,11 +165,11 @@ export class HudSection {
     const scene = this.doc.getElementById('scene');
     if (!preview || !control || !scene) return;
     if (preview.kind === 'checkbox') {
-      writeAttribute(scene, preview.attribute, (control as HTMLInputElement).checked ? preview.checked : preview.unchecked);
+      writeAttribute(scene, preview.attribute.name, (control as HTMLInputElement).checked ? preview.checked : preview.unchecked);
       return;
     }
     const value = control.value;
-    writeAttribute(scene, preview.attribute, value === preview.removeOn ? null : value);
+    writeAttribute(scene, preview.attribute.name, value === preview.removeOn ? null : value);
     if (preview.sendsWeatherEvent) scene.dispatchEvent(new CustomEvent(sceneWeatherChangeEvent, { bubbles: false }));
   }
 

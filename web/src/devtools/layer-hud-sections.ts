@@ -1,11 +1,15 @@
 // The nine live layer sections of the developer panel's Weather tab, as one table
 // over the `HudSection` family. Texts are the developer tools' fixed literals.
+import type { AnyAttributeKey } from '../foundation/attribute-key';
+import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { parallaxLayers } from '../scene/parallax-controller';
+import { auroraPreviewAttribute, fogPreviewAttribute, rainPreviewRateAttribute, scenePublication, snowPreviewAttribute } from '../scene/scene-weather-plan';
+import { lightingPhaseOverrideAttribute } from '../scene/sky-phase-lighting';
 import { HudSection, type HudCell, type HudSectionOptions, type HudSectionSpec } from './hud-section';
 
 const legacyOverride = (id: string, attribute: string): HudCell => ({ label: 'Legacy override', id, read: attribute });
 const first = (selector: string) => (doc: Document) => doc.querySelector(selector);
-const sceneAttribute = (name: string) => (context: { scene: HTMLElement | null }) => context.scene?.getAttribute(name) ?? null;
+const sceneAttribute = (key: AnyAttributeKey) => (context: { scene: HTMLElement | null }) => (context.scene ? key.text(context.scene) : null);
 const masterProperty = (name: string) => (context: { master: HTMLElement | null }) => context.master?.style.getPropertyValue(name).trim() || '0%';
 
 export const parallaxHudSpec: HudSectionSpec = {
@@ -59,11 +63,11 @@ export const cloudHudSpec: HudSectionSpec = {
   state: { label: 'Runtime', id: 'cloud-hud-runtime', read: 'data-cloud-runtime' },
   cells: [
     { label: 'State', id: 'cloud-hud-state', read: 'data-cloud-state' },
-    { label: 'Graphics', id: 'cloud-hud-graphics', read: sceneAttribute('data-graphics-profile') },
+    { label: 'Graphics', id: 'cloud-hud-graphics', read: sceneAttribute(graphicsProfileAttribute) },
     {
       label: 'Motion',
       id: 'cloud-hud-motion',
-      read: ({ scene, reducedMotion }) => (scene?.getAttribute('data-graphics-profile') === 'legacy' || reducedMotion ? 'static' : 'ready'),
+      read: ({ scene, reducedMotion }) => ((scene ? graphicsProfileAttribute.read(scene) : undefined) === 'legacy' || reducedMotion ? 'static' : 'ready'),
     },
     { label: 'DOM owner', id: 'cloud-hud-owner', read: () => 'controller' },
   ],
@@ -95,7 +99,7 @@ export const lightingHudSpec: HudSectionSpec = {
       ['sunset', 'Sunset'],
       ['night', 'Night'],
     ],
-    attribute: 'data-lighting-phase-override',
+    attribute: lightingPhaseOverrideAttribute,
     removeOn: 'auto',
     initial: 'auto',
     sendsWeatherEvent: false,
@@ -116,9 +120,9 @@ export const auroraVisualHudSpec: HudSectionSpec = {
     { label: 'Live score', id: 'aurora-visual-hud-live-score', read: 'data-aurora-visual-live-score' },
     { label: 'Intensity', id: 'aurora-visual-hud-intensity', read: 'data-aurora-visual-intensity' },
     legacyOverride('aurora-visual-hud-legacy', 'data-aurora-visual-legacy-override'),
-    { label: 'Preview', id: 'aurora-visual-hud-preview', read: sceneAttribute('data-aurora-preview'), fallback: 'inactive', initial: 'off' },
+    { label: 'Preview', id: 'aurora-visual-hud-preview', read: sceneAttribute(auroraPreviewAttribute), fallback: 'inactive', initial: 'off' },
   ],
-  preview: { kind: 'checkbox', id: 'aurora-visual-preview', caption: 'Þvinga fram næturpróf', attribute: 'data-aurora-preview', checked: 'active', unchecked: 'inactive' },
+  preview: { kind: 'checkbox', id: 'aurora-visual-preview', caption: 'Þvinga fram næturpróf', attribute: auroraPreviewAttribute, checked: 'active', unchecked: 'inactive' },
 };
 
 export const fogHudSpec: HudSectionSpec = {
@@ -144,7 +148,7 @@ export const fogHudSpec: HudSectionSpec = {
       ['moderate', 'Moderate'],
       ['dense', 'Dense'],
     ],
-    attribute: 'data-fog-preview',
+    attribute: fogPreviewAttribute,
     initial: 'none',
     sendsWeatherEvent: false,
   },
@@ -177,7 +181,7 @@ export const rainHudSpec: HudSectionSpec = {
       ['2', 'Moderate · 2 mm/klst.'],
       ['5', 'Heavy · 5 mm/klst.'],
     ],
-    attribute: 'data-rain-preview-rate',
+    attribute: rainPreviewRateAttribute,
     removeOn: 'auto',
     initial: 'auto',
     sendsWeatherEvent: true,
@@ -210,30 +214,35 @@ export const snowHudSpec: HudSectionSpec = {
       ['moderate', 'Moderate'],
       ['heavy', 'Heavy'],
     ],
-    attribute: 'data-snow-preview',
+    attribute: snowPreviewAttribute,
     removeOn: 'auto',
     initial: 'auto',
     sendsWeatherEvent: true,
   },
 };
 
-const sceneCell = (label: string, name: string, suffix?: string): HudCell => ({ label, id: `scene-hud-${name}`, read: `data-scene-${name}`, ...(suffix ? { suffix } : {}) });
+const sceneCell = (label: string, key: AnyAttributeKey, suffix?: string): HudCell => ({
+  label,
+  id: `scene-hud-${key.name.slice('data-scene-'.length)}`,
+  read: key.name,
+  ...(suffix ? { suffix } : {}),
+});
 
 export const sceneStateHudSpec: HudSectionSpec = {
   key: 'scene',
   title: 'Scene State',
   layer: (doc) => doc.getElementById('scene'),
-  state: { label: 'Engine', id: 'scene-hud-engine', read: 'data-scene-engine' },
+  state: { label: 'Engine', id: 'scene-hud-engine', read: scenePublication.engine.name },
   cells: [
-    sceneCell('Temperature', 'temperature', ' °C'),
-    sceneCell('Precipitation', 'precipitation', ' mm/h'),
-    sceneCell('Wind speed', 'wind-speed', ' m/s'),
-    sceneCell('Wind direction', 'wind-direction', '°'),
-    sceneCell('Cloud cover', 'cloud-cover'),
-    sceneCell('Humidity', 'humidity'),
-    sceneCell('Visibility', 'visibility', ' m'),
-    sceneCell('Dew point', 'dew-point', ' °C'),
-    sceneCell('Condition', 'condition'),
+    sceneCell('Temperature', scenePublication.temperature, ' °C'),
+    sceneCell('Precipitation', scenePublication.precipitation, ' mm/h'),
+    sceneCell('Wind speed', scenePublication.windSpeed, ' m/s'),
+    sceneCell('Wind direction', scenePublication.windDirection, '°'),
+    sceneCell('Cloud cover', scenePublication.cloudCover),
+    sceneCell('Humidity', scenePublication.humidity),
+    sceneCell('Visibility', scenePublication.visibility, ' m'),
+    sceneCell('Dew point', scenePublication.dewPoint, ' °C'),
+    sceneCell('Condition', scenePublication.condition),
   ],
 };
 

@@ -6,6 +6,9 @@ import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { getQualityProfile, qualityProfileChangeEvent, qualityProfileOrder, qualityProfiles, type QualityProfileChangeDetail, type QualityProfileId } from '../scene/quality-profiles';
 import { hudRefreshMs, noValue, setCellText } from './hud-section';
+import type { AnyAttributeKey } from '../foundation/attribute-key';
+import { graphicsProfileAttribute, measuredMotionFpsAttribute } from '../foundation/scene-attributes';
+import { artworkSceneAttribute, motionProfileAttribute, viewportProfileAttribute } from '../scene/artwork-manager';
 
 export const qualityHistoryLimit = 120;
 const warmingUp = 'Mælingar hitna upp…';
@@ -103,7 +106,7 @@ export class QualityController {
   }
 
   resolveAutomaticProfile(): QualityProfileId {
-    return this.doc.getElementById('scene')?.getAttribute('data-graphics-profile') === 'legacy' ? 'low' : 'balanced';
+    return graphicsProfileOf(this.doc.getElementById('scene')) === 'legacy' ? 'low' : 'balanced';
   }
 
   applyProfile(selection: string, profileId: QualityProfileId): void {
@@ -159,10 +162,11 @@ export class QualityController {
     const minimum = count === 0 ? 0 : Math.min(...this.history);
     const maximum = count === 0 ? 0 : Math.max(...this.history);
     const profile = qualityProfiles[this.profile];
-    const read = (element: Element | null, name: string): string => element?.getAttribute(name) ?? noValue;
-    const motion = read(master, 'data-motion-profile');
-    const measured = master?.getAttribute('data-measured-motion-fps') ?? '';
-    const camera = (name: string) => read(scene, `data-camera-${name}`);
+    const read = (element: Element | null, key: AnyAttributeKey): string => (element ? key.text(element) : null) ?? noValue;
+    const readCamera = (element: Element | null, name: string): string => element?.getAttribute(name) ?? noValue;
+    const motion = read(master, motionProfileAttribute);
+    const measured = (master ? measuredMotionFpsAttribute.text(master) : null) ?? '';
+    const camera = (name: string) => readCamera(scene, `data-camera-${name}`);
 
     const texts: Record<string, string> = {
       'quality-hud-fps': fps > 0 ? String(fps) : noValue,
@@ -171,8 +175,8 @@ export class QualityController {
       'quality-hud-range': minimum > 0 ? `${minimum} / ${maximum}` : noValue,
       'quality-hud-target': String(profile.targetFramesPerSecond),
       'quality-hud-motion': measured ? `${motion} · ${measured} FPS` : motion,
-      'quality-hud-viewport': read(master, 'data-viewport-profile'),
-      'quality-hud-scene': read(master, 'data-artwork-scene'),
+      'quality-hud-viewport': read(master, viewportProfileAttribute),
+      'quality-hud-scene': read(master, artworkSceneAttribute),
       'quality-hud-camera': `${camera('state')} · ${camera('motion')}`,
       'quality-hud-camera-position': `${camera('position-x')}% / ${camera('position-y')}%`,
       'quality-hud-camera-zoom': camera('zoom'),
@@ -199,7 +203,7 @@ export class QualityController {
     const frame = formatAttributeNumber(frameTime, 1);
     const profile = qualityProfiles[this.profile];
     if (!(fps > 0)) return warmingUp;
-    if (this.selectionValue === 'auto' && scene?.getAttribute('data-graphics-profile') === 'legacy') {
+    if (this.selectionValue === 'auto' && graphicsProfileOf(scene) === 'legacy') {
       return `Auto valdi Low vegna legacy graphics. Núverandi mæling er ${fps} FPS (${frame} ms á ramma).`;
     }
     if (motion === 'static') return `Artwork motion er óvirkt. Núverandi mæling er ${fps} FPS (${frame} ms á ramma).`;
@@ -258,4 +262,8 @@ export class QualityController {
     this.reason = reason;
     return section;
   }
+}
+
+function graphicsProfileOf(scene: Element | null | undefined): string | undefined {
+  return scene ? graphicsProfileAttribute.read(scene) : undefined;
 }

@@ -18,6 +18,7 @@ import {
 import type { RoadWeatherStation } from '../roads/road-weather/road-weather-station';
 import { buildRoadStationChooser, roadStationTexts as texts, suggestionItems, type ChooserElements } from './road-station-chooser-view';
 import { describeResolvedStation, findExactRoadStation, matchRoadStations, roadStationLabel } from './road-station-search';
+import { requestedLatitudeAttribute, requestedLongitudeAttribute } from '../foundation/scene-attributes';
 
 /** What the section needs of the selection service; tests hand in their own. */
 export type RoadStationChooserService = Pick<
@@ -30,7 +31,7 @@ export interface RoadStationDeveloperSectionOptions {
   document?: Document;
 }
 
-const observedSceneAttributes = ['data-requested-latitude', 'data-requested-longitude'];
+const observedSceneAttributes = [requestedLatitudeAttribute, requestedLongitudeAttribute];
 const fallbackSelection: RoadStationSelection = Object.freeze({ mode: 'automatic', manualStationId: null });
 
 export class RoadStationDeveloperSection {
@@ -317,13 +318,9 @@ export class RoadStationDeveloperSection {
   private requestedOrigin(): GeoPoint | null {
     const scene = this.scene;
     if (!scene) return null;
-    const read = (name: string): number => {
-      const value = scene.getAttribute(name);
-      return value === null || value.trim() === '' ? Number.NaN : Number(value);
-    };
-    const latitude = read('data-requested-latitude');
-    const longitude = read('data-requested-longitude');
-    return Number.isFinite(latitude) && Number.isFinite(longitude) ? { latitude, longitude } : null;
+    const latitude = requestedLatitudeAttribute.read(scene);
+    const longitude = requestedLongitudeAttribute.read(scene);
+    return latitude !== undefined && longitude !== undefined ? { latitude, longitude } : null;
   }
 
 

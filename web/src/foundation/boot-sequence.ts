@@ -2,6 +2,17 @@
 // can afford — one deferred component per animation frame, then "ready".
 import { browserFrameSource, nextAnimationFrame, type FrameSource } from './animation-frame';
 import { defaultLocation, findLocationById } from './location-catalogue';
+import {
+  developerModeAttribute,
+  graphicsProfileAttribute,
+  measuredMotionFpsAttribute,
+  providerModeAttribute,
+  requestedLatitudeAttribute,
+  requestedLocationIdAttribute,
+  requestedLocationNameAttribute,
+  requestedLongitudeAttribute,
+  testerBuildAttribute,
+} from './scene-attributes';
 
 export type BootState = 'booting' | 'detecting-graphics' | 'starting-ui' | 'ready';
 
@@ -20,7 +31,7 @@ export class BootSequence {
   async start(): Promise<void> {
     this.stopped = false;
     this.enter('booting');
-    if (this.scene.getAttribute('data-tester-build') === 'true') this.presetTesterLocation();
+    if (testerBuildAttribute.read(this.scene) === true) this.presetTesterLocation();
     this.startCore();
 
     this.enter('detecting-graphics');
@@ -49,21 +60,20 @@ export class BootSequence {
   private presetTesterLocation(): void {
     // A tester build opens on live data for Reykjavík, as the catalogue places it.
     const place = findLocationById('reykjavik') ?? defaultLocation;
-    const preset: Record<string, string> = {
-      'data-developer-mode': 'live',
-      'data-provider-mode': 'live',
-      'data-requested-location-id': place.locationId,
-      'data-requested-location-name': place.name,
-      'data-requested-latitude': String(place.latitude),
-      'data-requested-longitude': String(place.longitude),
-    };
-    for (const [name, value] of Object.entries(preset)) this.scene.setAttribute(name, value);
+    const scene = this.scene;
+    developerModeAttribute.write(scene, 'live');
+    providerModeAttribute.write(scene, 'live');
+    requestedLocationIdAttribute.write(scene, place.locationId);
+    requestedLocationNameAttribute.write(scene, place.name);
+    requestedLatitudeAttribute.write(scene, place.latitude);
+    requestedLongitudeAttribute.write(scene, place.longitude);
   }
 
   private graphicsDecided(): boolean {
-    if (this.scene.getAttribute('data-graphics-profile') === 'legacy') return true;
-    const fps = this.scene.querySelector('.master-scene')?.getAttribute('data-measured-motion-fps');
-    return fps !== null && fps !== undefined && fps !== '';
+    if (graphicsProfileAttribute.read(this.scene) === 'legacy') return true;
+    const master = this.scene.querySelector('.master-scene');
+    const fps = master ? measuredMotionFpsAttribute.text(master) : null;
+    return fps !== null && fps !== '';
   }
 
   private async waitForGraphicsDecision(): Promise<void> {

@@ -4,6 +4,7 @@
 import { BootSequence } from './boot-sequence';
 import { browserFrameSource, type FrameSource } from './animation-frame';
 import { runtimeFlags as defaultFlags, type RuntimeFlags } from './runtime-flags';
+import { testerBuildAttribute } from './scene-attributes';
 
 export interface Stoppable {
   stop(): void;
@@ -48,7 +49,7 @@ export function bootApplication<C>(
   const scene = doc.querySelector<HTMLElement>('#scene');
   if (!scene) throw new Error('Required scene element not found: #scene');
   scene.setAttribute('data-runtime-profile', flags.profile);
-  scene.setAttribute('data-tester-build', flags.testerBuild ? 'true' : 'false');
+  testerBuildAttribute.write(scene, flags.testerBuild);
 
   const components = plan.construct(scene, flags);
   const context: BootContext<C> = { scene, flags, components };

@@ -17,6 +17,7 @@ import {
 import { Disposables } from './disposables';
 import { languageChangeEvent, languageService, type LanguageService } from './language-service';
 import { liveAnnouncer, type LiveAnnouncer } from './live-announcer';
+import { cardStatusAttribute } from './provider-status';
 
 export interface DashboardOptions {
   document?: Document;
@@ -91,7 +92,7 @@ export class Dashboard {
     });
     // A card that turns to an error is said once by the page's live region.
     const statuses = new view.MutationObserver((records) => this.announceErrors(records));
-    statuses.observe(this.root, { subtree: true, attributes: true, attributeFilter: ['data-status'], attributeOldValue: true });
+    statuses.observe(this.root, { subtree: true, attributes: true, attributeFilter: [cardStatusAttribute.name], attributeOldValue: true });
     this.disposables.add(() => statuses.disconnect());
     this.disposables.listen(view, dashboardPreferencesEvent, (event) => this.apply(event.detail));
     this.disposables.listen(view, languageChangeEvent, () => {
@@ -132,7 +133,7 @@ export class Dashboard {
       if (card instanceof HTMLElement && card.parentElement === this.root && !before.has(card)) before.set(card, record.oldValue);
     }
     for (const [card, oldValue] of before) {
-      if (oldValue === 'error' || card.getAttribute('data-status') !== 'error' || card.hidden) continue;
+      if (oldValue === 'error' || cardStatusAttribute.text(card) !== 'error' || card.hidden) continue;
       const module = dashboardModules.find((candidate) => candidate.id === card.getAttribute('data-dashboard-module'));
       if (module) this.announcer.announce(`${this.language.t(module.labelKey)}: ${this.language.t('dashboard.cardError')}`);
     }

@@ -3,6 +3,7 @@
 // unit selector starts, so the card's own listeners of the same events run first.
 import { decimalSeparator, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import { roadWeatherDistanceSourceEvent, type RoadWeatherDistanceSource } from './unit-source-events';
+import { cardStatusAttribute } from './provider-status';
 
 const rewrittenStatuses = new Set(['ready', 'partial']);
 
@@ -21,7 +22,7 @@ export class DistanceUnitPresenter extends UnitPresenter {
     const source = this.source;
     const panel = this.doc.getElementById('vegagerdin-panel');
     const line = panel?.querySelector('.vegagerdin-selection');
-    if (!source || !panel || !line || !rewrittenStatuses.has(panel.getAttribute('data-status') ?? '')) return;
+    if (!source || !panel || !line || !rewrittenStatuses.has(cardStatusAttribute.text(panel) ?? '')) return;
     if (source.source !== 'automatic') {
       line.textContent = this.language.t('vegagerdin.selection.manual');
       return;

@@ -1,10 +1,11 @@
 // The cards load only while #scene shows live data, most of them for the place the
 // user chose: the two tests every data controller makes before it asks a service.
 import { findLocationById, type CatalogueLocation } from './location-catalogue';
+import { developerModeAttribute, requestedLocationIdAttribute } from './scene-attributes';
 
 /** True while the page shows live data rather than a fixed or simulated scene. */
 export function isLiveMode(scene: Element | null | undefined): boolean {
-  return scene?.getAttribute('data-developer-mode') === 'live';
+  return scene ? developerModeAttribute.read(scene) === 'live' : false;
 }
 
 /** Follows the place chosen on #scene, handing out each new choice once while live. */
@@ -23,7 +24,7 @@ export class ChosenPlace {
    */
   next(scene: Element, again = false): CatalogueLocation | null {
     if (!isLiveMode(scene)) return null;
-    const locationId = scene.getAttribute('data-requested-location-id');
+    const locationId = requestedLocationIdAttribute.text(scene);
     if (!locationId || (!again && locationId === this.last)) return null;
     const location = findLocationById(locationId);
     if (!location) return null;

@@ -1,7 +1,16 @@
 // Source line of a card header: which provider answered and how good that source
 // is. The labels are fixed Icelandic texts, outside the dictionaries.
+import { booleanFormat, defineAttribute, oneOf, textFormat } from './attribute-key';
 
 export type ProviderQuality = 'primary' | 'mixed' | 'fallback';
+
+// On each card's root: how its last load went and which source answered. The dashboard
+// and the unit presenters read the status; each card has its own words for it.
+export const cardStatusAttribute = defineAttribute('data-status', textFormat);
+export const cardProviderAttribute = defineAttribute('data-provider', textFormat);
+export const cardProviderQualityAttribute = defineAttribute('data-provider-quality', oneOf<ProviderQuality>(['primary', 'mixed', 'fallback']));
+export const cardProviderHealthyAttribute = defineAttribute('data-provider-healthy', booleanFormat);
+export const cardFallbackAttribute = defineAttribute('data-fallback', booleanFormat);
 
 export interface ProviderStatusDescriptor {
   quality: ProviderQuality;

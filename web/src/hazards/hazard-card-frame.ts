@@ -4,6 +4,7 @@
 import { serviceAddresses } from '../foundation/build-settings';
 import { formatClock } from '../foundation/clock-format';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
+import { cardProviderAttribute, cardStatusAttribute } from '../foundation/provider-status';
 
 export function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, i18n?: string): HTMLElementTagNameMap[K] {
   const node = doc.createElement(tag);
@@ -85,7 +86,7 @@ export abstract class HazardCardPanel<Snapshot extends { providerId: string; gen
 
   setLoading(): void {
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'loading');
+    cardStatusAttribute.write(this.root, 'loading');
     this.lastSnapshot = null;
     this.errorDetail = null;
     this.primary.textContent = this.t(`${this.identity.prefix}.loading`);
@@ -97,8 +98,8 @@ export abstract class HazardCardPanel<Snapshot extends { providerId: string; gen
     this.lastSnapshot = snapshot;
     this.errorDetail = null;
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'ready');
-    this.root.setAttribute('data-provider', snapshot.providerId);
+    cardStatusAttribute.write(this.root, 'ready');
+    cardProviderAttribute.write(this.root, snapshot.providerId);
     this.primary.textContent = providerName;
     this.detail.textContent = this.t(`${this.identity.prefix}.provider.detail`);
     this.updated.dateTime = snapshot.generatedAt.toISOString();
@@ -129,7 +130,7 @@ export abstract class HazardCardPanel<Snapshot extends { providerId: string; gen
   private renderError(): void {
     const { prefix, timeoutMessage } = this.identity;
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'error');
+    cardStatusAttribute.write(this.root, 'error');
     this.primary.textContent = this.t(`${prefix}.error.providerUnavailable`);
     this.detail.textContent = this.errorDetail === timeoutMessage ? this.t(`${prefix}.error.timeout`) : (this.errorDetail ?? '');
     this.clearUpdated();
@@ -137,7 +138,7 @@ export abstract class HazardCardPanel<Snapshot extends { providerId: string; gen
   }
 
   private handleLanguageChange(): void {
-    const status = this.root.getAttribute('data-status');
+    const status = cardStatusAttribute.text(this.root);
     if (status === 'loading') this.primary.textContent = this.t(`${this.identity.prefix}.loading`);
     else if (status === 'ready' && this.lastSnapshot) this.render(this.lastSnapshot);
     else if (status === 'error') this.renderError();

@@ -3,6 +3,8 @@
 // when the motion runs too slowly or the user prefers reduced motion.
 import '../../styles/scene-master.css';
 import { writeAttribute } from '../foundation/attribute-observer';
+import { defineAttribute, oneOf, textFormat } from '../foundation/attribute-key';
+import { graphicsProfileAttribute, measuredMotionFpsAttribute } from '../foundation/scene-attributes';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { artworkDrift, artworkShift, pointerOffset, type PointerOffset } from './artwork-motion';
@@ -11,6 +13,11 @@ import { FrameRateProbe } from './frame-rate-probe';
 import { viewportProfileFor } from './viewport-profile';
 
 export type MotionProfile = 'ambient' | 'static';
+
+/** On the master scene: its motion, its viewport's profile and the artwork shown. */
+export const motionProfileAttribute = defineAttribute('data-motion-profile', oneOf<MotionProfile>(['ambient', 'static']));
+export const viewportProfileAttribute = defineAttribute('data-viewport-profile', oneOf<ViewportProfile>(['compact', 'standard', 'wide', 'ultrawide']));
+export const artworkSceneAttribute = defineAttribute('data-artwork-scene', textFormat);
 
 export const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
 
@@ -41,7 +48,7 @@ export class ArtworkManager {
     element.className = 'master-scene';
     element.setAttribute('aria-hidden', 'true');
     element.setAttribute('data-master-scene', this.scene.id);
-    element.setAttribute('data-artwork-scene', this.scene.id);
+    artworkSceneAttribute.write(element, this.scene.id);
 
     const artwork = doc.createElement('img');
     artwork.className = 'master-scene-artwork';
@@ -89,8 +96,8 @@ export class ArtworkManager {
     this.host = host;
     host.prepend(this.element);
     writeAttribute(host, 'data-master-scene-ready', 'true');
-    writeAttribute(host, 'data-graphics-profile', 'standard');
-    writeAttribute(this.element, 'data-measured-motion-fps', null);
+    graphicsProfileAttribute.write(host, 'standard');
+    measuredMotionFpsAttribute.write(this.element, null);
     this.pointer = { x: 0, y: 0 };
     this.drift = { x: 0, y: 0 };
     this.writeShift(0, 0);
@@ -119,7 +126,7 @@ export class ArtworkManager {
     const host = this.host;
     if (host) {
       writeAttribute(host, 'data-master-scene-ready', null);
-      writeAttribute(host, 'data-graphics-profile', null);
+      graphicsProfileAttribute.write(host, null);
     }
     this.element.remove();
     this.host = null;
@@ -129,13 +136,13 @@ export class ArtworkManager {
   turnMotionOff(): void {
     this.setMotionProfile('static');
     this.writeShift(0, 0);
-    if (this.host && this.element.isConnected) writeAttribute(this.host, 'data-graphics-profile', 'legacy');
+    if (this.host && this.element.isConnected) graphicsProfileAttribute.write(this.host, 'legacy');
     this.cancelFrame();
   }
 
   private setMotionProfile(profile: MotionProfile): void {
     this.motionProfile = profile;
-    writeAttribute(this.element, 'data-motion-profile', profile);
+    motionProfileAttribute.write(this.element, profile);
   }
 
   private readonly onFrame = (timestamp: number): void => {
@@ -143,7 +150,7 @@ export class ArtworkManager {
     if (this.motionProfile === 'static' || !this.host) return;
     const judgement = this.probe.frame(timestamp);
     if (judgement.rate !== null) {
-      writeAttribute(this.element, 'data-measured-motion-fps', formatAttributeNumber(judgement.rate, 1));
+      measuredMotionFpsAttribute.write(this.element, judgement.rate);
       if (judgement.tooSlow) {
         this.turnMotionOff();
         return;
@@ -195,7 +202,7 @@ export class ArtworkManager {
   private updateViewportProfile(): void {
     const rect = this.element.getBoundingClientRect();
     const profile: ViewportProfile = viewportProfileFor(rect.width, rect.height, this.scene.defaultViewport);
-    writeAttribute(this.element, 'data-viewport-profile', profile);
+    viewportProfileAttribute.write(this.element, profile);
   }
 
   private observeViewport(): void {

@@ -4,11 +4,13 @@ import '../../styles/scene-atmosphere.css';
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
+import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { clamp01 } from './clamp';
 import { findMasterScene, isLegacyProfile, motionHeld } from './overlay-support';
 import { readNumber } from './precipitation-inputs';
 import { forgetStyle, writeStyle } from './style-writer';
 import { qualityProfileChangeEvent } from './quality-profiles';
+import { scenePublication } from './scene-weather-plan';
 
 /** Cover at or below which the sky stays clear blue with its full sun glow. */
 export const overcastFromCover = 0.5;
@@ -46,7 +48,7 @@ export class AtmosphereLayer {
     this.scene = scene;
     this.master = master;
     master.append(this.element);
-    this.disposables.observe(observeAttributes(scene, ['data-graphics-profile', 'data-scene-cloud-cover'], () => this.update()));
+    this.disposables.observe(observeAttributes(scene, [graphicsProfileAttribute, scenePublication.cloudCover], () => this.update()));
     this.disposables.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
     this.update();
   }
@@ -70,7 +72,7 @@ export class AtmosphereLayer {
     writeAttribute(this.element, 'data-atmosphere-state', active ? 'active' : 'static');
     writeAttribute(this.element, 'data-atmosphere-legacy-override', isLegacyProfile(scene) ? 'active' : 'inactive');
     writeAttribute(this.element, 'data-atmosphere-motion', active ? 'drift' : 'static');
-    const overcast = overcastShare(readNumber(scene, 'data-scene-cloud-cover') ?? 0);
+    const overcast = overcastShare(readNumber(scene, scenePublication.cloudCover.name) ?? 0);
     // "overcast" from half the grey on: the page text over it then needs the darker glass.
     writeAttribute(this.element, 'data-atmosphere-sky', overcast >= 0.5 ? 'overcast' : 'clear');
     // On the master scene: the veil, the glow and the clouds read it. It changes only with the weather.

@@ -1,11 +1,15 @@
 // Northern lights over the upper sky: six soft ribbons shown when the lighting
 // phase is night and the published aurora score is high enough, or on preview.
 import '../../styles/scene-aurora.css';
+import { attributeNames } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
+import { auroraScoreAttribute, graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { findMasterScene, isLegacyProfile, reducedMotion } from './overlay-support';
 import { qualityProfileChangeEvent } from './quality-profiles';
+import { auroraPreviewAttribute } from './scene-weather-plan';
+import { lightingPhaseAttribute } from './sky-phase-lighting';
 import { writeStyle } from './style-writer';
 
 export type AuroraVisualReason = 'visible' | 'daylight' | 'score-below-threshold' | 'hidden';
@@ -66,7 +70,7 @@ export function auroraVisualState(inputs: AuroraVisualInputs): AuroraVisualState
   };
 }
 
-const sceneAttributes = ['data-aurora-score', 'data-aurora-preview', 'data-graphics-profile'];
+const sceneAttributes = [auroraScoreAttribute, auroraPreviewAttribute, graphicsProfileAttribute];
 
 export class AuroraVisualLayer {
   readonly element: HTMLDivElement;
@@ -95,8 +99,8 @@ export class AuroraVisualLayer {
     this.master = master;
     master.append(this.element);
     const observer = new MutationObserver(() => this.update());
-    observer.observe(scene, { attributes: true, attributeFilter: sceneAttributes });
-    observer.observe(master, { attributes: true, attributeFilter: ['data-lighting-phase'] });
+    observer.observe(scene, { attributes: true, attributeFilter: attributeNames(sceneAttributes) });
+    observer.observe(master, { attributes: true, attributeFilter: attributeNames([lightingPhaseAttribute]) });
     this.disposables.observe(observer);
     this.disposables.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
     this.update();
@@ -115,9 +119,9 @@ export class AuroraVisualLayer {
     const master = this.master;
     if (!scene || !master?.isConnected) return;
     const state = auroraVisualState({
-      scoreText: scene.getAttribute('data-aurora-score'),
-      preview: scene.getAttribute('data-aurora-preview') === 'active',
-      lightingPhase: master.getAttribute('data-lighting-phase'),
+      scoreText: auroraScoreAttribute.text(scene),
+      preview: auroraPreviewAttribute.read(scene) === 'active',
+      lightingPhase: lightingPhaseAttribute.text(master),
       legacy: isLegacyProfile(scene),
       reducedMotion: reducedMotion(scene),
     });

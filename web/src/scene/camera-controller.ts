@@ -4,6 +4,7 @@ import { observeAttributes, writeAttribute } from '../foundation/attribute-obser
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { isLegacyProfile, reducedMotion } from './overlay-support';
+import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 
 export interface CameraPoint {
   x: number;
@@ -104,7 +105,7 @@ export class CameraController {
     if (reducedMotion(this.scene)) return;
     // The still form asks for no frames at all (an idle window should cost nothing);
     // a change of graphics profile starts or stops the loop.
-    this.disposables.observe(observeAttributes(this.scene, ['data-graphics-profile'], () => this.followProfile()));
+    this.disposables.observe(observeAttributes(this.scene, [graphicsProfileAttribute], () => this.followProfile()));
     this.followProfile();
   }
 

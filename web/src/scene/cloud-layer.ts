@@ -33,8 +33,9 @@ import {
 } from './cloud-field';
 import { readNumber } from './precipitation-inputs';
 import { qualityProfileChangeEvent } from './quality-profiles';
-import { wrapDegrees } from './scene-weather-plan';
+import { scenePublication, wrapDegrees } from './scene-weather-plan';
 import { writeStyle, writeStyles } from './style-writer';
+import { developerModeAttribute, graphicsProfileAttribute } from '../foundation/scene-attributes';
 
 export const cloudFadeOutMs = 500;
 
@@ -158,7 +159,7 @@ export class CloudLayer {
     if (!scene) return;
     const detail: unknown = event ? (event as CustomEvent<unknown>).detail : null;
     const record = typeof detail === 'object' && detail !== null && Object.keys(detail).length > 0 ? (detail as Record<string, unknown>) : null;
-    const cover = readNumber(scene, 'data-scene-cloud-cover') ?? (record ? finiteOrZero(record['cloudCover']) : 0);
+    const cover = readNumber(scene, scenePublication.cloudCover.name) ?? (record ? finiteOrZero(record['cloudCover']) : 0);
     if (record) {
       this.windSpeed = Math.max(0, finiteOrZero(record['windSpeedMetersPerSecond']));
       this.windDirection = wrapDegrees(finiteOrZero(record['windDirectionDegrees']));
@@ -188,7 +189,7 @@ export class CloudLayer {
   }
 
   private applyWind(): void {
-    const simulation = this.scene?.getAttribute('data-developer-mode') === 'simulation';
+    const simulation = (this.scene ? developerModeAttribute.read(this.scene) : undefined) === 'simulation';
     const drift = cloudWindDrift(this.windSpeed, this.windDirection, simulation);
     const root = this.root;
     writeStyles(root, cloudDriftProperties(drift));
@@ -204,13 +205,13 @@ export class CloudLayer {
     const root = this.root;
     const active = scene.getAttribute('data-scene-plan-clouds') !== 'inactive';
     const planned = scene.getAttribute('data-scene-transition-clouds');
-    const still = prefersReducedMotion(scene.ownerDocument.defaultView) || scene.getAttribute('data-graphics-profile') === 'legacy';
+    const still = prefersReducedMotion(scene.ownerDocument.defaultView) || graphicsProfileAttribute.read(scene) === 'legacy';
     const transition = !still && (planned === 'fade-in' || planned === 'fade-out') ? planned : 'instant';
     const visibility = scene.getAttribute('data-scene-cloud-visibility');
 
     this.cancelHide();
     writeAttribute(root, 'data-cloud-visibility', visibility === 'reduced' || visibility === 'obscured' ? visibility : 'normal');
-    writeAttribute(root, 'data-cloud-source', scene.hasAttribute('data-scene-cloud-cover') ? 'scene' : 'weather');
+    writeAttribute(root, 'data-cloud-source', scene.hasAttribute(scenePublication.cloudCover.name) ? 'scene' : 'weather');
     writeAttribute(root, 'data-cloud-plan', active ? 'active' : 'inactive');
     writeAttribute(root, 'data-cloud-transition', transition);
 

@@ -5,10 +5,11 @@ import '../../styles/scene-fog-banks.css';
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
+import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { findMasterScene, isLegacyProfile, motionHeld } from './overlay-support';
 import { qualityProfileChangeEvent } from './quality-profiles';
-import { fogLevelFor, normalizeSceneWeather, type FogLevel, type LayerTransition } from './scene-weather-plan';
+import { fogLevelFor, fogPreviewAttribute, normalizeSceneWeather, scenePublication, type FogLevel, type LayerTransition } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
 
 export type FogHeight = 'sea' | 'valleys' | 'mountains';
@@ -30,15 +31,15 @@ function readLevel(scene: Element, name: string): FogLevel | null {
 
 /** The developer preview; "none" is a real preview and forces no fog. */
 export function readFogPreview(scene: Element): FogLevel | null {
-  return readLevel(scene, 'data-fog-preview');
+  return readLevel(scene, fogPreviewAttribute.name);
 }
 
 export function readSceneFogLevel(scene: Element): FogLevel | null {
-  return readLevel(scene, 'data-scene-fog-level');
+  return readLevel(scene, scenePublication.fogLevel.name);
 }
 
 export function readFogTransition(scene: Element): LayerTransition {
-  const value = scene.getAttribute('data-scene-transition-fog');
+  const value = scenePublication.transitionFog.text(scene);
   return value === 'fade-in' || value === 'fade-out' || value === 'crossfade' ? value : 'instant';
 }
 
@@ -93,7 +94,7 @@ export function fogBankState(inputs: FogBankInputs): FogBankState {
   };
 }
 
-const observedAttributes = ['data-fog-preview', 'data-scene-fog-level', 'data-scene-plan-fog', 'data-scene-transition-fog', 'data-graphics-profile'];
+const observedAttributes = [fogPreviewAttribute, scenePublication.fogLevel, scenePublication.planFog, scenePublication.transitionFog, graphicsProfileAttribute];
 
 function isRecordWithFields(detail: unknown): detail is WeatherRecord {
   return isRecord(detail) && Object.keys(detail).length > 0;
@@ -152,7 +153,7 @@ export class FogBankLayer {
   private update(): void {
     const scene = this.scene;
     if (!scene) return;
-    const planActive = scene.getAttribute('data-scene-plan-fog') === 'active';
+    const planActive = scenePublication.planFog.read(scene) === 'active';
     const state = fogBankState({
       preview: readFogPreview(scene),
       sceneLevel: readSceneFogLevel(scene),
@@ -172,8 +173,8 @@ export class FogBankLayer {
     write('plan', planActive ? 'active' : 'inactive');
     write('transition', state.transition);
     write('density', formatAttributeNumber(state.density, 2));
-    write('visibility', scene.getAttribute('data-scene-visibility') ?? formatAttributeNumber(fallback.visibilityMeters, 0));
-    write('humidity', scene.getAttribute('data-scene-humidity') ?? formatAttributeNumber(fallback.humidity, 2));
+    write('visibility', scenePublication.visibility.text(scene) ?? formatAttributeNumber(fallback.visibilityMeters, 0));
+    write('humidity', scenePublication.humidity.text(scene) ?? formatAttributeNumber(fallback.humidity, 2));
     writeStyle(this.element, '--fog-density', formatAttributeNumber(state.density, 2));
   }
 }

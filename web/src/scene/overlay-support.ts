@@ -1,13 +1,14 @@
 // What every overlay layer of the master scene asks of the page: where the
 // master scene is, and whether motion is held (legacy graphics or reduced motion).
 import { prefersReducedMotion } from './artwork-manager';
+import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 
 export function findMasterScene(scene: HTMLElement): HTMLElement | null {
   return scene.querySelector<HTMLElement>(':scope > .master-scene');
 }
 
 export function isLegacyProfile(scene: HTMLElement): boolean {
-  return scene.getAttribute('data-graphics-profile') === 'legacy';
+  return graphicsProfileAttribute.read(scene) === 'legacy';
 }
 
 export function reducedMotion(scene: HTMLElement): boolean {

@@ -5,6 +5,9 @@ import { readNumber as readReading } from '../foundation/readings';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { prefersReducedMotion } from './artwork-manager';
 import { clamp01 } from './clamp';
+import { graphicsProfileAttribute, providerModeAttribute } from '../foundation/scene-attributes';
+import { weatherPublication } from '../weather/weather-attributes';
+import { scenePublication } from './scene-weather-plan';
 
 export type IntensityClass = 'off' | 'light' | 'moderate' | 'heavy';
 export type PrecipitationTransition = 'instant' | 'crossfade-in' | 'crossfade-out';
@@ -57,21 +60,21 @@ export interface PrecipitationInputs {
 }
 
 export function readPrecipitationInputs(scene: HTMLElement, planAttribute: string): PrecipitationInputs {
-  const sceneRate = readNumber(scene, 'data-scene-precipitation');
-  const sceneTemperature = readNumber(scene, 'data-scene-temperature');
-  const graphicsProfile = scene.getAttribute('data-graphics-profile');
+  const sceneRate = readNumber(scene, scenePublication.precipitation.name);
+  const sceneTemperature = readNumber(scene, scenePublication.temperature.name);
+  const graphicsProfile = graphicsProfileAttribute.text(scene);
   return {
-    rate: Math.max(0, sceneRate ?? readNumber(scene, 'data-weather-precipitation') ?? 0),
-    temperatureCelsius: sceneTemperature ?? readNumber(scene, 'data-weather-temperature') ?? 10,
+    rate: Math.max(0, sceneRate ?? readNumber(scene, weatherPublication.precipitation.name) ?? 0),
+    temperatureCelsius: sceneTemperature ?? readNumber(scene, weatherPublication.temperature.name) ?? 10,
     // The wind always comes from the hero card's own attributes.
-    windSpeed: Math.max(0, readNumber(scene, 'data-weather-wind-speed') ?? 0),
-    windDirection: readNumber(scene, 'data-weather-wind-direction') ?? 0,
+    windSpeed: Math.max(0, readNumber(scene, weatherPublication.windSpeed.name) ?? 0),
+    windDirection: readNumber(scene, weatherPublication.windDirection.name) ?? 0,
     planActive: scene.getAttribute(planAttribute) !== 'inactive',
-    mode: scene.getAttribute('data-scene-precipitation-mode'),
+    mode: scenePublication.precipitationMode.text(scene),
     legacy: graphicsProfile === 'legacy',
     reducedMotion: prefersReducedMotion(scene.ownerDocument.defaultView),
     graphicsProfile,
-    providerMode: scene.getAttribute('data-provider-mode'),
+    providerMode: providerModeAttribute.text(scene),
   };
 }
 

@@ -1,7 +1,7 @@
 // The wiring the rain and snow layers share: attach to the master scene, observe
 // their inputs on #scene, re-evaluate on the scene event and a quality change,
 // and one crossfade on their own opacity property.
-import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { observeAttributeNames, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { Crossfade } from './crossfade';
@@ -38,7 +38,7 @@ export abstract class PrecipitationLayer {
     this.attached = true;
     master.append(this.root);
     const d = this.disposables;
-    d.observe(observeAttributes(scene, this.observed, () => this.update()));
+    d.observe(observeAttributeNames(scene, this.observed, () => this.update()));
     d.listen(scene, sceneWeatherChangeEvent, () => this.update());
     d.listen(window, qualityProfileChangeEvent, () => this.update());
     this.update();

@@ -2,8 +2,11 @@
 // by the style sheet. The script picks the intensity class, the slant and speed
 // from the wind, and crossfades when precipitation turns between rain and snow.
 import '../../styles/scene-rain.css';
+import { attributeNames, type AnyAttributeKey } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { formatAttributeNumber } from '../foundation/number-format';
+import { graphicsProfileAttribute, providerModeAttribute } from '../foundation/scene-attributes';
+import { weatherPublication } from '../weather/weather-attributes';
 import { clamp } from './clamp';
 import { PrecipitationLayer } from './precipitation-layer';
 import {
@@ -19,25 +22,26 @@ import {
   windText,
   type IntensityClass,
 } from './precipitation-inputs';
+import { rainPreviewRateAttribute, scenePublication } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
 
 export const rainCrossfadeMs = 700;
 
 export const rainIntensityOpacity: Readonly<Record<IntensityClass, number>> = Object.freeze({ off: 0, light: 0.34, moderate: 0.48, heavy: 0.78 });
 
-export const rainObservedAttributes: readonly string[] = Object.freeze([
-  'data-rain-preview-rate',
-  'data-graphics-profile',
-  'data-provider-mode',
-  'data-scene-precipitation-mode',
-  'data-scene-plan-rain',
-  'data-scene-transition-rain',
-  'data-scene-precipitation',
-  'data-scene-temperature',
-  'data-weather-precipitation',
-  'data-weather-temperature',
-  'data-weather-wind-speed',
-  'data-weather-wind-direction',
+export const rainObservedAttributes: readonly AnyAttributeKey[] = Object.freeze([
+  rainPreviewRateAttribute,
+  graphicsProfileAttribute,
+  providerModeAttribute,
+  scenePublication.precipitationMode,
+  scenePublication.planRain,
+  scenePublication.transitionRain,
+  scenePublication.precipitation,
+  scenePublication.temperature,
+  weatherPublication.precipitation,
+  weatherPublication.temperature,
+  weatherPublication.windSpeed,
+  weatherPublication.windDirection,
 ]);
 
 /** The gradient angle of the streaks; 108° is calm, the wind leans it up to 14° either way. */
@@ -64,7 +68,7 @@ export function rainMotionProperties(directionDegrees: number, speed: number): R
 
 /** The rain preview rate: a number (negative taken as 0), or null for no preview. */
 export function readRainPreview(scene: Element): number | null {
-  const value = readNumber(scene, 'data-rain-preview-rate');
+  const value = readNumber(scene, rainPreviewRateAttribute.name);
   return value === null ? null : Math.max(0, value);
 }
 
@@ -87,11 +91,11 @@ export class RainLayer extends PrecipitationLayer {
     ] as const) {
       root.setAttribute(name, value);
     }
-    super(root, 'rain', rainObservedAttributes, rainCrossfadeMs);
+    super(root, 'rain', attributeNames(rainObservedAttributes), rainCrossfadeMs);
   }
 
   protected render(scene: HTMLElement): void {
-    const inputs = readPrecipitationInputs(scene, 'data-scene-plan-rain');
+    const inputs = readPrecipitationInputs(scene, scenePublication.planRain.name);
     const preview = readRainPreview(scene);
     const previewing = preview !== null;
     const rawRate = preview ?? inputs.rate;
@@ -103,7 +107,7 @@ export class RainLayer extends PrecipitationLayer {
       : !inputs.planActive || mode === 'snow' || mode === 'none'
         ? 'off'
         : classForMode(precipitationIntensityFor(rate), mode, 'rain');
-    const transition = precipitationTransition(previewing, inputs, scene.getAttribute('data-scene-transition-rain'));
+    const transition = precipitationTransition(previewing, inputs, scenePublication.transitionRain.text(scene));
 
     this.crossfade.cancel();
     const shown = transition === 'crossfade-out' ? this.lastVisible : target;

@@ -2,7 +2,6 @@
 // #scene, synchronously inside the event, so that layers listening after it read
 // this event's plan.
 import { isRecord } from '../foundation/readings';
-import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { deriveScenePlan, normalizeSceneWeather, planSceneTransition, sceneAttributes, type ScenePlan, type SceneWeatherState } from './scene-weather-plan';
@@ -39,7 +38,7 @@ export class SceneWeatherOrchestrator {
     if (!scene) return;
     const plan = deriveScenePlan(this.state);
     const transition = planSceneTransition(this.previousPlan ?? plan, plan);
-    for (const [name, value] of sceneAttributes(this.state, plan, transition)) writeAttribute(scene, name, value);
+    for (const [key, value] of sceneAttributes(this.state, plan, transition)) key.write(scene, value);
     this.previousPlan = plan;
   }
 

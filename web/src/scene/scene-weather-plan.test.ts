@@ -14,7 +14,7 @@ const published = (record: Record<string, unknown>, previous?: Record<string, un
   const current = normalizeSceneWeather(record);
   const plan = deriveScenePlan(current);
   const before = previous ? deriveScenePlan(normalizeSceneWeather(previous)) : plan;
-  return Object.fromEntries(sceneAttributes(current, plan, planSceneTransition(before, plan)));
+  return Object.fromEntries(sceneAttributes(current, plan, planSceneTransition(before, plan)).map(([key, value]) => [key.name, value]));
 };
 
 describe('normalizeSceneWeather', () => {

@@ -1,5 +1,6 @@
 // The scene weather plan: the hero card's weather record normalised, the plan of
 // which weather layers show, and how each layer gets there from the last plan.
+import { defineAttribute, oneOf, textFormat, type AnyAttributeKey, type AttributeKey } from '../foundation/attribute-key';
 import { isFiniteNumber } from '../foundation/readings';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { clamp01 } from './clamp';
@@ -45,7 +46,11 @@ export interface SceneTransitionPlan {
 }
 
 /** Preview attributes of the developer tools that override the plan. */
-export const weatherPreviewKeys: readonly string[] = Object.freeze(['data-rain-preview-rate', 'data-snow-preview', 'data-fog-preview', 'data-aurora-preview']);
+export const rainPreviewRateAttribute = defineAttribute('data-rain-preview-rate', textFormat);
+export const snowPreviewAttribute = defineAttribute('data-snow-preview', textFormat);
+export const fogPreviewAttribute = defineAttribute('data-fog-preview', textFormat);
+export const auroraPreviewAttribute = defineAttribute('data-aurora-preview', oneOf(['active', 'inactive']));
+export const weatherPreviewKeys: readonly AnyAttributeKey[] = Object.freeze([rainPreviewRateAttribute, snowPreviewAttribute, fogPreviewAttribute, auroraPreviewAttribute]);
 
 type WeatherRecord = Readonly<Record<string, unknown>>;
 
@@ -148,35 +153,67 @@ export function planSceneTransition(previous: ScenePlan, next: ScenePlan): Scene
   return { kind, state: moving ? 'planned' : 'idle', fromPrecipitation: from, toPrecipitation: to, ...layers };
 }
 
+/** The scene's published weather, plan and transition on #scene, as text in the order they are written. */
+export const scenePublication = {
+  temperature: defineAttribute('data-scene-temperature', textFormat),
+  precipitation: defineAttribute('data-scene-precipitation', textFormat),
+  precipitationMode: defineAttribute('data-scene-precipitation-mode', textFormat),
+  fogLevel: defineAttribute('data-scene-fog-level', textFormat),
+  windSpeed: defineAttribute('data-scene-wind-speed', textFormat),
+  windDirection: defineAttribute('data-scene-wind-direction', textFormat),
+  cloudCover: defineAttribute('data-scene-cloud-cover', textFormat),
+  cloudVisibility: defineAttribute('data-scene-cloud-visibility', textFormat),
+  humidity: defineAttribute('data-scene-humidity', textFormat),
+  visibility: defineAttribute('data-scene-visibility', textFormat),
+  dewPoint: defineAttribute('data-scene-dew-point', textFormat),
+  condition: defineAttribute('data-scene-condition', textFormat),
+  planRain: defineAttribute('data-scene-plan-rain', textFormat),
+  planSnow: defineAttribute('data-scene-plan-snow', textFormat),
+  planFog: defineAttribute('data-scene-plan-fog', textFormat),
+  planClouds: defineAttribute('data-scene-plan-clouds', textFormat),
+  planVersion: defineAttribute('data-scene-plan', textFormat),
+  transitionKind: defineAttribute('data-scene-transition', textFormat),
+  transitionState: defineAttribute('data-scene-transition-state', textFormat),
+  transitionFrom: defineAttribute('data-scene-transition-from', textFormat),
+  transitionTo: defineAttribute('data-scene-transition-to', textFormat),
+  transitionRain: defineAttribute('data-scene-transition-rain', textFormat),
+  transitionSnow: defineAttribute('data-scene-transition-snow', textFormat),
+  transitionFog: defineAttribute('data-scene-transition-fog', textFormat),
+  transitionClouds: defineAttribute('data-scene-transition-clouds', textFormat),
+  transitionEngine: defineAttribute('data-scene-transition-engine', textFormat),
+  engine: defineAttribute('data-scene-engine', textFormat),
+} as const;
+
 /** The 27 `data-scene-` attributes of one publication, in the order they are written. */
-export function sceneAttributes(state: SceneWeatherState, plan: ScenePlan, transition: SceneTransitionPlan): ReadonlyArray<readonly [string, string]> {
+export function sceneAttributes(state: SceneWeatherState, plan: ScenePlan, transition: SceneTransitionPlan): ReadonlyArray<readonly [AttributeKey<string>, string]> {
+  const p = scenePublication;
   return [
-    ['data-scene-temperature', formatAttributeNumber(state.temperatureCelsius, 1)],
-    ['data-scene-precipitation', formatAttributeNumber(state.precipitationRate, 2)],
-    ['data-scene-precipitation-mode', plan.precipitationMode],
-    ['data-scene-fog-level', plan.fogLevel],
-    ['data-scene-wind-speed', formatAttributeNumber(state.windSpeed, 1)],
-    ['data-scene-wind-direction', formatAttributeNumber(state.windDirection, 0)],
-    ['data-scene-cloud-cover', formatAttributeNumber(state.cloudCover, 2)],
-    ['data-scene-cloud-visibility', plan.cloudVisibility],
-    ['data-scene-humidity', formatAttributeNumber(state.humidity, 2)],
-    ['data-scene-visibility', formatAttributeNumber(state.visibilityMeters, 0)],
-    ['data-scene-dew-point', formatAttributeNumber(state.dewPointCelsius, 1)],
-    ['data-scene-condition', state.condition],
-    ['data-scene-plan-rain', plan.rain],
-    ['data-scene-plan-snow', plan.snow],
-    ['data-scene-plan-fog', plan.fog],
-    ['data-scene-plan-clouds', plan.clouds],
-    ['data-scene-plan', 'v1'],
-    ['data-scene-transition', transition.kind],
-    ['data-scene-transition-state', transition.state],
-    ['data-scene-transition-from', transition.fromPrecipitation],
-    ['data-scene-transition-to', transition.toPrecipitation],
-    ['data-scene-transition-rain', transition.rain],
-    ['data-scene-transition-snow', transition.snow],
-    ['data-scene-transition-fog', transition.fog],
-    ['data-scene-transition-clouds', transition.clouds],
-    ['data-scene-transition-engine', 'v1-plan'],
-    ['data-scene-engine', 'v1-orchestrate'],
+    [p.temperature, formatAttributeNumber(state.temperatureCelsius, 1)],
+    [p.precipitation, formatAttributeNumber(state.precipitationRate, 2)],
+    [p.precipitationMode, plan.precipitationMode],
+    [p.fogLevel, plan.fogLevel],
+    [p.windSpeed, formatAttributeNumber(state.windSpeed, 1)],
+    [p.windDirection, formatAttributeNumber(state.windDirection, 0)],
+    [p.cloudCover, formatAttributeNumber(state.cloudCover, 2)],
+    [p.cloudVisibility, plan.cloudVisibility],
+    [p.humidity, formatAttributeNumber(state.humidity, 2)],
+    [p.visibility, formatAttributeNumber(state.visibilityMeters, 0)],
+    [p.dewPoint, formatAttributeNumber(state.dewPointCelsius, 1)],
+    [p.condition, state.condition],
+    [p.planRain, plan.rain],
+    [p.planSnow, plan.snow],
+    [p.planFog, plan.fog],
+    [p.planClouds, plan.clouds],
+    [p.planVersion, 'v1'],
+    [p.transitionKind, transition.kind],
+    [p.transitionState, transition.state],
+    [p.transitionFrom, transition.fromPrecipitation],
+    [p.transitionTo, transition.toPrecipitation],
+    [p.transitionRain, transition.rain],
+    [p.transitionSnow, transition.snow],
+    [p.transitionFog, transition.fog],
+    [p.transitionClouds, transition.clouds],
+    [p.transitionEngine, 'v1-plan'],
+    [p.engine, 'v1-orchestrate'],
   ];
 }

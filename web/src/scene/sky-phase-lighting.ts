@@ -1,10 +1,12 @@
 // Lighting by the sun at the chosen place: a coloured wash over the scene and the
 // artwork's brightness, contrast and saturation for dawn, day, sunset or night.
 import '../../styles/scene-lighting.css';
+import { defineAttribute, oneOf } from '../foundation/attribute-key';
 import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { defaultLocation } from '../foundation/location-catalogue';
+import { graphicsProfileAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute } from '../foundation/scene-attributes';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { readNumber } from './precipitation-inputs';
 import { sceneTimeAt, skyPhaseFor } from './sky-phases';
@@ -30,7 +32,12 @@ export const lightingPhasePresets: Readonly<Record<LightingPhase, LightingPreset
 
 export const lightingRefreshIntervalMs = 60_000;
 
-const lightingPhases: readonly string[] = ['dawn', 'day', 'sunset', 'night'];
+const lightingPhases: readonly LightingPhase[] = ['dawn', 'day', 'sunset', 'night'];
+
+/** On #scene: a phase the simulator holds instead of the sun's. */
+export const lightingPhaseOverrideAttribute = defineAttribute('data-lighting-phase-override', oneOf(lightingPhases));
+/** On the layer: the phase it shows. */
+export const lightingPhaseAttribute = defineAttribute('data-lighting-phase', oneOf(lightingPhases));
 
 /** The phase of the sun at the place and instant, the hero card's sky phase by the same rule (no twilight of its own). */
 export function lightingPhaseAt(latitude: number, longitude: number, date: Date): LightingPhase {
@@ -40,14 +47,13 @@ export function lightingPhaseAt(latitude: number, longitude: number, date: Date)
 
 /** The requested place on #scene, Reykjavík until one is published. */
 function requestedPlace(scene: Element): { latitude: number; longitude: number } {
-  const latitude = readNumber(scene, 'data-requested-latitude');
-  const longitude = readNumber(scene, 'data-requested-longitude');
+  const latitude = readNumber(scene, requestedLatitudeAttribute.name);
+  const longitude = readNumber(scene, requestedLongitudeAttribute.name);
   return latitude === null || longitude === null ? defaultLocation : { latitude, longitude };
 }
 
 export function readLightingPhaseOverride(scene: Element): LightingPhase | null {
-  const value = scene.getAttribute('data-lighting-phase-override');
-  return value !== null && lightingPhases.includes(value) ? (value as LightingPhase) : null;
+  return lightingPhaseOverrideAttribute.read(scene) ?? null;
 }
 
 const numericProperties = [
@@ -80,7 +86,7 @@ export class SkyPhaseLightingLayer {
     this.master = master;
     master.append(this.element);
     const view = scene.ownerDocument.defaultView ?? window;
-    this.disposables.observe(observeAttributes(scene, ['data-lighting-phase-override', 'data-graphics-profile', 'data-requested-latitude', 'data-requested-longitude'], () => this.update()));
+    this.disposables.observe(observeAttributes(scene, [lightingPhaseOverrideAttribute, graphicsProfileAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute], () => this.update()));
     this.disposables.interval(() => this.update(), lightingRefreshIntervalMs);
     this.disposables.listen(view, qualityProfileChangeEvent, () => this.update());
     this.update();
@@ -106,7 +112,7 @@ export class SkyPhaseLightingLayer {
     const element = this.element;
 
     writeAttribute(element, 'data-lighting-state', 'active');
-    writeAttribute(element, 'data-lighting-phase', phase);
+    lightingPhaseAttribute.write(element, phase);
     writeAttribute(element, 'data-lighting-source', source);
     writeAttribute(element, 'data-lighting-transition', motionHeld(scene) ? 'static' : 'smooth');
     writeAttribute(element, 'data-lighting-legacy-override', isLegacyProfile(scene) ? 'active' : 'inactive');

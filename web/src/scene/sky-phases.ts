@@ -8,6 +8,8 @@ import type { SceneLighting } from './scene-state';
 
 export type SkyPhase = 'dawn' | 'day' | 'sunset' | 'twilight' | 'night';
 
+export const skyPhases: readonly SkyPhase[] = ['dawn', 'day', 'sunset', 'twilight', 'night'];
+
 export interface SkyPhasePreset {
   readonly phase: SkyPhase;
   readonly label: string;

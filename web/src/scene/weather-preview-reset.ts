@@ -13,7 +13,7 @@ function setSelectValue(root: ParentNode, selector: string, value: string): void
 }
 
 export function clearWeatherPreviews(scene: HTMLElement, root: ParentNode = document): void {
-  for (const name of weatherPreviewKeys) writeAttribute(scene, name, null);
+  for (const key of weatherPreviewKeys) writeAttribute(scene, key.name, null);
   setSelectValue(root, '#rain-preview-select', 'auto');
   setSelectValue(root, '#snow-preview-select', 'auto');
   setSelectValue(root, '#fog-preview-level', 'none');

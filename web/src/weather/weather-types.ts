@@ -3,6 +3,8 @@ import type { ImoStation } from './imo/imo-station-locator';
 
 export type WeatherCondition = 'clear' | 'partly-cloudy' | 'cloudy' | 'rain' | 'snow' | 'storm' | 'fog';
 
+export const weatherConditions: readonly WeatherCondition[] = ['clear', 'partly-cloudy', 'cloudy', 'rain', 'snow', 'storm', 'fog'];
+
 /** Weather fields that are safe to drive the scene with: finite and within range. */
 export interface NormalizedWeather {
   condition: WeatherCondition;

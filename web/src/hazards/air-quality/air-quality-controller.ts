@@ -8,6 +8,7 @@ import { describeFailure } from '../../foundation/shell-bridge';
 import type { AirQualityProvider, AirQualityQuery, AirQualitySnapshot } from './air-quality-model';
 import { AirQualityPanel, type AirQualityPanelOptions } from './air-quality-panel';
 import { DeterministicAirQualityProvider, OpenMeteoAirQualityProvider, UstAirQualityProvider } from './air-quality-providers';
+import { developerModeAttribute, requestedLocationIdAttribute } from '../../foundation/scene-attributes';
 
 export const airQualityProviderChain = 'ust>open-meteo>deterministic';
 
@@ -46,7 +47,7 @@ export class AirQualityController {
     if (!this.scene || this.started) return;
     this.started = true;
     this.scene.setAttribute('data-air-quality-provider-chain', airQualityProviderChain);
-    this.lifetime.observe(observeAttributes(this.scene, ['data-developer-mode', 'data-requested-location-id'], () => this.refreshIfReady()));
+    this.lifetime.observe(observeAttributes(this.scene, [developerModeAttribute, requestedLocationIdAttribute], () => this.refreshIfReady()));
     // A request still on its way is aborted and touches nothing.
     this.lifetime.add(() => this.requests.cancel());
     this.refreshIfReady();

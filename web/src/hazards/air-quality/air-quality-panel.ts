@@ -3,7 +3,7 @@
 import '../../../styles/air-quality.css';
 import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
 import { formatDisplayNumber } from '../../foundation/number-format';
-import { describeProviderStatus } from '../../foundation/provider-status';
+import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
 import { formatClock, formatDateClock } from '../../foundation/clock-format';
 import { decimalSeparator } from '../../foundation/unit-presenter-support';
 import { unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
@@ -85,7 +85,7 @@ export class AirQualityPanel {
 
   setLoading(locationName: string): void {
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'loading');
+    cardStatusAttribute.write(this.root, 'loading');
     this.loadingLocationName = locationName;
     this.errorDetail = null;
     this.location.textContent = locationName;
@@ -104,11 +104,11 @@ export class AirQualityPanel {
     const root = this.root;
     const aqi = snapshot.europeanAqi === null ? null : Math.trunc(snapshot.europeanAqi);
     root.hidden = false;
-    root.setAttribute('data-status', 'ready');
-    root.setAttribute('data-provider', snapshot.providerId);
-    root.setAttribute('data-provider-quality', descriptor.quality);
-    root.setAttribute('data-provider-healthy', 'true');
-    root.setAttribute('data-fallback', usedFallback ? 'true' : 'false');
+    cardStatusAttribute.write(root, 'ready');
+    cardProviderAttribute.write(root, snapshot.providerId);
+    cardProviderQualityAttribute.write(root, descriptor.quality);
+    cardProviderHealthyAttribute.write(root, true);
+    cardFallbackAttribute.write(root, usedFallback);
     root.setAttribute('data-station-id', snapshot.stationId ?? '');
     if (aqi === null) root.removeAttribute('data-aqi');
     else root.setAttribute('data-aqi', String(aqi));
@@ -160,7 +160,7 @@ export class AirQualityPanel {
     this.loadingLocationName = null;
     this.errorDetail = message;
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'error');
+    cardStatusAttribute.write(this.root, 'error');
     this.renderError();
   }
 
@@ -188,7 +188,7 @@ export class AirQualityPanel {
   }
 
   private rerender(): void {
-    const status = this.root.getAttribute('data-status');
+    const status = cardStatusAttribute.text(this.root);
     if (status === 'loading' && this.loadingLocationName !== null) this.setLoading(this.loadingLocationName);
     else if (status === 'ready' && this.lastSnapshot) this.render(this.lastSnapshot, this.lastUsedFallback);
     else if (status === 'error') this.renderError();

@@ -1,7 +1,8 @@
 // Loads the aurora card in live mode for the requested place, at once and every
 // 10 minutes, falls back to the fixed snapshot and publishes the score on #scene
 // for the aurora ribbons.
-import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
+import { booleanFormat, defineAttribute, oneOf, textFormat } from '../../foundation/attribute-key';
+import { observeAttributes } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
 import { ChosenPlace } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
@@ -10,10 +11,20 @@ import type { AuroraSnapshot } from './aurora-outlook';
 import { AuroraPanel, type AuroraPanelOptions } from './aurora-panel';
 import { DeterministicAuroraProvider, LiveAuroraProvider, type AuroraProvider } from './aurora-providers';
 import { currentAuroraTransportMode } from './aurora-transport';
+import { auroraScoreAttribute, developerModeAttribute, providerModeAttribute, requestedLocationIdAttribute } from '../../foundation/scene-attributes';
+
+/** On #scene: how the aurora card's last load went. */
+export const auroraTransportAttribute = defineAttribute('data-aurora-transport', textFormat);
+export const auroraStatusAttribute = defineAttribute('data-aurora-status', oneOf(['ready', 'error']));
+export const auroraProviderAttribute = defineAttribute('data-aurora-provider', textFormat);
+export const auroraFallbackAttribute = defineAttribute('data-aurora-fallback', booleanFormat);
+/** The latest failure seen, "none" after a load began without one. */
+export const auroraLastErrorAttribute = defineAttribute('data-aurora-last-error', textFormat);
+export const auroraLocationIdAttribute = defineAttribute('data-aurora-location-id', textFormat);
 
 export const auroraRefreshIntervalMs = 600_000;
 
-const observedAttributes = ['data-developer-mode', 'data-provider-mode', 'data-requested-location-id'] as const;
+const observedAttributes = [developerModeAttribute, providerModeAttribute, requestedLocationIdAttribute];
 
 export interface AuroraControllerOptions extends AuroraPanelOptions {
   panel?: AuroraPanel;
@@ -65,8 +76,8 @@ export class AuroraController {
     if (!scene || !location) return;
     const { locationId } = location;
     const request = this.requests.begin();
-    writeAttribute(scene, 'data-aurora-transport', currentAuroraTransportMode());
-    writeAttribute(scene, 'data-aurora-last-error', 'none');
+    auroraTransportAttribute.write(scene, currentAuroraTransportMode());
+    auroraLastErrorAttribute.write(scene, 'none');
     this.panel.setLoading();
 
     try {
@@ -81,24 +92,24 @@ export class AuroraController {
         });
       } catch (failure) {
         // Written even for a load that turns out stale: it is the latest failure seen.
-        writeAttribute(scene, 'data-aurora-last-error', describeFailure(failure));
+        auroraLastErrorAttribute.write(scene, describeFailure(failure));
         snapshot = await this.fallbackProvider.getAurora();
         usedFallback = true;
       }
       if (!request.isCurrent()) return;
       this.panel.render(snapshot, usedFallback);
-      writeAttribute(scene, 'data-aurora-status', 'ready');
-      writeAttribute(scene, 'data-aurora-provider', snapshot.providerId);
-      writeAttribute(scene, 'data-aurora-fallback', String(usedFallback));
+      auroraStatusAttribute.write(scene, 'ready');
+      auroraProviderAttribute.write(scene, snapshot.providerId);
+      auroraFallbackAttribute.write(scene, usedFallback);
       // A score that was not read is none: the night sky draws no ribbons from it.
-      writeAttribute(scene, 'data-aurora-score', snapshot.score === null ? null : String(snapshot.score));
-      writeAttribute(scene, 'data-aurora-location-id', locationId);
+      auroraScoreAttribute.write(scene, snapshot.score === null ? null : String(snapshot.score));
+      auroraLocationIdAttribute.write(scene, locationId);
     } catch (failure) {
       if (!request.isCurrent()) return;
       const message = describeFailure(failure);
       this.panel.setError(message);
-      writeAttribute(scene, 'data-aurora-status', 'error');
-      writeAttribute(scene, 'data-aurora-last-error', message);
+      auroraStatusAttribute.write(scene, 'error');
+      auroraLastErrorAttribute.write(scene, message);
     }
   }
 }

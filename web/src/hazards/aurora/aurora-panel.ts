@@ -5,7 +5,7 @@ import { formatClock, formatDateClock, clockLocale, type ClockLocale } from '../
 import { buildElement as element } from '../../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
 import { formatDisplayNumber, roundHalfUp } from '../../foundation/number-format';
-import { describeProviderStatus } from '../../foundation/provider-status';
+import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
 import type { AuroraOutlook, AuroraSnapshot } from './aurora-outlook';
 
 export const auroraOutlookKeys: Readonly<Record<AuroraOutlook, string>> = Object.freeze({
@@ -100,13 +100,13 @@ export class AuroraPanel {
   }
 
   get status(): AuroraPanelStatus | null {
-    return (this.root.getAttribute('data-status') as AuroraPanelStatus | null) ?? null;
+    return (cardStatusAttribute.text(this.root) as AuroraPanelStatus | null) ?? null;
   }
 
   setLoading(): void {
     this.errorDetail = null;
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'loading');
+    cardStatusAttribute.write(this.root, 'loading');
     this.primary.textContent = this.language.t('aurora.loading');
     this.detail.textContent = '';
     this.clearUpdated();
@@ -119,11 +119,11 @@ export class AuroraPanel {
     this.errorDetail = null;
     const root = this.root;
     root.hidden = false;
-    root.setAttribute('data-status', 'ready');
-    root.setAttribute('data-provider', snapshot.providerId);
-    root.setAttribute('data-provider-quality', descriptor.quality);
-    root.setAttribute('data-provider-healthy', String(descriptor.healthy));
-    root.setAttribute('data-fallback', String(usedFallback));
+    cardStatusAttribute.write(root, 'ready');
+    cardProviderAttribute.write(root, snapshot.providerId);
+    cardProviderQualityAttribute.write(root, descriptor.quality);
+    cardProviderHealthyAttribute.write(root, descriptor.healthy);
+    cardFallbackAttribute.write(root, usedFallback);
     if (snapshot.score === null) root.removeAttribute('data-score');
     else root.setAttribute('data-score', String(snapshot.score));
     root.setAttribute('data-outlook', snapshot.outlook ?? 'unknown');
@@ -164,7 +164,7 @@ export class AuroraPanel {
   setError(message: string): void {
     this.errorDetail = message;
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'error');
+    cardStatusAttribute.write(this.root, 'error');
     this.renderError();
   }
 

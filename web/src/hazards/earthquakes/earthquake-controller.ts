@@ -8,6 +8,7 @@ import { describeFailure } from '../../foundation/shell-bridge';
 import type { HazardPanelOptions } from '../hazard-card-frame';
 import { EarthPanel } from './earthquake-panel';
 import { earthquakeProviderId, earthquakeRefreshIntervalMs, ImoEarthquakeProvider, type EarthquakeSnapshot } from './earthquake-provider';
+import { developerModeAttribute } from '../../foundation/scene-attributes';
 
 export interface EarthquakeSource {
   getEarthquakes(now?: Date, signal?: AbortSignal): Promise<EarthquakeSnapshot>;
@@ -36,7 +37,7 @@ export class EarthquakeController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.lifetime.observe(observeAttributes(this.scene, ['data-developer-mode'], () => this.refreshIfReady()));
+    this.lifetime.observe(observeAttributes(this.scene, [developerModeAttribute], () => this.refreshIfReady()));
     this.lifetime.add(() => this.refreshTimer.clear());
     this.lifetime.add(() => this.requests.cancel());
     this.refreshIfReady();

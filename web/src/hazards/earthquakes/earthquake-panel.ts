@@ -4,6 +4,7 @@ import '../../../styles/hazard-cards.css';
 import { formatDisplayNumber } from '../../foundation/number-format';
 import { HazardCardPanel, imoWebLink, make, metricBox, type HazardPanelOptions } from '../hazard-card-frame';
 import { earthquakeLevelKeys, earthquakeTimeoutMessage, type EarthquakeSnapshot } from './earthquake-provider';
+import { cardProviderHealthyAttribute, cardProviderQualityAttribute } from '../../foundation/provider-status';
 
 export const earthquakeWebPath = '/skjalftar-og-eldgos/jardskjalftar';
 
@@ -38,8 +39,8 @@ export class EarthPanel extends HazardCardPanel<EarthquakeSnapshot> {
 
   protected renderBody(snapshot: EarthquakeSnapshot): void {
     const root = this.root;
-    root.setAttribute('data-provider-quality', 'primary');
-    root.setAttribute('data-provider-healthy', 'true');
+    cardProviderQualityAttribute.write(root, 'primary');
+    cardProviderHealthyAttribute.write(root, true);
     root.setAttribute('data-level', snapshot.level);
     root.setAttribute('data-count', String(snapshot.count));
     root.setAttribute('data-largest-magnitude', snapshot.largestMagnitude === null ? '' : String(snapshot.largestMagnitude));
@@ -73,7 +74,7 @@ export class EarthPanel extends HazardCardPanel<EarthquakeSnapshot> {
 
   protected renderErrorBody(): void {
     const root = this.root;
-    root.setAttribute('data-provider-healthy', 'false');
+    cardProviderHealthyAttribute.write(root, false);
     // The pill says "unknown status"; an earlier level must not colour it.
     root.removeAttribute('data-level');
     root.removeAttribute('data-unreadable-count');

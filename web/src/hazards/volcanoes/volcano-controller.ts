@@ -8,6 +8,7 @@ import { describeFailure } from '../../foundation/shell-bridge';
 import type { HazardPanelOptions } from '../hazard-card-frame';
 import { ImoVolcanoStatusProvider, volcanoInitialDelayMs, volcanoProviderId, volcanoRefreshIntervalMs, type VolcanoStatusSnapshot } from './volcano-provider';
 import { VolcanoPanel } from './volcano-panel';
+import { developerModeAttribute } from '../../foundation/scene-attributes';
 
 export interface VolcanoSource {
   getVolcanoStatus(now?: Date, signal?: AbortSignal): Promise<VolcanoStatusSnapshot>;
@@ -37,7 +38,7 @@ export class VolcanoController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.lifetime.observe(observeAttributes(this.scene, ['data-developer-mode'], () => this.queueInitialRefresh()));
+    this.lifetime.observe(observeAttributes(this.scene, [developerModeAttribute], () => this.queueInitialRefresh()));
     this.lifetime.add(() => this.initialTimer.clear());
     this.lifetime.add(() => this.refreshTimer.clear());
     this.lifetime.add(() => this.requests.cancel());

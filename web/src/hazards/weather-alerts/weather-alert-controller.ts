@@ -13,6 +13,7 @@ import {
   type WeatherAlertProvider,
   type WeatherAlertSnapshot,
 } from './weather-alert-model';
+import { developerModeAttribute } from '../../foundation/scene-attributes';
 
 export interface WeatherAlertControllerOptions extends WeatherAlertPanelOptions {
   panel?: WeatherAlertPanel;
@@ -44,7 +45,7 @@ export class WeatherAlertController {
     const scene = this.scene;
     if (!scene || this.started) return;
     this.started = true;
-    this.disposables.observe(observeAttributes(scene, ['data-developer-mode'], () => void this.refreshIfReady()));
+    this.disposables.observe(observeAttributes(scene, [developerModeAttribute], () => void this.refreshIfReady()));
     void this.refreshIfReady();
   }
 

@@ -4,7 +4,7 @@ import '../../../styles/weather-alerts.css';
 import { clockLocale, formatClock, formatWeekdayClock, type ClockLocale } from '../../foundation/clock-format';
 import { buildElement as element } from '../../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
-import { describeProviderStatus } from '../../foundation/provider-status';
+import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
 import {
   alertSource,
   allIcelandName,
@@ -104,14 +104,14 @@ export class WeatherAlertPanel {
   }
 
   get status(): WeatherAlertPanelStatus | null {
-    return this.root.getAttribute('data-status') as WeatherAlertPanelStatus | null;
+    return cardStatusAttribute.text(this.root) as WeatherAlertPanelStatus | null;
   }
 
   setLoading(): void {
     this.snapshot = null;
     this.errorMessage = null;
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'loading');
+    cardStatusAttribute.write(this.root, 'loading');
     this.renderLoadingLines();
     this.detail.textContent = alertSource;
     this.setUpdated(null);
@@ -124,11 +124,11 @@ export class WeatherAlertPanel {
     const descriptor = describeProviderStatus('weather-alerts', snapshot.providerId, usedFallback, snapshot.generatedAt);
     const root = this.root;
     root.hidden = false;
-    root.setAttribute('data-status', 'ready');
-    root.setAttribute('data-provider', snapshot.providerId);
-    root.setAttribute('data-provider-quality', descriptor.quality);
-    root.setAttribute('data-provider-healthy', String(descriptor.healthy));
-    root.setAttribute('data-fallback', String(usedFallback));
+    cardStatusAttribute.write(root, 'ready');
+    cardProviderAttribute.write(root, snapshot.providerId);
+    cardProviderQualityAttribute.write(root, descriptor.quality);
+    cardProviderHealthyAttribute.write(root, descriptor.healthy);
+    cardFallbackAttribute.write(root, usedFallback);
     root.setAttribute('data-level', snapshot.level);
 
     const t = (key: string) => this.language.t(key);
@@ -146,7 +146,7 @@ export class WeatherAlertPanel {
     this.snapshot = null;
     this.errorMessage = message;
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'error');
+    cardStatusAttribute.write(this.root, 'error');
     this.renderError();
   }
 

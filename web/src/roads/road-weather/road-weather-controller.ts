@@ -20,10 +20,11 @@ import { RoadWeatherPanel } from './road-weather-panel';
 import { matchStationRoadSegment } from './road-weather-status-match';
 
 import { roadWeatherDistanceSourceEvent, roadWeatherUnitSourceEvent } from '../../foundation/unit-source-events';
+import { developerModeAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute } from '../../foundation/scene-attributes';
 
 export { roadWeatherDistanceSourceEvent, roadWeatherUnitSourceEvent };
 
-const observedAttributes = ['data-developer-mode', 'data-requested-latitude', 'data-requested-longitude'] as const;
+const observedAttributes = [developerModeAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute];
 
 export interface RoadWeatherControllerOptions {
   selection?: Pick<RoadStationSelectionService, 'refresh' | 'setManualStation' | 'setAutomaticSelection'>;
@@ -76,8 +77,8 @@ export class RoadWeatherController {
   }
 
   private requestedOrigin(scene: HTMLElement): GeoPoint | null {
-    const latitude = readNumber(scene.getAttribute('data-requested-latitude'), 'latitude');
-    const longitude = readNumber(scene.getAttribute('data-requested-longitude'), 'longitude');
+    const latitude = readNumber(requestedLatitudeAttribute.text(scene), 'latitude');
+    const longitude = readNumber(requestedLongitudeAttribute.text(scene), 'longitude');
     return latitude !== null && longitude !== null ? { latitude, longitude } : null;
   }
 

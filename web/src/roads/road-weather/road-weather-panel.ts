@@ -13,6 +13,7 @@ import type { RoadStatusRecord } from '../road-status/road-status-record';
 import type { RoadWeatherObservation, RoadWeatherStation } from './road-weather-station';
 import { hasCurrentMeasurement } from './road-weather-station';
 import { assessTravelSafety, type TravelSafetyAssessment, type TravelSafetyReason } from './road-weather-safety';
+import { cardStatusAttribute } from '../../foundation/provider-status';
 
 export type RoadWeatherPanelStatus = 'loading' | 'ready' | 'partial' | 'empty' | 'error';
 export type RoadWeatherEmptyReason = 'manual-missing' | 'no-station';
@@ -235,7 +236,7 @@ export class RoadWeatherPanel {
   private show(status: RoadWeatherPanelStatus): void {
     this.status = status;
     this.root.hidden = false;
-    this.root.setAttribute('data-status', status);
+    cardStatusAttribute.write(this.root, status);
   }
 
   private clearTexts(): void {

@@ -12,10 +12,11 @@ import { failureMessage, type ForecastResult } from './forecast-types';
 import { ImoAutoForecastProvider } from './imo-auto-forecast-provider';
 import { OpenMeteoForecastProvider } from './open-meteo-forecast-provider';
 import type { WeatherQuery } from '../weather-types';
+import { developerModeAttribute, providerModeAttribute, requestedLocationIdAttribute } from '../../foundation/scene-attributes';
 
 export { forecastUnitSourceEvent };
 
-const watchedAttributes = ['data-requested-location-id', 'data-provider-mode', 'data-developer-mode'] as const;
+const watchedAttributes = [requestedLocationIdAttribute, providerModeAttribute, developerModeAttribute];
 
 export interface ForecastSource {
   getForecast(query: WeatherQuery): Promise<ForecastResult>;

@@ -2,7 +2,7 @@
 // source line naming where hours and days came from. Outside text (place and
 // station names, failure messages) is always set as text.
 import '../../../styles/forecast.css';
-import { describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } from '../../foundation/provider-status';
+import { cardFallbackAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } from '../../foundation/provider-status';
 import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
 import { formatWholeNumber } from '../../foundation/number-format';
 import { weekdayKeys } from '../../foundation/clock-format';
@@ -175,7 +175,7 @@ export class ForecastPanel {
 
   setLoading(locationName: string): void {
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'loading');
+    cardStatusAttribute.write(this.root, 'loading');
     this.loadingLocationName = locationName;
     this.lastRender = null;
     this.errorDetail = null;
@@ -202,12 +202,12 @@ export class ForecastPanel {
 
     const root = this.root;
     root.hidden = false;
-    root.setAttribute('data-status', 'ready');
+    cardStatusAttribute.write(root, 'ready');
     root.setAttribute('data-hourly-provider', hourlyProviderId);
     root.setAttribute('data-daily-provider', dailyProviderId);
-    root.setAttribute('data-fallback', String(usedFallback));
-    root.setAttribute('data-provider-quality', descriptor.quality);
-    root.setAttribute('data-provider-healthy', String(descriptor.healthy));
+    cardFallbackAttribute.write(root, usedFallback);
+    cardProviderQualityAttribute.write(root, descriptor.quality);
+    cardProviderHealthyAttribute.write(root, descriptor.healthy);
     root.setAttribute('data-imo-health', imoHealth);
     root.setAttribute('data-imo-station-id', station?.id ?? '');
     root.setAttribute('data-imo-station-name', station?.name ?? '');
@@ -248,7 +248,7 @@ export class ForecastPanel {
   /** The failure itself, when known, names the services that failed. */
   setError(message: string, failure?: unknown): void {
     this.root.hidden = false;
-    this.root.setAttribute('data-status', 'error');
+    cardStatusAttribute.write(this.root, 'error');
     this.lastRender = null;
     this.errorDetail = message;
     this.errorFailure = failure instanceof ForecastUnavailableError ? failure : null;
@@ -273,7 +273,7 @@ export class ForecastPanel {
   }
 
   private onLanguageOrUnitsChange(): void {
-    const status = this.root.getAttribute('data-status');
+    const status = cardStatusAttribute.text(this.root);
     if (status === 'loading') {
       this.primary.textContent = this.language.t('forecast.loading');
       this.location.textContent = this.loadingLocationName ?? '';

@@ -9,6 +9,7 @@ import { nationalSummaryUnitSourceEvent } from '../../foundation/unit-source-eve
 import { NationalSummaryPanel, type NationalSummaryPanelOptions } from './national-summary-panel';
 import type { NationalSummaryResult } from './national-summary-data';
 import { failureText, ImoObservationsNationalSummaryProvider, NationalSummaryEngine, OpenMeteoNationalSummaryProvider } from './national-summary-providers';
+import { developerModeAttribute, providerModeAttribute } from '../../foundation/scene-attributes';
 
 export { nationalSummaryUnitSourceEvent };
 
@@ -40,7 +41,7 @@ export class NationalSummaryController {
     const scene = this.doc.querySelector<HTMLElement>('#scene');
     if (!scene) return;
     this.scene = scene;
-    this.lifetime.observe(observeAttributes(scene, ['data-developer-mode', 'data-provider-mode'], () => this.refreshIfReady()));
+    this.lifetime.observe(observeAttributes(scene, [developerModeAttribute, providerModeAttribute], () => this.refreshIfReady()));
     this.lifetime.add(() => this.requests.cancel());
     this.refreshIfReady();
   }

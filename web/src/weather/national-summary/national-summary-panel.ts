@@ -8,6 +8,7 @@ import { formatFixedPoint } from '../../foundation/number-format';
 import { precipitationDecimals, unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
 import { formatIcelandClock } from '../iceland-time';
 import type { DailyExtremes, NationalExtreme, NationalSummary, StationObservationDetail, UnknownExtreme } from './national-summary-data';
+import { cardFallbackAttribute, cardProviderAttribute, cardStatusAttribute } from '../../foundation/provider-status';
 
 /** Stands for a value nobody measured. */
 const absent = '\u2014';
@@ -127,7 +128,7 @@ export class NationalSummaryPanel {
   }
 
   get status(): Status | null {
-    return (this.root.getAttribute('data-status') as Status | null) ?? null;
+    return (cardStatusAttribute.text(this.root) as Status | null) ?? null;
   }
 
   setLoading(): void {
@@ -147,8 +148,8 @@ export class NationalSummaryPanel {
     this.lastPrimaryError = primaryError;
     this.errorDetail = null;
     this.show('ready');
-    this.root.setAttribute('data-provider', summary.providerId);
-    this.root.setAttribute('data-fallback', String(usedFallback));
+    cardProviderAttribute.write(this.root, summary.providerId);
+    cardFallbackAttribute.write(this.root, usedFallback);
 
     this.provider.textContent = this.language.t(usedFallback ? 'nationalSummary.provider.openMeteoFallback' : 'nationalSummary.provider.imo');
     this.provider.title =
@@ -380,7 +381,7 @@ export class NationalSummaryPanel {
 
   private show(status: Status): void {
     this.root.hidden = false;
-    this.root.setAttribute('data-status', status);
+    cardStatusAttribute.write(this.root, status);
   }
 
   private clearUpdated(): void {
