@@ -171,7 +171,7 @@ describe('weather layers in simulation', () => {
     await screenshot(page, `scene-weather-clouds-095-${phase}`);
   });
   it('draws drifting heavy snow on four falling sheets, each flake where its element would rest', async () => {
-    app = await openApp({ query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
+    app = await openApp({ ...animated, query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
     const { page } = app;
     await openSimulation(page);
     await simulate(page, [
