@@ -6,6 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
 import { fixture, newAppContext, openApp, screenshot, type OpenedApp, uncaught } from './harness';
+import { forecastCard } from './forecast-card-view';
 
 let app: OpenedApp | null = null;
 
@@ -119,31 +120,6 @@ function openMeteoWithHoles() {
       sunset: list(7, () => null),
     },
   };
-}
-
-function forecastCard(opened: OpenedApp) {
-  return opened.page.evaluate(() => {
-    const card = document.getElementById('forecast-panel')!;
-    const text = (root: Element, selector: string) => root.querySelector(selector)?.textContent ?? null;
-    return {
-      status: card.getAttribute('data-status'),
-      primary: text(card, '.forecast-provider-primary'),
-      detail: text(card, '.forecast-provider-detail'),
-      dot: getComputedStyle(card.querySelector('.forecast-provider-primary')!, '::before').backgroundColor,
-      hours: [...card.querySelectorAll('.forecast-hour-card')].map((hour) => ({
-        hour: hour.querySelector('time')?.getAttribute('datetime')?.slice(11, 16) ?? null,
-        icon: text(hour, '.forecast-icon'),
-        temperature: text(hour, '.forecast-temperature'),
-        detail: text(hour, '.forecast-detail'),
-      })),
-      days: [...card.querySelectorAll('.forecast-day-card')].map((day) => ({
-        icon: text(day, '.forecast-icon'),
-        maximum: text(day, '.forecast-maximum'),
-        minimum: text(day, '.forecast-minimum'),
-        precipitation: text(day, '.forecast-precipitation'),
-      })),
-    };
-  });
 }
 
 describe('forecast card', () => {

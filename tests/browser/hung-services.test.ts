@@ -4,6 +4,7 @@
 // chain goes on as on any failure. The time-outs pass on the page's test clock.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { bootThrough, fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
+import { forecastCard } from './forecast-card-view';
 
 let app: OpenedApp | null = null;
 
@@ -30,31 +31,6 @@ const waitFor = (opened: OpenedApp, selector: string, timeout = 20_000) => opene
 async function runClockUntil(opened: OpenedApp, selector: string): Promise<void> {
   for (let ran = 0; ran < afterTimeouts && !(await opened.page.$(selector)); ran += 1000) await opened.page.clock.runFor(1000);
   await waitFor(opened, selector, afterTimeouts);
-}
-
-function forecastCard(opened: OpenedApp) {
-  return opened.page.evaluate(() => {
-    const card = document.getElementById('forecast-panel')!;
-    const text = (root: Element, selector: string) => root.querySelector(selector)?.textContent ?? null;
-    return {
-      status: card.getAttribute('data-status'),
-      primary: text(card, '.forecast-provider-primary'),
-      detail: text(card, '.forecast-provider-detail'),
-      dot: getComputedStyle(card.querySelector('.forecast-provider-primary')!, '::before').backgroundColor,
-      hours: [...card.querySelectorAll('.forecast-hour-card')].map((hour) => ({
-        hour: hour.querySelector('time')?.getAttribute('datetime')?.slice(11, 16) ?? null,
-        icon: text(hour, '.forecast-icon'),
-        temperature: text(hour, '.forecast-temperature'),
-        detail: text(hour, '.forecast-detail'),
-      })),
-      days: [...card.querySelectorAll('.forecast-day-card')].map((day) => ({
-        icon: text(day, '.forecast-icon'),
-        maximum: text(day, '.forecast-maximum'),
-        minimum: text(day, '.forecast-minimum'),
-        precipitation: text(day, '.forecast-precipitation'),
-      })),
-    };
-  });
 }
 
 describe('services that accept a request and never answer', () => {
