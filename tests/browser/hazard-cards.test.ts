@@ -63,9 +63,10 @@ describe('hazard cards', () => {
     const recent = await app.page.$$eval('#earth-panel .earthquake-recent li', (rows) => rows.map((row) => [...row.children].map((child) => child.textContent)));
     expect(recent).toHaveLength(5);
     expect(recent[0]![0]).toBe('M1,1');
-    // The six-digit times are read: the newest event was 6 minutes before the request.
+    // The six-digit times are read: the newest event was 6 minutes before the end time the page asked for, to the millisecond.
     const newest = await app.page.$eval('#earth-panel .earthquake-recent time', (time) => Date.parse(time.getAttribute('datetime')!));
-    expect(Math.abs(Date.now() - 6 * 60_000 - newest)).toBeLessThan(60_000);
+    const asked = (await fixture.requests()).filter((request) => request.path === '/quakes/events');
+    expect(asked.map((request) => Date.parse(new URLSearchParams(request.query).get('end_time') ?? '') - 6 * 60_000)).toContain(newest);
     expect(await cardTexts(app.page, 'volcano-panel', volcanoLines)).toEqual(['Veðurstofa Íslands', 'EPOS · eldstöðvastaða', 'Appelsínugult stig', 'Reykjanes', 'Töluvert aukin virkni']);
     const active = await app.page.$$eval('#volcano-panel .volcano-active li', (rows) => rows.map((row) => [row.getAttribute('data-level'), row.querySelector('strong')?.textContent]));
     expect(active).toEqual([

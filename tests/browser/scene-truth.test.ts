@@ -9,7 +9,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
 import { steadySixtyFramesPerSecond as steadyFrames, twentyFramesPerSecond } from './frame-clocks';
-import { artifactsDir, auroraLoaded, fixture, openApp, type OpenedApp } from './harness';
+import { animationsSettled, artifactsDir, auroraLoaded, fixture, openApp, type OpenedApp } from './harness';
+import { paintedFrames } from './test-clock';
 
 // These pages test the animated scene, not its still forms.
 const animated = { reducedMotion: 'no-preference' } as const;
@@ -170,6 +171,18 @@ function textContrast(look: TextLook, behind: Picture): number {
   );
 }
 
+/**
+ * Waits until the sky shows the simulated cover as a picture would: the cloud layer has
+ * taken the cover, every cloud it shows is decoded (a cloud just shown is drawn only
+ * once its image is) and nothing in the master scene is still easing.
+ */
+async function skyDrawn(page: Page, cover: string): Promise<void> {
+  await page.waitForSelector(`#scene .frerin-cloud-layer[data-cloud-cover="${cover}"][data-cloud-transition-phase="idle"]`, { state: 'attached' });
+  await page.evaluate(() => Promise.all([...document.querySelectorAll<HTMLImageElement>('#scene .frerin-cloud:not([hidden])')].map((image) => image.decode().catch(() => undefined))));
+  await animationsSettled(page, '#scene > .master-scene');
+  await paintedFrames(page, 2);
+}
+
 const hideCards = (page: Page, hidden: boolean) => page.$eval('.scene-content', (element, value) => ((element as HTMLElement).style.visibility = value ? 'hidden' : ''), hidden);
 const upperSkyBox: Box = { x: 0, y: 0, width: 1280, height: 180 };
 
@@ -225,6 +238,7 @@ describe('the scene tells the truth', () => {
     await simulate(page, [['cloud-cover', '40'], ['precipitation', '0'], ['temperature', '12'], ['visibility', '200']]);
     await page.waitForSelector('#scene[data-scene-cloud-cover="0.40"]');
     await transitionsSettled(page, '#scene > .master-scene > .master-scene-effects');
+    await skyDrawn(page, '0.40');
     await hideCards(page, true);
     const clear = mean(crop(await grab(page, `scene-truth-partly-cloudy-sky-${reducedMotion}`), upperSkyBox));
     await hideCards(page, false);
@@ -234,6 +248,7 @@ describe('the scene tells the truth', () => {
     await transitionsSettled(page, '#scene > .master-scene > .master-scene-effects');
     const glow = await page.$eval('#scene > .master-scene > .atmosphere-layer > .atmosphere-layer-glow', (element) => getComputedStyle(element).backgroundImage);
     expect(glow).toContain('rgba(255, 248, 220, 0)');
+    await skyDrawn(page, '1.00');
     await hideCards(page, true);
     const overcast = mean(crop(await grab(page, `scene-truth-overcast-sky-${reducedMotion}`), upperSkyBox));
     // Grey: the blue's lead over red shrinks to a third or less.
