@@ -42,7 +42,7 @@ describe('accessibility', () => {
   it('has no serious or critical violation when loaded, nor with the developer panel open', async () => {
     app = await openApp({ query: 'developer=1' });
     const { page } = app;
-    await page.waitForSelector('#toggle-developer-panel:not([hidden])', { timeout: 45_000 });
+    await page.waitForSelector('#toggle-developer-panel:not([hidden])');
     expect(await seriousViolations(page)).toEqual([]);
     await page.click('#toggle-developer-panel');
     await page.waitForSelector('#developer-panel:not([hidden])');
@@ -55,8 +55,8 @@ describe('accessibility', () => {
     await fixture.script({ path: '/v1/forecast', fail: 'reset' });
     app = await openApp();
     const { page } = app;
-    await page.waitForSelector('#forecast-panel[data-status="error"], #forecast-panel[data-status="ready"]', { timeout: 20_000 });
-    await page.waitForSelector('#scene[data-provider-status="ready"]', { timeout: 20_000 });
+    await page.waitForSelector('#forecast-panel[data-status="error"], #forecast-panel[data-status="ready"]');
+    await page.waitForSelector('#scene[data-provider-status="ready"]');
     expect(await seriousViolations(page)).toEqual([]);
   }, 180_000);
 
@@ -69,7 +69,7 @@ describe('accessibility', () => {
       await page.click(`[data-journey-suggestions="${slot}"] [data-journey-suggestion="${id}"]`);
     }
     await page.click('[data-journey-submit]');
-    await page.waitForSelector('#journey-panel[data-journey-state="success"]', { timeout: 20_000 });
+    await page.waitForSelector('#journey-panel[data-journey-state="success"]');
     expect(await page.textContent('#live-announcer')).toMatch(/^Reykjavík → Akureyri: /);
     expect(await page.$$eval('[aria-live]', (regions) => regions.filter((region) => region.getAttribute('aria-live') !== 'off').map((region) => region.id))).toContain('live-announcer');
     expect(await seriousViolations(page)).toEqual([]);

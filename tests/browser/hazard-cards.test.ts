@@ -259,7 +259,7 @@ describe('hazard cards whose services answer in broken forms', () => {
     // The volcano card asks 3.5 s into live mode: the test clock passes it at once.
     await app.page.clock.runFor(volcanoInitialDelayMs);
     for (const attribute of ['data-weather-alerts-status', 'data-aurora-status', 'data-air-quality-status', 'data-volcano-status']) {
-      await app.page.waitForSelector(`#scene[${attribute}="ready"]`, { state: 'attached', timeout: 30_000 });
+      await app.page.waitForSelector(`#scene[${attribute}="ready"]`, { state: 'attached' });
     }
     const cards = await readCards(app.page);
 
@@ -370,7 +370,7 @@ describe('hazard cards reading answers with one field changed', () => {
     app = await openApp({ viewport: { width: 1280, height: 900 }, clock: 'test', timezoneId });
     await app.page.clock.runFor(volcanoInitialDelayMs);
     for (const attribute of ['data-weather-alerts-status', 'data-aurora-status', 'data-air-quality-status', 'data-earthquakes-status', 'data-volcano-status']) {
-      await app.page.waitForSelector(`#scene[${attribute}="ready"]`, { state: 'attached', timeout: 30_000 });
+      await app.page.waitForSelector(`#scene[${attribute}="ready"]`, { state: 'attached' });
     }
     const cards = await readCards(app.page);
 

@@ -32,7 +32,7 @@ function openMeteoAnswer(params: Record<string, string>): Record<string, unknown
   return JSON.parse(openMeteoForecast(new URLSearchParams(params), new Date(evening)).body) as Record<string, unknown>;
 }
 
-const waitFor = (opened: OpenedApp, selector: string) => opened.page.waitForSelector(selector, { state: 'attached', timeout: 30_000 });
+const waitFor = (opened: OpenedApp, selector: string) => opened.page.waitForSelector(selector, { state: 'attached' });
 
 function hero(opened: OpenedApp) {
   return opened.page.evaluate(() => {

@@ -30,7 +30,7 @@ describe('content security policy', () => {
 
   it('refuses injected scripts, frames and foreign connections while every card loads', async () => {
     app = await openApp({ viewport: { width: 1280, height: 900 } });
-    for (const id of cards) await app.page.waitForSelector(`#${id}[data-status="ready"]`, { state: 'attached', timeout: 30_000 });
+    for (const id of cards) await app.page.waitForSelector(`#${id}[data-status="ready"]`, { state: 'attached' });
     await app.page.evaluate(injectionAttempts);
     const foreign = await app.page.evaluate(async () => {
       const frame = document.createElement('iframe');
@@ -43,7 +43,7 @@ describe('content security policy', () => {
       );
     });
     // Every refusal is reported by an event of its own: three attempts, the frame and the connection.
-    await app.page.waitForFunction(() => (window as unknown as { __frerinViolations: string[] }).__frerinViolations.length >= 5, undefined, { timeout: 20_000 });
+    await app.page.waitForFunction(() => (window as unknown as { __frerinViolations: string[] }).__frerinViolations.length >= 5);
     const outcome = await app.page.evaluate<{ violations: string[] }>(injectionOutcome);
     const seen = { ...outcome, foreign, violations: [...new Set(outcome.violations)].sort() };
     expect(seen).toEqual({

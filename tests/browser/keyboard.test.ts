@@ -23,7 +23,7 @@ describe('by keyboard alone', () => {
   it('chooses a place in the popover, plans a journey, and collapses and moves a card', async () => {
     app = await openApp({ profile: 'production', query: 'developer=1&journey=1' });
     const { page } = app;
-    await page.waitForSelector('#forecast-panel[data-status="ready"]', { timeout: 20_000 });
+    await page.waitForSelector('#forecast-panel[data-status="ready"]');
 
     // The popover: type, walk the list, Escape, then Enter takes the first match.
     expect(await tabTo(page, '#location-name')).toBe(true);
@@ -55,7 +55,7 @@ describe('by keyboard alone', () => {
     await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await page.keyboard.press('Enter');
-    await page.waitForSelector('#journey-panel[data-journey-state="success"]', { timeout: 20_000 });
+    await page.waitForSelector('#journey-panel[data-journey-state="success"]');
 
     // Collapse the road card and move it down one place.
     const order = () => page.$$eval('#dashboard-modules > [data-dashboard-module]', (cards) => cards.map((card) => card.getAttribute('data-dashboard-module')));
@@ -81,7 +81,7 @@ describe('by keyboard alone', () => {
     // Load the stations by the section's button, then back to the mode radios.
     expect(await tabTo(page, '.developer-vegagerdin-section .secondary-button', 80)).toBe(true);
     await page.keyboard.press('Enter');
-    await page.waitForSelector('.developer-vegagerdin-section[data-resolution-source]', { state: 'attached', timeout: 20_000 });
+    await page.waitForSelector('.developer-vegagerdin-section[data-resolution-source]', { state: 'attached' });
     await page.keyboard.press('Shift+Tab');
     expect(await page.evaluate(() => document.activeElement?.getAttribute('name'))).toBe('developer-vegagerdin-mode');
     // Radios move by the arrows; the manual one puts the focus in the station field.

@@ -21,7 +21,7 @@ afterEach(async () => {
 const cardsReady = ['forecast-panel', 'vegagerdin-panel', 'aurora-panel', 'warnings-panel', 'earth-panel', 'air-quality-panel'];
 
 async function waitForCards(page: Page): Promise<void> {
-  for (const id of cardsReady) await page.waitForSelector(`#${id}[data-status="ready"]`, { timeout: 20_000 });
+  for (const id of cardsReady) await page.waitForSelector(`#${id}[data-status="ready"]`);
 }
 
 describe('the dashboard at 1920 px, three columns', () => {
@@ -82,14 +82,14 @@ describe('start-up and keyboard moves', () => {
         if (panel && getComputedStyle(panel).display !== 'none') window.__journeyFloated = true;
       }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['hidden'] });`;
     app = await openApp({ initScripts: [watcher] });
-    await app.page.waitForSelector('#dashboard-modules > #journey-panel:not([hidden])', { timeout: 20_000 });
+    await app.page.waitForSelector('#dashboard-modules > #journey-panel:not([hidden])');
     expect(await app.page.evaluate(() => (window as unknown as { __journeyFloated: boolean }).__journeyFloated)).toBe(false);
   });
 
   it('in a production build moves the card above the hidden journey card past it at the first Alt+Down', async () => {
     app = await openApp({ profile: 'production' });
     const { page } = app;
-    await page.waitForSelector('#forecast-panel[data-status="ready"]', { timeout: 20_000 });
+    await page.waitForSelector('#forecast-panel[data-status="ready"]');
     const order = () => page.$$eval('#dashboard-modules > [data-dashboard-module]', (cards) => cards.map((card) => card.getAttribute('data-dashboard-module')));
     const before = await order();
     const journey = before.indexOf('journey');

@@ -303,7 +303,7 @@ describe('the road weather card at the widths where its layout broke', () => {
   ])('at %s keeps its header clear of the card controls and shows every value, unit and name whole', async (name, viewport, script) => {
     app = await openApp({ viewport, initScripts: script ? [script] : [] });
     const { page } = app;
-    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]', { timeout: 20_000 });
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]');
     await page.locator('#vegagerdin-panel').scrollIntoViewIfNeeded();
     await expectRoadCardWhole(page);
     expect(await scrollsSideways(page)).toBe(false);

@@ -184,7 +184,7 @@ describe('the fixed route whose road rows say nothing of the road', () => {
     ];
     for (const script of scripts) await fixture.script(script);
     app = await openApp({ query: 'developer=1&route=1' });
-    await app.page.waitForSelector('#route-panel[data-route-state="ready"]', { timeout: 30_000 });
+    await app.page.waitForSelector('#route-panel[data-route-state="ready"]');
     const shown = await app.page.$eval('#route-panel', (root) => ({
       level: root.querySelector('.route-panel__assessment')?.getAttribute('data-route-assessment-level'),
       title: root.querySelector('.route-panel__assessment-title')?.textContent,
@@ -208,7 +208,7 @@ describe('the fixed-route panel at the widths where its layout broke', () => {
     [{ width: 800, height: 600 }],
   ])('at %o starts below the top bar, folds away from the hero\'s buttons and keeps names and units whole', async (viewport) => {
     const page = await routePage(viewport);
-    await page.waitForSelector('#route-panel[data-route-state="ready"]', { timeout: 20_000 });
+    await page.waitForSelector('#route-panel[data-route-state="ready"]');
     const panel = (await box(page, '#route-panel'))!;
     const topBar = (await box(page, '.top-bar'))!;
     expect(panel.top).toBeGreaterThanOrEqual(topBar.bottom);

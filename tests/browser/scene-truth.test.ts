@@ -43,7 +43,6 @@ async function transitionsSettled(page: Page, selector: string): Promise<void> {
       return element !== null && element.getAnimations().every((animation) => !(animation instanceof CSSTransition) || animation.playState !== 'running');
     },
     selector,
-    { timeout: 20_000 },
   );
 }
 
