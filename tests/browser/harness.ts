@@ -207,6 +207,16 @@ export async function bootThrough(page: Page): Promise<void> {
   await page.waitForSelector('#scene[data-boot-state="ready"]', { state: 'attached', timeout: bootLimitMs });
 }
 
+/**
+ * Boots a page opened with `waitForBoot: 'held'` and leaves its test clock held: the clock
+ * moves only by the probe's window and the frames the boot's starts need, so no time-out
+ * of the page fires while a loaded machine is slow to answer.
+ */
+export async function bootOnHeldClock(page: Page): Promise<void> {
+  await page.waitForSelector('#scene[data-boot-state]', { state: 'attached', timeout: bootLimitMs });
+  if ((await page.getAttribute('#scene', 'data-boot-state')) === 'detecting-graphics') await page.clock.runFor(motionProbeWindowMs + 100);
+  while ((await page.getAttribute('#scene', 'data-boot-state')) !== 'ready') await page.clock.runFor(100);
+}
 
 /** The clock a page opens on: an animated scene's on the test clock, unless the case asks otherwise. */
 function clockOf(options: OpenAppOptions): 'test' | 'real' {
