@@ -8,7 +8,7 @@ import type { Page } from 'playwright-core';
 import { ROAD_STATUS_PATH, roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin.mjs';
 import { reykjavikAkureyriRoute, routeSegmentSections } from '../../web/src/roads/route/route-definition';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fixture, newAppContext, openApp, screenshot, sharePage, type FixtureScript, type OpenedApp } from './harness';
+import { bootOnHeldClock, fixture, newAppContext, openApp, screenshot, sharePage, type FixtureScript, type OpenAppOptions, type OpenedApp } from './harness';
 import { box, brokenWords } from './layout-checks';
 
 const statusPath = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
@@ -24,6 +24,16 @@ afterEach(async () => {
   app = null;
   await fixture.reset();
 });
+
+/**
+ * The route page on a held clock: its 51 road lookups and nine checkpoints, all asked at
+ * once, wait for their answers, not for the page's request time-out to pass on a loaded machine.
+ */
+async function openRoute(options: OpenAppOptions): Promise<OpenedApp> {
+  const opened = await openApp({ ...options, waitForBoot: 'held' });
+  await bootOnHeldClock(opened.page);
+  return opened;
+}
 
 function waitForRoute(page: Page, state: string) {
   return page.waitForSelector(`#route-panel[data-route-state="${state}"]`);
@@ -46,7 +56,7 @@ function uncaught(opened: OpenedApp): string[] {
 
 describe('fixed route panel', () => {
   it('rates the route from 51 section lookups: closed at Blönduós', async () => {
-    app = await openApp({ query: 'developer=1&route=1' });
+    app = await openRoute({ query: 'developer=1&route=1' });
     await waitForRoute(app.page, 'ready');
     const texts = await panelTexts(app.page);
     expect(texts).toMatchObject({ title: '🔴 Erfið skilyrði', summary: 'Vegur lokaður á Blönduós.', level: 'difficult' });
@@ -65,7 +75,7 @@ describe('fixed route panel', () => {
   it('shows no weather, and no fixed snapshot, when the weather services fail', async () => {
     await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
     await fixture.script({ path: '/v1/forecast', fail: 'reset' });
-    app = await openApp({ query: 'developer=1&route=1' });
+    app = await openRoute({ query: 'developer=1&route=1' });
     await waitForRoute(app.page, 'ready');
     const texts = await panelTexts(app.page);
     expect(texts.weather).toEqual([
@@ -87,7 +97,7 @@ describe('fixed route panel', () => {
     await fixture.script({ path: '/', fail: 'reset' });
     await fixture.script({ path: '/v1/forecast', fail: 'reset' });
     await fixture.script({ path: statusPath, fail: 'reset' });
-    app = await openApp({ query: 'developer=1&route=1' });
+    app = await openRoute({ query: 'developer=1&route=1' });
     await waitForRoute(app.page, 'ready');
     const texts = await panelTexts(app.page);
     expect(texts).toMatchObject({ level: 'unknown', title: 'Mat á leið', summary: 'Ekki næg gögn: færð lesin á 0 af 51 vegköflum, veður við 0 af 9 stöðum.' });
@@ -123,7 +133,7 @@ describe.each(['UTC', 'America/New_York'])('fixed route coverage, on a device in
 
   async function open(name: string) {
     const context = await newAppContext({ timezoneId });
-    app = await openApp({ context, query: 'developer=1&route=1' });
+    app = await openRoute({ context, query: 'developer=1&route=1' });
     const opened = app;
     await waitForRoute(opened.page, 'ready');
     return {
@@ -183,7 +193,7 @@ describe('the fixed route whose road rows say nothing of the road', () => {
       answer(ROAD_STATUS_PATH, { objectIdFieldName: 'OBJECTID', features: [] }),
     ];
     for (const script of scripts) await fixture.script(script);
-    app = await openApp({ query: 'developer=1&route=1' });
+    app = await openRoute({ query: 'developer=1&route=1' });
     await app.page.waitForSelector('#route-panel[data-route-state="ready"]');
     const shown = await app.page.$eval('#route-panel', (root) => ({
       level: root.querySelector('.route-panel__assessment')?.getAttribute('data-route-assessment-level'),
