@@ -32,12 +32,13 @@ describe.skipIf(desktop().skip !== '')('hazard cards in the desktop window', () 
         parsed: Date.parse('2026-08-02T00:06:34.011211Z'),
       };`);
     expect(view).toMatchObject({ count: '9', largest: 'M3,1', level: 'Appelsínugult stig', name: 'Reykjanes' });
-    // The engine reads the feed's own text, and the newest quake (6 minutes old) keeps its time.
-    expect(view.parsed).toBe(Date.parse('2026-08-02T00:06:34.011Z'));
-    expect(Math.abs(Date.now() - 6 * 60_000 - Date.parse(String(view.newest)))).toBeLessThan(60_000);
-
     const requests = await fixture.requests();
     const quakes = requests.filter((request) => request.path === '/quakes/events');
+    // The engine reads the feed's own text, and the newest quake (6 minutes before the end
+    // time the window asked for, to the millisecond) keeps its time.
+    expect(view.parsed).toBe(Date.parse('2026-08-02T00:06:34.011Z'));
+    const newestAnswered = quakes.map((request) => Date.parse(new URLSearchParams(request.query).get('end_time') ?? '') - 6 * 60_000);
+    expect(newestAnswered).toContain(Date.parse(String(view.newest)));
     const volcano = requests.filter((request) => request.path === '/epos/volcano/general-information/volcanoes-status');
     expect([quakes.length > 0, volcano.length > 0]).toEqual([true, true]);
     // The relay command's requests: no page origin; the version header on quakes only.
