@@ -6,7 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { imoForecastXml } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 import { openMeteoForecast } from '../../tools/fixture-services/payloads/open-meteo.mjs';
-import { fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
+import { bootOnHeldClock, fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -77,7 +77,10 @@ describe('a station forecast with empty elements', () => {
     await fixture.script({ path: '/', params: { type: 'forec' }, ...xml(stationWithEmpty(['W', 'F', 'D', 'R'])) });
     // Open-Meteo down: nothing fills the station's gaps, and the days are the station's own.
     await fixture.script({ path: '/v1/forecast', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
-    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: evening, timezoneId });
+    // On a held clock the station's answer is waited for: past the page's time-out on a
+    // loaded machine the hero would fall to its fixed snapshot.
+    app = await openApp({ viewport: { width: 1280, height: 900 }, fixedTime: evening, timezoneId, waitForBoot: 'held' });
+    await bootOnHeldClock(app.page);
     await waitFor(app, '#scene[data-provider-status="ready"]');
     await waitFor(app, '#forecast-panel[data-status="ready"]');
 
