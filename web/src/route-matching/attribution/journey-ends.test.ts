@@ -114,6 +114,24 @@ describe('section boundaries', () => {
   });
 });
 
+describe('small geometry', () => {
+  it('gives the half of a roundabout the route drives to the ring', async () => {
+    // Road 1 stops at a ring of 15 m radius at 2 km and goes on from its far side.
+    const radius = 15;
+    const ring: Plane[] = [];
+    for (let k = 0; k <= 32; k += 1) ring.push([2000 - radius * Math.cos((Math.PI * k) / 16), radius * Math.sin((Math.PI * k) / 16)]);
+    const features = [feature('1', '01', [[0, 0], [2000 - radius, 0]]), feature('9701', '01', ring), feature('1', '01', [[2000 + radius, 0], [4000, 0]])];
+    const half: Plane[] = [];
+    for (let k = 0; k <= 8; k += 1) half.push([2000 - radius * Math.cos((Math.PI * k) / 8), -radius * Math.sin((Math.PI * k) / 8)]);
+    const points = [...polyline([[0, 0], [2000 - radius, 0]], 10), ...half.slice(1), ...polyline([[2000 + radius, 0], [4000, 0]], 10).slice(1)].map(([x, y]) => at(x, y));
+    const { attributions } = await attribute(features, points);
+    const ringStart = 2000 - radius;
+    const ringEnd = ringStart + Math.PI * radius;
+    expect(matchedMeters(attributions, ringStart, ringEnd, '9701', '01')).toBeGreaterThan(0.8 * Math.PI * radius);
+    expect(matchedMeters(attributions, 0, ringStart, '1', '01')).toBeGreaterThan(ringStart - 10);
+  });
+});
+
 describe('a road driven twice', () => {
   it('keeps both passes of a dead end driven out and back', async () => {
     // Out 18 m to one side of the road's line and back 24 m to the other: every nearest point
