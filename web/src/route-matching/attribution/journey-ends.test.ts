@@ -141,4 +141,15 @@ describe('a road driven twice', () => {
     const scale = total / 8000;
     expect(matchedMeters(attributions, 2500 * scale, 5500 * scale, '630', '01')).toBeGreaterThan(2900 * scale);
   });
+
+  it('keeps the way back down a street that leads to a loop', async () => {
+    // Up street 570 (drawn from 20 m off the main road) 2 m to its east, once round the loop
+    // at its end, and down it 10 m to its west: every nearest point of the street lies on the
+    // way up, the loop between.
+    const ring: Plane[] = [];
+    for (let k = 0; k <= 40; k += 1) ring.push([2500 + 250 * Math.sin((Math.PI * k) / 20), 850 - 250 * Math.cos((Math.PI * k) / 20)]);
+    const features = [feature('1', '01', [[0, 0], [5000, 0]]), feature('570', '01', [[2500, 20], [2500, 600]]), feature('570', '02', ring)];
+    const { attributions } = await attribute(features, routeThrough([[0, 0], [2502, 0], [2502, 600], ...ring.slice(1, -1), [2490, 600], [2490, 0], [5000, 0]]));
+    expect(matchedMeters(attributions, 0, Number.POSITIVE_INFINITY, '570', '01')).toBeGreaterThan(1050);
+  });
 });
