@@ -319,8 +319,7 @@ export function measureWindow(
   }
   stretches.length = Math.min(stretches.length, kept + 1);
   for (const run of runs) run.stretch = mergedInto[run.stretch] as number;
-  const passReach = PASS_COVERAGE_DISTANCES * config.coverageDistanceMeters;
-  addUnseenPasses(stretches, runs, lines, candidateSamples, routeSamples, (index) => onLine(index, passReach), passReach, work, interval);
+  addUnseenPasses(stretches, runs, lines, candidateSamples, routeSamples, (index) => onLine(index, nearby), nearby, work, interval);
   let first = 0;
   for (const stretch of stretches) {
     first = firstAtOrAbove(along, first, stretch.low);
@@ -352,16 +351,14 @@ export function measureWindow(
 
 type Samples = ReturnType<typeof resamplePolyline>;
 
-/** Route samples on the candidate's line, this many coverage distances from it, outside every stretch make a pass of their own. */
-export const PASS_COVERAGE_DISTANCES = 2;
-
 /** A pass of the route along the candidate that no candidate sample finds counts from this many sample intervals. */
 export const PASS_MIN_INTERVALS = 4;
 
 /**
  * Passes of the route along the candidate that none of its samples has as nearest (a road
  * driven out and back with a loop between: every sample finds the way out), found from the
- * route's side: a run of route samples outside every stretch that lie on the candidate's line.
+ * route's side: a run of route samples outside every stretch that lie on the candidate's line
+ * within `reach`.
  * Each becomes a stretch whose runs are the candidate samples it passes.
  */
 function addUnseenPasses(
