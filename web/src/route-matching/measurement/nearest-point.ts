@@ -104,14 +104,32 @@ export function nearestPointPlain(lines: readonly PlanarPolyline[], px: number, 
   return best as unknown as NearestPoint;
 }
 
-interface Block {
-  component: number;
-  first: number;
-  last: number;
+export interface PlanarBox {
   minX: number;
   minY: number;
   maxX: number;
   maxY: number;
+}
+
+export const emptyPlanarBox = (): PlanarBox => ({ minX: Number.POSITIVE_INFINITY, minY: Number.POSITIVE_INFINITY, maxX: Number.NEGATIVE_INFINITY, maxY: Number.NEGATIVE_INFINITY });
+
+/** Widens `box` over the vertices `first` to `last` (inclusive) of the line, and answers it. */
+export function growPlanarBox(box: PlanarBox, line: { xs: Float64Array; ys: Float64Array }, first = 0, last = line.xs.length - 1): PlanarBox {
+  for (let vertex = first; vertex <= last; vertex += 1) {
+    const x = line.xs[vertex] as number;
+    const y = line.ys[vertex] as number;
+    if (x < box.minX) box.minX = x;
+    if (x > box.maxX) box.maxX = x;
+    if (y < box.minY) box.minY = y;
+    if (y > box.maxY) box.maxY = y;
+  }
+  return box;
+}
+
+interface Block extends PlanarBox {
+  component: number;
+  first: number;
+  last: number;
 }
 
 /** A nearest-point search over fixed polylines, answering into its fields. */
@@ -172,19 +190,7 @@ export class PolylineIndex implements NearestSearch {
       const segmentCount = Math.max(1, line.xs.length - 1);
       for (let first = 0; first < segmentCount; first += BLOCK_SIZE) {
         const last = Math.min(segmentCount - 1, first + BLOCK_SIZE - 1);
-        let minX = Number.POSITIVE_INFINITY;
-        let minY = Number.POSITIVE_INFINITY;
-        let maxX = Number.NEGATIVE_INFINITY;
-        let maxY = Number.NEGATIVE_INFINITY;
-        for (let vertex = first; vertex <= Math.min(last + 1, line.xs.length - 1); vertex += 1) {
-          const x = line.xs[vertex] as number;
-          const y = line.ys[vertex] as number;
-          if (x < minX) minX = x;
-          if (x > maxX) maxX = x;
-          if (y < minY) minY = y;
-          if (y > maxY) maxY = y;
-        }
-        this.blocks.push({ component, first, last, minX, minY, maxX, maxY });
+        this.blocks.push({ component, first, last, ...growPlanarBox(emptyPlanarBox(), line, first, Math.min(last + 1, line.xs.length - 1)) });
       }
     });
     const boxes = floats(this.blocks.length * 4);

@@ -13,7 +13,7 @@ import { computeContinuity, percentilesUnsorted, summarizeDistances } from './me
 import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
 import { cumulativeDistancesMeters } from '../../foundation/geo';
 import { FloatArena } from './float-arena';
-import type { PlanarPolyline } from './nearest-point';
+import { emptyPlanarBox, growPlanarBox, type PlanarPolyline } from './nearest-point';
 import type { LonLatPoint } from '../network-source/road-network-source';
 import { sortSmall } from './small-sort';
 
@@ -372,20 +372,9 @@ function addUnseenPasses(
   work: Scratch,
   interval: number,
 ): void {
-  let minX = Number.POSITIVE_INFINITY;
-  let minY = Number.POSITIVE_INFINITY;
-  let maxX = Number.NEGATIVE_INFINITY;
-  let maxY = Number.NEGATIVE_INFINITY;
-  for (const line of lines) {
-    for (let index = 0; index < line.xs.length; index += 1) {
-      const x = line.xs[index] as number;
-      const y = line.ys[index] as number;
-      if (x < minX) minX = x;
-      if (x > maxX) maxX = x;
-      if (y < minY) minY = y;
-      if (y > maxY) maxY = y;
-    }
-  }
+  const box = emptyPlanarBox();
+  for (const line of lines) growPlanarBox(box, line);
+  const { minX, minY, maxX, maxY } = box;
   const along = routeSamples.along;
   const count = along.length;
   const found: Array<{ from: number; to: number }> = [];
