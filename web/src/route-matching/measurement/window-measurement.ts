@@ -3,7 +3,9 @@
 // positions; where those jump (the route leaves the candidate and comes back)
 // the candidate splits into runs, and overlapping runs form the stretches of
 // route it can explain: the nearest positions of its runs' samples, one sample
-// interval wider on each side (that interval is the margin). Each stretch is
+// interval wider on each side (that interval is the margin); a pass of the route
+// along the candidate that none of its samples finds (a road driven out and back
+// round a loop) is found from the route's side. Each stretch is
 // measured on its own: distances both ways, coverage, continuity, orientation
 // and heading over the route samples of that stretch and the candidate samples
 // of its runs.
