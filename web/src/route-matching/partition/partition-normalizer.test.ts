@@ -74,6 +74,11 @@ describe('partition normaliser', () => {
       [['a', 0, 1788, '1', '05', 1], ['ring', 1775, 1825, '9701', '01', 0.77], ['b', 1814, 10000, '1', '06', 1]] as NodeRow[],
       [['matched-domain', 0, 1788, '05'], ['matched-domain', 1788, 1814, '01'], ['matched-domain', 1814, 10000, '06']],
     ],
+    [
+      'still snaps away a node of a few metres',
+      [['a', 0, 6000, '1', '05'], ['sliver', 6000, 6004, '1', '06'], ['b', 6004, 10000, '1', '07']] as NodeRow[],
+      [['matched-domain', 0, 6000, '05'], ['matched-domain', 6000, 10000, '07']],
+    ],
   ])('%s', (_name, rows, expected) => {
     expect(shape(normalize(rows))).toEqual(expected);
   });

@@ -104,6 +104,9 @@ export function normalizeBoundaries(values: readonly number[], tolerance: number
   return { breakpoints, boundaryNormalizationCount: count, canonical };
 }
 
+/** A node no longer than this share of the tolerance is a sliver: its bounds snap together like any others. */
+const SLIVER_SHARE_OF_TOLERANCE = 0.2;
+
 interface ScoredSpan {
   roadNumber: string | null;
   roadSection: string | null;
@@ -364,7 +367,7 @@ export class RoutePartitionNormalizer {
       raw,
       tolerance,
       distance,
-      clamped.map((node) => [node.start, node.end] as const),
+      clamped.filter((node) => node.end - node.start > tolerance * SLIVER_SHARE_OF_TOLERANCE).map((node) => [node.start, node.end] as const),
     );
     const canonicalNodes = clamped.map((node) => ({ ...node, start: boundaries.canonical.get(node.start) as number, end: boundaries.canonical.get(node.end) as number }));
     const atomic: Array<[number, number]> = [];
