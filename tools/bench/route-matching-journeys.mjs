@@ -285,15 +285,22 @@ await withSourceModules(
     }
     const sameRoadGrowth = median(whole) / median(pieces);
     // The longest stretch between two turns of the event loop, as the page runs it.
+    // Also by the process's CPU time over each stretch, which a busy machine hardly
+    // stretches (the wall time also holds the turns other processes take on the core).
     let longest = 0;
+    let longestCpu = 0;
     {
       let last = performance.now();
+      let lastCpu = process.cpuUsage();
       let watching = true;
       const channel = new MessageChannel();
       channel.port1.onmessage = () => {
         const now = performance.now();
+        const spent = process.cpuUsage(lastCpu);
         longest = Math.max(longest, now - last);
+        longestCpu = Math.max(longestCpu, (spent.user + spent.system) / 1000);
         last = now;
+        lastCpu = process.cpuUsage();
         if (watching) channel.port2.postMessage(null);
       };
       channel.port2.postMessage(null);
@@ -303,7 +310,7 @@ await withSourceModules(
       longest = Math.max(longest, performance.now() - last);
       channel.port1.close();
     }
-    console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km, ${sameRoadGrowth.toFixed(2)} against 50 km routes over the same road (${median(pieces).toFixed(3)} and ${median(whole).toFixed(3)} ms/km); longest block at 1 300 km ${longest.toFixed(0)} ms`);
+    console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km, ${sameRoadGrowth.toFixed(2)} against 50 km routes over the same road (${median(pieces).toFixed(3)} and ${median(whole).toFixed(3)} ms/km); longest block at 1 300 km ${longest.toFixed(0)} ms (by the process's CPU time ${longestCpu.toFixed(0)} ms)`);
 
     const goals = [
       [`trips: mean right ≥ 98.5 % (${pct(all.right)})`, all.right >= 0.985],
@@ -314,7 +321,7 @@ await withSourceModules(
       [`boundary error median ≤ 5 m (${median(conditionRows.flatMap((row) => row.boundaries)).toFixed(1)} m over the shape routes)`, median(conditionRows.flatMap((row) => row.boundaries)) <= 5],
       [`≤ 0.5 ms per route-km at 400 km (${perKm[400].toFixed(3)}) and at 1 300 km (${perKm[1300].toFixed(3)})`, perKm[400] <= 0.5 && perKm[1300] <= 0.5],
       [`per-km growth 1 300 ÷ 50 ≤ 1.0 over the same road (${sameRoadGrowth.toFixed(2)})`, sameRoadGrowth <= 1],
-      [`longest block ≤ 50 ms at 1 300 km in node (${longest.toFixed(0)} ms)`, longest <= 50],
+      [`longest block ≤ 50 ms at 1 300 km in node (${longest.toFixed(0)} ms; ${longestCpu.toFixed(0)} ms of CPU)`, longest <= 50],
     ];
     console.log('\nGoals');
     for (const [text, met] of goals) console.log(`  ${met ? 'met    ' : 'NOT MET'}  ${text}`);

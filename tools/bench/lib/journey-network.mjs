@@ -17,8 +17,8 @@
 // Same feature shapes as the fixture generator, so createNetworkIndex answers
 // queries on it.
 import { haversine, routeMetersAt, seededRandom } from '../../fixture-services/road-network/generator.mjs';
-// The fixture's hard network walks its centreline in the same steps; its point-along reader is shared.
-import { at, STEP } from '../../fixture-services/road-network/hard-network.mjs';
+// The fixture's hard network walks its centreline in the same steps; its walker and point-along reader are shared.
+import { at, STEP, walkCentreline } from '../../fixture-services/road-network/hard-network.mjs';
 
 const R = 6371000;
 const ORIGIN = { latitude: 64.6, longitude: -20.4 };
@@ -45,41 +45,6 @@ const ZONES = [
   ['roundabout', 600],
 ];
 
-/** Centreline with a vertex every STEP metres; `straight(s)` forces a straight heading. */
-function centreline(lengthMeters, straight, random) {
-  const xs = [0];
-  const ys = [0];
-  const headings = [];
-  const base = random() * 2 * Math.PI;
-  let heading = base;
-  let remaining = 0;
-  let curvature = 0;
-  for (let along = STEP; along <= lengthMeters + STEP; along += STEP) {
-    if (!straight(along)) {
-      if (remaining <= 0) {
-        if (random() < 0.45) {
-          curvature = 0;
-          remaining = 600 + random() * 4000;
-          heading = base + (random() - 0.5) * 1.4;
-        } else {
-          curvature = (random() < 0.5 ? -1 : 1) / (300 + random() * 1500);
-          remaining = 200 + random() * 1200;
-        }
-      }
-      heading += curvature * STEP;
-      if (heading > base + 1.1) curvature = -Math.abs(curvature);
-      if (heading < base - 1.1) curvature = Math.abs(curvature);
-      remaining -= STEP;
-    }
-    headings.push(heading);
-    xs.push(xs[xs.length - 1] + STEP * Math.sin(heading));
-    ys.push(ys[ys.length - 1] + STEP * Math.cos(heading));
-  }
-  headings.push(heading);
-  return { xs, ys, headings };
-}
-
-
 const roundTo = (value, step = STEP) => Math.round(value / step) * step;
 
 export function generateJourneyNetwork({ seed = 1, lengthKm = 1300 } = {}) {
@@ -97,7 +62,7 @@ export function generateJourneyNetwork({ seed = 1, lengthKm = 1300 } = {}) {
   const zoneAt = (s) => zones.find((zone) => s >= zone.start && s < zone.end);
   // Straight where a shape needs it: the tunnel and the water are straight, and so is the shortcut.
   const straight = (s) => zones.some((zone) => ['tunnel', 'ferry', 'shortcut', 'roundabout'].includes(zone.kind) && s >= zone.start - 200 && s <= zone.end + 200);
-  const line = centreline(L, straight, random);
+  const line = walkCentreline(L, random, { minRadius: 300, fixedTurn: (s) => (straight(s) ? 0 : undefined) });
 
   const features = [];
   let objectId = 40000 + Math.floor(random() * 9000);

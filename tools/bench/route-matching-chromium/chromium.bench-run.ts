@@ -14,9 +14,14 @@ import { openApp } from '../../../tests/browser/harness';
 const entry = `import { createNetworkIndex, generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/network-source/road-network-source';
 import { LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution/attribution-resolver';
+import { generateJourneyNetwork, sampleRoute } from '../../tools/bench/lib/journey-network.mjs';
 (globalThis as Record<string, unknown>).__routeMatchingBench = {
   prepare(seed: number, km: number) {
-    const network = generateRoadNetwork({ seed, lengthKm: km });
+    // Past 400 km, the journey network's road (the ring road's length), dense at 5 m noise.
+    const journey = km > 400 ? generateJourneyNetwork({ seed, lengthKm: km }) : null;
+    const network = journey
+      ? { features: journey.features, route: sampleRoute(journey, { from: 0, to: km * 1000, density: 'dense', noise: 5, seed: seed * 13 }) }
+      : generateRoadNetwork({ seed, lengthKm: km });
     const index = createNetworkIndex(network);
     const bodies = new Map<string, string>();
     const transport = {
@@ -81,10 +86,11 @@ it('reports the long tasks of a 400 km match', async () => {
     await app.page.evaluate(await bundle());
     const rows: string[] = [];
     let longestTaskAt400 = 0;
+    let longestTaskAt1300 = 0;
     // ROUTE_MATCHING_TRACE=file.json writes the browser's trace of the runs (with its samples), to find what a long task held.
     const tracing = process.env.ROUTE_MATCHING_TRACE ? app.page.context().browser() : null;
     if (tracing) await tracing.startTracing(app.page, { categories: ['devtools.timeline', 'v8', 'disabled-by-default-v8.gc', 'toplevel', 'disabled-by-default-v8.cpu_profiler'] });
-    for (const [seed, km] of [[1, 50], [1, 400], [2, 400], [3, 400]] as const) {
+    for (const [seed, km] of [[1, 50], [1, 400], [2, 400], [3, 400], [1, 1300]] as const) {
       const figures = await app.page.evaluate(
         async ([seed, km]) => {
           const bench = (globalThis as unknown as { __routeMatchingBench: { prepare(seed: number, km: number): () => Promise<{ status: string }> } }).__routeMatchingBench;
@@ -136,6 +142,7 @@ it('reports the long tasks of a 400 km match', async () => {
       );
       const longestTask = figures.longTasks.length ? Math.max(...figures.longTasks) : 0;
       if (km === 400) longestTaskAt400 = Math.max(longestTaskAt400, longestTask);
+      if (km === 1300) longestTaskAt1300 = longestTask;
       rows.push(
         `  seed ${seed} ${String(km).padStart(3)} km: ${figures.status}, ${figures.ms.toFixed(0)} ms whole, long tasks ${figures.longTasks.length} (longest ${longestTask.toFixed(0)} ms), ` +
           `longest gap between turns ${figures.longest.toFixed(0)} ms` +
@@ -148,6 +155,7 @@ it('reports the long tasks of a 400 km match', async () => {
         'Route matching in headless Chromium (long tasks are the browser\'s record of tasks over 50 ms; a gap between turns can also span several shorter tasks in a row)',
         ...rows,
         `  ${longestTaskAt400 <= 50 ? 'met    ' : 'NOT MET'}  longest synchronous block at 400 km ≤ 50 ms in Chromium: ${longestTaskAt400 === 0 ? 'no long task' : `${longestTaskAt400.toFixed(0)} ms`}`,
+        `  ${longestTaskAt1300 === 0 ? 'met    ' : 'NOT MET'}  no long task at 1 300 km in Chromium: ${longestTaskAt1300 === 0 ? 'none' : `${longestTaskAt1300.toFixed(0)} ms`}`,
       ].join('\n'),
     );
   } finally {

@@ -23,8 +23,11 @@ function toGeo(x, y) {
 /** Standard normal from two uniforms (Box–Muller). */
 const gaussian = (random) => Math.sqrt(-2 * Math.log(1 - random())) * Math.cos(2 * Math.PI * random());
 
-/** The main road's centreline, a vertex every STEP metres: straights, curves and one switchback at `hairpinAt`. */
-function centreline(lengthMeters, hairpinAt, random) {
+/**
+ * A main road's centreline, a vertex every STEP metres: straights and curves of at least
+ * `minRadius`, except where `fixedTurn(along)` gives a turn rate of its own (1 / radius, 0 straight).
+ */
+export function walkCentreline(lengthMeters, random, { minRadius, fixedTurn }) {
   const xs = [0];
   const ys = [0];
   const headings = [];
@@ -32,19 +35,10 @@ function centreline(lengthMeters, hairpinAt, random) {
   let heading = base;
   let remaining = 0;
   let curvature = 0;
-  // The switchback: a 180° turn, a straight leg back, a 180° turn the other way.
-  const radius = 28;
-  const turn = Math.PI * radius;
-  const leg = 320;
-  const hairpin = [
-    [hairpinAt, hairpinAt + turn, 1 / radius],
-    [hairpinAt + turn, hairpinAt + turn + leg, 0],
-    [hairpinAt + turn + leg, hairpinAt + 2 * turn + leg, -1 / radius],
-  ];
   for (let along = STEP; along <= lengthMeters + STEP; along += STEP) {
-    const inHairpin = hairpin.find(([from, to]) => along > from && along <= to);
-    if (inHairpin) {
-      heading += inHairpin[2] * STEP;
+    const fixed = fixedTurn(along);
+    if (fixed !== undefined) {
+      heading += fixed * STEP;
     } else {
       if (remaining <= 0) {
         if (random() < 0.45) {
@@ -52,7 +46,7 @@ function centreline(lengthMeters, hairpinAt, random) {
           remaining = 600 + random() * 4000;
           heading = base + (random() - 0.5) * 1.4;
         } else {
-          curvature = (random() < 0.5 ? -1 : 1) / (250 + random() * 1500);
+          curvature = (random() < 0.5 ? -1 : 1) / (minRadius + random() * 1500);
           remaining = 200 + random() * 1200;
         }
       }
@@ -67,6 +61,20 @@ function centreline(lengthMeters, hairpinAt, random) {
   }
   headings.push(heading);
   return { xs, ys, headings };
+}
+
+/** The hard network's centreline: one switchback at `hairpinAt`. */
+function centreline(lengthMeters, hairpinAt, random) {
+  // The switchback: a 180° turn, a straight leg back, a 180° turn the other way.
+  const radius = 28;
+  const turn = Math.PI * radius;
+  const leg = 320;
+  const hairpin = [
+    [hairpinAt, hairpinAt + turn, 1 / radius],
+    [hairpinAt + turn, hairpinAt + turn + leg, 0],
+    [hairpinAt + turn + leg, hairpinAt + 2 * turn + leg, -1 / radius],
+  ];
+  return walkCentreline(lengthMeters, random, { minRadius: 250, fixedTurn: (along) => hairpin.find(([from, to]) => along > from && along <= to)?.[2] });
 }
 
 /** Point at along-distance s on the centreline, `offset` metres to the right. */

@@ -114,6 +114,24 @@ describe('section boundaries', () => {
   });
 });
 
+describe('small geometry', () => {
+  it('gives the half of a roundabout the route drives to the ring', async () => {
+    // Road 1 stops at a ring of 15 m radius at 2 km and goes on from its far side.
+    const radius = 15;
+    const ring: Plane[] = [];
+    for (let k = 0; k <= 32; k += 1) ring.push([2000 - radius * Math.cos((Math.PI * k) / 16), radius * Math.sin((Math.PI * k) / 16)]);
+    const features = [feature('1', '01', [[0, 0], [2000 - radius, 0]]), feature('9701', '01', ring), feature('1', '01', [[2000 + radius, 0], [4000, 0]])];
+    const half: Plane[] = [];
+    for (let k = 0; k <= 8; k += 1) half.push([2000 - radius * Math.cos((Math.PI * k) / 8), -radius * Math.sin((Math.PI * k) / 8)]);
+    const points = [...polyline([[0, 0], [2000 - radius, 0]], 10), ...half.slice(1), ...polyline([[2000 + radius, 0], [4000, 0]], 10).slice(1)].map(([x, y]) => at(x, y));
+    const { attributions } = await attribute(features, points);
+    const ringStart = 2000 - radius;
+    const ringEnd = ringStart + Math.PI * radius;
+    expect(matchedMeters(attributions, ringStart, ringEnd, '9701', '01')).toBeGreaterThan(0.8 * Math.PI * radius);
+    expect(matchedMeters(attributions, 0, ringStart, '1', '01')).toBeGreaterThan(ringStart - 10);
+  });
+});
+
 describe('a road driven twice', () => {
   it('keeps both passes of a dead end driven out and back', async () => {
     // Out 18 m to one side of the road's line and back 24 m to the other: every nearest point
@@ -122,5 +140,16 @@ describe('a road driven twice', () => {
     const { attributions, total } = await attribute(features, routeThrough([[0, 0], [2518, 0], [2518, 1500], [2476, 1500], [2476, 0], [5000, 0]]));
     const scale = total / 8000;
     expect(matchedMeters(attributions, 2500 * scale, 5500 * scale, '630', '01')).toBeGreaterThan(2900 * scale);
+  });
+
+  it('keeps the way back down a street that leads to a loop', async () => {
+    // Up street 570 (drawn from 20 m off the main road) 2 m to its east, once round the loop
+    // at its end, and down it 10 m to its west: every nearest point of the street lies on the
+    // way up, the loop between.
+    const ring: Plane[] = [];
+    for (let k = 0; k <= 40; k += 1) ring.push([2500 + 250 * Math.sin((Math.PI * k) / 20), 850 - 250 * Math.cos((Math.PI * k) / 20)]);
+    const features = [feature('1', '01', [[0, 0], [5000, 0]]), feature('570', '01', [[2500, 20], [2500, 600]]), feature('570', '02', ring)];
+    const { attributions } = await attribute(features, routeThrough([[0, 0], [2502, 0], [2502, 600], ...ring.slice(1, -1), [2490, 600], [2490, 0], [5000, 0]]));
+    expect(matchedMeters(attributions, 0, Number.POSITIVE_INFINITY, '570', '01')).toBeGreaterThan(1050);
   });
 });

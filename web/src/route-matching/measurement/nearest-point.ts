@@ -104,14 +104,32 @@ export function nearestPointPlain(lines: readonly PlanarPolyline[], px: number, 
   return best as unknown as NearestPoint;
 }
 
-interface Block {
-  component: number;
-  first: number;
-  last: number;
+export interface PlanarBox {
   minX: number;
   minY: number;
   maxX: number;
   maxY: number;
+}
+
+export const emptyPlanarBox = (): PlanarBox => ({ minX: Number.POSITIVE_INFINITY, minY: Number.POSITIVE_INFINITY, maxX: Number.NEGATIVE_INFINITY, maxY: Number.NEGATIVE_INFINITY });
+
+/** Widens `box` over the vertices `first` to `last` (inclusive) of the line, and answers it. */
+export function growPlanarBox(box: PlanarBox, line: { xs: Float64Array; ys: Float64Array }, first = 0, last = line.xs.length - 1): PlanarBox {
+  for (let vertex = first; vertex <= last; vertex += 1) {
+    const x = line.xs[vertex] as number;
+    const y = line.ys[vertex] as number;
+    if (x < box.minX) box.minX = x;
+    if (x > box.maxX) box.maxX = x;
+    if (y < box.minY) box.minY = y;
+    if (y > box.maxY) box.maxY = y;
+  }
+  return box;
+}
+
+interface Block extends PlanarBox {
+  component: number;
+  first: number;
+  last: number;
 }
 
 /** A nearest-point search over fixed polylines, answering into its fields. */
@@ -172,19 +190,7 @@ export class PolylineIndex implements NearestSearch {
       const segmentCount = Math.max(1, line.xs.length - 1);
       for (let first = 0; first < segmentCount; first += BLOCK_SIZE) {
         const last = Math.min(segmentCount - 1, first + BLOCK_SIZE - 1);
-        let minX = Number.POSITIVE_INFINITY;
-        let minY = Number.POSITIVE_INFINITY;
-        let maxX = Number.NEGATIVE_INFINITY;
-        let maxY = Number.NEGATIVE_INFINITY;
-        for (let vertex = first; vertex <= Math.min(last + 1, line.xs.length - 1); vertex += 1) {
-          const x = line.xs[vertex] as number;
-          const y = line.ys[vertex] as number;
-          if (x < minX) minX = x;
-          if (x > maxX) maxX = x;
-          if (y < minY) minY = y;
-          if (y > maxY) maxY = y;
-        }
-        this.blocks.push({ component, first, last, minX, minY, maxX, maxY });
+        this.blocks.push({ component, first, last, ...growPlanarBox(emptyPlanarBox(), line, first, Math.min(last + 1, line.xs.length - 1)) });
       }
     });
     const boxes = floats(this.blocks.length * 4);
@@ -231,10 +237,6 @@ export class PolylineIndex implements NearestSearch {
   /** Answers into `distance`, `component`, `segment` and `position`. */
   query(px: number, py: number): void {
     const blocks = this.blocks;
-    if (blocks.length === 1 && (this.lines[0] as PlanarPolyline).xs.length >= 2) {
-      this.scanOne(px, py);
-      return;
-    }
     this.distance = Number.POSITIVE_INFINITY;
     this.component = -1;
     this.segment = -1;
@@ -248,7 +250,8 @@ export class PolylineIndex implements NearestSearch {
     const groupBoxes = this.groupBoxes;
     const hint = this.lastBlock;
     this.visit(hint, px, py);
-    for (let group = 0; group * GROUP_SIZE < blocks.length; group += 1) {
+    // One block: nothing else to bound.
+    for (let group = 0; blocks.length > 1 && group * GROUP_SIZE < blocks.length; group += 1) {
       if (farther(groupBoxes, group * 4, px, py, this.distance + BOUND_MARGIN_METERS)) continue;
       const last = Math.min(blocks.length, (group + 1) * GROUP_SIZE);
       for (let index = group * GROUP_SIZE; index < last; index += 1) {
@@ -258,58 +261,9 @@ export class PolylineIndex implements NearestSearch {
       }
     }
     this.lastBlock = this.bestBlock;
-    const line = this.lines[this.component] as PlanarPolyline;
-    this.position = line.xs.length < 2 ? 0 : positionOf(line, this.segment, this.fraction);
-  }
-
-  /**
-   * One component of at most one block, as the plain scan does it: every segment in order,
-   * a later one winning only when strictly nearer. The arithmetic is `segmentDistance`'s.
-   */
-  private scanOne(px: number, py: number): void {
-    const line = this.lines[0] as PlanarPolyline;
-    const xs = line.xs;
-    const ys = line.ys;
-    const last = xs.length - 1;
-    segmentTests += last;
-    let best = Number.POSITIVE_INFINITY;
-    let bestSegment = -1;
-    let bestFraction = 0;
-    let ax = xs[0] as number;
-    let ay = ys[0] as number;
-    for (let segment = 0; segment < last; segment += 1) {
-      const bx = xs[segment + 1] as number;
-      const by = ys[segment + 1] as number;
-      const dx = bx - ax;
-      const dy = by - ay;
-      const lengthSquared = dx * dx + dy * dy;
-      let distance: number;
-      let t = 0;
-      if (lengthSquared === 0) {
-        const ex = px - ax;
-        const ey = py - ay;
-        distance = Math.sqrt(ex * ex + ey * ey);
-      } else {
-        t = ((px - ax) * dx + (py - ay) * dy) / lengthSquared;
-        if (t < 0) t = 0;
-        else if (t > 1) t = 1;
-        const ex = px - (ax + t * dx);
-        const ey = py - (ay + t * dy);
-        distance = Math.sqrt(ex * ex + ey * ey);
-      }
-      if (distance < best) {
-        best = distance;
-        bestSegment = segment;
-        bestFraction = t;
-      }
-      ax = bx;
-      ay = by;
-    }
-    this.distance = best;
-    this.component = 0;
-    this.segment = bestSegment;
-    this.fraction = bestFraction;
-    this.position = positionOf(line, bestSegment, bestFraction);
+    // No segment nearer than infinity (a point off every scale) has no position.
+    const line = this.lines[this.component];
+    this.position = line === undefined ? Number.NaN : line.xs.length < 2 ? 0 : positionOf(line, this.segment, this.fraction);
   }
 
   private visit(index: number, px: number, py: number): void {

@@ -3,7 +3,9 @@
 // positions; where those jump (the route leaves the candidate and comes back)
 // the candidate splits into runs, and overlapping runs form the stretches of
 // route it can explain: the nearest positions of its runs' samples, one sample
-// interval wider on each side (that interval is the margin). Each stretch is
+// interval wider on each side (that interval is the margin); a pass of the route
+// along the candidate that none of its samples finds (a road driven out and back
+// round a loop) is found from the route's side. Each stretch is
 // measured on its own: distances both ways, coverage, continuity, orientation
 // and heading over the route samples of that stretch and the candidate samples
 // of its runs.
@@ -13,7 +15,7 @@ import { computeContinuity, percentilesUnsorted, summarizeDistances } from './me
 import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
 import { cumulativeDistancesMeters } from '../../foundation/geo';
 import { FloatArena } from './float-arena';
-import type { PlanarPolyline } from './nearest-point';
+import { emptyPlanarBox, growPlanarBox, type PlanarPolyline } from './nearest-point';
 import type { LonLatPoint } from '../network-source/road-network-source';
 import { sortSmall } from './small-sort';
 
@@ -319,6 +321,7 @@ export function measureWindow(
   }
   stretches.length = Math.min(stretches.length, kept + 1);
   for (const run of runs) run.stretch = mergedInto[run.stretch] as number;
+  addUnseenPasses(stretches, runs, lines, candidateSamples, routeSamples, (index) => onLine(index, nearby), nearby, work, interval);
   let first = 0;
   for (const stretch of stretches) {
     first = firstAtOrAbove(along, first, stretch.low);
@@ -349,6 +352,85 @@ export function measureWindow(
 }
 
 type Samples = ReturnType<typeof resamplePolyline>;
+
+/** A pass of the route along the candidate that no candidate sample finds counts from this many sample intervals. */
+export const PASS_MIN_INTERVALS = 4;
+
+/**
+ * Passes of the route along the candidate that none of its samples has as nearest (a road
+ * driven out and back with a loop between: every sample finds the way out), found from the
+ * route's side: a run of route samples outside every stretch that lie on the candidate's line
+ * within `reach`.
+ * Each becomes a stretch whose runs are the candidate samples it passes.
+ */
+function addUnseenPasses(
+  stretches: Stretch[],
+  runs: Run[],
+  lines: readonly PlanarPolyline[],
+  candidateSamples: readonly Samples[],
+  routeSamples: Samples,
+  onLine: (routeIndex: number) => boolean,
+  reach: number,
+  work: Scratch,
+  interval: number,
+): void {
+  const box = emptyPlanarBox();
+  for (const line of lines) growPlanarBox(box, line);
+  const { minX, minY, maxX, maxY } = box;
+  const along = routeSamples.along;
+  const count = along.length;
+  const found: Array<{ from: number; to: number }> = [];
+  let stretch = 0;
+  let from = -1;
+  const close = (to: number) => {
+    if (from >= 0 && (along[to - 1] as number) - (along[from] as number) >= PASS_MIN_INTERVALS * interval) found.push({ from, to });
+    from = -1;
+  };
+  for (let index = 0; index < count; index += 1) {
+    const at = along[index] as number;
+    while (stretch < stretches.length && (stretches[stretch] as Stretch).high < at) stretch += 1;
+    const inside = stretch < stretches.length && (stretches[stretch] as Stretch).low <= at;
+    const x = routeSamples.xs[index] as number;
+    const y = routeSamples.ys[index] as number;
+    const near = x >= minX - reach && x <= maxX + reach && y >= minY - reach && y <= maxY + reach;
+    if (!inside && near && onLine(index)) {
+      if (from < 0) from = index;
+    } else close(index);
+  }
+  close(count);
+  if (found.length === 0) return;
+  for (const pass of found) {
+    const index = stretches.length;
+    stretches.push({ low: along[pass.from] as number, high: along[pass.to - 1] as number });
+    // The candidate samples the pass goes by, per component, from where its samples meet the line.
+    const low = new Map<number, number>();
+    const high = new Map<number, number>();
+    for (let at = pass.from; at < pass.to; at += 1) {
+      const component = work.components[at] as number;
+      const position = work.positions[at] as number;
+      low.set(component, Math.min(low.get(component) ?? position, position));
+      high.set(component, Math.max(high.get(component) ?? position, position));
+    }
+    for (const [component, first] of low) {
+      const samples = candidateSamples[component] as Samples;
+      const last = high.get(component) as number;
+      const fromSample = firstAtOrAbove(samples.along, 0, first);
+      const toSample = Math.max(fromSample + 1, firstAbove(samples.along, fromSample, last));
+      if (fromSample >= samples.xs.length) continue;
+      runs.push({ component, from: fromSample, to: Math.min(samples.xs.length, toSample), low: along[pass.from] as number, high: along[pass.to - 1] as number, stretch: index });
+    }
+  }
+  // Back into route order.
+  const order = stretches.map((_, index) => index).sort((a, b) => (stretches[a] as Stretch).low - (stretches[b] as Stretch).low || a - b);
+  const renumber = new Array<number>(order.length);
+  order.forEach((old, position) => {
+    renumber[old] = position;
+  });
+  const sorted = order.map((old) => stretches[old] as Stretch);
+  stretches.length = 0;
+  stretches.push(...sorted);
+  for (const run of runs) run.stretch = renumber[run.stretch] as number;
+}
 
 /** Where the stretch lies along the slice, in planar metres, widened as its evidence is read. */
 interface Place {

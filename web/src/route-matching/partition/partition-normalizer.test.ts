@@ -2,17 +2,17 @@ import { describe, expect, it } from 'vitest';
 import { normalizeBoundaries, RoutePartitionNormalizer, validateRoutePartition, type PartitionInterval, type RoutePartition } from './partition-normalizer';
 import type { ResolvedSequenceNode, SequenceResolverResult } from '../sequence/sequence-types';
 
-type NodeRow = [sourceId: string, start: number, end: number, road?: string | null, section?: string | null];
+type NodeRow = [sourceId: string, start: number, end: number, road?: string | null, section?: string | null, score?: number];
 
 function resolved(rows: NodeRow[] | null, status: SequenceResolverResult['status'] = 'complete'): SequenceResolverResult {
-  const nodes: ResolvedSequenceNode[] = (rows ?? []).map(([sourceId, start, end, road = '1', section = '05']) => ({
+  const nodes: ResolvedSequenceNode[] = (rows ?? []).map(([sourceId, start, end, road = '1', section = '05', score = 0.9]) => ({
     nodeId: `${sourceId}::${start.toFixed(3)}::${end.toFixed(3)}`,
     sourceId,
     roadNumber: road,
     roadSection: section,
     routeStartMeters: start,
     routeEndMeters: end,
-    localScore: 0.9,
+    localScore: score,
   }));
   return {
     status,
@@ -33,9 +33,10 @@ describe('boundary snapping', () => {
     ['100, 140, 180 against the last breakpoint', [0, 100, 140, 180, 1000], [0, 100, 180, 1000], 1],
     ['the route end winning its snap', [0, 4000, 9970, 10000], [0, 4000, 10000], 1],
     ['a route no longer than the tolerance', [0, 40], [40], 1],
-  ])('snaps %s', (_name, values, breakpoints, count) => {
+    ['but never a short node\'s end onto its start', [0, 1788, 1814, 10000], [0, 1788, 1814, 10000], 0, [[1788, 1814]]],
+  ] as Array<[string, number[], number[], number, Array<[number, number]>?]>)('snaps %s', (_name, values, breakpoints, count, spans) => {
     const distance = values[values.length - 1] as number;
-    const result = normalizeBoundaries(values, 50, distance);
+    const result = normalizeBoundaries(values, 50, distance, spans);
     expect(result.breakpoints).toEqual(breakpoints);
     expect(result.boundaryNormalizationCount).toBe(count);
   });
@@ -68,6 +69,16 @@ describe('partition normaliser', () => {
     ],
     ['joins neighbours of one section from different nodes', [['a', 0, 6000], ['b', 6000, 10000]] as NodeRow[], [['matched-domain', 0, 10000, '05']]],
     ['reads a node without identity as unresolved', [['a', 0, 10000, null, null]] as NodeRow[], [['unresolved-domain', 0, 10000, null]]],
+    [
+      'keeps a 26 m roundabout between two sections, each short overlap going to the better-scored node',
+      [['a', 0, 1788, '1', '05', 1], ['ring', 1775, 1825, '9701', '01', 0.77], ['b', 1814, 10000, '1', '06', 1]] as NodeRow[],
+      [['matched-domain', 0, 1788, '05'], ['matched-domain', 1788, 1814, '01'], ['matched-domain', 1814, 10000, '06']],
+    ],
+    [
+      'still snaps away a node of a few metres',
+      [['a', 0, 6000, '1', '05'], ['sliver', 6000, 6004, '1', '06'], ['b', 6004, 10000, '1', '07']] as NodeRow[],
+      [['matched-domain', 0, 6000, '05'], ['matched-domain', 6000, 10000, '07']],
+    ],
   ])('%s', (_name, rows, expected) => {
     expect(shape(normalize(rows))).toEqual(expected);
   });

@@ -67,11 +67,18 @@ export interface BoundaryNormalization {
   canonical: Map<number, number>;
 }
 
-/** Snaps each raw value to the last breakpoint within the tolerance; the route end wins its snap. */
-export function normalizeBoundaries(values: readonly number[], tolerance: number, routeDistance: number): BoundaryNormalization {
+/**
+ * Snaps each raw value to the last breakpoint within the tolerance; the route end wins its
+ * snap. A value that ends a span starting at that breakpoint stays a breakpoint of its own,
+ * so a short node of the chain (a roundabout's ring) keeps its length.
+ */
+export function normalizeBoundaries(values: readonly number[], tolerance: number, routeDistance: number, spans: ReadonlyArray<readonly [number, number]> = []): BoundaryNormalization {
   const distinct = [...new Set(values)].sort((a, b) => a - b);
+  const startsByEnd = new Map<number, number[]>();
+  for (const [start, end] of spans) if (end > start) startsByEnd.set(end, [...(startsByEnd.get(end) ?? []), start]);
   const breakpoints: number[] = [];
   const canonical = new Map<number, number>();
+  const endsSpanFrom = (value: number, breakpoint: number) => (startsByEnd.get(value) ?? []).some((start) => canonical.get(start) === breakpoint);
   let count = 0;
   for (const value of distinct) {
     const last = breakpoints[breakpoints.length - 1];
@@ -80,7 +87,7 @@ export function normalizeBoundaries(values: readonly number[], tolerance: number
       canonical.set(value, value);
       continue;
     }
-    if (Math.abs(value - last) <= tolerance) {
+    if (Math.abs(value - last) <= tolerance && (value === routeDistance || !endsSpanFrom(value, last))) {
       count += 1;
       if (value === routeDistance) {
         breakpoints[breakpoints.length - 1] = value;
@@ -95,6 +102,35 @@ export function normalizeBoundaries(values: readonly number[], tolerance: number
     canonical.set(value, value);
   }
   return { breakpoints, boundaryNormalizationCount: count, canonical };
+}
+
+/** A node no longer than this share of the tolerance is a sliver: its bounds snap together like any others. */
+const SLIVER_SHARE_OF_TOLERANCE = 0.2;
+
+interface ScoredSpan {
+  roadNumber: string | null;
+  roadSection: string | null;
+  score: number;
+  start: number;
+  end: number;
+}
+
+/**
+ * Where two neighbours of the chain of different roads overlap by no more than the
+ * tolerance, the better-scored one holds the overlap: the other's bound moves to its edge.
+ * (A window reaches a little past where its road meets the next; snapping the two bounds
+ * to the first would hand the overlap to whichever came first.)
+ */
+function trimShortOverlaps(nodes: ScoredSpan[], tolerance: number): void {
+  for (let index = 1; index < nodes.length; index += 1) {
+    const before = nodes[index - 1] as ScoredSpan;
+    const after = nodes[index] as ScoredSpan;
+    const overlap = before.end - after.start;
+    if (!(overlap > 0 && overlap <= tolerance) || before.start >= after.start || before.end >= after.end) continue;
+    if (before.roadNumber === after.roadNumber && before.roadSection === after.roadSection) continue;
+    if (before.score >= after.score) after.start = before.end;
+    else before.end = after.start;
+  }
 }
 
 interface CanonicalNode {
@@ -321,11 +357,18 @@ export class RoutePartitionNormalizer {
       sourceId: node.sourceId,
       roadNumber: node.roadNumber,
       roadSection: node.roadSection,
+      score: node.localScore,
       start: Math.min(distance, Math.max(0, node.routeStartMeters)),
       end: Math.min(distance, Math.max(0, node.routeEndMeters)),
     }));
+    trimShortOverlaps(clamped, tolerance);
     const raw = [0, distance, ...clamped.flatMap((node) => [node.start, node.end])];
-    const boundaries = normalizeBoundaries(raw, tolerance, distance);
+    const boundaries = normalizeBoundaries(
+      raw,
+      tolerance,
+      distance,
+      clamped.filter((node) => node.end - node.start > tolerance * SLIVER_SHARE_OF_TOLERANCE).map((node) => [node.start, node.end] as const),
+    );
     const canonicalNodes = clamped.map((node) => ({ ...node, start: boundaries.canonical.get(node.start) as number, end: boundaries.canonical.get(node.end) as number }));
     const atomic: Array<[number, number]> = [];
     for (let index = 0; index + 1 < boundaries.breakpoints.length; index += 1) {
