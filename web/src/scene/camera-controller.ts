@@ -178,7 +178,7 @@ export class CameraController {
     if (isLegacyProfile(this.scene)) {
       this.holdAtRest();
     } else {
-      if (this.scene.getAttribute('data-camera-legacy-override') === 'active') this.publish(0, false);
+      if (cameraAttributes.legacyOverride.read(this.scene) === 'active') this.publish(0, false);
       this.requestFrame();
     }
   }

@@ -4,7 +4,6 @@ import '../../styles/scene-lighting.css';
 import { activityFormat, defineAttribute, fixedNumberFormat, oneOf } from '../foundation/attribute-key';
 import { observeAttributes } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
-import { formatAttributeNumber } from '../foundation/number-format';
 import { defaultLocation } from '../foundation/location-catalogue';
 import { graphicsProfileAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute } from '../foundation/scene-attributes';
 import { qualityProfileChangeEvent } from './quality-profiles';
