@@ -1,7 +1,7 @@
 // The air-quality card: index and level, four pollutants, the advice of the level,
 // and which source answered. Station names and messages are set as text only.
 import '../../../styles/air-quality.css';
-import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
+import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatDisplayNumber } from '../../foundation/number-format';
 import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
 import { formatClock, formatDateClock } from '../../foundation/clock-format';
@@ -22,7 +22,7 @@ export interface AirQualityPanelOptions {
 function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, i18n?: string): HTMLElementTagNameMap[K] {
   const node = doc.createElement(tag);
   if (className) node.className = className;
-  if (i18n) node.setAttribute('data-i18n', i18n);
+  if (i18n) translationAttributes.text.write(node, i18n);
   return node;
 }
 
