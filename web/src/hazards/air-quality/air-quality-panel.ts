@@ -1,12 +1,13 @@
 // The air-quality card: index and level, four pollutants, the advice of the level,
 // and which source answered. Station names and messages are set as text only.
 import '../../../styles/air-quality.css';
-import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
+import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
 import { formatDisplayNumber } from '../../foundation/number-format';
 import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
 import { formatClock, formatDateClock } from '../../foundation/clock-format';
 import { decimalSeparator } from '../../foundation/unit-presenter-support';
 import { unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
+import { make } from '../hazard-card-frame';
 import { airQualityAdviceKeys, airQualityLevelKeys, type AirQualitySnapshot } from './air-quality-model';
 
 const ustProviderLabel = 'Umhverfis- og orkustofnun';
@@ -17,13 +18,6 @@ export interface AirQualityPanelOptions {
   document?: Document;
   language?: LanguageService;
   units?: UnitsService;
-}
-
-function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, i18n?: string): HTMLElementTagNameMap[K] {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (i18n) translationAttributes.text.write(node, i18n);
-  return node;
 }
 
 export class AirQualityPanel {
