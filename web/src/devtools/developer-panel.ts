@@ -2,7 +2,9 @@
 // weather sliders, and the frame diagnostics of the Performance tab. The hero card
 // owns it; it only reports choices through its callbacks.
 import '../../styles/developer-panel.css';
+import type { DataAttributeName } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
+import { fogRenderAttributes } from '../scene/fog-layer';
 import { Disposables } from '../foundation/disposables';
 import { locationCatalogue, searchLocations, type CatalogueLocation } from '../foundation/location-catalogue';
 import { formatAttributeNumber } from '../foundation/number-format';
@@ -50,13 +52,13 @@ interface DiagnosticCells {
 }
 
 /** Engine cells: the first element of the class, its attribute, and what stands in when either is missing. */
-const engineReadings: ReadonlyArray<{ cell: keyof DiagnosticCells; className: string; attribute: string; fallback: string; tooltip: boolean }> = [
+const engineReadings: ReadonlyArray<{ cell: keyof DiagnosticCells; className: string; attribute: DataAttributeName; fallback: string; tooltip: boolean }> = [
   { cell: 'cloudEngine', className: 'cloud-layer', attribute: 'data-cloud-engine', fallback: 'inactive', tooltip: true },
   { cell: 'cloudMasses', className: 'cloud-layer', attribute: 'data-mass-count', fallback: '0', tooltip: false },
   { cell: 'skyVolume', className: 'sky-volume-layer', attribute: 'data-sky-volume-engine', fallback: 'inactive', tooltip: true },
   { cell: 'volumeLayers', className: 'sky-volume-layer', attribute: 'data-sky-volume-band-count', fallback: '0', tooltip: false },
-  { cell: 'fogEngine', className: 'fog-layer', attribute: 'data-fog-engine', fallback: 'inactive', tooltip: true },
-  { cell: 'fogBands', className: 'fog-layer', attribute: 'data-fog-band-count', fallback: '0', tooltip: false },
+  { cell: 'fogEngine', className: 'fog-layer', attribute: fogRenderAttributes.engine.name, fallback: 'inactive', tooltip: true },
+  { cell: 'fogBands', className: 'fog-layer', attribute: fogRenderAttributes.bandCount.name, fallback: '0', tooltip: false },
 ];
 
 export class DeveloperPanel {

@@ -22,7 +22,7 @@ export interface HudCell {
   label: string;
   id: string;
   /** An attribute of the layer element, or a value worked out from the context. */
-  read: string | ((context: HudReadContext) => string | null);
+  read: AnyAttributeKey | ((context: HudReadContext) => string | null);
   /** Shown when nothing is read; "—" unless given. */
   fallback?: string;
   /** Appended to whatever is shown, the fallback included. */
@@ -88,7 +88,8 @@ export function setCellText(element: Element, text: string): void {
 }
 
 function readCell(cell: HudCell, context: HudReadContext): string {
-  const value = typeof cell.read === 'string' ? (context.layer?.getAttribute(cell.read) ?? null) : cell.read(context);
+  const read = cell.read;
+  const value = typeof read === 'function' ? read(context) : context.layer ? read.text(context.layer) : null;
   return `${value ?? cell.fallback ?? noValue}${cell.suffix ?? ''}`;
 }
 

@@ -1,40 +1,63 @@
 // The nine live layer sections of the developer panel's Weather tab, as one table
-// over the `HudSection` family. Texts are the developer tools' fixed literals.
-import type { AnyAttributeKey } from '../foundation/attribute-key';
+// over the `HudSection` family. Texts are the developer tools' fixed literals; the
+// cells read the attributes each layer declares.
+import type { AnyAttributeKey, DataAttributeName } from '../foundation/attribute-key';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
-import { parallaxLayers } from '../scene/parallax-controller';
+import { atmosphereAttributes } from '../scene/atmosphere-layer';
+import { auroraVisualAttributes } from '../scene/aurora-visual-layer';
+import { cloudAttributes } from '../scene/cloud-layer';
+import { fogBankAttributes } from '../scene/fog-bank-layer';
+import { parallaxAttributes, parallaxLayers } from '../scene/parallax-controller';
+import { rainAttributes } from '../scene/rain-layer';
 import { auroraPreviewAttribute, fogPreviewAttribute, rainPreviewRateAttribute, scenePublication, snowPreviewAttribute } from '../scene/scene-weather-plan';
-import { lightingPhaseOverrideAttribute } from '../scene/sky-phase-lighting';
+import { lightingAttributes, lightingPhaseOverrideAttribute } from '../scene/sky-phase-lighting';
 import { HudSection, type HudCell, type HudSectionOptions, type HudSectionSpec } from './hud-section';
 
-const legacyOverride = (id: string, attribute: string): HudCell => ({ label: 'Legacy override', id, read: attribute });
+type CellExtras = Pick<HudCell, 'fallback' | 'suffix' | 'initial'>;
+
+/** A section's cells, each id "<family>-hud-<the attribute's name after data-<family>->". */
+function cellsOf(family: string) {
+  const prefix = `data-${family}-`;
+  return (label: string, key: AnyAttributeKey, extras: CellExtras = {}): HudCell => ({ label, id: `${family}-hud-${key.name.slice(prefix.length)}`, read: key, ...extras });
+}
+const legacyOverride = (family: string, key: AnyAttributeKey): HudCell => ({ label: 'Legacy override', id: `${family}-hud-legacy`, read: key });
 const first = (selector: string) => (doc: Document) => doc.querySelector(selector);
 const sceneAttribute = (key: AnyAttributeKey) => (context: { scene: HTMLElement | null }) => (context.scene ? key.text(context.scene) : null);
 const masterProperty = (name: string) => (context: { master: HTMLElement | null }) => context.master?.style.getPropertyValue(name).trim() || '0%';
+// The snow layer's attributes are not declared yet: its cells read them by name.
+const layerText = (name: DataAttributeName) => (context: { layer: Element | null }) => context.layer?.getAttribute(name) ?? null;
+
+const parallax = cellsOf('parallax');
+const atmosphere = cellsOf('atmosphere');
+const cloud = cellsOf('cloud');
+const lighting = cellsOf('lighting');
+const auroraVisual = cellsOf('aurora-visual');
+const fog = cellsOf('fog');
+const rain = cellsOf('rain');
 
 export const parallaxHudSpec: HudSectionSpec = {
   key: 'parallax',
   title: 'Parallax',
   ariaLabel: 'Parallax telemetry',
   layer: first('.master-scene'),
-  state: { label: 'State', id: 'parallax-hud-state', read: 'data-parallax-state' },
+  state: parallax('State', parallaxAttributes.state),
   cells: [
     ...parallaxLayers.map(({ id, label }): HudCell => ({
       label,
       id: `parallax-hud-${id}`,
       read: (context) => {
-        const depth = context.layer?.getAttribute(`data-parallax-depth-${id}`);
+        const depth = context.layer ? parallaxAttributes.depth[id].text(context.layer) : null;
         return depth ? `${depth}×` : null;
       },
     })),
-    legacyOverride('parallax-hud-legacy', 'data-parallax-legacy-override'),
+    legacyOverride('parallax', parallaxAttributes.legacyOverride),
   ],
   reason: {
     id: 'parallax-hud-reason',
     initial: 'Parallax telemetry ræsist…',
     read: ({ layer }) => {
-      if (layer?.getAttribute('data-parallax-legacy-override') === 'active') return 'Legacy graphics halda öllum sjónrænum lögum kyrrum; UI er alltaf 0.00×.';
-      if (layer?.getAttribute('data-parallax-state') === 'active') return 'Camera state er dreift yfir lögin samkvæmt skráðum dýptargildum.';
+      if (layer && parallaxAttributes.legacyOverride.read(layer) === 'active') return 'Legacy graphics halda öllum sjónrænum lögum kyrrum; UI er alltaf 0.00×.';
+      if (layer && parallaxAttributes.state.read(layer) === 'active') return 'Camera state er dreift yfir lögin samkvæmt skráðum dýptargildum.';
       return 'Parallax bíður eftir virkri camera motion.';
     },
   },
@@ -46,10 +69,10 @@ export const atmosphereHudSpec: HudSectionSpec = {
   title: 'Atmosphere',
   ariaLabel: 'Atmosphere telemetry',
   layer: first('.atmosphere-layer'),
-  state: { label: 'State', id: 'atmosphere-hud-state', read: 'data-atmosphere-state' },
+  state: atmosphere('State', atmosphereAttributes.state),
   cells: [
-    { label: 'Motion', id: 'atmosphere-hud-motion', read: 'data-atmosphere-motion' },
-    legacyOverride('atmosphere-hud-legacy', 'data-atmosphere-legacy-override'),
+    atmosphere('Motion', atmosphereAttributes.motion),
+    legacyOverride('atmosphere', atmosphereAttributes.legacyOverride),
     { label: 'Parallax X', id: 'atmosphere-hud-x', read: masterProperty('--parallax-atmosphere-x') },
     { label: 'Parallax Y', id: 'atmosphere-hud-y', read: masterProperty('--parallax-atmosphere-y') },
   ],
@@ -60,9 +83,9 @@ export const cloudHudSpec: HudSectionSpec = {
   title: 'Cloud Runtime',
   ariaLabel: 'Cloud runtime telemetry',
   layer: first('.frerin-cloud-layer'),
-  state: { label: 'Runtime', id: 'cloud-hud-runtime', read: 'data-cloud-runtime' },
+  state: cloud('Runtime', cloudAttributes.runtime),
   cells: [
-    { label: 'State', id: 'cloud-hud-state', read: 'data-cloud-state' },
+    cloud('State', cloudAttributes.state),
     { label: 'Graphics', id: 'cloud-hud-graphics', read: sceneAttribute(graphicsProfileAttribute) },
     {
       label: 'Motion',
@@ -78,15 +101,15 @@ export const lightingHudSpec: HudSectionSpec = {
   title: 'Lighting',
   requiresPanel: true,
   layer: first('.lighting-layer'),
-  state: { label: 'State', id: 'lighting-hud-state', read: 'data-lighting-state' },
+  state: lighting('State', lightingAttributes.state),
   cells: [
-    { label: 'Phase', id: 'lighting-hud-phase', read: 'data-lighting-phase' },
-    { label: 'Source', id: 'lighting-hud-source', read: 'data-lighting-source' },
-    { label: 'Transition', id: 'lighting-hud-transition', read: 'data-lighting-transition' },
-    { label: 'Brightness', id: 'lighting-hud-brightness', read: 'data-lighting-brightness' },
-    { label: 'Contrast', id: 'lighting-hud-contrast', read: 'data-lighting-contrast' },
-    { label: 'Saturation', id: 'lighting-hud-saturation', read: 'data-lighting-saturation' },
-    legacyOverride('lighting-hud-legacy', 'data-lighting-legacy-override'),
+    lighting('Phase', lightingAttributes.phase),
+    lighting('Source', lightingAttributes.source),
+    lighting('Transition', lightingAttributes.transition),
+    lighting('Brightness', lightingAttributes.brightness),
+    lighting('Contrast', lightingAttributes.contrast),
+    lighting('Saturation', lightingAttributes.saturation),
+    legacyOverride('lighting', lightingAttributes.legacyOverride),
   ],
   preview: {
     kind: 'select',
@@ -110,16 +133,16 @@ export const auroraVisualHudSpec: HudSectionSpec = {
   key: 'aurora-visual',
   title: 'Aurora Visual',
   layer: first('.aurora-visual-layer'),
-  state: { label: 'State', id: 'aurora-visual-hud-state', read: 'data-aurora-visual-state' },
+  state: auroraVisual('State', auroraVisualAttributes.state),
   cells: [
-    { label: 'Reason', id: 'aurora-visual-hud-reason', read: 'data-aurora-visual-reason' },
-    { label: 'Phase', id: 'aurora-visual-hud-phase', read: 'data-aurora-visual-phase' },
-    { label: 'Lighting', id: 'aurora-visual-hud-lighting', read: 'data-aurora-visual-lighting-phase' },
-    { label: 'Motion', id: 'aurora-visual-hud-motion', read: 'data-aurora-visual-motion' },
-    { label: 'Score', id: 'aurora-visual-hud-score', read: 'data-aurora-visual-score' },
-    { label: 'Live score', id: 'aurora-visual-hud-live-score', read: 'data-aurora-visual-live-score' },
-    { label: 'Intensity', id: 'aurora-visual-hud-intensity', read: 'data-aurora-visual-intensity' },
-    legacyOverride('aurora-visual-hud-legacy', 'data-aurora-visual-legacy-override'),
+    auroraVisual('Reason', auroraVisualAttributes.reason),
+    auroraVisual('Phase', auroraVisualAttributes.phase),
+    { label: 'Lighting', id: 'aurora-visual-hud-lighting', read: auroraVisualAttributes.lightingPhase },
+    auroraVisual('Motion', auroraVisualAttributes.motion),
+    auroraVisual('Score', auroraVisualAttributes.score),
+    auroraVisual('Live score', auroraVisualAttributes.liveScore),
+    auroraVisual('Intensity', auroraVisualAttributes.intensity),
+    legacyOverride('aurora-visual', auroraVisualAttributes.legacyOverride),
     { label: 'Preview', id: 'aurora-visual-hud-preview', read: sceneAttribute(auroraPreviewAttribute), fallback: 'inactive', initial: 'off' },
   ],
   preview: { kind: 'checkbox', id: 'aurora-visual-preview', caption: 'Þvinga fram næturpróf', attribute: auroraPreviewAttribute, checked: 'active', unchecked: 'inactive' },
@@ -129,14 +152,14 @@ export const fogHudSpec: HudSectionSpec = {
   key: 'fog',
   title: 'Fog',
   layer: first('.fog-layer'),
-  state: { label: 'State', id: 'fog-hud-state', read: 'data-fog-state' },
+  state: fog('State', fogBankAttributes.state),
   cells: [
-    { label: 'Level', id: 'fog-hud-level', read: 'data-fog-level' },
-    { label: 'Density', id: 'fog-hud-density', read: 'data-fog-density' },
-    { label: 'Height', id: 'fog-hud-height', read: 'data-fog-height' },
-    { label: 'Motion', id: 'fog-hud-motion', read: 'data-fog-motion' },
-    { label: 'Source', id: 'fog-hud-source', read: 'data-fog-source' },
-    legacyOverride('fog-hud-legacy', 'data-fog-legacy-override'),
+    fog('Level', fogBankAttributes.level),
+    fog('Density', fogBankAttributes.density),
+    fog('Height', fogBankAttributes.height),
+    fog('Motion', fogBankAttributes.motion),
+    fog('Source', fogBankAttributes.source),
+    legacyOverride('fog', fogBankAttributes.legacyOverride),
   ],
   preview: {
     kind: 'select',
@@ -160,15 +183,15 @@ export const rainHudSpec: HudSectionSpec = {
   key: 'rain',
   title: 'Rain',
   layer: first('.rain-layer'),
-  state: { label: 'State', id: 'rain-hud-state', read: 'data-rain-state' },
+  state: rain('State', rainAttributes.state),
   cells: [
-    { label: 'Intensity', id: 'rain-hud-intensity', read: 'data-rain-intensity' },
-    { label: 'Source', id: 'rain-hud-source', read: 'data-rain-source' },
-    { label: 'Rate', id: 'rain-hud-rate', read: 'data-rain-rate', fallback: '0.00', suffix: rateSuffix },
-    { label: 'Wind', id: 'rain-hud-wind', read: 'data-rain-wind' },
-    { label: 'Motion', id: 'rain-hud-motion', read: 'data-rain-motion' },
-    legacyOverride('rain-hud-legacy', 'data-rain-legacy-override'),
-    { label: 'Preview', id: 'rain-hud-preview', read: 'data-rain-preview' },
+    rain('Intensity', rainAttributes.intensity),
+    rain('Source', rainAttributes.source),
+    rain('Rate', rainAttributes.rate, { fallback: '0.00', suffix: rateSuffix }),
+    rain('Wind', rainAttributes.wind),
+    rain('Motion', rainAttributes.motion),
+    legacyOverride('rain', rainAttributes.legacyOverride),
+    rain('Preview', rainAttributes.preview),
   ],
   preview: {
     kind: 'select',
@@ -192,16 +215,16 @@ export const snowHudSpec: HudSectionSpec = {
   key: 'snow',
   title: 'Snow',
   layer: first('.snow-layer'),
-  state: { label: 'State', id: 'snow-hud-state', read: 'data-snow-state' },
+  state: { label: 'State', id: 'snow-hud-state', read: layerText('data-snow-state') },
   cells: [
-    { label: 'Intensity', id: 'snow-hud-intensity', read: 'data-snow-intensity' },
-    { label: 'Source', id: 'snow-hud-source', read: 'data-snow-source' },
-    { label: 'Motion', id: 'snow-hud-motion', read: 'data-snow-motion' },
-    { label: 'Flakes', id: 'snow-hud-flakes', read: 'data-snow-flake-count' },
-    { label: 'Rate', id: 'snow-hud-rate', read: 'data-snow-rate', suffix: rateSuffix },
-    { label: 'Temperature', id: 'snow-hud-temperature', read: 'data-snow-temperature' },
-    { label: 'Wind', id: 'snow-hud-wind', read: 'data-snow-wind' },
-    legacyOverride('snow-hud-legacy', 'data-snow-legacy-override'),
+    { label: 'Intensity', id: 'snow-hud-intensity', read: layerText('data-snow-intensity') },
+    { label: 'Source', id: 'snow-hud-source', read: layerText('data-snow-source') },
+    { label: 'Motion', id: 'snow-hud-motion', read: layerText('data-snow-motion') },
+    { label: 'Flakes', id: 'snow-hud-flakes', read: layerText('data-snow-flake-count') },
+    { label: 'Rate', id: 'snow-hud-rate', read: layerText('data-snow-rate'), suffix: rateSuffix },
+    { label: 'Temperature', id: 'snow-hud-temperature', read: layerText('data-snow-temperature') },
+    { label: 'Wind', id: 'snow-hud-wind', read: layerText('data-snow-wind') },
+    { label: 'Legacy override', id: 'snow-hud-legacy', read: layerText('data-snow-legacy-override') },
   ],
   preview: {
     kind: 'select',
@@ -221,18 +244,14 @@ export const snowHudSpec: HudSectionSpec = {
   },
 };
 
-const sceneCell = (label: string, key: AnyAttributeKey, suffix?: string): HudCell => ({
-  label,
-  id: `scene-hud-${key.name.slice('data-scene-'.length)}`,
-  read: key.name,
-  ...(suffix ? { suffix } : {}),
-});
+const sceneCells = cellsOf('scene');
+const sceneCell = (label: string, key: AnyAttributeKey, suffix?: string): HudCell => sceneCells(label, key, suffix ? { suffix } : {});
 
 export const sceneStateHudSpec: HudSectionSpec = {
   key: 'scene',
   title: 'Scene State',
   layer: (doc) => doc.getElementById('scene'),
-  state: { label: 'Engine', id: 'scene-hud-engine', read: scenePublication.engine.name },
+  state: sceneCells('Engine', scenePublication.engine),
   cells: [
     sceneCell('Temperature', scenePublication.temperature, ' °C'),
     sceneCell('Precipitation', scenePublication.precipitation, ' mm/h'),
@@ -246,56 +265,30 @@ export const sceneStateHudSpec: HudSectionSpec = {
   ],
 };
 
-export class ParallaxHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(parallaxHudSpec, options);
-  }
+/** The section class for one spec: the boot builds each with its options. */
+function sectionFor(spec: HudSectionSpec) {
+  return class extends HudSection {
+    constructor(options: HudSectionOptions = {}) {
+      super(spec, options);
+    }
+  };
 }
 
-export class AtmosphereHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(atmosphereHudSpec, options);
-  }
-}
-
-export class CloudHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(cloudHudSpec, options);
-  }
-}
-
-export class LightingHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(lightingHudSpec, options);
-  }
-}
-
-export class AuroraVisualHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(auroraVisualHudSpec, options);
-  }
-}
-
-export class FogHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(fogHudSpec, options);
-  }
-}
-
-export class RainHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(rainHudSpec, options);
-  }
-}
-
-export class SnowHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(snowHudSpec, options);
-  }
-}
-
-export class SceneStateHudSection extends HudSection {
-  constructor(options: HudSectionOptions = {}) {
-    super(sceneStateHudSpec, options);
-  }
-}
+export const ParallaxHudSection = sectionFor(parallaxHudSpec);
+export type ParallaxHudSection = HudSection;
+export const AtmosphereHudSection = sectionFor(atmosphereHudSpec);
+export type AtmosphereHudSection = HudSection;
+export const CloudHudSection = sectionFor(cloudHudSpec);
+export type CloudHudSection = HudSection;
+export const LightingHudSection = sectionFor(lightingHudSpec);
+export type LightingHudSection = HudSection;
+export const AuroraVisualHudSection = sectionFor(auroraVisualHudSpec);
+export type AuroraVisualHudSection = HudSection;
+export const FogHudSection = sectionFor(fogHudSpec);
+export type FogHudSection = HudSection;
+export const RainHudSection = sectionFor(rainHudSpec);
+export type RainHudSection = HudSection;
+export const SnowHudSection = sectionFor(snowHudSpec);
+export type SnowHudSection = HudSection;
+export const SceneStateHudSection = sectionFor(sceneStateHudSpec);
+export type SceneStateHudSection = HudSection;

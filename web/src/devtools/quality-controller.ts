@@ -1,14 +1,32 @@
 // The "Afköst" section of the developer panel: chooses the rendering quality
 // profile (automatically or by hand), the only sender of the quality event, and a
 // performance and camera readout refreshed every 500 ms.
-import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { getQualityProfile, qualityProfileChangeEvent, qualityProfileOrder, qualityProfiles, type QualityProfileChangeDetail, type QualityProfileId } from '../scene/quality-profiles';
 import { hudRefreshMs, noValue, setCellText } from './hud-section';
-import type { AnyAttributeKey } from '../foundation/attribute-key';
+import { booleanFormat, defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat, textFormat, type AnyAttributeKey } from '../foundation/attribute-key';
 import { graphicsProfileAttribute, measuredMotionFpsAttribute } from '../foundation/scene-attributes';
 import { artworkSceneAttribute, motionProfileAttribute, viewportProfileAttribute } from '../scene/artwork-manager';
+import { cameraAttributes } from '../scene/camera-controller';
+
+/** The chosen profile on #scene (with its budgets) and on the developer panel. */
+export const qualityAttributes = {
+  selection: defineAttribute('data-quality-selection', textFormat),
+  profile: defineAttribute('data-quality-profile', oneOf<QualityProfileId>(qualityProfileOrder)),
+  targetFps: defineAttribute('data-quality-target-fps', shortestNumberFormat),
+  cloudMasses: defineAttribute('data-quality-cloud-masses', shortestNumberFormat),
+  volumeLayers: defineAttribute('data-quality-volume-layers', shortestNumberFormat),
+} as const;
+
+/** The performance readout's figures on the developer panel. */
+export const qualityHudAttributes = {
+  ready: defineAttribute('data-quality-hud-ready', booleanFormat),
+  profile: defineAttribute('data-quality-hud-profile', oneOf<QualityProfileId>(qualityProfileOrder)),
+  averageFps: defineAttribute('data-quality-hud-average-fps', fixedNumberFormat(1)),
+  minimumFps: defineAttribute('data-quality-hud-minimum-fps', shortestNumberFormat),
+  maximumFps: defineAttribute('data-quality-hud-maximum-fps', shortestNumberFormat),
+} as const;
 
 export const qualityHistoryLimit = 120;
 const warmingUp = 'Mælingar hitna upp…';
@@ -116,16 +134,17 @@ export class QualityController {
     this.refreshAutoOption();
     const scene = this.doc.getElementById('scene');
     if (scene) {
-      writeAttribute(scene, 'data-quality-selection', selection);
-      writeAttribute(scene, 'data-quality-profile', profileId);
-      writeAttribute(scene, 'data-quality-target-fps', String(profile.targetFramesPerSecond));
-      writeAttribute(scene, 'data-quality-cloud-masses', String(profile.maximumCloudMasses));
-      writeAttribute(scene, 'data-quality-volume-layers', String(profile.skyVolumeLayers));
+      const keys = qualityAttributes;
+      keys.selection.write(scene, selection);
+      keys.profile.write(scene, profileId);
+      keys.targetFps.write(scene, profile.targetFramesPerSecond);
+      keys.cloudMasses.write(scene, profile.maximumCloudMasses);
+      keys.volumeLayers.write(scene, profile.skyVolumeLayers);
     }
     const panel = this.doc.getElementById('developer-panel');
     if (panel) {
-      writeAttribute(panel, 'data-quality-selection', selection);
-      writeAttribute(panel, 'data-quality-profile', profileId);
+      qualityAttributes.selection.write(panel, selection);
+      qualityAttributes.profile.write(panel, profileId);
     }
     const view = this.doc.defaultView ?? window;
     view.dispatchEvent(new CustomEvent<QualityProfileChangeDetail>(qualityProfileChangeEvent, { detail: { selection, profileId } }));
@@ -163,10 +182,9 @@ export class QualityController {
     const maximum = count === 0 ? 0 : Math.max(...this.history);
     const profile = qualityProfiles[this.profile];
     const read = (element: Element | null, key: AnyAttributeKey): string => (element ? key.text(element) : null) ?? noValue;
-    const readCamera = (element: Element | null, name: string): string => element?.getAttribute(name) ?? noValue;
     const motion = read(master, motionProfileAttribute);
     const measured = (master ? measuredMotionFpsAttribute.text(master) : null) ?? '';
-    const camera = (name: string) => readCamera(scene, `data-camera-${name}`);
+    const camera = (key: keyof typeof cameraAttributes) => read(scene, cameraAttributes[key]);
 
     const texts: Record<string, string> = {
       'quality-hud-fps': fps > 0 ? String(fps) : noValue,
@@ -178,12 +196,12 @@ export class QualityController {
       'quality-hud-viewport': read(master, viewportProfileAttribute),
       'quality-hud-scene': read(master, artworkSceneAttribute),
       'quality-hud-camera': `${camera('state')} · ${camera('motion')}`,
-      'quality-hud-camera-position': `${camera('position-x')}% / ${camera('position-y')}%`,
+      'quality-hud-camera-position': `${camera('positionX')}% / ${camera('positionY')}%`,
       'quality-hud-camera-zoom': camera('zoom'),
       'quality-hud-camera-phase': camera('phase'),
-      'quality-hud-camera-cycle': `${camera('cycle-seconds')} s`,
-      'quality-hud-camera-amplitude': `${camera('amplitude-x')}% / ${camera('amplitude-y')}%`,
-      'quality-hud-camera-override': camera('legacy-override'),
+      'quality-hud-camera-cycle': `${camera('cycleSeconds')} s`,
+      'quality-hud-camera-amplitude': `${camera('amplitudeX')}% / ${camera('amplitudeY')}%`,
+      'quality-hud-camera-override': camera('legacyOverride'),
     };
     for (const [id, text] of Object.entries(texts)) {
       const element = this.values.get(id);
@@ -191,11 +209,12 @@ export class QualityController {
     }
     if (this.reason) setCellText(this.reason, this.reasonLine(fps, frameTime, motion, scene));
     if (panel) {
-      writeAttribute(panel, 'data-quality-hud-ready', 'true');
-      writeAttribute(panel, 'data-quality-hud-profile', this.profile);
-      writeAttribute(panel, 'data-quality-hud-average-fps', formatAttributeNumber(average, 1));
-      writeAttribute(panel, 'data-quality-hud-minimum-fps', String(minimum));
-      writeAttribute(panel, 'data-quality-hud-maximum-fps', String(maximum));
+      const keys = qualityHudAttributes;
+      keys.ready.write(panel, true);
+      keys.profile.write(panel, this.profile);
+      keys.averageFps.write(panel, average);
+      keys.minimumFps.write(panel, minimum);
+      keys.maximumFps.write(panel, maximum);
     }
   }
 

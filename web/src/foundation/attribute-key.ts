@@ -55,6 +55,9 @@ export function oneOf<const V extends string>(values: readonly V[]): AttributeFo
   return { format: (value) => value, parse: (text) => (known.has(text) ? (text as V) : undefined) };
 }
 
+/** "active" / "inactive": a layer's switches (plan, preview, legacy override). */
+export const activityFormat = oneOf(['active', 'inactive']);
+
 /** "true" / "false". */
 export const booleanFormat: AttributeFormat<boolean> = {
   format: (value) => (value ? 'true' : 'false'),

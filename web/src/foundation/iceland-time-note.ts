@@ -2,7 +2,7 @@
 // only while the device's own clock reads otherwise (a device set to another zone).
 import { deviceDiffersFromIcelandTime } from './clock-format';
 import { Disposables } from './disposables';
-import { languageService, type LanguageService } from './language-service';
+import { languageService, type LanguageService, translationAttributes } from './language-service';
 
 /** A device may change its zone or summer time while the page is open. */
 export const icelandTimeCheckIntervalMs = 60_000;
@@ -25,7 +25,7 @@ export class IcelandTimeNote {
     this.now = options.now ?? (() => new Date());
     this.root = this.doc.createElement('p');
     this.root.className = 'iceland-time-note';
-    this.root.setAttribute('data-i18n', 'appShell.icelandTime');
+    translationAttributes.text.write(this.root, 'appShell.icelandTime');
     this.root.textContent = (options.language ?? languageService).t('appShell.icelandTime');
     this.root.hidden = true;
   }

@@ -1,5 +1,6 @@
 // The page language: the current choice, the stored preference, the text lookup
 // and the translation of every element that names a key in a data-i18n attribute.
+import { defineAttribute, textFormat } from './attribute-key';
 import { translations as defaultTranslations, type Translations } from './dictionaries';
 import { readStoredValue, writeStoredValue } from './storage-guard';
 
@@ -22,14 +23,21 @@ export function isSupportedLanguage(value: unknown): value is Language {
   return value === 'is' || value === 'en';
 }
 
+/** The attributes that name a text's key: the element's text, its placeholder, its accessible name. */
+export const translationAttributes = {
+  text: defineAttribute('data-i18n', textFormat),
+  placeholder: defineAttribute('data-i18n-placeholder', textFormat),
+  ariaLabel: defineAttribute('data-i18n-aria-label', textFormat),
+} as const;
+
 /** The attribute that names a key, and where the key's text goes. */
 const translationTargets = [
-  { attribute: 'data-i18n', apply: (element: Element, text: string) => (element.textContent = text) },
-  { attribute: 'data-i18n-placeholder', apply: (element: Element, text: string) => element.setAttribute('placeholder', text) },
-  { attribute: 'data-i18n-aria-label', apply: (element: Element, text: string) => element.setAttribute('aria-label', text) },
+  { attribute: translationAttributes.text, apply: (element: Element, text: string) => (element.textContent = text) },
+  { attribute: translationAttributes.placeholder, apply: (element: Element, text: string) => element.setAttribute('placeholder', text) },
+  { attribute: translationAttributes.ariaLabel, apply: (element: Element, text: string) => element.setAttribute('aria-label', text) },
 ] as const;
 
-const translationSelector = translationTargets.map((target) => `[${target.attribute}]`).join(',');
+const translationSelector = translationTargets.map((target) => `[${target.attribute.name}]`).join(',');
 
 export interface LanguageServiceOptions {
   translations?: Translations;
@@ -85,7 +93,7 @@ export class LanguageService {
     if (root instanceof Element && root.matches(translationSelector)) elements.unshift(root);
     for (const element of elements) {
       for (const target of translationTargets) {
-        const key = element.getAttribute(target.attribute);
+        const key = target.attribute.text(element);
         if (key) target.apply(element, this.t(key));
       }
     }

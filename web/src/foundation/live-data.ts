@@ -1,6 +1,10 @@
 // The cards load only while #scene shows live data, most of them for the place the
 // user chose: the two tests every data controller makes before it asks a service.
+import type { AnyAttributeKey } from './attribute-key';
+import { observeAttributes } from './attribute-observer';
+import type { Disposables } from './disposables';
 import { findLocationById, type CatalogueLocation } from './location-catalogue';
+import type { RequestTracker } from './request-tracker';
 import { developerModeAttribute, requestedLocationIdAttribute } from './scene-attributes';
 
 /** True while the page shows live data rather than a fixed or simulated scene. */
@@ -31,4 +35,15 @@ export class ChosenPlace {
     this.last = locationId;
     return location;
   }
+}
+
+/**
+ * The start every data controller makes once it holds #scene: `refresh` runs at
+ * once and whenever a watched key changes, and `stop` aborts the request in flight.
+ */
+export function watchScene(scene: Element, lifetime: Disposables, requests: RequestTracker, keys: readonly AnyAttributeKey[], refresh: () => void): void {
+  lifetime.observe(observeAttributes(scene, keys, refresh));
+  // A request still on its way is aborted and touches nothing.
+  lifetime.add(() => requests.cancel());
+  refresh();
 }

@@ -3,13 +3,13 @@
 // error states around each card's own body, redrawn on a language change.
 import { serviceAddresses } from '../foundation/build-settings';
 import { formatClock } from '../foundation/clock-format';
-import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
+import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../foundation/language-service';
 import { cardProviderAttribute, cardStatusAttribute } from '../foundation/provider-status';
 
 export function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, i18n?: string): HTMLElementTagNameMap[K] {
   const node = doc.createElement(tag);
   if (className) node.className = className;
-  if (i18n) node.setAttribute('data-i18n', i18n);
+  if (i18n) translationAttributes.text.write(node, i18n);
   return node;
 }
 

@@ -1,6 +1,7 @@
 // The demo journey: fixed places, one fixed route with three checkpoints, and
 // road, weather and warning records that exercise every verdict rule. Records
 // are stamped at each call, so the demo is always current.
+import { findLocationById } from '../foundation/location-catalogue';
 import { CorrelatingOfficialWarningProvider, CorrelatingRoadConditionProvider, CorrelatingWeatherProvider } from './condition-correlation';
 import type { OfficialWarningRecord, OfficialWarningRecordSource, RoadConditionRecord, RoadConditionRecordSource, WeatherRecord, WeatherRecordSource } from './condition-types';
 import { DelayedRoutingProvider, DemoUnavailablePairRoutingProvider, FixturePlaceSearchProvider, FixtureRoutingProvider } from './fixture-providers';
@@ -11,12 +12,19 @@ import type { PlaceSuggestion } from './place-selection';
 export const demoProviderId = 'fixture-journey-demo';
 export const demoRoutingDelayMs = 400;
 
+/** A demo place as the location catalogue has it. */
+function cataloguePlace(locationId: string): JourneyPlace {
+  const location = findLocationById(locationId);
+  if (!location) throw new Error(`The location catalogue has no ${locationId}.`);
+  return { id: location.locationId, name: location.name, latitude: location.latitude, longitude: location.longitude };
+}
+
 export const demoPlaces: readonly JourneyPlace[] = Object.freeze([
-  { id: 'reykjavik', name: 'Reykjavík', latitude: 64.1466, longitude: -21.9426 },
+  cataloguePlace('reykjavik'),
   { id: 'reykjavik-vesturbaer', name: 'Reykjavík — Vesturbær', latitude: 64.1479, longitude: -21.9661 },
-  { id: 'akureyri', name: 'Akureyri', latitude: 65.6885, longitude: -18.1262 },
-  { id: 'isafjordur', name: 'Ísafjörður', latitude: 66.0748, longitude: -23.134 },
-  { id: 'egilsstadir', name: 'Egilsstaðir', latitude: 65.2669, longitude: -14.3948 },
+  cataloguePlace('akureyri'),
+  cataloguePlace('isafjordur'),
+  cataloguePlace('egilsstadir'),
 ]);
 
 export const demoSuggestions: readonly PlaceSuggestion[] = Object.freeze(

@@ -2,6 +2,7 @@
 // place slots, the submission with its cancel, and the data phase that ends in
 // one call to the view. Only the latest search per slot and the latest
 // submission ever reach the view.
+import { Disposables } from '../foundation/disposables';
 import { languageService } from '../foundation/language-service';
 import type { RouteQualityVerdict, VegagerdinRouteValidation } from '../route-matching/verdicts/route-verdicts';
 import { buildJourneyCheckpoints } from './checkpoint-builder';
@@ -106,19 +107,20 @@ class JourneyCancelled extends Error {
 function withDeadline<T>(kind: OptionalKind, call: (signal: AbortSignal) => Promise<T>, journey: AbortSignal, timeoutMs: number): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     const own = new AbortController();
+    // The time-out and the journey's abort listener end with the first settlement.
+    const held = new Disposables();
     let settled = false;
     const finish = (settle: () => void): void => {
       if (settled) return;
       settled = true;
-      clearTimeout(timer);
-      journey.removeEventListener('abort', onCancel);
+      held.dispose();
       settle();
     };
     const onCancel = (): void => {
       own.abort(new JourneyCancelled());
       finish(() => reject(new JourneyCancelled()));
     };
-    const timer = setTimeout(() => {
+    held.timeout(() => {
       const error = new Error(`${kind} gave no answer within ${timeoutMs / 1000} s.`);
       own.abort(error);
       finish(() => reject(error));
@@ -127,7 +129,7 @@ function withDeadline<T>(kind: OptionalKind, call: (signal: AbortSignal) => Prom
       onCancel();
       return;
     }
-    journey.addEventListener('abort', onCancel, { once: true });
+    held.listen(journey, 'abort', onCancel, { once: true });
     let pending: Promise<T>;
     try {
       pending = call(own.signal);

@@ -1,7 +1,8 @@
 // A light haze and sun glow over the artwork that drift and breathe, and the sky's
 // overcast share from the cloud cover, which greys the sky and dims the glow.
 import '../../styles/scene-atmosphere.css';
-import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { activityFormat, defineAttribute, oneOf } from '../foundation/attribute-key';
+import { observeAttributes } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
@@ -22,6 +23,14 @@ export function overcastShare(cover: number): number {
   return Number.isFinite(cover) ? clamp01((cover - overcastFromCover) / (fullOvercastCover - overcastFromCover)) : 0;
 }
 
+/** What the haze layer says about itself; the developer tools read it. */
+export const atmosphereAttributes = {
+  state: defineAttribute('data-atmosphere-state', oneOf(['idle', 'active', 'static'])),
+  legacyOverride: defineAttribute('data-atmosphere-legacy-override', activityFormat),
+  motion: defineAttribute('data-atmosphere-motion', oneOf(['drift', 'static'])),
+  sky: defineAttribute('data-atmosphere-sky', oneOf(['overcast', 'clear'])),
+} as const;
+
 export class AtmosphereLayer {
   readonly element: HTMLDivElement;
   private scene: HTMLElement | null = null;
@@ -32,7 +41,7 @@ export class AtmosphereLayer {
     const element = doc.createElement('div');
     element.className = 'atmosphere-layer';
     element.setAttribute('aria-hidden', 'true');
-    element.setAttribute('data-atmosphere-state', 'idle');
+    atmosphereAttributes.state.write(element, 'idle');
     const haze = doc.createElement('div');
     haze.className = 'atmosphere-layer-haze';
     const glow = doc.createElement('div');
@@ -56,7 +65,7 @@ export class AtmosphereLayer {
   stop(): void {
     this.disposables.dispose();
     this.element.remove();
-    writeAttribute(this.element, 'data-atmosphere-state', 'idle');
+    atmosphereAttributes.state.write(this.element, 'idle');
     if (this.master) {
       this.master.style.removeProperty('--sky-overcast');
       forgetStyle(this.master, '--sky-overcast');
@@ -69,12 +78,12 @@ export class AtmosphereLayer {
     const scene = this.scene;
     if (!scene) return;
     const active = !motionHeld(scene);
-    writeAttribute(this.element, 'data-atmosphere-state', active ? 'active' : 'static');
-    writeAttribute(this.element, 'data-atmosphere-legacy-override', isLegacyProfile(scene) ? 'active' : 'inactive');
-    writeAttribute(this.element, 'data-atmosphere-motion', active ? 'drift' : 'static');
+    atmosphereAttributes.state.write(this.element, active ? 'active' : 'static');
+    atmosphereAttributes.legacyOverride.write(this.element, isLegacyProfile(scene) ? 'active' : 'inactive');
+    atmosphereAttributes.motion.write(this.element, active ? 'drift' : 'static');
     const overcast = overcastShare(readNumber(scene, scenePublication.cloudCover.name) ?? 0);
     // "overcast" from half the grey on: the page text over it then needs the darker glass.
-    writeAttribute(this.element, 'data-atmosphere-sky', overcast >= 0.5 ? 'overcast' : 'clear');
+    atmosphereAttributes.sky.write(this.element, overcast >= 0.5 ? 'overcast' : 'clear');
     // On the master scene: the veil, the glow and the clouds read it. It changes only with the weather.
     if (this.master) writeStyle(this.master, '--sky-overcast', formatAttributeNumber(overcast, 3));
   }

@@ -1,8 +1,7 @@
 // Northern lights over the upper sky: six soft ribbons shown when the lighting
 // phase is night and the published aurora score is high enough, or on preview.
 import '../../styles/scene-aurora.css';
-import { attributeNames } from '../foundation/attribute-key';
-import { writeAttribute } from '../foundation/attribute-observer';
+import { activityFormat, attributeNames, defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat, textFormat } from '../foundation/attribute-key';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { auroraScoreAttribute, graphicsProfileAttribute } from '../foundation/scene-attributes';
@@ -18,6 +17,21 @@ export const auroraRibbonCount = 6;
 export const auroraLegacyRibbonCount = 3;
 export const auroraVisibleScore = 3;
 export const auroraPreviewScore = 6;
+
+/** What the aurora layer says about itself; the developer tools read it. */
+export const auroraVisualAttributes = {
+  state: defineAttribute('data-aurora-visual-state', oneOf(['idle', 'visible', 'hidden'])),
+  reason: defineAttribute('data-aurora-visual-reason', oneOf<AuroraVisualReason>(['visible', 'daylight', 'score-below-threshold', 'hidden'])),
+  motion: defineAttribute('data-aurora-visual-motion', oneOf(['drift', 'static'])),
+  legacyOverride: defineAttribute('data-aurora-visual-legacy-override', activityFormat),
+  phase: defineAttribute('data-aurora-visual-phase', textFormat),
+  lightingPhase: defineAttribute('data-aurora-visual-lighting-phase', textFormat),
+  score: defineAttribute('data-aurora-visual-score', fixedNumberFormat(1)),
+  liveScore: defineAttribute('data-aurora-visual-live-score', fixedNumberFormat(1)),
+  intensity: defineAttribute('data-aurora-visual-intensity', fixedNumberFormat(2)),
+  preview: defineAttribute('data-aurora-visual-preview', activityFormat),
+  ribbonCount: defineAttribute('data-aurora-visual-ribbon-count', shortestNumberFormat),
+} as const;
 
 export interface AuroraVisualInputs {
   /** `data-aurora-score` as written, null when absent. */
@@ -82,7 +96,7 @@ export class AuroraVisualLayer {
     const element = doc.createElement('div');
     element.className = 'aurora-visual-layer';
     element.setAttribute('aria-hidden', 'true');
-    element.setAttribute('data-aurora-visual-state', 'idle');
+    auroraVisualAttributes.state.write(element, 'idle');
     for (let index = 1; index <= auroraRibbonCount; index += 1) {
       const ribbon = doc.createElement('div');
       ribbon.className = `aurora-ribbon aurora-ribbon-${index}`;
@@ -109,7 +123,7 @@ export class AuroraVisualLayer {
   stop(): void {
     this.disposables.dispose();
     this.element.remove();
-    writeAttribute(this.element, 'data-aurora-visual-state', 'idle');
+    auroraVisualAttributes.state.write(this.element, 'idle');
     this.scene = null;
     this.master = null;
   }
@@ -126,18 +140,18 @@ export class AuroraVisualLayer {
       reducedMotion: reducedMotion(scene),
     });
     const element = this.element;
-    const write = (name: string, value: string): void => writeAttribute(element, `data-aurora-visual-${name}`, value);
-    write('state', state.visible ? 'visible' : 'hidden');
-    write('reason', state.reason);
-    write('motion', state.motion);
-    write('legacy-override', state.legacy ? 'active' : 'inactive');
-    write('phase', state.phase);
-    write('lighting-phase', state.lightingPhase);
-    write('score', formatAttributeNumber(state.score, 1));
-    write('live-score', formatAttributeNumber(state.liveScore, 1));
-    write('intensity', formatAttributeNumber(state.intensity, 2));
-    write('preview', state.preview ? 'active' : 'inactive');
-    write('ribbon-count', String(state.ribbonCount));
+    const keys = auroraVisualAttributes;
+    keys.state.write(element, state.visible ? 'visible' : 'hidden');
+    keys.reason.write(element, state.reason);
+    keys.motion.write(element, state.motion);
+    keys.legacyOverride.write(element, state.legacy ? 'active' : 'inactive');
+    keys.phase.write(element, state.phase);
+    keys.lightingPhase.write(element, state.lightingPhase);
+    keys.score.write(element, state.score);
+    keys.liveScore.write(element, state.liveScore);
+    keys.intensity.write(element, state.intensity);
+    keys.preview.write(element, state.preview ? 'active' : 'inactive');
+    keys.ribbonCount.write(element, state.ribbonCount);
     writeStyle(element, '--aurora-intensity', formatAttributeNumber(state.intensity, 2));
   }
 }

@@ -1,8 +1,8 @@
 // A virtual camera that drifts slowly over the scene on a 48-second cycle; the
 // parallax controller turns its position into offsets by depth.
-import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat } from '../foundation/attribute-key';
+import { observeAttributes } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
-import { formatAttributeNumber } from '../foundation/number-format';
 import { isLegacyProfile, reducedMotion } from './overlay-support';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 
@@ -23,6 +23,20 @@ export const cameraDriftCycleMs = 48_000;
 export const cameraAmplitudeX = 0.34;
 export const cameraAmplitudeY = 0.16;
 export const cameraZoomAmplitude = 0.0025;
+
+/** The camera's telemetry on #scene. */
+export const cameraAttributes = {
+  state: defineAttribute('data-camera-state', oneOf(['active', 'stopped'])),
+  motion: defineAttribute('data-camera-motion', oneOf(['drift', 'static'])),
+  positionX: defineAttribute('data-camera-position-x', fixedNumberFormat(3)),
+  positionY: defineAttribute('data-camera-position-y', fixedNumberFormat(3)),
+  zoom: defineAttribute('data-camera-zoom', fixedNumberFormat(5)),
+  phase: defineAttribute('data-camera-phase', fixedNumberFormat(3)),
+  cycleSeconds: defineAttribute('data-camera-cycle-seconds', shortestNumberFormat),
+  amplitudeX: defineAttribute('data-camera-amplitude-x', fixedNumberFormat(2)),
+  amplitudeY: defineAttribute('data-camera-amplitude-y', fixedNumberFormat(2)),
+  legacyOverride: defineAttribute('data-camera-legacy-override', oneOf(['active', 'off'])),
+} as const;
 
 export const defaultCameraState: Readonly<CameraState> = Object.freeze({
   position: Object.freeze({ x: 0, y: 0 }),
@@ -164,7 +178,7 @@ export class CameraController {
     if (isLegacyProfile(this.scene)) {
       this.holdAtRest();
     } else {
-      if (this.scene.getAttribute('data-camera-legacy-override') === 'active') this.publish(0, false);
+      if (cameraAttributes.legacyOverride.read(this.scene) === 'active') this.publish(0, false);
       this.requestFrame();
     }
   }
@@ -192,15 +206,16 @@ export class CameraController {
   private publish(phase: number, legacyOverride: boolean): void {
     const scene = this.scene;
     const state = this.state;
-    writeAttribute(scene, 'data-camera-state', this.started ? 'active' : 'stopped');
-    writeAttribute(scene, 'data-camera-motion', state.enabled ? 'drift' : 'static');
-    writeAttribute(scene, 'data-camera-position-x', formatAttributeNumber(state.position.x, 3));
-    writeAttribute(scene, 'data-camera-position-y', formatAttributeNumber(state.position.y, 3));
-    writeAttribute(scene, 'data-camera-zoom', formatAttributeNumber(state.zoom, 5));
-    writeAttribute(scene, 'data-camera-phase', formatAttributeNumber(phase, 3));
-    writeAttribute(scene, 'data-camera-cycle-seconds', String(cameraDriftCycleMs / 1000));
-    writeAttribute(scene, 'data-camera-amplitude-x', formatAttributeNumber(cameraAmplitudeX, 2));
-    writeAttribute(scene, 'data-camera-amplitude-y', formatAttributeNumber(cameraAmplitudeY, 2));
-    writeAttribute(scene, 'data-camera-legacy-override', legacyOverride ? 'active' : 'off');
+    const keys = cameraAttributes;
+    keys.state.write(scene, this.started ? 'active' : 'stopped');
+    keys.motion.write(scene, state.enabled ? 'drift' : 'static');
+    keys.positionX.write(scene, state.position.x);
+    keys.positionY.write(scene, state.position.y);
+    keys.zoom.write(scene, state.zoom);
+    keys.phase.write(scene, phase);
+    keys.cycleSeconds.write(scene, cameraDriftCycleMs / 1000);
+    keys.amplitudeX.write(scene, cameraAmplitudeX);
+    keys.amplitudeY.write(scene, cameraAmplitudeY);
+    keys.legacyOverride.write(scene, legacyOverride ? 'active' : 'off');
   }
 }

@@ -11,8 +11,9 @@ import stratocumulus03 from '../../assets/stratocumulus-03.webp';
 import stratus01 from '../../assets/stratus-01.webp';
 import stratus02 from '../../assets/stratus-02.webp';
 import stratus03 from '../../assets/stratus-03.webp';
+import { activityFormat, defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat, textFormat } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
-import { Disposables } from '../foundation/disposables';
+import { Disposables, TimerSlot } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { prefersReducedMotion } from './artwork-manager';
@@ -26,6 +27,7 @@ import {
   generateStratocumulusField,
   generateStratusField,
   resolveCloudState,
+  type CloudState,
   stratusBandsFor,
   type CloudMassLayout,
   type CloudSkyLayer,
@@ -59,12 +61,42 @@ const families: readonly Family[] = [
 
 const finiteOrZero = (value: unknown): number => (isFiniteNumber(value) ? value : 0);
 
+/** What the cloud layer's root says about it; the developer tools and the tests read it. */
+export const cloudAttributes = {
+  state: defineAttribute('data-cloud-state', oneOf<CloudState>(['loading', 'cirrus', 'clear', 'error'])),
+  cover: defineAttribute('data-cloud-cover', fixedNumberFormat(2)),
+  masses: defineAttribute('data-cloud-masses', shortestNumberFormat),
+  massesMid: defineAttribute('data-cloud-masses-mid', shortestNumberFormat),
+  massesLow: defineAttribute('data-cloud-masses-low', shortestNumberFormat),
+  architecture: defineAttribute('data-cloud-architecture', textFormat),
+  fieldSeed: defineAttribute('data-cloud-field-seed', textFormat),
+  motion: defineAttribute('data-cloud-motion', oneOf(['drift', 'static'])),
+  motionProfile: defineAttribute('data-cloud-motion-profile', oneOf(['runtime', 'simulation-boost'])),
+  visibility: defineAttribute('data-cloud-visibility', oneOf(['normal', 'reduced', 'obscured'])),
+  plan: defineAttribute('data-cloud-plan', activityFormat),
+  transition: defineAttribute('data-cloud-transition', oneOf(['instant', 'fade-in', 'fade-out'])),
+  transitionPhase: defineAttribute('data-cloud-transition-phase', oneOf(['idle', 'start', 'running'])),
+  source: defineAttribute('data-cloud-source', oneOf(['scene', 'weather'])),
+  windSpeed: defineAttribute('data-cloud-wind-speed', fixedNumberFormat(2)),
+  windDirection: defineAttribute('data-cloud-wind-direction', fixedNumberFormat(1)),
+  runtime: defineAttribute('data-cloud-runtime', oneOf(['ready', 'stopped'])),
+  asset: defineAttribute('data-cloud-asset', textFormat),
+} as const;
+
+/** What each sky band and each cloud picture says about itself. */
+export const cloudPartAttributes = {
+  layerState: defineAttribute('data-cloud-layer-state', textFormat),
+  index: defineAttribute('data-cloud-index', shortestNumberFormat),
+  type: defineAttribute('data-cloud-type', textFormat),
+  skyLayer: defineAttribute('data-cloud-sky-layer', textFormat),
+} as const;
+
 export class CloudLayer {
   readonly root: HTMLDivElement;
   readonly clouds: Readonly<Record<CloudType, readonly HTMLImageElement[]>>;
   private scene: HTMLElement | null = null;
   private readonly disposables = new Disposables();
-  private hideTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly pendingHide = new TimerSlot();
   private windSpeed = 0;
   private windDirection = 0;
   private visibleCirrus = 0;
@@ -76,26 +108,28 @@ export class CloudLayer {
     root.className = 'frerin-cloud-layer';
     root.setAttribute('aria-hidden', 'true');
     root.hidden = true;
-    for (const [name, value] of [
-      ['data-cloud-state', 'loading'],
-      ['data-cloud-cover', '0'],
-      ['data-cloud-masses', '0'],
-      ['data-cloud-masses-mid', '0'],
-      ['data-cloud-masses-low', '0'],
-      ['data-cloud-architecture', 'layered-sky'],
-      ['data-cloud-field-seed', cirrusFieldSeed],
-      ['data-cloud-motion', 'static'],
-      ['data-cloud-motion-profile', 'runtime'],
-      ['data-cloud-visibility', 'normal'],
-      ['data-cloud-plan', 'active'],
-      ['data-cloud-transition', 'instant'],
-      ['data-cloud-transition-phase', 'idle'],
-      ['data-cloud-source', 'scene'],
-      ['data-cloud-wind-speed', '0.00'],
-      ['data-cloud-wind-direction', '0.0'],
-      ['data-cloud-runtime', 'ready'],
+    const c = cloudAttributes;
+    // The first texts as the layer has always started, before any weather is read.
+    for (const [key, text] of [
+      [c.state, 'loading'],
+      [c.cover, '0'],
+      [c.masses, '0'],
+      [c.massesMid, '0'],
+      [c.massesLow, '0'],
+      [c.architecture, 'layered-sky'],
+      [c.fieldSeed, cirrusFieldSeed],
+      [c.motion, 'static'],
+      [c.motionProfile, 'runtime'],
+      [c.visibility, 'normal'],
+      [c.plan, 'active'],
+      [c.transition, 'instant'],
+      [c.transitionPhase, 'idle'],
+      [c.source, 'scene'],
+      [c.windSpeed, '0.00'],
+      [c.windDirection, '0.0'],
+      [c.runtime, 'ready'],
     ] as const) {
-      root.setAttribute(name, value);
+      writeAttribute(root, key.name, text);
     }
 
     const clouds: Record<CloudType, HTMLImageElement[]> = { cirrus: [], stratocumulus: [], stratus: [] };
@@ -104,16 +138,16 @@ export class CloudLayer {
       const band = doc.createElement('div');
       band.className = `frerin-cloud-sky-layer frerin-cloud-sky-layer--${family.skyLayer}`;
       band.setAttribute('data-sky-layer', family.skyLayer);
-      band.setAttribute('data-cloud-layer-state', 'populated');
+      cloudPartAttributes.layerState.write(band, 'populated');
       family.layouts.forEach((layout, index) => {
         const image = doc.createElement('img');
         image.className = `frerin-cloud frerin-cloud--${family.type}`;
         image.alt = '';
         image.decoding = 'async';
         image.draggable = false;
-        image.setAttribute('data-cloud-index', String(index));
-        image.setAttribute('data-cloud-type', family.type);
-        image.setAttribute('data-cloud-sky-layer', family.skyLayer);
+        cloudPartAttributes.index.write(image, index);
+        cloudPartAttributes.type.write(image, family.type);
+        cloudPartAttributes.skyLayer.write(image, family.skyLayer);
         writeStyles(image, cloudElementStyle(layout, family.type, index, position));
         if (family.type === 'cirrus') {
           // Listeners first: a cached picture may load as soon as its source is set.
@@ -142,7 +176,7 @@ export class CloudLayer {
     d.listen(scene, sceneWeatherChangeEvent, (event) => this.onWeatherChange(event));
     d.listen(window, qualityProfileChangeEvent, () => this.onWeatherChange(null));
     master.append(this.root);
-    writeAttribute(this.root, 'data-cloud-runtime', 'ready');
+    cloudAttributes.runtime.write(this.root, 'ready');
     this.applyPolicy();
   }
 
@@ -151,7 +185,7 @@ export class CloudLayer {
     this.disposables.dispose();
     this.scene = null;
     this.root.remove();
-    writeAttribute(this.root, 'data-cloud-runtime', 'stopped');
+    cloudAttributes.runtime.write(this.root, 'stopped');
   }
 
   private onWeatherChange(event: Event | null): void {
@@ -181,10 +215,10 @@ export class CloudLayer {
     this.visibleCirrus = visibleCirrus;
     const clamped = Math.min(1, Math.max(0, cover));
     writeStyle(root, '--cloud-cover', formatAttributeNumber(clamped, 3));
-    writeAttribute(root, 'data-cloud-cover', formatAttributeNumber(clamped, 2));
-    writeAttribute(root, 'data-cloud-masses', String(visibleCirrus));
-    writeAttribute(root, 'data-cloud-masses-mid', String(visibleMid));
-    writeAttribute(root, 'data-cloud-masses-low', String(visibleLow));
+    cloudAttributes.cover.write(root, clamped);
+    cloudAttributes.masses.write(root, visibleCirrus);
+    cloudAttributes.massesMid.write(root, visibleMid);
+    cloudAttributes.massesLow.write(root, visibleLow);
     this.writeState();
   }
 
@@ -193,29 +227,29 @@ export class CloudLayer {
     const drift = cloudWindDrift(this.windSpeed, this.windDirection, simulation);
     const root = this.root;
     writeStyles(root, cloudDriftProperties(drift));
-    writeAttribute(root, 'data-cloud-wind-speed', formatAttributeNumber(this.windSpeed, 2));
-    writeAttribute(root, 'data-cloud-wind-direction', formatAttributeNumber(this.windDirection, 1));
-    writeAttribute(root, 'data-cloud-motion', drift.moving ? 'drift' : 'static');
-    writeAttribute(root, 'data-cloud-motion-profile', simulation ? 'simulation-boost' : 'runtime');
+    cloudAttributes.windSpeed.write(root, this.windSpeed);
+    cloudAttributes.windDirection.write(root, this.windDirection);
+    cloudAttributes.motion.write(root, drift.moving ? 'drift' : 'static');
+    cloudAttributes.motionProfile.write(root, simulation ? 'simulation-boost' : 'runtime');
   }
 
   private applyPolicy(): void {
     const scene = this.scene;
     if (!scene) return;
     const root = this.root;
-    const active = scene.getAttribute('data-scene-plan-clouds') !== 'inactive';
-    const planned = scene.getAttribute('data-scene-transition-clouds');
+    const active = scenePublication.planClouds.text(scene) !== 'inactive';
+    const planned = scenePublication.transitionClouds.text(scene);
     const still = prefersReducedMotion(scene.ownerDocument.defaultView) || graphicsProfileAttribute.read(scene) === 'legacy';
     const transition = !still && (planned === 'fade-in' || planned === 'fade-out') ? planned : 'instant';
-    const visibility = scene.getAttribute('data-scene-cloud-visibility');
+    const visibility = scenePublication.cloudVisibility.text(scene);
 
     this.cancelHide();
-    writeAttribute(root, 'data-cloud-visibility', visibility === 'reduced' || visibility === 'obscured' ? visibility : 'normal');
-    writeAttribute(root, 'data-cloud-source', scene.hasAttribute(scenePublication.cloudCover.name) ? 'scene' : 'weather');
-    writeAttribute(root, 'data-cloud-plan', active ? 'active' : 'inactive');
-    writeAttribute(root, 'data-cloud-transition', transition);
+    cloudAttributes.visibility.write(root, visibility === 'reduced' || visibility === 'obscured' ? visibility : 'normal');
+    cloudAttributes.source.write(root, scene.hasAttribute(scenePublication.cloudCover.name) ? 'scene' : 'weather');
+    cloudAttributes.plan.write(root, active ? 'active' : 'inactive');
+    cloudAttributes.transition.write(root, transition);
 
-    const phase = (value: 'idle' | 'start' | 'running') => writeAttribute(root, 'data-cloud-transition-phase', value);
+    const phase = (value: 'idle' | 'start' | 'running') => cloudAttributes.transitionPhase.write(root, value);
     if (active) {
       if (transition === 'fade-in' && root.hidden) {
         phase('start');
@@ -233,8 +267,7 @@ export class CloudLayer {
     } else if (transition === 'fade-out' && !root.hidden) {
       phase('running');
       root.style.opacity = '0';
-      this.hideTimer = setTimeout(() => {
-        this.hideTimer = null;
+      this.pendingHide.set(() => {
         root.hidden = true;
         root.style.removeProperty('opacity');
         phase('idle');
@@ -247,25 +280,24 @@ export class CloudLayer {
   }
 
   private cancelHide(): void {
-    if (this.hideTimer !== null) clearTimeout(this.hideTimer);
-    this.hideTimer = null;
+    this.pendingHide.clear();
   }
 
   private onCirrusLoaded(): void {
     this.loadedCirrus += 1;
     if (this.loadedCirrus >= 6) {
-      writeAttribute(this.root, 'data-cloud-asset', 'cirrus-01');
+      cloudAttributes.asset.write(this.root, 'cirrus-01');
       this.writeState();
     }
   }
 
   private onCirrusFailed(): void {
     this.failed = true;
-    writeAttribute(this.root, 'data-cloud-asset', 'cirrus-01');
+    cloudAttributes.asset.write(this.root, 'cirrus-01');
     this.writeState();
   }
 
   private writeState(): void {
-    writeAttribute(this.root, 'data-cloud-state', resolveCloudState(this.loadedCirrus, 6, this.visibleCirrus, this.failed));
+    cloudAttributes.state.write(this.root, resolveCloudState(this.loadedCirrus, 6, this.visibleCirrus, this.failed));
   }
 }

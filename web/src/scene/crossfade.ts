@@ -1,6 +1,7 @@
 // The one crossfade of the rain and snow layers: fade in from 0 through a forced
 // style flush, or fade out and report the end after the fade's duration. Every
 // update cancels a pending end first, so a newer plan always wins.
+import { TimerSlot } from '../foundation/disposables';
 import type { PrecipitationTransition } from './precipitation-inputs';
 
 export type CrossfadePhase = 'idle' | 'start' | 'running';
@@ -13,7 +14,7 @@ export interface CrossfadeTarget {
 }
 
 export class Crossfade {
-  private timer: ReturnType<typeof setTimeout> | null = null;
+  private readonly fadeEnd = new TimerSlot();
 
   constructor(
     private readonly durationMs: number,
@@ -21,12 +22,11 @@ export class Crossfade {
   ) {}
 
   get pending(): boolean {
-    return this.timer !== null;
+    return this.fadeEnd.pending;
   }
 
   cancel(): void {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
+    this.fadeEnd.clear();
   }
 
   /** Runs the transition for what is shown; `onFadedOut` runs when a fade-out ends uncancelled. */
@@ -41,10 +41,7 @@ export class Crossfade {
     } else if (transition === 'crossfade-out' && shown) {
       target.setPhase('running');
       target.setOpacity('0');
-      this.timer = setTimeout(() => {
-        this.timer = null;
-        onFadedOut();
-      }, this.durationMs);
+      this.fadeEnd.set(onFadedOut, this.durationMs);
     } else {
       target.setPhase('idle');
       target.setOpacity('1');

@@ -2,7 +2,8 @@
 // from the orchestrator's plan or a developer preview, drifting slowly sideways.
 import { isRecord } from '../foundation/readings';
 import '../../styles/scene-fog-banks.css';
-import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { activityFormat, defineAttribute, fixedNumberFormat, oneOf, textFormat } from '../foundation/attribute-key';
+import { observeAttributes } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
@@ -94,6 +95,22 @@ export function fogBankState(inputs: FogBankInputs): FogBankState {
   };
 }
 
+/** What the fog banks' element says about them; the developer tools read it. */
+export const fogBankAttributes = {
+  state: defineAttribute('data-fog-state', oneOf(['idle', 'visible', 'hidden'])),
+  level: defineAttribute('data-fog-level', oneOf(['none', 'light', 'moderate', 'dense'])),
+  height: defineAttribute('data-fog-height', oneOf(['sea', 'valleys', 'mountains'])),
+  motion: defineAttribute('data-fog-motion', oneOf(['drift', 'static'])),
+  legacyOverride: defineAttribute('data-fog-legacy-override', activityFormat),
+  source: defineAttribute('data-fog-source', oneOf(['preview', 'scene', 'weather', 'scene-plan'])),
+  plan: defineAttribute('data-fog-plan', activityFormat),
+  transition: defineAttribute('data-fog-transition', oneOf(['instant', 'fade-in', 'fade-out', 'crossfade'])),
+  density: defineAttribute('data-fog-density', fixedNumberFormat(2)),
+  /** The published visibility as it stands, else the record's in whole metres. */
+  visibility: defineAttribute('data-fog-visibility', textFormat),
+  humidity: defineAttribute('data-fog-humidity', textFormat),
+} as const;
+
 const observedAttributes = [fogPreviewAttribute, scenePublication.fogLevel, scenePublication.planFog, scenePublication.transitionFog, graphicsProfileAttribute];
 
 function isRecordWithFields(detail: unknown): detail is WeatherRecord {
@@ -139,15 +156,15 @@ export class FogBankLayer {
   stop(): void {
     this.disposables.dispose();
     this.element.remove();
-    writeAttribute(this.element, 'data-fog-state', 'idle');
-    writeAttribute(this.element, 'data-fog-transition', 'instant');
+    fogBankAttributes.state.write(this.element, 'idle');
+    fogBankAttributes.transition.write(this.element, 'instant');
     this.scene = null;
   }
 
   private writeIdle(): void {
-    this.element.setAttribute('data-fog-state', 'idle');
-    this.element.setAttribute('data-fog-plan', 'inactive');
-    this.element.setAttribute('data-fog-transition', 'instant');
+    fogBankAttributes.state.write(this.element, 'idle');
+    fogBankAttributes.plan.write(this.element, 'inactive');
+    fogBankAttributes.transition.write(this.element, 'instant');
   }
 
   private update(): void {
@@ -163,18 +180,19 @@ export class FogBankLayer {
       motionHeld: motionHeld(scene),
     });
     const fallback = normalizeSceneWeather(this.lastRecord ?? {});
-    const write = (name: string, value: string): void => writeAttribute(this.element, `data-fog-${name}`, value);
-    write('state', state.visible ? 'visible' : 'hidden');
-    write('level', state.level);
-    write('height', state.height);
-    write('motion', state.motion);
-    write('legacy-override', isLegacyProfile(scene) ? 'active' : 'inactive');
-    write('source', state.source);
-    write('plan', planActive ? 'active' : 'inactive');
-    write('transition', state.transition);
-    write('density', formatAttributeNumber(state.density, 2));
-    write('visibility', scenePublication.visibility.text(scene) ?? formatAttributeNumber(fallback.visibilityMeters, 0));
-    write('humidity', scenePublication.humidity.text(scene) ?? formatAttributeNumber(fallback.humidity, 2));
+    const element = this.element;
+    const keys = fogBankAttributes;
+    keys.state.write(element, state.visible ? 'visible' : 'hidden');
+    keys.level.write(element, state.level);
+    keys.height.write(element, state.height);
+    keys.motion.write(element, state.motion);
+    keys.legacyOverride.write(element, isLegacyProfile(scene) ? 'active' : 'inactive');
+    keys.source.write(element, state.source);
+    keys.plan.write(element, planActive ? 'active' : 'inactive');
+    keys.transition.write(element, state.transition);
+    keys.density.write(element, state.density);
+    keys.visibility.write(element, scenePublication.visibility.text(scene) ?? formatAttributeNumber(fallback.visibilityMeters, 0));
+    keys.humidity.write(element, scenePublication.humidity.text(scene) ?? formatAttributeNumber(fallback.humidity, 2));
     writeStyle(this.element, '--fog-density', formatAttributeNumber(state.density, 2));
   }
 }

@@ -1,7 +1,7 @@
 // Valley fog of the render pipeline: up to three masked, blurred bands laid into
 // the valleys, drawn on demand from the scene state.
 import '../../styles/scene-pipeline.css';
-import { writeAttribute } from '../foundation/attribute-observer';
+import { booleanFormat, defineAttribute, fixedNumberFormat, shortestNumberFormat, textFormat } from '../foundation/attribute-key';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { FogBandEngine, type FogBand, type FogComposition } from './fog-bands';
 import type { FrameContext, SceneLayer } from './render-pipeline';
@@ -14,6 +14,31 @@ export const fogBandTransition =
 const minimumVisibleDensity = 0.001;
 
 const n = formatAttributeNumber;
+
+/** What each valley band says about itself. */
+export const fogBandAttributes = {
+  band: defineAttribute('data-fog-band', textFormat),
+  terrainDepth: defineAttribute('data-fog-terrain-depth', textFormat),
+  opacity: defineAttribute('data-fog-band-opacity', fixedNumberFormat(3)),
+  drift: defineAttribute('data-fog-band-drift', fixedNumberFormat(3)),
+  lift: defineAttribute('data-fog-band-lift', fixedNumberFormat(3)),
+  scale: defineAttribute('data-fog-band-scale', fixedNumberFormat(4)),
+  valleyCenter: defineAttribute('data-fog-valley-center', fixedNumberFormat(1)),
+  valleyWidth: defineAttribute('data-fog-valley-width', fixedNumberFormat(1)),
+  ridgeSuppression: defineAttribute('data-fog-ridge-suppression', fixedNumberFormat(3)),
+} as const;
+
+/** The valley fog's renderer (density, band count) and the layer's root (the engine and its lifecycle). */
+export const fogRenderAttributes = {
+  density: defineAttribute('data-fog-density', fixedNumberFormat(3)),
+  layerCount: defineAttribute('data-fog-layer-count', shortestNumberFormat),
+  terrainAware: defineAttribute('data-fog-terrain-aware', booleanFormat),
+  engine: defineAttribute('data-fog-engine', textFormat),
+  visibilityReduction: defineAttribute('data-fog-visibility-reduction', fixedNumberFormat(3)),
+  bandCount: defineAttribute('data-fog-band-count', shortestNumberFormat),
+  lifecyclePhase: defineAttribute('data-fog-lifecycle-phase', textFormat),
+  lifecycleFactor: defineAttribute('data-fog-lifecycle-factor', fixedNumberFormat(3)),
+} as const;
 
 function bandBackground(band: FogBand, color: string): string {
   const centre = band.valleyCenterPercent;
@@ -76,20 +101,21 @@ export class FogRenderer {
         'mask-image': bandMask(band),
         '-webkit-mask-image': bandMask(band),
       });
-      writeAttribute(element, 'data-fog-band', band.id);
-      writeAttribute(element, 'data-fog-terrain-depth', band.terrainDepth);
-      writeAttribute(element, 'data-fog-band-opacity', n(band.opacity, 3));
-      writeAttribute(element, 'data-fog-band-drift', n(band.driftPercent, 3));
-      writeAttribute(element, 'data-fog-band-lift', n(band.liftPercent, 3));
-      writeAttribute(element, 'data-fog-band-scale', n(band.scaleX, 4));
-      writeAttribute(element, 'data-fog-valley-center', n(band.valleyCenterPercent, 1));
-      writeAttribute(element, 'data-fog-valley-width', n(band.valleyWidthPercent, 1));
-      writeAttribute(element, 'data-fog-ridge-suppression', n(band.ridgeSuppression, 3));
+      const bandKeys = fogBandAttributes;
+      bandKeys.band.write(element, band.id);
+      bandKeys.terrainDepth.write(element, band.terrainDepth);
+      bandKeys.opacity.write(element, band.opacity);
+      bandKeys.drift.write(element, band.driftPercent);
+      bandKeys.lift.write(element, band.liftPercent);
+      bandKeys.scale.write(element, band.scaleX);
+      bandKeys.valleyCenter.write(element, band.valleyCenterPercent);
+      bandKeys.valleyWidth.write(element, band.valleyWidthPercent);
+      bandKeys.ridgeSuppression.write(element, band.ridgeSuppression);
     }
     writeStyle(this.element, 'opacity', n(composition.opacity, 3));
-    writeAttribute(this.element, 'data-fog-density', n(composition.fog.density, 3));
-    writeAttribute(this.element, 'data-fog-layer-count', String(composition.bands.length));
-    writeAttribute(this.element, 'data-fog-terrain-aware', 'true');
+    fogRenderAttributes.density.write(this.element, composition.fog.density);
+    fogRenderAttributes.layerCount.write(this.element, composition.bands.length);
+    fogRenderAttributes.terrainAware.write(this.element, true);
   }
 
   setTransitionsEnabled(enabled: boolean): void {
@@ -169,12 +195,13 @@ export class FogLayer implements SceneLayer {
     if (!this.renderer) throw new Error('FogRenderer must be initialized before rendering.');
     const composition = this.engine.compose(state);
     const root = this.root;
-    writeAttribute(root, 'data-fog-engine', fogEngineVersion);
-    writeAttribute(root, 'data-fog-visibility-reduction', n(composition.fog.visibilityReduction, 3));
-    writeAttribute(root, 'data-fog-band-count', String(composition.bands.length));
-    writeAttribute(root, 'data-fog-terrain-aware', 'true');
-    writeAttribute(root, 'data-fog-lifecycle-phase', composition.lifecyclePhase);
-    writeAttribute(root, 'data-fog-lifecycle-factor', n(composition.lifecycleFactor, 3));
+    const keys = fogRenderAttributes;
+    keys.engine.write(root, fogEngineVersion);
+    keys.visibilityReduction.write(root, composition.fog.visibilityReduction);
+    keys.bandCount.write(root, composition.bands.length);
+    keys.terrainAware.write(root, true);
+    keys.lifecyclePhase.write(root, composition.lifecyclePhase);
+    keys.lifecycleFactor.write(root, composition.lifecycleFactor);
     this.renderer.render(composition);
   }
 

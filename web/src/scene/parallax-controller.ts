@@ -1,6 +1,6 @@
 // Turns the camera's position into offsets by depth on the master scene: the
 // artwork (the sky) moves with the camera, the atmosphere much less.
-import { writeAttribute } from '../foundation/attribute-observer';
+import { activityFormat, defineAttribute, fixedNumberFormat, oneOf, type AttributeKey } from '../foundation/attribute-key';
 import { formatAttributeNumber } from '../foundation/number-format';
 import type { CameraController, CameraState } from './camera-controller';
 import { findMasterScene, isLegacyProfile } from './overlay-support';
@@ -22,6 +22,19 @@ export const parallaxLayers: readonly ParallaxLayer[] = Object.freeze([
   Object.freeze({ id: 'foreground', label: 'Foreground', depth: 0.08, enabledInLegacy: false }),
   Object.freeze({ id: 'ui', label: 'UI', depth: 0, enabledInLegacy: true }),
 ] as const);
+
+/** On the master scene: whether the offsets move, and each layer's depth factor. */
+export const parallaxAttributes = {
+  state: defineAttribute('data-parallax-state', oneOf(['static', 'active'])),
+  legacyOverride: defineAttribute('data-parallax-legacy-override', activityFormat),
+  depth: {
+    sky: defineAttribute('data-parallax-depth-sky', fixedNumberFormat(2)),
+    mountains: defineAttribute('data-parallax-depth-mountains', fixedNumberFormat(2)),
+    atmosphere: defineAttribute('data-parallax-depth-atmosphere', fixedNumberFormat(2)),
+    foreground: defineAttribute('data-parallax-depth-foreground', fixedNumberFormat(2)),
+    ui: defineAttribute('data-parallax-depth-ui', fixedNumberFormat(2)),
+  } satisfies Record<ParallaxLayerId, AttributeKey<number>>,
+} as const;
 
 export function parallaxDepth(id: string, legacy: boolean): number {
   const layer = parallaxLayers.find((candidate) => candidate.id === id);
@@ -58,9 +71,9 @@ export class ParallaxController {
     if (!master) return;
     for (const property of offsetProperties) master.style.removeProperty(property);
     forgetStyles(master);
-    writeAttribute(master, 'data-parallax-state', null);
-    writeAttribute(master, 'data-parallax-legacy-override', null);
-    for (const layer of parallaxLayers) writeAttribute(master, `data-parallax-depth-${layer.id}`, null);
+    parallaxAttributes.state.write(master, null);
+    parallaxAttributes.legacyOverride.write(master, null);
+    for (const layer of parallaxLayers) parallaxAttributes.depth[layer.id].write(master, null);
   }
 
   private apply(state: CameraState): void {
@@ -75,10 +88,10 @@ export class ParallaxController {
     writeStyle(master, '--parallax-artwork-y', percent(state.position.y * sky));
     writeStyle(master, '--parallax-atmosphere-x', percent(state.position.x * atmosphere));
     writeStyle(master, '--parallax-atmosphere-y', percent(state.position.y * atmosphere));
-    writeAttribute(master, 'data-parallax-state', legacy || !state.enabled ? 'static' : 'active');
-    writeAttribute(master, 'data-parallax-legacy-override', legacy ? 'active' : 'inactive');
+    parallaxAttributes.state.write(master, legacy || !state.enabled ? 'static' : 'active');
+    parallaxAttributes.legacyOverride.write(master, legacy ? 'active' : 'inactive');
     for (const layer of parallaxLayers) {
-      writeAttribute(master, `data-parallax-depth-${layer.id}`, formatAttributeNumber(parallaxDepth(layer.id, legacy), 2));
+      parallaxAttributes.depth[layer.id].write(master, parallaxDepth(layer.id, legacy));
     }
   }
 }

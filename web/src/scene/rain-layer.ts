@@ -2,13 +2,12 @@
 // by the style sheet. The script picks the intensity class, the slant and speed
 // from the wind, and crossfades when precipitation turns between rain and snow.
 import '../../styles/scene-rain.css';
-import { attributeNames, type AnyAttributeKey } from '../foundation/attribute-key';
-import { writeAttribute } from '../foundation/attribute-observer';
+import { activityFormat, attributeNames, defineAttribute, fixedNumberFormat, oneOf, textFormat, type AnyAttributeKey } from '../foundation/attribute-key';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute, providerModeAttribute } from '../foundation/scene-attributes';
 import { weatherPublication } from '../weather/weather-attributes';
 import { clamp } from './clamp';
-import { PrecipitationLayer } from './precipitation-layer';
+import { PrecipitationLayer, precipitationLayerAttributes } from './precipitation-layer';
 import {
   classForMode,
   precipitationIntensityFor,
@@ -21,6 +20,8 @@ import {
   temperatureText,
   windText,
   type IntensityClass,
+  type PrecipitationSource,
+  type PrecipitationTransition,
 } from './precipitation-inputs';
 import { rainPreviewRateAttribute, scenePublication } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
@@ -28,6 +29,24 @@ import { writeStyle } from './style-writer';
 export const rainCrossfadeMs = 700;
 
 export const rainIntensityOpacity: Readonly<Record<IntensityClass, number>> = Object.freeze({ off: 0, light: 0.34, moderate: 0.48, heavy: 0.78 });
+
+/** What the rain layer's root says about it; the developer tools and the tests read it. */
+export const rainAttributes = {
+  ...precipitationLayerAttributes.rain,
+  intensity: defineAttribute('data-rain-intensity', oneOf<IntensityClass>(['off', 'light', 'moderate', 'heavy'])),
+  source: defineAttribute('data-rain-source', oneOf<PrecipitationSource>(['preview', 'simulation', 'live'])),
+  plan: defineAttribute('data-rain-plan', activityFormat),
+  transition: defineAttribute('data-rain-transition', oneOf<PrecipitationTransition>(['instant', 'crossfade-in', 'crossfade-out'])),
+  motion: defineAttribute('data-rain-motion', oneOf(['drift', 'static'])),
+  legacyOverride: defineAttribute('data-rain-legacy-override', activityFormat),
+  preview: defineAttribute('data-rain-preview', activityFormat),
+  rate: defineAttribute('data-rain-rate', fixedNumberFormat(2)),
+  rawRate: defineAttribute('data-rain-raw-rate', fixedNumberFormat(2)),
+  share: defineAttribute('data-rain-share', fixedNumberFormat(2)),
+  sceneMode: defineAttribute('data-rain-scene-mode', textFormat),
+  temperature: defineAttribute('data-rain-temperature', textFormat),
+  wind: defineAttribute('data-rain-wind', textFormat),
+} as const;
 
 export const rainObservedAttributes: readonly AnyAttributeKey[] = Object.freeze([
   rainPreviewRateAttribute,
@@ -83,15 +102,11 @@ export class RainLayer extends PrecipitationLayer {
     const near = doc.createElement('div');
     near.className = 'rain-sheet rain-sheet-near';
     root.append(far, near);
-    for (const [name, value] of [
-      ['data-rain-state', 'idle'],
-      ['data-rain-plan', 'active'],
-      ['data-rain-transition', 'instant'],
-      ['data-rain-transition-phase', 'idle'],
-    ] as const) {
-      root.setAttribute(name, value);
-    }
     super(root, 'rain', attributeNames(rainObservedAttributes), rainCrossfadeMs);
+    rainAttributes.state.write(root, 'idle');
+    rainAttributes.plan.write(root, 'active');
+    rainAttributes.transition.write(root, 'instant');
+    rainAttributes.transitionPhase.write(root, 'idle');
   }
 
   protected render(scene: HTMLElement): void {
@@ -115,23 +130,21 @@ export class RainLayer extends PrecipitationLayer {
 
     const root = this.root;
     const moving = shown !== 'off' && !inputs.legacy && !inputs.reducedMotion;
-    const attributes: ReadonlyArray<readonly [string, string]> = [
-      ['data-rain-state', shown === 'off' ? 'off' : transition === 'crossfade-out' ? 'transitioning' : 'visible'],
-      ['data-rain-intensity', shown],
-      ['data-rain-source', precipitationSource(previewing, inputs)],
-      ['data-rain-plan', inputs.planActive ? 'active' : 'inactive'],
-      ['data-rain-transition', transition],
-      ['data-rain-motion', moving ? 'drift' : 'static'],
-      ['data-rain-legacy-override', inputs.legacy ? 'active' : 'inactive'],
-      ['data-rain-preview', previewing ? 'active' : 'inactive'],
-      ['data-rain-rate', formatAttributeNumber(rate, 2)],
-      ['data-rain-raw-rate', formatAttributeNumber(rawRate, 2)],
-      ['data-rain-share', formatAttributeNumber(share, 2)],
-      ['data-rain-scene-mode', mode ?? 'legacy-auto'],
-      ['data-rain-temperature', temperatureText(inputs.temperatureCelsius)],
-      ['data-rain-wind', windText(inputs.windSpeed, inputs.windDirection)],
-    ];
-    for (const [name, value] of attributes) writeAttribute(root, name, value);
+    const keys = rainAttributes;
+    keys.state.write(root, shown === 'off' ? 'off' : transition === 'crossfade-out' ? 'transitioning' : 'visible');
+    keys.intensity.write(root, shown);
+    keys.source.write(root, precipitationSource(previewing, inputs));
+    keys.plan.write(root, inputs.planActive ? 'active' : 'inactive');
+    keys.transition.write(root, transition);
+    keys.motion.write(root, moving ? 'drift' : 'static');
+    keys.legacyOverride.write(root, inputs.legacy ? 'active' : 'inactive');
+    keys.preview.write(root, previewing ? 'active' : 'inactive');
+    keys.rate.write(root, rate);
+    keys.rawRate.write(root, rawRate);
+    keys.share.write(root, share);
+    keys.sceneMode.write(root, mode ?? 'legacy-auto');
+    keys.temperature.write(root, temperatureText(inputs.temperatureCelsius));
+    keys.wind.write(root, windText(inputs.windSpeed, inputs.windDirection));
     writeStyle(root, '--rain-intensity', formatAttributeNumber(rainIntensityOpacity[shown], 2));
     for (const [name, value] of Object.entries(rainMotionProperties(inputs.windDirection, inputs.windSpeed))) writeStyle(root, name, value);
 
@@ -141,9 +154,9 @@ export class RainLayer extends PrecipitationLayer {
 
   private endFadeOut(): void {
     const root = this.root;
-    writeAttribute(root, 'data-rain-state', 'off');
-    writeAttribute(root, 'data-rain-intensity', 'off');
-    writeAttribute(root, 'data-rain-transition-phase', 'idle');
+    rainAttributes.state.write(root, 'off');
+    rainAttributes.intensity.write(root, 'off');
+    rainAttributes.transitionPhase.write(root, 'idle');
     writeStyle(root, '--rain-intensity', '0');
     writeStyle(root, '--rain-crossfade-opacity', '1');
     this.lastVisible = 'off';

@@ -1,6 +1,7 @@
 // Holds the scene state for the hero card and draws it through the pipeline on
 // demand: on start, on every state change, on a size change of #scene and on a
 // quality choice. There is no animation loop here.
+import { defineAttribute, oneOf } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { DefaultScenePipeline } from './default-scene-pipeline';
@@ -9,6 +10,9 @@ import { SceneRenderer, type FrameContext, type SceneLayer } from './render-pipe
 import { SceneStateController, type PerformanceLevel, type SceneState } from './scene-state';
 
 export type SceneStateListener = (state: SceneState) => void;
+
+/** On #scene: the performance level the chosen quality profile asks of the pipeline. */
+export const performanceLevelAttribute = defineAttribute('data-quality-performance-level', oneOf<PerformanceLevel>(['high', 'balanced', 'low']));
 
 /** Read-only render counter on #scene, for benchmarks and tests. */
 export const pipelineRenderCountAttribute = 'data-pipeline-render-count';
@@ -106,7 +110,7 @@ export class SceneRuntime {
     const detail = (event as CustomEvent<Partial<QualityProfileChangeDetail> | null>).detail;
     const profile = getQualityProfile(detail?.profileId);
     if (!profile) return;
-    writeAttribute(this.scene, 'data-quality-performance-level', profile.performanceLevel);
+    performanceLevelAttribute.write(this.scene, profile.performanceLevel);
     this.setPerformanceLevel(profile.performanceLevel);
   }
 

@@ -1,10 +1,9 @@
 // Lighting by the sun at the chosen place: a coloured wash over the scene and the
 // artwork's brightness, contrast and saturation for dawn, day, sunset or night.
 import '../../styles/scene-lighting.css';
-import { defineAttribute, oneOf } from '../foundation/attribute-key';
-import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { activityFormat, defineAttribute, fixedNumberFormat, oneOf } from '../foundation/attribute-key';
+import { observeAttributes } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
-import { formatAttributeNumber } from '../foundation/number-format';
 import { defaultLocation } from '../foundation/location-catalogue';
 import { graphicsProfileAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute } from '../foundation/scene-attributes';
 import { qualityProfileChangeEvent } from './quality-profiles';
@@ -38,6 +37,18 @@ const lightingPhases: readonly LightingPhase[] = ['dawn', 'day', 'sunset', 'nigh
 export const lightingPhaseOverrideAttribute = defineAttribute('data-lighting-phase-override', oneOf(lightingPhases));
 /** On the layer: the phase it shows. */
 export const lightingPhaseAttribute = defineAttribute('data-lighting-phase', oneOf(lightingPhases));
+
+/** The layer's state; phase and source also stand on the master scene. */
+export const lightingAttributes = {
+  state: defineAttribute('data-lighting-state', oneOf(['idle', 'active'])),
+  phase: lightingPhaseAttribute,
+  source: defineAttribute('data-lighting-source', oneOf<LightingSource>(['auto', 'preview'])),
+  transition: defineAttribute('data-lighting-transition', oneOf(['static', 'smooth'])),
+  legacyOverride: defineAttribute('data-lighting-legacy-override', activityFormat),
+  brightness: defineAttribute('data-lighting-brightness', fixedNumberFormat(2)),
+  contrast: defineAttribute('data-lighting-contrast', fixedNumberFormat(2)),
+  saturation: defineAttribute('data-lighting-saturation', fixedNumberFormat(2)),
+} as const;
 
 /** The phase of the sun at the place and instant, the hero card's sky phase by the same rule (no twilight of its own). */
 export function lightingPhaseAt(latitude: number, longitude: number, date: Date): LightingPhase {
@@ -75,7 +86,7 @@ export class SkyPhaseLightingLayer {
     this.element = doc.createElement('div');
     this.element.className = 'lighting-layer';
     this.element.setAttribute('aria-hidden', 'true');
-    this.element.setAttribute('data-lighting-state', 'idle');
+    lightingAttributes.state.write(this.element, 'idle');
   }
 
   start(scene: HTMLElement): void {
@@ -95,7 +106,7 @@ export class SkyPhaseLightingLayer {
   stop(): void {
     this.disposables.dispose();
     this.element.remove();
-    writeAttribute(this.element, 'data-lighting-state', 'idle');
+    lightingAttributes.state.write(this.element, 'idle');
     this.scene = null;
     this.master = null;
   }
@@ -111,18 +122,19 @@ export class SkyPhaseLightingLayer {
     const preset = lightingPhasePresets[phase];
     const element = this.element;
 
-    writeAttribute(element, 'data-lighting-state', 'active');
-    lightingPhaseAttribute.write(element, phase);
-    writeAttribute(element, 'data-lighting-source', source);
-    writeAttribute(element, 'data-lighting-transition', motionHeld(scene) ? 'static' : 'smooth');
-    writeAttribute(element, 'data-lighting-legacy-override', isLegacyProfile(scene) ? 'active' : 'inactive');
+    const keys = lightingAttributes;
+    keys.state.write(element, 'active');
+    keys.phase.write(element, phase);
+    keys.source.write(element, source);
+    keys.transition.write(element, motionHeld(scene) ? 'static' : 'smooth');
+    keys.legacyOverride.write(element, isLegacyProfile(scene) ? 'active' : 'inactive');
     for (const [property, key] of numericProperties) {
-      writeAttribute(element, `data-lighting-${key}`, formatAttributeNumber(preset[key], 2));
+      keys[key].write(element, preset[key]);
       writeStyle(element, property, presetNumber(preset[key]));
       writeStyle(master, property, presetNumber(preset[key]));
     }
     writeStyle(element, '--lighting-tint', preset.tint);
-    writeAttribute(master, 'data-lighting-phase', phase);
-    writeAttribute(master, 'data-lighting-source', source);
+    keys.phase.write(master, phase);
+    keys.source.write(master, source);
   }
 }

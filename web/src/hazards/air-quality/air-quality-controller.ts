@@ -1,8 +1,8 @@
 // Loads the air-quality card in live mode, once for each new requested place,
 // through the Environment Agency, then Open-Meteo, then the fixed snapshot.
-import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
+import { writeAttribute } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
-import { ChosenPlace } from '../../foundation/live-data';
+import { ChosenPlace, watchScene } from '../../foundation/live-data';
 import { RequestTracker, type TrackedRequest } from '../../foundation/request-tracker';
 import { describeFailure } from '../../foundation/shell-bridge';
 import type { AirQualityProvider, AirQualityQuery, AirQualitySnapshot } from './air-quality-model';
@@ -47,10 +47,7 @@ export class AirQualityController {
     if (!this.scene || this.started) return;
     this.started = true;
     this.scene.setAttribute('data-air-quality-provider-chain', airQualityProviderChain);
-    this.lifetime.observe(observeAttributes(this.scene, [developerModeAttribute, requestedLocationIdAttribute], () => this.refreshIfReady()));
-    // A request still on its way is aborted and touches nothing.
-    this.lifetime.add(() => this.requests.cancel());
-    this.refreshIfReady();
+    watchScene(this.scene, this.lifetime, this.requests, [developerModeAttribute, requestedLocationIdAttribute], () => this.refreshIfReady());
   }
 
   stop(): void {

@@ -7,6 +7,7 @@ import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttrib
 import { formatClock, formatDateClock } from '../../foundation/clock-format';
 import { decimalSeparator } from '../../foundation/unit-presenter-support';
 import { unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
+import { make } from '../hazard-card-frame';
 import { airQualityAdviceKeys, airQualityLevelKeys, type AirQualitySnapshot } from './air-quality-model';
 
 const ustProviderLabel = 'Umhverfis- og orkustofnun';
@@ -17,13 +18,6 @@ export interface AirQualityPanelOptions {
   document?: Document;
   language?: LanguageService;
   units?: UnitsService;
-}
-
-function make<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, className?: string, i18n?: string): HTMLElementTagNameMap[K] {
-  const node = doc.createElement(tag);
-  if (className) node.className = className;
-  if (i18n) node.setAttribute('data-i18n', i18n);
-  return node;
 }
 
 export class AirQualityPanel {

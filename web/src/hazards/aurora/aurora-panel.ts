@@ -3,7 +3,7 @@
 import '../../../styles/aurora.css';
 import { formatClock, formatDateClock, clockLocale, type ClockLocale } from '../../foundation/clock-format';
 import { buildElement as element } from '../../foundation/element-builder';
-import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
+import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatDisplayNumber, roundHalfUp } from '../../foundation/number-format';
 import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
 import type { AuroraOutlook, AuroraSnapshot } from './aurora-outlook';
@@ -63,7 +63,7 @@ export class AuroraPanel {
 
     const header = element(doc, 'header', 'aurora-header');
     const titles = element(doc, 'div');
-    titles.append(element(doc, 'h2', undefined, { id: 'aurora-title', 'data-i18n': 'aurora.title' }), element(doc, 'p', 'aurora-subtitle', { 'data-i18n': 'aurora.subtitle' }));
+    titles.append(element(doc, 'h2', undefined, { id: 'aurora-title', [translationAttributes.text.name]: 'aurora.title' }), element(doc, 'p', 'aurora-subtitle', { [translationAttributes.text.name]: 'aurora.subtitle' }));
     const provider = element(doc, 'div', 'aurora-provider');
     this.primary = element(doc, 'p', 'aurora-provider-primary');
     this.detail = element(doc, 'p', 'aurora-provider-detail');
@@ -85,9 +85,9 @@ export class AuroraPanel {
 
     const timelineSection = element(doc, 'section', 'aurora-timeline-section');
     const timelineHeader = element(doc, 'div', 'aurora-timeline-header');
-    timelineHeader.append(element(doc, 'h3', undefined, { 'data-i18n': 'aurora.timeline.title' }), element(doc, 'span', undefined, { 'data-i18n': 'aurora.timeline.hint' }));
+    timelineHeader.append(element(doc, 'h3', undefined, { [translationAttributes.text.name]: 'aurora.timeline.title' }), element(doc, 'span', undefined, { [translationAttributes.text.name]: 'aurora.timeline.hint' }));
     // It scrolls sideways in a narrow card: focusable, so the keyboard scrolls it too.
-    this.timeline = element(doc, 'div', 'aurora-timeline', { 'data-i18n-aria-label': 'aurora.timeline.aria', role: 'group', tabindex: '0' });
+    this.timeline = element(doc, 'div', 'aurora-timeline', { [translationAttributes.ariaLabel.name]: 'aurora.timeline.aria', role: 'group', tabindex: '0' });
     timelineSection.append(timelineHeader, this.timeline);
 
     root.append(header, scoreCard, this.metrics, timelineSection);

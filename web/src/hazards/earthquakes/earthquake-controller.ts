@@ -1,8 +1,7 @@
 // Loads the earthquake card in live mode, at once on each change of the data mode
 // while live, and again 30 minutes after each finished load, in any mode.
-import { observeAttributes } from '../../foundation/attribute-observer';
 import { Disposables, TimerSlot } from '../../foundation/disposables';
-import { isLiveMode } from '../../foundation/live-data';
+import { isLiveMode, watchScene } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
 import { describeFailure } from '../../foundation/shell-bridge';
 import type { HazardPanelOptions } from '../hazard-card-frame';
@@ -37,10 +36,8 @@ export class EarthquakeController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.lifetime.observe(observeAttributes(this.scene, [developerModeAttribute], () => this.refreshIfReady()));
     this.lifetime.add(() => this.refreshTimer.clear());
-    this.lifetime.add(() => this.requests.cancel());
-    this.refreshIfReady();
+    watchScene(this.scene, this.lifetime, this.requests, [developerModeAttribute], () => this.refreshIfReady());
   }
 
   stop(): void {

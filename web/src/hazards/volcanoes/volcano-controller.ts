@@ -1,8 +1,7 @@
 // Loads the volcano card 3.5 s after the data mode turns (or stays) live, then
 // every 30 minutes after each attempt while the mode stays live.
-import { observeAttributes } from '../../foundation/attribute-observer';
 import { Disposables, TimerSlot } from '../../foundation/disposables';
-import { isLiveMode } from '../../foundation/live-data';
+import { isLiveMode, watchScene } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
 import { describeFailure } from '../../foundation/shell-bridge';
 import type { HazardPanelOptions } from '../hazard-card-frame';
@@ -38,11 +37,9 @@ export class VolcanoController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.lifetime.observe(observeAttributes(this.scene, [developerModeAttribute], () => this.queueInitialRefresh()));
     this.lifetime.add(() => this.initialTimer.clear());
     this.lifetime.add(() => this.refreshTimer.clear());
-    this.lifetime.add(() => this.requests.cancel());
-    this.queueInitialRefresh();
+    watchScene(this.scene, this.lifetime, this.requests, [developerModeAttribute], () => this.queueInitialRefresh());
   }
 
   stop(): void {

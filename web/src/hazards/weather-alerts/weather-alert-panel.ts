@@ -3,7 +3,7 @@
 import '../../../styles/weather-alerts.css';
 import { clockLocale, formatClock, formatWeekdayClock, type ClockLocale } from '../../foundation/clock-format';
 import { buildElement as element } from '../../foundation/element-builder';
-import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
+import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
 import {
   alertSource,
@@ -80,7 +80,7 @@ export class WeatherAlertPanel {
     const header = element(doc, 'header', 'weather-alert-header');
     const heading = element(doc, 'div');
     this.location = element(doc, 'p', 'weather-alert-location');
-    heading.append(element(doc, 'h2', undefined, { 'data-i18n': 'weatherAlerts.title' }), element(doc, 'p', 'weather-alert-subtitle', { 'data-i18n': 'weatherAlerts.subtitle' }), this.location);
+    heading.append(element(doc, 'h2', undefined, { [translationAttributes.text.name]: 'weatherAlerts.title' }), element(doc, 'p', 'weather-alert-subtitle', { [translationAttributes.text.name]: 'weatherAlerts.subtitle' }), this.location);
     const provider = element(doc, 'div', 'weather-alert-provider');
     this.primary = element(doc, 'p', 'weather-alert-provider-primary');
     this.detail = element(doc, 'p', 'weather-alert-provider-detail');

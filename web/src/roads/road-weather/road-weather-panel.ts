@@ -4,7 +4,7 @@
 import '../../../styles/road-weather.css';
 import { formatClock, formatDateClock } from '../../foundation/clock-format';
 import { compareIcelandic } from '../../foundation/icelandic-collation';
-import { languageService } from '../../foundation/language-service';
+import { languageService, translationAttributes } from '../../foundation/language-service';
 import { formatDisplayNumber } from '../../foundation/number-format';
 import { unitPreferences, unitSpace } from '../../foundation/units-service';
 import { isCurrentReading, isFiniteNumber } from '../../foundation/readings';
@@ -104,8 +104,8 @@ export class RoadWeatherPanel {
 
     const header = element('header', 'vegagerdin-header');
     const heading = element('div', 'vegagerdin-heading');
-    const title = element('h2', 'vegagerdin-title', { id: 'vegagerdin-title', 'data-i18n': 'vegagerdin.title' });
-    const subtitle = element('p', 'vegagerdin-subtitle', { 'data-i18n': 'vegagerdin.subtitle' });
+    const title = element('h2', 'vegagerdin-title', { id: 'vegagerdin-title', [translationAttributes.text.name]: 'vegagerdin.title' });
+    const subtitle = element('p', 'vegagerdin-subtitle', { [translationAttributes.text.name]: 'vegagerdin.subtitle' });
     this.stationText = element('strong', 'vegagerdin-station');
     this.selectionText = element('span', 'vegagerdin-selection');
     heading.append(title, subtitle, this.stationText, this.selectionText);
@@ -115,20 +115,20 @@ export class RoadWeatherPanel {
     header.append(heading, meta);
 
     const control = element('label', 'vegagerdin-station-control');
-    const controlLabel = element('span', 'vegagerdin-station-control-label', { 'data-i18n': 'vegagerdin.station.control' });
+    const controlLabel = element('span', 'vegagerdin-station-control-label', { [translationAttributes.text.name]: 'vegagerdin.station.control' });
     this.select = element('select', 'vegagerdin-station-select');
     this.select.disabled = true;
     control.append(controlLabel, this.select);
 
-    this.roadStatusBox = element('section', 'vegagerdin-road-status', { 'data-i18n-aria-label': 'vegagerdin.roadStatus.aria' });
-    const roadKicker = element('span', 'vegagerdin-road-status-kicker', { 'data-i18n': 'vegagerdin.roadStatus.title' });
+    this.roadStatusBox = element('section', 'vegagerdin-road-status', { [translationAttributes.ariaLabel.name]: 'vegagerdin.roadStatus.aria' });
+    const roadKicker = element('span', 'vegagerdin-road-status-kicker', { [translationAttributes.text.name]: 'vegagerdin.roadStatus.title' });
     this.roadStatusLabel = element('strong', 'vegagerdin-road-status-label');
     this.roadStatusDetail = element('span', 'vegagerdin-road-status-detail');
     this.roadStatusBox.append(roadKicker, this.roadStatusLabel, this.roadStatusDetail);
 
-    this.safetyBox = element('section', 'vegagerdin-safety', { 'data-i18n-aria-label': 'vegagerdin.safety.aria' });
+    this.safetyBox = element('section', 'vegagerdin-safety', { [translationAttributes.ariaLabel.name]: 'vegagerdin.safety.aria' });
     this.safetyBox.hidden = true;
-    const safetyKicker = element('span', 'vegagerdin-safety-kicker', { 'data-i18n': 'vegagerdin.safety.title' });
+    const safetyKicker = element('span', 'vegagerdin-safety-kicker', { [translationAttributes.text.name]: 'vegagerdin.safety.title' });
     this.safetyLabel = element('strong', 'vegagerdin-safety-label');
     this.safetyReasons = element('ul', 'vegagerdin-safety-reasons');
     this.safetyBox.append(safetyKicker, this.safetyLabel, this.safetyReasons);

@@ -1,9 +1,8 @@
 // Asks for the forecast once per newly chosen place while the page shows live
 // data, hands the answer to the card, tells the unit presenters, and publishes the
 // outcome on #scene. No timer and no retry: only a new place asks again.
-import { observeAttributes } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
-import { ChosenPlace } from '../../foundation/live-data';
+import { ChosenPlace, watchScene } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
 import { forecastUnitSourceEvent } from '../../foundation/unit-source-events';
 import { ForecastPanel, type ForecastPanelOptions } from './forecast-panel';
@@ -46,9 +45,7 @@ export class ForecastController {
     const scene = this.doc.querySelector<HTMLElement>('#scene');
     if (!scene) return;
     this.scene = scene;
-    this.lifetime.observe(observeAttributes(scene, watchedAttributes, () => this.refreshIfReady()));
-    this.lifetime.add(() => this.requests.cancel());
-    this.refreshIfReady();
+    watchScene(scene, this.lifetime, this.requests, watchedAttributes, () => this.refreshIfReady());
   }
 
   stop(): void {

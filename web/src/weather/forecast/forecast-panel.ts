@@ -3,7 +3,7 @@
 // station names, failure messages) is always set as text.
 import '../../../styles/forecast.css';
 import { cardFallbackAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } from '../../foundation/provider-status';
-import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
+import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatWholeNumber } from '../../foundation/number-format';
 import { weekdayKeys } from '../../foundation/clock-format';
 import { cardLabelLeadAttribute } from '../../foundation/unit-source-events';
@@ -133,7 +133,7 @@ export class ForecastPanel {
     const heading = element(doc, 'div', 'forecast-heading');
     const title = element(doc, 'h2');
     title.id = 'forecast-title';
-    title.setAttribute('data-i18n', 'forecast.title');
+    translationAttributes.text.write(title, 'forecast.title');
     this.location = element(doc, 'p', 'forecast-location');
     heading.append(title, this.location);
     const provider = element(doc, 'div', 'forecast-provider');
@@ -145,21 +145,21 @@ export class ForecastPanel {
 
     const hourlySection = element(doc, 'section', 'forecast-section');
     const hourlyTitle = element(doc, 'h3');
-    hourlyTitle.setAttribute('data-i18n', 'forecast.hourly.title');
+    translationAttributes.text.write(hourlyTitle, 'forecast.hourly.title');
     this.hourlyTrack = element(doc, 'div', 'forecast-hourly-track');
     this.hourlyTrack.tabIndex = 0;
     // A labelled, focusable scroll box is a group, also when a failed load leaves it empty.
     this.hourlyTrack.setAttribute('role', 'group');
-    this.hourlyTrack.setAttribute('data-i18n-aria-label', 'forecast.hourly.aria');
+    translationAttributes.ariaLabel.write(this.hourlyTrack, 'forecast.hourly.aria');
     hourlySection.append(hourlyTitle, this.hourlyTrack);
 
     const dailySection = element(doc, 'section', 'forecast-section');
     const dailyTitle = element(doc, 'h3');
-    dailyTitle.setAttribute('data-i18n', 'forecast.daily.title');
+    translationAttributes.text.write(dailyTitle, 'forecast.daily.title');
     this.dailyGrid = element(doc, 'div', 'forecast-daily-grid');
     this.dailyGrid.tabIndex = 0;
     this.dailyGrid.setAttribute('role', 'group');
-    this.dailyGrid.setAttribute('data-i18n-aria-label', 'forecast.daily.aria');
+    translationAttributes.ariaLabel.write(this.dailyGrid, 'forecast.daily.aria');
     dailySection.append(dailyTitle, this.dailyGrid);
 
     this.root.append(header, hourlySection, dailySection);

@@ -1,9 +1,8 @@
 // Loads the national summary once per page while it shows live data, hands it to the
 // card, tells the unit presenters, and publishes the outcome on #scene. No timer: after a
 // real failure the next change of the data mode loads again.
-import { observeAttributes } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
-import { isLiveMode } from '../../foundation/live-data';
+import { isLiveMode, watchScene } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
 import { nationalSummaryUnitSourceEvent } from '../../foundation/unit-source-events';
 import { NationalSummaryPanel, type NationalSummaryPanelOptions } from './national-summary-panel';
@@ -41,9 +40,7 @@ export class NationalSummaryController {
     const scene = this.doc.querySelector<HTMLElement>('#scene');
     if (!scene) return;
     this.scene = scene;
-    this.lifetime.observe(observeAttributes(scene, [developerModeAttribute, providerModeAttribute], () => this.refreshIfReady()));
-    this.lifetime.add(() => this.requests.cancel());
-    this.refreshIfReady();
+    watchScene(scene, this.lifetime, this.requests, [developerModeAttribute, providerModeAttribute], () => this.refreshIfReady());
   }
 
   stop(): void {

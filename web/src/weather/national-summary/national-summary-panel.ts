@@ -3,7 +3,7 @@
 // station's latest observation. Station names and failure messages are outside text:
 // they are only ever set as text or attribute values.
 import '../../../styles/national-summary.css';
-import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
+import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatFixedPoint } from '../../foundation/number-format';
 import { precipitationDecimals, unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
 import { formatIcelandClock } from '../iceland-time';
@@ -89,9 +89,9 @@ export class NationalSummaryPanel {
     const heading = this.element('div', 'national-summary-heading');
     const title = this.element('h2');
     title.id = 'national-summary-title';
-    title.setAttribute('data-i18n', 'nationalSummary.title');
+    translationAttributes.text.write(title, 'nationalSummary.title');
     const subtitle = this.element('p', 'national-summary-subtitle');
-    subtitle.setAttribute('data-i18n', 'nationalSummary.subtitle');
+    translationAttributes.text.write(subtitle, 'nationalSummary.subtitle');
     heading.append(title, subtitle);
     const meta = this.element('div', 'national-summary-meta');
     this.provider = this.element('p', 'national-summary-provider');
