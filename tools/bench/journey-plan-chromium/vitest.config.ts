@@ -5,5 +5,5 @@ import browser from '../../../vitest.browser.config.ts';
 export default defineConfig({
   ...browser,
   root: new URL('../../..', import.meta.url).pathname,
-  test: { ...browser.test, include: ['tools/bench/journey-plan-chromium/chromium.bench-run.ts'], testTimeout: 600_000 },
+  test: { ...browser.test, include: ['tools/bench/journey-plan-chromium/*.bench-run.ts'], testTimeout: 600_000 },
 });
