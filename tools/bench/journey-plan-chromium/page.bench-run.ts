@@ -14,7 +14,7 @@ import { fixture, openApp } from '../../../tests/browser/harness';
 import { answerQuery, ROAD_NETWORK_PATH } from '../../fixture-services/payloads/road-network.mjs';
 import { encodePolyline6, ROUTE_PATH } from '../../fixture-services/payloads/valhalla.mjs';
 import { createNetworkIndex, generateRoadNetwork } from '../../fixture-services/road-network/generator.mjs';
-import { goal, mainThreadTasks, report, taskTraceCategories, taskWatchScript, type GoalLine } from '../lib/chromium-bench.mjs';
+import { bundleForPage, goal, mainThreadTasks, report, taskTraceCategories, taskWatchScript, type GoalLine } from '../lib/chromium-bench.mjs';
 import { createJourneyRoute } from '../../../web/src/journey/journey-start';
 import { readValhallaRoute } from '../../../web/src/journey/live/valhalla-routing-provider';
 import { LiveRoadSectionAttributionResolver } from '../../../web/src/route-matching/attribution/attribution-resolver';
@@ -40,17 +40,16 @@ async function scriptedJourney() {
   const answer = readValhallaRoute(JSON.parse(routing));
   if (answer.status !== 'success') throw new Error('the scripted routing answer does not read');
   const route = createJourneyRoute('bench-node', place, place, answer.result);
-  const pages = new Map<string, { parameters: URLSearchParams; status: number; headers: Record<string, string>; body: string }>();
+  const pages = new Map<string, string>();
   const transport: RoadNetworkTransport = {
     async getJson(parameters) {
       const key = parameters.toString();
-      let page = pages.get(key);
-      if (!page) {
-        const built = answerQuery(parameters, index) as { status: number; headers: Record<string, string>; body: string };
-        page = { parameters: new URLSearchParams(parameters), ...built };
-        pages.set(key, page);
+      let body = pages.get(key);
+      if (body === undefined) {
+        body = (answerQuery(parameters, index) as { body: string }).body;
+        pages.set(key, body);
       }
-      return { status: page.status, body: page.body };
+      return { status: 200, body };
     },
   };
   const matched: string[] = [];
@@ -71,7 +70,56 @@ async function scriptedJourney() {
     console.info = info;
   }
   times.sort((a, b) => a - b);
-  return { routing, pages: [...pages.values()], km: route.totalDistanceMeters / 1000, points: points.length, nodeMsPerKm: times[1]! / (route.totalDistanceMeters / 1000), nodeMatched: matched[0] ?? null };
+  const answerPage = (query: string) => {
+    const parameters = new URLSearchParams(query);
+    const built = answerQuery(parameters, index) as { status: number; headers: Record<string, string>; body: string };
+    return { parameters, ...built };
+  };
+  return { routing, answer: answerPage, km: route.totalDistanceMeters / 1000, points: points.length, nodeMsPerKm: times[1]! / (route.totalDistanceMeters / 1000), nodeMatched: matched[0] ?? null };
+}
+
+// The route matching alone on a blank page of the same browser: the queries the page's
+// engine makes (its envelopes may differ from node's in a last digit) and its answer, the
+// reference the whole plan's match must equal bit for bit.
+const referenceEntry = `import { readValhallaRoute } from '../../web/src/journey/live/valhalla-routing-provider';
+import { createJourneyRoute } from '../../web/src/journey/journey-start';
+import { LiveRoadSectionAttributionResolver } from '../../web/src/route-matching/attribution/attribution-resolver';
+import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/network-source/road-network-source';
+(globalThis as Record<string, unknown>).__planReference = async (routing: string) => {
+  const answer = readValhallaRoute(JSON.parse(routing));
+  if (answer.status !== 'success') throw new Error('the scripted routing answer does not read');
+  const place = { id: 'a', name: 'A', latitude: 0, longitude: 0 };
+  const route = createJourneyRoute('bench-reference', place, place, answer.result);
+  const queries: string[] = [];
+  const ask = (globalThis as unknown as { __answerQuery(query: string): Promise<{ status: number; body: string }> }).__answerQuery;
+  const transport = { getJson: (parameters: URLSearchParams) => (queries.push(parameters.toString()), ask(parameters.toString())) };
+  const matched: string[] = [];
+  const info = console.info;
+  console.info = (tag: unknown, value: unknown) => {
+    if (tag === '${MATCHED_TAG}') matched.push(JSON.stringify(value));
+  };
+  try {
+    await new LiveRoadSectionAttributionResolver({ geometrySource: new ArcGisRoadSegmentSource(transport) }).resolve(route);
+  } finally {
+    console.info = info;
+  }
+  return { queries, matched: matched[0] ?? null };
+};
+`;
+
+async function pageReference(journey: Awaited<ReturnType<typeof scriptedJourney>>) {
+  const blank = await openApp({ waitForBoot: 'none' });
+  try {
+    await blank.page.goto('about:blank');
+    await blank.page.exposeFunction('__answerQuery', (query: string) => {
+      const { status, body } = journey.answer(query);
+      return { status, body };
+    });
+    await blank.page.evaluate(await bundleForPage('journey-plan-page-reference', referenceEntry));
+    return await blank.page.evaluate((routing) => (globalThis as unknown as { __planReference(routing: string): Promise<{ queries: string[]; matched: string | null }> }).__planReference(routing), journey.routing);
+  } finally {
+    await blank.close();
+  }
 }
 
 /**
@@ -138,9 +186,11 @@ async function planInPage(): Promise<{ state: string; watch: { ms: number; longe
 
 it('plans a whole 400 km live journey in the page', async () => {
   const journey = await scriptedJourney();
+  const reference = await pageReference(journey);
   await fixture.reset();
   await fixture.script({ method: 'POST', path: ROUTE_PATH, status: 200, headers: { 'content-type': 'application/json' }, body: journey.routing, times: 100 });
-  for (const page of journey.pages) {
+  for (const query of new Set(reference.queries)) {
+    const page = journey.answer(query);
     await fixture.script({
       path: ROAD_NETWORK_PATH,
       params: { geometry: page.parameters.get('geometry') ?? '', resultOffset: page.parameters.get('resultOffset') ?? '0' },
@@ -202,10 +252,13 @@ it('plans a whole 400 km live journey in the page', async () => {
         const busy = trace.busyMs(firstPage.at, matchedAt);
         const perKm = busy.cpu / journey.km;
         if (typed === 'Akur') firstPerKm = perKm;
-        if (comparable(plan.matched) !== comparable(journey.nodeMatched)) {
+        if (plan.matched !== reference.matched || comparable(plan.matched) !== comparable(journey.nodeMatched)) {
           sameAnswers = false;
           mkdirSync('build/artifacts/bench', { recursive: true });
-          writeFileSync('build/artifacts/bench/journey-plan-page-matched.json', `{"page": ${plan.matched},\n"node": ${journey.nodeMatched ?? 'null'}}\n`);
+          writeFileSync(
+            'build/artifacts/bench/journey-plan-page-matched.json',
+            `{"plan": ${plan.matched},\n"blank page": ${reference.matched ?? 'null'},\n"node": ${journey.nodeMatched ?? 'null'}}\n`,
+          );
         }
         matching = `; matching ${(matchedAt - firstPage.at).toFixed(0)} ms, main thread busy ${busy.wall.toFixed(0)} ms (thread time ${busy.cpu.toFixed(0)} ms): ${perKm.toFixed(2)} ms per route-km (${(perKm / journey.nodeMsPerKm).toFixed(1)}× node)`;
       }
@@ -223,11 +276,11 @@ it('plans a whole 400 km live journey in the page', async () => {
         firstPerKm <= MATCHING_GOAL_MS_PER_KM,
         `route matching in the page on the first plan ≤ ${MATCHING_GOAL_MS_PER_KM} ms per route-km (${Number.isNaN(firstPerKm) ? 'its match did not end before the verdict' : firstPerKm.toFixed(2)})`,
       ),
-      goal(sameAnswers, "the page's route matching gives the node run's answer"),
+      goal(sameAnswers, "the plan's route matching gives the resolver's answer on a blank page bit for bit, and node's to 12 digits"),
     );
     report(
       'journey-plan-page-chromium',
-      `A whole ${journey.km.toFixed(0)} km live plan in the real page, headless Chromium (${journey.points} route points, ${journey.pages.length} road-network pages; node matches the same in ${journey.nodeMsPerKm.toFixed(2)} ms of processor time per route-km); long tasks and the match judged by the main thread's thread time`,
+      `A whole ${journey.km.toFixed(0)} km live plan in the real page, headless Chromium (${journey.points} route points, ${new Set(reference.queries).size} road-network pages; node matches the same in ${journey.nodeMsPerKm.toFixed(2)} ms of processor time per route-km); long tasks and the match judged by the main thread's thread time`,
       rows,
       goals,
     );
