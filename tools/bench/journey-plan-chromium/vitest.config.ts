@@ -1,4 +1,4 @@
-// The journey plan's route preparation in headless Chromium under the browser suite's setup.
+// The journey plan's benches in headless Chromium under the browser suite's setup.
 import { defineConfig } from 'vitest/config';
 import browser from '../../../vitest.browser.config.ts';
 
