@@ -11,7 +11,8 @@ import { bundleForPage, goal, report, taskWatchScript } from '../lib/chromium-be
 const entry = `import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { encodePolyline6 } from '../../tools/fixture-services/payloads/valhalla.mjs';
 import { ValhallaRoutingProvider, readValhallaRoute } from '../../web/src/journey/live/valhalla-routing-provider';
-import { selectLiveCheckpointCandidates } from '../../web/src/journey/live/live-checkpoint-catalogue';
+import { selectLiveCheckpointCandidates, selectLiveCheckpointCandidatesInSlices } from '../../web/src/journey/live/live-checkpoint-catalogue';
+import { yieldToEventLoop } from '../../web/src/foundation/event-loop-slices';
 import { buildJourneyCheckpoints } from '../../web/src/journey/checkpoint-builder';
 import { createRouteContext } from '../../web/src/journey/condition-correlation';
 import { createJourneyRoute } from '../../web/src/journey/journey-start';
@@ -41,7 +42,12 @@ import { prepareRouteGeometryInSlices } from '../../web/src/journey/route-geomet
         if (answer.status !== 'success') return answer.status;
         const route = createJourneyRoute('bench-' + seed, origin, destination, answer.result);
         await prepareRouteGeometryInSlices(route.geometry, route.totalDistanceMeters);
-        return finish(route);
+        const candidates = await selectLiveCheckpointCandidatesInSlices(route);
+        await yieldToEventLoop();
+        const built = buildJourneyCheckpoints(route, candidates);
+        await yieldToEventLoop();
+        createRouteContext(route);
+        return built.status;
       },
       // The same steps at once, each measuring the route itself.
       async atOnce() {
