@@ -1,17 +1,12 @@
 #!/usr/bin/env node
-// A 400 km live plan's route steps in headless Chromium (the routing answer read, the
-// route measured, checkpoints chosen and built), sliced as the planner runs them against
-// the same steps at once; fails when a task of the sliced form is over 50 ms.
+// A 400 km live plan in headless Chromium: its route steps alone on a blank page (the
+// routing answer read, the route measured, checkpoints chosen and built), sliced as the
+// planner runs them against the same steps at once; and the whole plan in the real page,
+// the fixture services answering a scripted 400 km route, from "plan" to the verdict with
+// route matching. Fails when a task is over 50 ms or the first plan's match costs over
+// 0.5 ms per route-km.
 //
 //   node tools/bench/journey-plan-chromium.mjs
-import { spawnSync } from 'node:child_process';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { runChromiumBench } from './lib/chromium-bench.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const result = spawnSync('npx', ['vitest', 'run', '--config', 'tools/bench/journey-plan-chromium/vitest.config.ts', '--reporter', 'default'], {
-  cwd: repo,
-  stdio: 'inherit',
-  env: { ...process.env, FRERIN_REBUILD_TEST_DIST: process.env.FRERIN_REBUILD_TEST_DIST ?? '1' },
-});
-process.exit(result.status ?? 1);
+runChromiumBench('tools/bench/journey-plan-chromium/vitest.config.ts', 'default');

@@ -4,17 +4,15 @@
 // The planner's own order (sliced) against the same steps done at once, in one run:
 // the page's long tasks (the browser's record of tasks over 50 ms) and the longest
 // stretch between two turns of the event loop.
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { resolve } from 'node:path';
-import { build, type Rolldown } from 'vite';
 import { it } from 'vitest';
-import { resolveBuildSettings } from '../../../build-settings.config';
 import { openApp } from '../../../tests/browser/harness';
+import { bundleForPage, goal, report, taskWatchScript } from '../lib/chromium-bench.mjs';
 
 const entry = `import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { encodePolyline6 } from '../../tools/fixture-services/payloads/valhalla.mjs';
 import { ValhallaRoutingProvider, readValhallaRoute } from '../../web/src/journey/live/valhalla-routing-provider';
-import { selectLiveCheckpointCandidates } from '../../web/src/journey/live/live-checkpoint-catalogue';
+import { selectLiveCheckpointCandidates, selectLiveCheckpointCandidatesInSlices } from '../../web/src/journey/live/live-checkpoint-catalogue';
+import { yieldToEventLoop } from '../../web/src/foundation/event-loop-slices';
 import { buildJourneyCheckpoints } from '../../web/src/journey/checkpoint-builder';
 import { createRouteContext } from '../../web/src/journey/condition-correlation';
 import { createJourneyRoute } from '../../web/src/journey/journey-start';
@@ -44,7 +42,12 @@ import { prepareRouteGeometryInSlices } from '../../web/src/journey/route-geomet
         if (answer.status !== 'success') return answer.status;
         const route = createJourneyRoute('bench-' + seed, origin, destination, answer.result);
         await prepareRouteGeometryInSlices(route.geometry, route.totalDistanceMeters);
-        return finish(route);
+        const candidates = await selectLiveCheckpointCandidatesInSlices(route);
+        await yieldToEventLoop();
+        const built = buildJourneyCheckpoints(route, candidates);
+        await yieldToEventLoop();
+        createRouteContext(route);
+        return built.status;
       },
       // The same steps at once, each measuring the route itself.
       async atOnce() {
@@ -58,29 +61,13 @@ import { prepareRouteGeometryInSlices } from '../../web/src/journey/route-geomet
 };
 `;
 
-async function bundle(): Promise<string> {
-  const dir = resolve('build/test-bundles');
-  mkdirSync(dir, { recursive: true });
-  const entryPath = resolve(dir, 'journey-plan-bench-entry.ts');
-  writeFileSync(entryPath, entry);
-  const output = (await build({
-    configFile: false,
-    logLevel: 'warn',
-    define: { __FRERIN_BUILD_SETTINGS__: JSON.stringify(resolveBuildSettings({ ...process.env, FRERIN_BUILD_PROFILE: 'tester' })) },
-    build: { write: false, minify: false, lib: { entry: entryPath, formats: ['iife'], name: 'journeyPlanBench', fileName: 'journey-plan-bench' } },
-  })) as Rolldown.RolldownOutput[] | Rolldown.RolldownOutput;
-  const first = Array.isArray(output) ? output[0] : output;
-  const chunk = first?.output.find((item) => item.type === 'chunk');
-  if (!chunk || chunk.type !== 'chunk') throw new Error('no bundle');
-  return chunk.code;
-}
-
 it('reports the long tasks of a 400 km plan\'s route steps', async () => {
   const app = await openApp({ waitForBoot: 'none' });
   try {
     // A blank page, so nothing but these steps runs between their slices.
     await app.page.goto('about:blank');
-    await app.page.evaluate(await bundle());
+    await app.page.evaluate(await bundleForPage('journey-plan-bench', entry));
+    await app.page.evaluate(taskWatchScript);
     const rows: string[] = [];
     let longestSliced = 0;
     let longestAtOnce = 0;
@@ -101,33 +88,15 @@ it('reports the long tasks of a 400 km plan\'s route steps', async () => {
         await app.page.evaluate(() => new Promise((done) => setTimeout(done, 200)));
         const figures = await app.page.evaluate(
           async ([form]) => {
-            const run = (globalThis as unknown as { __journeyPlanRun: Record<'atOnce' | 'sliced', () => Promise<string>> & { points: number } }).__journeyPlanRun;
-            const longTasks: number[] = [];
-            const observer = new PerformanceObserver((list) => {
-              for (const entry of list.getEntries()) longTasks.push(entry.duration);
-            });
-            observer.observe({ type: 'longtask' });
-            let longest = 0;
-            let last = performance.now();
-            let watching = true;
-            const channel = new MessageChannel();
-            channel.port1.onmessage = () => {
-              const now = performance.now();
-              longest = Math.max(longest, now - last);
-              last = now;
-              if (watching) channel.port2.postMessage(null);
+            const globals = globalThis as unknown as {
+              __journeyPlanRun: Record<'atOnce' | 'sliced', () => Promise<string>> & { points: number };
+              __frerinTaskWatch: { start(): void; stop(): Promise<{ ms: number; longestGap: number; longTasks: number[] }> };
             };
-            channel.port2.postMessage(null);
-            const started = performance.now();
+            const run = globals.__journeyPlanRun;
+            globals.__frerinTaskWatch.start();
             const status = await run[form]();
-            const ms = performance.now() - started;
-            watching = false;
-            longest = Math.max(longest, performance.now() - last);
-            channel.port1.close();
-            // Long-task entries arrive after their task.
-            await new Promise((done) => setTimeout(done, 100));
-            observer.disconnect();
-            return { status: `${status}, ${run.points} points`, ms, longest, longTasks };
+            const watch = await globals.__frerinTaskWatch.stop();
+            return { status: `${status}, ${run.points} points`, ms: watch.ms, longest: watch.longestGap, longTasks: watch.longTasks };
           },
           [form] as const,
         );
@@ -141,17 +110,12 @@ it('reports the long tasks of a 400 km plan\'s route steps', async () => {
         );
       }
     }
-    const met = ok && longestSliced <= 50;
-    console.log(
-      [
-        "A 400 km plan's route steps in headless Chromium, from the routing answer to the checkpoints (the route matching is benched on its own)",
-        ...rows,
-        `  longest task: sliced ${longestSliced.toFixed(0)} ms, at once ${longestAtOnce.toFixed(0)} ms`,
-        `  ${met ? 'met    ' : 'NOT MET'}  longest task of the route steps at 400 km ≤ 50 ms in Chromium${ok ? '' : ' (a run did not complete)'}`,
-      ].join('\n'),
+    report(
+      'journey-plan-chromium',
+      "A 400 km plan's route steps in headless Chromium, from the routing answer to the checkpoints (the whole plan in the page is benched beside it)",
+      [...rows, `  longest task: sliced ${longestSliced.toFixed(0)} ms, at once ${longestAtOnce.toFixed(0)} ms`],
+      [goal(ok && longestSliced <= 50, `longest task of the route steps at 400 km ≤ 50 ms in Chromium${ok ? '' : ' (a run did not complete)'}`)],
     );
-    // A goal not met fails the bench.
-    if (!met) throw new Error('journey plan bench: goal not met');
   } finally {
     await app.close();
   }

@@ -4,12 +4,10 @@
 // Reports the page's long tasks (the browser's own record of tasks over 50 ms)
 // and the longest stretch between two turns of the event loop, with the stage
 // each stretch over 30 ms ended in.
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { resolve } from 'node:path';
-import { build, type Rolldown } from 'vite';
+import { writeFileSync } from 'node:fs';
 import { it } from 'vitest';
-import { resolveBuildSettings } from '../../../build-settings.config';
 import { openApp } from '../../../tests/browser/harness';
+import { bundleForPage, goal, report, taskWatchScript } from '../lib/chromium-bench.mjs';
 
 const entry = `import { createNetworkIndex, generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/network-source/road-network-source';
@@ -39,7 +37,7 @@ import { generateJourneyNetwork, sampleRoute } from '../../tools/bench/lib/journ
     };
     const route = { id: 'bench-' + seed + '-' + km, geometry: { points: network.route.points }, totalDistanceMeters: network.route.routeDistanceMeters };
     // Marks where the match is, for the stage of a long block: pages until the last is back.
-    const marks = globalThis as unknown as { __routeMatchingStage: string };
+    const marks = globalThis as unknown as { __frerinTaskWatch: { stage(name: string): void } };
     const pages = new ArcGisRoadSegmentSource(transport);
     let pending = 0;
     const geometrySource = {
@@ -49,41 +47,22 @@ import { generateJourneyNetwork, sampleRoute } from '../../tools/bench/lib/journ
           return await pages.getRoadSegments(bounds, signal);
         } finally {
           pending -= 1;
-          if (pending === 0) marks.__routeMatchingStage = 'merge and measurement';
+          if (pending === 0) marks.__frerinTaskWatch.stage('merge and measurement');
         }
       },
     };
-    return () => {
-      marks.__routeMatchingStage = 'corridor pages';
-      return new LiveRoadSectionAttributionResolver({ geometrySource }).resolve(route);
-    };
+    return () => new LiveRoadSectionAttributionResolver({ geometrySource }).resolve(route);
   },
 };
 `;
-
-async function bundle(): Promise<string> {
-  const dir = resolve('build/test-bundles');
-  mkdirSync(dir, { recursive: true });
-  const entryPath = resolve(dir, 'route-matching-bench-entry.ts');
-  writeFileSync(entryPath, entry);
-  const output = (await build({
-    configFile: false,
-    logLevel: 'warn',
-    define: { __FRERIN_BUILD_SETTINGS__: JSON.stringify(resolveBuildSettings({ ...process.env, FRERIN_BUILD_PROFILE: 'tester' })) },
-    build: { write: false, minify: false, lib: { entry: entryPath, formats: ['iife'], name: 'routeMatchingBench', fileName: 'route-matching-bench' } },
-  })) as Rolldown.RolldownOutput[] | Rolldown.RolldownOutput;
-  const first = Array.isArray(output) ? output[0] : output;
-  const chunk = first?.output.find((item) => item.type === 'chunk');
-  if (!chunk || chunk.type !== 'chunk') throw new Error('no bundle');
-  return chunk.code;
-}
 
 it('reports the long tasks of a 400 km match', async () => {
   const app = await openApp({ waitForBoot: 'none' });
   try {
     // A blank page, so the app's own boot and scene frames do not run between the match's slices.
     await app.page.goto('about:blank');
-    await app.page.evaluate(await bundle());
+    await app.page.evaluate(await bundleForPage('route-matching-bench', entry));
+    await app.page.evaluate(taskWatchScript);
     const rows: string[] = [];
     let longestTaskAt400 = 0;
     let longestTaskAt1300 = 0;
@@ -96,17 +75,17 @@ it('reports the long tasks of a 400 km match', async () => {
           const bench = (globalThis as unknown as { __routeMatchingBench: { prepare(seed: number, km: number): () => Promise<{ status: string }> } }).__routeMatchingBench;
           const run = bench.prepare(seed, km);
           await run(); // fills the page bodies; the engine warms up
-          const longTasks: number[] = [];
-          const observer = new PerformanceObserver((list) => {
-            for (const entry of list.getEntries()) longTasks.push(entry.duration);
-          });
-          observer.observe({ type: 'longtask' });
-          let longest = 0;
-          let last = performance.now();
-          let watching = true;
           // The stage a long block ended in: the road-network pages until the last one has
           // come back, then the stages after each of the resolver's log entries.
-          const marks = globalThis as unknown as { __routeMatchingStage: string };
+          const watch = (
+            globalThis as unknown as {
+              __frerinTaskWatch: {
+                start(stage: string): void;
+                stage(name: string): void;
+                stop(): Promise<{ ms: number; longestGap: number; longTasks: number[]; gaps: Array<{ ms: number; stage: string }> }>;
+              };
+            }
+          ).__frerinTaskWatch;
           const tags: Record<string, string> = {
             '[Journey CandidateScoring]': 'sequence resolver',
             '[Journey SequenceResolver]': 'normalisation',
@@ -114,28 +93,13 @@ it('reports the long tasks of a 400 km match', async () => {
           };
           const info = console.info;
           console.info = (tag: unknown) => {
-            marks.__routeMatchingStage = tags[String(tag)] ?? marks.__routeMatchingStage;
+            const stage = tags[String(tag)];
+            if (stage) watch.stage(stage);
           };
-          const gaps: Array<{ ms: number; stage: string }> = [];
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => {
-            const now = performance.now();
-            longest = Math.max(longest, now - last);
-            if (now - last > 30) gaps.push({ ms: now - last, stage: marks.__routeMatchingStage });
-            last = now;
-            if (watching) channel.port2.postMessage(null);
-          };
-          channel.port2.postMessage(null);
-          const started = performance.now();
+          watch.start('corridor pages');
           const result = await run();
-          const ms = performance.now() - started;
-          watching = false;
-          longest = Math.max(longest, performance.now() - last);
-          channel.port1.close();
+          const { ms, longestGap: longest, longTasks, gaps } = await watch.stop();
           console.info = info;
-          // Long-task entries arrive after their task.
-          await new Promise((done) => setTimeout(done, 100));
-          observer.disconnect();
           return { status: result.status, ms, longest, longTasks, gaps };
         },
         [seed, km] as const,
@@ -150,13 +114,16 @@ it('reports the long tasks of a 400 km match', async () => {
       );
     }
     if (tracing) writeFileSync(process.env.ROUTE_MATCHING_TRACE as string, await tracing.stopTracing());
-    console.log(
+    // Its goal lines do not fail this bench: the whole plan in the page (journey-plan-chromium) judges the match there.
+    report(
+      'route-matching-chromium',
+      "Route matching in headless Chromium (long tasks are the browser's record of tasks over 50 ms; a gap between turns can also span several shorter tasks in a row)",
+      rows,
       [
-        'Route matching in headless Chromium (long tasks are the browser\'s record of tasks over 50 ms; a gap between turns can also span several shorter tasks in a row)',
-        ...rows,
-        `  ${longestTaskAt400 <= 50 ? 'met    ' : 'NOT MET'}  longest synchronous block at 400 km ≤ 50 ms in Chromium: ${longestTaskAt400 === 0 ? 'no long task' : `${longestTaskAt400.toFixed(0)} ms`}`,
-        `  ${longestTaskAt1300 === 0 ? 'met    ' : 'NOT MET'}  no long task at 1 300 km in Chromium: ${longestTaskAt1300 === 0 ? 'none' : `${longestTaskAt1300.toFixed(0)} ms`}`,
-      ].join('\n'),
+        goal(longestTaskAt400 <= 50, `longest synchronous block at 400 km ≤ 50 ms in Chromium: ${longestTaskAt400 === 0 ? 'no long task' : `${longestTaskAt400.toFixed(0)} ms`}`),
+        goal(longestTaskAt1300 === 0, `no long task at 1 300 km in Chromium: ${longestTaskAt1300 === 0 ? 'none' : `${longestTaskAt1300.toFixed(0)} ms`}`),
+      ],
+      { failOnGoal: false },
     );
   } finally {
     await app.close();

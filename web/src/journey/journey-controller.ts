@@ -3,6 +3,8 @@
 // one call to the view. Only the latest search per slot and the latest
 // submission ever reach the view.
 import { Disposables } from '../foundation/disposables';
+import { yieldToEventLoop } from '../foundation/event-loop-slices';
+import { POINTS_PER_STEP } from '../foundation/geo';
 import { languageService } from '../foundation/language-service';
 import type { RouteQualityVerdict, VegagerdinRouteValidation } from '../route-matching/verdicts/route-verdicts';
 import { buildJourneyCheckpoints } from './checkpoint-builder';
@@ -336,7 +338,13 @@ export class JourneyController implements JourneyViewDelegate {
       console.error('[Journey] checkpointCandidates provider failed:', error);
       candidates = [];
     }
+    // Over a long route each step is a task of its own, not one long task with the next.
+    const long = Array.isArray(route.geometry?.points) && route.geometry.points.length > POINTS_PER_STEP;
+    if (long) await yieldToEventLoop();
+    if (number !== this.submission) return;
     const built = buildJourneyCheckpoints(route, candidates);
+    if (long) await yieldToEventLoop();
+    if (number !== this.submission) return;
     if (built.status !== 'complete') {
       if (number === this.submission) this.view.showProviderFailure('', 'journey.checkpoints.failure');
       return;

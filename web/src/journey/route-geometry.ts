@@ -72,13 +72,23 @@ export async function prepareRouteGeometryInSlices(geometry: JourneyRouteGeometr
   const cached = Array.isArray(points) ? preparedRoutes.get(points) : undefined;
   if (cached && Object.is(cached.totalDistanceMeters, totalDistanceMeters)) return cached;
   // A short line is done at once: yielding would only delay it.
-  const steps = prepareRouteGeometrySteps(geometry, totalDistanceMeters);
+  const steps = preparedAndFrozenSteps(geometry, totalDistanceMeters);
   const prepared = Array.isArray(points) && points.length > POINTS_PER_STEP ? await runInSlices(steps) : runToEnd(steps);
-  if (Array.isArray(points)) {
-    for (const point of points) if (point && typeof point === 'object') Object.freeze(point);
-    Object.freeze(points);
-    preparedRoutes.set(points, prepared);
+  if (Array.isArray(points)) preparedRoutes.set(points, prepared);
+  return prepared;
+}
+
+/** The preparation, then the points frozen (on steps too: a long line has many). */
+function* preparedAndFrozenSteps(geometry: JourneyRouteGeometry, totalDistanceMeters: number): Generator<void, PreparedRouteGeometry> {
+  const prepared = yield* prepareRouteGeometrySteps(geometry, totalDistanceMeters);
+  const points: unknown = geometry.points;
+  if (!Array.isArray(points)) return prepared;
+  for (let index = 0; index < points.length; index += 1) {
+    const point: unknown = points[index];
+    if (point && typeof point === 'object') Object.freeze(point);
+    if (index % POINTS_PER_STEP === POINTS_PER_STEP - 1) yield;
   }
+  Object.freeze(points);
   return prepared;
 }
 

@@ -1,5 +1,6 @@
 // The places and road landmarks a live journey can stop at, and the choice of
 // those that lie along a routed line.
+import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
 import { locationCatalogue, type CatalogueLocation } from '../../foundation/location-catalogue';
 import { boundingBoxOf, expandBoundingBox } from '../../foundation/geo';
 import type { JourneyCheckpointCandidate, JourneyRoute } from '../journey-types';
@@ -132,6 +133,21 @@ export function selectLiveCheckpointCandidates(
   route: JourneyRoute,
   candidates: readonly JourneyCheckpointCandidate[] = liveCheckpointCandidates,
 ): JourneyCheckpointCandidate[] {
+  return runToEnd(selectLiveCheckpointCandidatesSteps(route, candidates));
+}
+
+/**
+ * The same choice on the event loop's slices: each candidate's projection walks the
+ * whole routed line, so a long route's candidates are not all projected in one task.
+ */
+export function selectLiveCheckpointCandidatesInSlices(
+  route: JourneyRoute,
+  candidates: readonly JourneyCheckpointCandidate[] = liveCheckpointCandidates,
+): Promise<JourneyCheckpointCandidate[]> {
+  return runInSlices(selectLiveCheckpointCandidatesSteps(route, candidates));
+}
+
+function* selectLiveCheckpointCandidatesSteps(route: JourneyRoute, candidates: readonly JourneyCheckpointCandidate[]): Generator<void, JourneyCheckpointCandidate[]> {
   const points = route?.geometry?.points;
   if (!Array.isArray(points) || points.length < 2 || !validateRouteGeometry(points).valid) return [];
   const box = expandBoundingBox(boundingBoxOf(points), LIVE_CHECKPOINT_BOX_MARGIN_METERS);
@@ -146,6 +162,7 @@ export function selectLiveCheckpointCandidates(
     if (!Number.isFinite(latitude) || !Number.isFinite(longitude)) continue;
     if (latitude < box.minLatitude || latitude > box.maxLatitude || longitude < box.minLongitude || longitude > box.maxLongitude) continue;
     const projection = projectOntoPreparedRoute(prepared, candidate);
+    yield;
     if (projection.straightLineDistanceMeters > LIVE_CHECKPOINT_MAX_ROUTE_DISTANCE_METERS) continue;
     if (
       haversineDistanceMeters(candidate, origin) <= LIVE_CHECKPOINT_MIN_ENDPOINT_DISTANCE_METERS ||

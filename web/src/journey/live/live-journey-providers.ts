@@ -7,7 +7,7 @@ import { createProviderEngine } from '../../weather/current/create-provider-engi
 import { CorrelatingOfficialWarningProvider } from '../condition-correlation';
 import type { JourneyProviderSet } from '../journey-providers';
 import type { RoutingProvider } from '../journey-start';
-import { liveCheckpointCandidates, selectLiveCheckpointCandidates } from './live-checkpoint-catalogue';
+import { liveCheckpointCandidates, selectLiveCheckpointCandidatesInSlices } from './live-checkpoint-catalogue';
 import { LiveLocationPlaceSearchProvider } from './live-place-search';
 import { LiveRoadConditionProvider, type RoadStatusLookup } from './live-road-conditions';
 import { ImoCapOfficialWarningSource, type CapAlertClient, type CapAlertFields } from './live-warning-source';
@@ -37,7 +37,7 @@ export function createLiveJourneyProviders(options: LiveJourneyProviderOptions =
     placeSearchProvider: new LiveLocationPlaceSearchProvider(),
     routingProvider: options.routingProvider ?? new ValhallaRoutingProvider(undefined, liveRoutingBaseUrl),
     checkpointCandidates: [...liveCheckpointCandidates],
-    checkpointCandidateProvider: (route) => selectLiveCheckpointCandidates(route),
+    checkpointCandidateProvider: (route) => selectLiveCheckpointCandidatesInSlices(route),
     roadConditionProvider: roads,
     criticalEventProvider: roads,
     weatherProvider: new LiveCheckpointWeatherProvider(new LiveWeatherRecordSource(options.weatherEngine ?? liveWeatherEngine())),

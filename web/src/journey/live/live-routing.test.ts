@@ -3,7 +3,7 @@ import { locationCatalogue } from '../../foundation/location-catalogue';
 import type { JourneyCheckpointCandidate, JourneyPlace, JourneyRoute } from '../journey-types';
 import { haversineDistanceMeters } from '../route-geometry';
 import { LiveLocationPlaceSearchProvider } from './live-place-search';
-import { liveCatalogueEntry, winsSpacingConflict, type RoutedCandidateEntry, liveCheckpointCandidates, liveCheckpointCatalogue, selectLiveCheckpointCandidates } from './live-checkpoint-catalogue';
+import { liveCatalogueEntry, winsSpacingConflict, type RoutedCandidateEntry, liveCheckpointCandidates, liveCheckpointCatalogue, selectLiveCheckpointCandidates, selectLiveCheckpointCandidatesInSlices } from './live-checkpoint-catalogue';
 import { runToEnd } from '../../foundation/event-loop-slices';
 import { decodePolyline6, decodePolyline6Steps } from './polyline6';
 import { ValhallaRoutingProvider, type FetchFunction } from './valhalla-routing-provider';
@@ -265,8 +265,9 @@ describe('selectLiveCheckpointCandidates on a straight synthetic route', () => {
     ['the 0/3/6 km chain: the third is compared with the second', [at('x', 5000, 1000), at('y', 8000, 100), at('z', 11000, 500)], ['y']],
     ['the 0/3/6 km chain: the third then wins over the second', [at('x', 5000, 1000), at('y', 8000, 100), at('z', 11000, 50)], ['z']],
     ['5 km apart is no conflict', [at('p1', 6000, 700), at('p2', 11001, 300)], ['p1', 'p2']],
-  ])('%s', (_name, candidates, expected) => {
+  ])('%s (at once and on slices)', async (_name, candidates, expected) => {
     expect(ids(candidates)).toEqual(expected);
+    expect((await selectLiveCheckpointCandidatesInSlices(route, candidates)).map((candidate) => candidate.id)).toEqual(expected);
   });
 
   it('measures the end rule from the origin and destination places, not from the line ends', () => {
