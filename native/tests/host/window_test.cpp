@@ -15,6 +15,8 @@
 #include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -191,6 +193,17 @@ const std::vector<ScriptedCall>& scripted_calls() {
 
 const std::string kSlowPath = "/weather/observations/aws/hour";
 constexpr int kSlowMs = 1000;
+
+// Milliseconds since the epoch of a UTC time as the fixture services record it ("…T16:14:20.123Z").
+std::int64_t iso_milliseconds(const std::string& text) {
+  std::tm time{};
+  int ms = 0;
+  std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &time.tm_year, &time.tm_mon, &time.tm_mday, &time.tm_hour,
+              &time.tm_min, &time.tm_sec, &ms);
+  time.tm_year -= 1900;
+  time.tm_mon -= 1;
+  return static_cast<std::int64_t>(::timegm(&time)) * 1000 + ms;
+}
 
 const json kImoXmlArgs = {{"query", "op_w=xml&type=forec&lang=is&view=xml&ids=1"}};
 
@@ -437,11 +450,17 @@ TEST_F(WindowSession, CallsOfOneCommandRunAtTheSameTime) {
     EXPECT_EQ((*entry)["value"]["body"], "slow");
     elapsed.push_back((*entry)["elapsedMs"]);
   }
-  // One after the other, the second would take at least twice the delay.
-  for (double ms : elapsed) {
-    EXPECT_GE(ms, kSlowMs - 50);
-    EXPECT_LT(ms, 1.7 * kSlowMs);
+  for (double ms : elapsed) EXPECT_GE(ms, kSlowMs - 50);
+  // One after the other, the second would reach the service only after the first was
+  // answered: here it arrives while the first still waits (however loaded the machine).
+  const auto requests = http_request("GET", fixture_origin() + "/__fixture/requests");
+  ASSERT_TRUE(requests);
+  std::vector<std::int64_t> arrivals;
+  for (const auto& request : json::parse(requests->body)) {
+    if (request["path"] == kSlowPath) arrivals.push_back(iso_milliseconds(request["at"].get<std::string>()));
   }
+  ASSERT_EQ(arrivals.size(), 2u);
+  EXPECT_LT(std::abs(arrivals[1] - arrivals[0]), kSlowMs);
 }
 
 TEST_F(WindowSession, CallsAnswerWithinTheirTimeOutWhileManyHangAtOneEndpoint) {
