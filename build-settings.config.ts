@@ -32,6 +32,11 @@ export interface BuildSettings {
   requestTimeoutMs: number;
   /** A lower bound on every body the page reads (bytes), or null for each kind's own limit. */
   bodyLimitBytes: number | null;
+  /**
+   * The desktop tests' page only: every service is on the loopback origin that the test
+   * build of the program names when the page starts (see foundation/build-settings.ts).
+   */
+  runTimeServiceOrigin: boolean;
 }
 
 export const defaultRequestTimeoutMs = 8000;
@@ -67,13 +72,17 @@ export function resolveBuildSettings(env: NodeJS.ProcessEnv = process.env): Buil
     const own = env[serviceTable[key].env];
     services[key] = own ? stripSlash(own) : (shared ?? serviceTable[key].default);
   }
+  const profile = env.FRERIN_BUILD_PROFILE ?? 'tester';
+  const runTimeServiceOrigin = env.FRERIN_RUN_TIME_SERVICE_ORIGIN === '1';
+  if (runTimeServiceOrigin && profile === 'production') throw new Error('FRERIN_RUN_TIME_SERVICE_ORIGIN is for test builds only');
   return {
-    profile: env.FRERIN_BUILD_PROFILE ?? 'tester',
+    profile,
     commit: env.FRERIN_COMMIT ?? git('rev-parse --short HEAD'),
     branch: env.FRERIN_BRANCH ?? git('rev-parse --abbrev-ref HEAD'),
     buildNumber: env.FRERIN_BUILD_NUMBER ?? '',
     services,
     requestTimeoutMs: requestTimeout(env.FRERIN_REQUEST_TIMEOUT_MS),
     bodyLimitBytes: bodyLimit(env.FRERIN_BODY_LIMIT_BYTES),
+    runTimeServiceOrigin,
   };
 }

@@ -22,7 +22,7 @@ export default defineConfig({
       apply: 'build',
       transformIndexHtml: {
         order: 'post',
-        handler: (html) => html.replace(/<head>/, `<head>\n    ${policyMetaElement(contentSecurityPolicy(buildSettings.services, 'desktop'))}`),
+        handler: (html) => html.replace(/<head>/, `<head>\n    ${policyMetaElement(contentSecurityPolicy(buildSettings.services, 'desktop', { runTimeServiceOrigin: buildSettings.runTimeServiceOrigin }))}`),
       },
     },
   ],

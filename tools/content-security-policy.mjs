@@ -24,19 +24,26 @@ function originOf(address) {
   return url.origin;
 }
 
+/** Any loopback port: where a page that takes its service origin at run time may connect. */
+export const runTimeLoopbackSource = 'http://127.0.0.1:*';
+
 /**
  * The policy text for `runtime` ("desktop" or "browser"), given the service addresses
- * (the `services` of the build settings: service key → base address).
+ * (the `services` of the build settings: service key → base address). `runTimeServiceOrigin`:
+ * the page may be given a loopback origin for its services when it starts (test builds only).
  */
-export function contentSecurityPolicy(services, runtime) {
+export function contentSecurityPolicy(services, runtime, { runTimeServiceOrigin = false } = {}) {
   const keys = directServices[runtime];
   if (!keys) throw new Error(`Unknown runtime: ${runtime}`);
   const origins = [];
   for (const key of keys) {
     if (typeof services[key] !== 'string') throw new Error(`No address for the service "${key}"`);
     const origin = originOf(services[key]);
+    // Any loopback origin the build names is inside the run-time source below.
+    if (runTimeServiceOrigin && origin.startsWith('http://127.0.0.1:')) continue;
     if (!origins.includes(origin)) origins.push(origin);
   }
+  if (runTimeServiceOrigin) origins.push(runTimeLoopbackSource);
   return [
     "script-src 'self'",
     `connect-src 'self' ${origins.join(' ')}`,

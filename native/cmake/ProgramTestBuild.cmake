@@ -1,12 +1,19 @@
 # The program again, in a nested build of its own for tests that drive it: a chosen front
-# end, every relay base address on one loopback origin, and whatever options the tests need.
+# end, and whatever options the tests need. A test build takes its services' origin at
+# start (--service-origin=http://127.0.0.1:PORT, from servers on ports they chose); the
+# base addresses it is built with are FRERIN_TEST_NO_SERVICE, so a start without the
+# option still calls no outside service.
 #
-#   frerin_program_test_build(<target> BINARY_DIR <dir> DIST <dist> SERVICE_ORIGIN <origin>
+#   frerin_program_test_build(<target> BINARY_DIR <dir> DIST <dist>
 #                             [OPTIONS -D...] [DEPENDS <target>...])
 #
 # Sets <target>_PROGRAM in the caller to the program the build makes.
+
+# A loopback port nothing serves (discard): where a test build's services are until a test names its own.
+set(FRERIN_TEST_NO_SERVICE "http://127.0.0.1:9")
+
 function(frerin_program_test_build target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BINARY_DIR;DIST;SERVICE_ORIGIN" "OPTIONS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "BINARY_DIR;DIST" "OPTIONS;DEPENDS")
   set(args
     "-DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
     "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
@@ -19,7 +26,7 @@ function(frerin_program_test_build target)
   get_cmake_property(cache_variables CACHE_VARIABLES)
   foreach(variable IN LISTS cache_variables)
     if(variable MATCHES "^FRERIN_[A-Z_]+_BASE$")
-      list(APPEND args "-D${variable}=${arg_SERVICE_ORIGIN}")
+      list(APPEND args "-D${variable}=${FRERIN_TEST_NO_SERVICE}")
     elseif(variable STREQUAL "FRERIN_CA_BUNDLE")
       list(APPEND args "-D${variable}=${${variable}}")
     endif()
@@ -42,13 +49,4 @@ function(frerin_program_test_build target)
     DEPENDS ${arg_DEPENDS}
     BUILD_BYPRODUCTS "${program}")
   set(${target}_PROGRAM "${program}" PARENT_SCOPE)
-endfunction()
-
-# A loopback port of this build tree's own (the base plus `offset`), below the ephemeral
-# range: two checkouts' test runs on one machine do not meet on a port.
-function(frerin_tree_port out offset)
-  string(MD5 hash "${CMAKE_BINARY_DIR}")
-  string(SUBSTRING "${hash}" 0 4 hex)
-  math(EXPR port "0x${hex} % 4000 * 5 + 10000 + ${offset}" OUTPUT_FORMAT DECIMAL)
-  set(${out} ${port} PARENT_SCOPE)
 endfunction()

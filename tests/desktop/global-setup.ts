@@ -1,6 +1,6 @@
 // Starts what every desktop test file shares: an X server of its own (Xvfb), the
-// fixture services on the port the program's test build points at, and
-// WebKitWebDriver, which starts the program anew for each session.
+// fixture services on a port they choose (each session's program is started with
+// their origin), and WebKitWebDriver, which starts the program anew for each session.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type AddressInfo } from 'node:net';
@@ -153,7 +153,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
     return;
   }
   if (!existsSync(configPath)) throw new Error(`${configPath} is missing: build the native project first (make native)`);
-  const config = JSON.parse(readFileSync(configPath, 'utf8')) as { program: string; fixturePort: number };
+  const config = JSON.parse(readFileSync(configPath, 'utf8')) as { program: string };
   if (!existsSync(config.program)) throw new Error(`the program's desktop-test build is missing (${config.program}): run make native`);
 
   // A home of its own: the web view's data and caches land here, not in the user's.
@@ -179,7 +179,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
   try {
     const started = await startXvfb(join(root, 'xvfb.log'));
     xvfb = started.child;
-    const services = (await startFixtureServer({ port: config.fixturePort })) as { origin: string; close(): Promise<void> };
+    const services = (await startFixtureServer()) as { origin: string; close(): Promise<void> };
     fixture = services;
     const env = {
       PATH: '/usr/bin:/bin',

@@ -35,7 +35,8 @@ describe.skipIf(desktop().skip !== '')('hostile input in the desktop window', ()
     const seen = await app.execute<Record<string, unknown>>(`return ${injectionOutcome};`);
     const policy = await app.execute<string | null>(`return document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute('content') ?? null;`);
     expect(seen).toMatchObject({ script: false, handler: false, eval: false });
-    // The window's policy: the services the page calls itself, here all on the fixture origin.
-    expect(policy).toBe(`script-src 'self'; connect-src 'self' ${desktop().fixtureOrigin}; frame-src 'none'; object-src 'none'`);
+    // The window's policy: the services the page calls itself, here on whichever loopback port
+    // the program names when the page starts (the fixture services' port of this run).
+    expect(policy).toBe(`script-src 'self'; connect-src 'self' http://127.0.0.1:*; frame-src 'none'; object-src 'none'`);
   });
 });

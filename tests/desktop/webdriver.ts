@@ -52,13 +52,15 @@ export class DesktopSession {
   private constructor(readonly id: string) {}
 
   /**
-   * Starts the program under the driver (with `args` after its own flag); its window already
-   * shows the embedded page. `at`: the program's wall clock starts at that instant (see `clockedProgram`).
+   * Starts the program under the driver (with `args` after its own flags), its services on
+   * this run's fixture services; its window already shows the embedded page. `at`: the
+   * program's wall clock starts at that instant (see `clockedProgram`).
    */
   static async start(args: string[] = [], at?: string | number | Date): Promise<DesktopSession> {
     const binary = at === undefined ? desktop().program : clockedProgram(new Date(at));
+    const own = ['--automation', `--service-origin=${desktop().fixtureOrigin}`];
     const created = await command<{ sessionId: string }>('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [...own, ...args] } } },
     }).catch((error: unknown) => {
       throw withDriverLog(error);
     });

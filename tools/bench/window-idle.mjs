@@ -11,8 +11,8 @@
 //   host process under 0.5 % of a core while the still form idles)
 //
 // The program is the desktop-test build (the real page against the local fixture
-// services, started by WebKitWebDriver with --automation), so nothing leaves
-// the machine. Without Xvfb, the driver or that build the bench says so and passes.
+// services, on a port they chose and named with --service-origin; started by
+// WebKitWebDriver with --automation), so nothing leaves the machine. Without Xvfb, the driver or that build the bench says so and passes.
 import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
@@ -143,7 +143,7 @@ async function idleCpu(root, hostName) {
 }
 
 /** The program under WebKitWebDriver: boots, waits for `ready`, settles, then idles. */
-async function measureProgram(program, env, root, name) {
+async function measureProgram(program, serviceOrigin, env, root, name) {
   const log = openSync(join(root, `${name}-driver.log`), 'a');
   const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: ['ignore', log, log], env, detached: true });
   const origin = `http://127.0.0.1:${driverPort}`;
@@ -155,7 +155,7 @@ async function measureProgram(program, env, root, name) {
       await sleep(50);
     }
     const { sessionId } = await driverCommand(origin, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', `--service-origin=${serviceOrigin}`] } } },
     });
     const run = (script) => driverCommand(origin, 'POST', `/session/${sessionId}/execute/sync`, { script, args: [] });
     const state = () => run(`const scene = document.querySelector('#scene');
@@ -209,9 +209,9 @@ try {
   console.log(`window idle bench: ${seconds} s idle after boot and ${settleMs} ms settling, under Xvfb, compositing ${withoutCompositing ? 'off' : 'on'} (load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
   const started = await startXvfb(join(root, 'xvfb.log'));
   xvfb = started.child;
-  fixtures = await startFixtureServer({ port: config.fixturePort });
-  const still = await measureProgram(config.program, profile(root, 'still', started.display, false), root, 'still');
-  const reduced = await measureProgram(config.program, profile(root, 'reduced', started.display, true), root, 'reduced');
+  fixtures = await startFixtureServer();
+  const still = await measureProgram(config.program, fixtures.origin, profile(root, 'still', started.display, false), root, 'still');
+  const reduced = await measureProgram(config.program, fixtures.origin, profile(root, 'reduced', started.display, true), root, 'reduced');
   const bare = await measureBare(profile(root, 'bare', started.display, false), root);
   const line = (label, figures) =>
     `  ${label.padEnd(30)} ${figures.totalPercent.toFixed(2).padStart(6)} % of a core (host ${figures.hostPercent.toFixed(2)} %; graphics ${figures.graphics ?? '-'}, boot ${figures.boot ?? '-'})`;

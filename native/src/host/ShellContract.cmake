@@ -1,12 +1,13 @@
 # Reads the names that the page and the shell share (bridge object, shell flag,
-# script message handler, URI scheme) and writes the C++ constants and the page's
-# document-start script from them.
+# script message handler, URI scheme, the test builds' service origin) and writes
+# the C++ constants and the page's document-start script from them.
 function(frerin_generate_shell_contract contract_file template_dir output_dir)
   if(NOT EXISTS "${contract_file}")
     message(FATAL_ERROR "Shell contract not found: ${contract_file}")
   endif()
   file(READ "${contract_file}" contract)
-  foreach(pair "bridgeObject;BRIDGE_OBJECT" "shellFlag;FLAG" "messageHandler;MESSAGE_HANDLER" "scheme;SCHEME")
+  foreach(pair "bridgeObject;BRIDGE_OBJECT" "shellFlag;FLAG" "messageHandler;MESSAGE_HANDLER" "scheme;SCHEME"
+               "testServiceOrigin;TEST_SERVICE_ORIGIN")
     list(GET pair 0 key)
     list(GET pair 1 name)
     string(JSON value ERROR_VARIABLE error GET "${contract}" "${key}")

@@ -2,6 +2,9 @@
 
 #include "asset_server.h"
 #include "embedded_files.h"
+#ifdef FRERIN_HOST_TEST_BUILD
+#include "test_options.h"
+#endif
 
 #include <pthread.h>
 
@@ -66,6 +69,10 @@ shell::Context generate_context() {
     ServedAsset& asset = served.value();
     return shell::ServedFile{std::move(asset.content_type), std::move(asset.body)};
   };
+#ifdef FRERIN_HOST_TEST_BUILD
+  // The page learns where the test's services are, as the relay does.
+  if (const auto& origin = test_options::service_origin().origin) context.test_page_script = test_options::page_script(*origin);
+#endif
   return context;
 }
 
@@ -92,6 +99,9 @@ Result<shell::Context> build_context_on_thread(const std::function<shell::Contex
 }
 
 void run() {
+#ifdef FRERIN_HOST_TEST_BUILD
+  if (const auto& given = test_options::service_origin(); !given.error.empty()) fail_startup(given.error);
+#endif
   shell::Builder builder;
   builder.url_opener(true);
   builder.command_handler(dispatch_command);

@@ -2,10 +2,11 @@
 
 #include <utility>
 
+#ifdef FRERIN_HOST_TEST_BUILD
+#include "test_options.h"
+#endif
 #ifdef FRERIN_HOST_AUTOMATION
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #endif
 
@@ -15,23 +16,13 @@ namespace {
 #ifdef FRERIN_HOST_AUTOMATION
 // "--relay-timeout-ms=N" on the command line of a build the desktop tests drive: every
 // relay command then ends at N ms, so a test of a hung service need not wait for the real
-// time-out. Read from the process's command line, as the driver's own flag is.
+// time-out.
 std::optional<long> timeout_from_command_line() {
-  constexpr std::string_view kFlag = "--relay-timeout-ms=";
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  for (std::size_t start = 0; start < line.size();) {
-    std::size_t end = line.find('\0', start);
-    if (end == std::string::npos) end = line.size();
-    const std::string_view argument(line.data() + start, end - start);
-    if (argument.substr(0, kFlag.size()) == kFlag) {
-      const std::string digits(argument.substr(kFlag.size()));
-      char* rest = nullptr;
-      const long value = std::strtol(digits.c_str(), &rest, 10);
-      if (!digits.empty() && *rest == '\0' && value > 0) return value;
-    }
-    start = end + 1;
-  }
+  const auto digits = test_options::command_line_value("--relay-timeout-ms=");
+  if (!digits || digits->empty()) return std::nullopt;
+  char* rest = nullptr;
+  const long value = std::strtol(digits->c_str(), &rest, 10);
+  if (*rest == '\0' && value > 0) return value;
   return std::nullopt;
 }
 #endif
@@ -39,6 +30,15 @@ std::optional<long> timeout_from_command_line() {
 const relay::Settings& relay_settings() {
   static const relay::Settings settings = [] {
     relay::Settings value = relay::default_settings();
+#ifdef FRERIN_HOST_TEST_BUILD
+    // A test build's services are where the test started its own (see test_options.h).
+    if (const auto& origin = test_options::service_origin().origin) {
+      for (std::string* base : {&value.imo_xml, &value.imo_api, &value.noaa_swpc, &value.open_meteo, &value.road_maps,
+                                &value.road_traffic}) {
+        *base = *origin;
+      }
+    }
+#endif
 #ifdef FRERIN_HOST_AUTOMATION
     value.timeout_override_ms = timeout_from_command_line();
 #endif

@@ -73,6 +73,8 @@ struct Context {
   std::vector<WindowConfig> windows;
   std::vector<IconImage> icons;
   AssetServer assets;
+  // Run after the shell's own script at document start; set by the test builds only.
+  std::string test_page_script;
 };
 
 class Bridge;

@@ -1,5 +1,5 @@
-// Window tests: the real frerin-desktop program (built with its base addresses on
-// the fixture services and the probe page as its front end) under Xvfb. The probe
+// Window tests: the real frerin-desktop program (its test build, with the probe page as
+// its front end and its services on the origin given at start) under Xvfb. The probe
 // page asks the collector below for a plan, drives the shell from inside the web
 // view and posts what it saw.
 #include "relay.h"
@@ -15,6 +15,8 @@
 #include <csignal>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -31,17 +33,24 @@ const std::string kProgram = FRERIN_TEST_DESKTOP_PROGRAM;
 const std::string kFixtureServer = FRERIN_TEST_FIXTURE_SERVER;
 const std::string kFixtureDist = FRERIN_TEST_FIXTURE_DIST;
 const std::string kArtifacts = FRERIN_TEST_ARTIFACTS_DIR;
-constexpr std::uint16_t kFixturePort = FRERIN_TEST_FIXTURE_PORT;
-constexpr std::uint16_t kCollectorPort = FRERIN_TEST_PROBE_PORT;
-const std::string kFixtureOrigin = "http://127.0.0.1:" + std::to_string(kFixturePort);
+// The path on the program's service origin where the probe page asks for its collector.
+const std::string kCollectorLookup = "/probe/collector";
 
-// Receives the probe page's plan requests and reports.
+// Receives the probe page's plan requests and reports, on a free port. Given to the
+// program as its service origin, it also tells the page where it is (the tests whose
+// program makes no relay call need no fixture services).
 class Collector {
  public:
   explicit Collector(json plan)
       : plan_(std::move(plan)), server_([this](const HttpRequest& request) { return answer(request); }) {}
 
-  bool listen() { return server_.listen(kCollectorPort); }
+  bool listen() {
+    const auto port = server_.listen();
+    if (port) origin_ = "http://127.0.0.1:" + std::to_string(*port);
+    return port.has_value();
+  }
+
+  const std::string& origin() const { return origin_; }
 
   std::optional<json> wait_for(const std::string& path, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
@@ -60,6 +69,7 @@ class Collector {
 
  private:
   HttpAnswer answer(const HttpRequest& request) {
+    if (request.method == "GET" && request.path == kCollectorLookup) return {200, "text/plain", origin_};
     if (request.method == "GET" && request.path == "/plan") {
       std::lock_guard lock(mutex_);
       ++plan_requests_;
@@ -74,6 +84,7 @@ class Collector {
   }
 
   json plan_;
+  std::string origin_;
   std::atomic<bool> leave_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -139,10 +150,16 @@ struct Home {
   }
 };
 
+// The program with every service on `service_origin` (none given: the build's own).
+std::vector<std::string> program_command(const std::string& service_origin) {
+  if (service_origin.empty()) return {kProgram};
+  return {kProgram, "--service-origin=" + service_origin};
+}
+
 std::optional<Subprocess> start_program(const Home& home, const std::optional<std::string>& display,
-                                        const std::string& log_name) {
-  return Subprocess::start({kProgram}, home.environment(display), home.root + "/" + log_name + ".out",
-                           home.root + "/" + log_name + ".err");
+                                        const std::string& log_name, const std::string& service_origin) {
+  return Subprocess::start(program_command(service_origin), home.environment(display),
+                           home.root + "/" + log_name + ".out", home.root + "/" + log_name + ".err");
 }
 
 std::string program_log(const Home& home, const std::string& log_name) {
@@ -177,6 +194,17 @@ const std::vector<ScriptedCall>& scripted_calls() {
 const std::string kSlowPath = "/weather/observations/aws/hour";
 constexpr int kSlowMs = 1000;
 
+// Milliseconds since the epoch of a UTC time as the fixture services record it ("…T16:14:20.123Z").
+std::int64_t iso_milliseconds(const std::string& text) {
+  std::tm time{};
+  int ms = 0;
+  std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &time.tm_year, &time.tm_mon, &time.tm_mday, &time.tm_hour,
+              &time.tm_min, &time.tm_sec, &ms);
+  time.tm_year -= 1900;
+  time.tm_mon -= 1;
+  return static_cast<std::int64_t>(::timegm(&time)) * 1000 + ms;
+}
+
 const json kImoXmlArgs = {{"query", "op_w=xml&type=forec&lang=is&view=xml&ids=1"}};
 
 // The endpoint that never answers in the session, and how many calls wait there.
@@ -199,6 +227,7 @@ class WindowSession : public ::testing::Test {
     std::optional<VirtualDisplay> display;
     Home home;
     std::optional<Subprocess> fixtures;
+    std::string fixture_origin;
     std::unique_ptr<Collector> collector;
     std::optional<Subprocess> program;
     std::optional<WindowInfo> window;
@@ -223,21 +252,30 @@ class WindowSession : public ::testing::Test {
       s.skip = "node or the fixture services are missing";
       return;
     }
-    s.fixtures = Subprocess::start({*node, kFixtureServer, "--port", std::to_string(kFixturePort)},
+    // On a port of their own choosing; they print their origin once they listen.
+    s.fixtures = Subprocess::start({*node, kFixtureServer, "--port", "0"},
                                    {"PATH=/usr/bin:/bin", "HOME=" + s.home.root + "/home"},
                                    s.home.root + "/fixtures.out", s.home.root + "/fixtures.err");
-    for (int i = 0; i < 200 && read_text(s.home.root + "/fixtures.out").find("listening") == std::string::npos; ++i) {
-      std::this_thread::sleep_for(50ms);
+    const std::string announced = "listening ";
+    for (int i = 0; i < 200 && s.fixture_origin.empty(); ++i) {
+      const std::string out = read_text(s.home.root + "/fixtures.out");
+      const auto at = out.find(announced);
+      const auto end = at == std::string::npos ? std::string::npos : out.find('\n', at);
+      if (end != std::string::npos) {
+        s.fixture_origin = out.substr(at + announced.size(), end - at - announced.size());
+      } else {
+        std::this_thread::sleep_for(50ms);
+      }
     }
-    if (read_text(s.home.root + "/fixtures.out").find("listening") == std::string::npos) {
-      s.setup_error = "the fixture services did not start on port " + std::to_string(kFixturePort) + ": " +
-                      read_text(s.home.root + "/fixtures.err");
+    if (s.fixture_origin.empty()) {
+      s.setup_error = "the fixture services did not start: " + read_text(s.home.root + "/fixtures.err");
       return;
     }
+    const std::string& fixtures = s.fixture_origin;
     for (const auto& call : scripted_calls()) {
       json script = {{"path", call.path}, {"status", call.status}, {"body", call.body}, {"headers", json::object()}};
       if (call.content_type) script["headers"]["content-type"] = *call.content_type;
-      http_request("POST", kFixtureOrigin + "/__fixture/script", script.dump());
+      http_request("POST", fixtures + "/__fixture/script", script.dump());
     }
 
     json calls = json::array({{{"name", "fetch_imo_xml"}, {"args", kImoXmlArgs}}});
@@ -248,13 +286,13 @@ class WindowSession : public ::testing::Test {
     calls.push_back({{"name", "fetch_imo_hazard"}, {"args", {{"query", ""}}}});
     calls.push_back({{"name", "fetch_imo_xml"}, {"args", {{"query", 7}}}});
     // Two slow calls of one command at once.
-    http_request("POST", kFixtureOrigin + "/__fixture/script",
+    http_request("POST", fixtures + "/__fixture/script",
                  json{{"path", kSlowPath}, {"delayMs", kSlowMs}, {"body", "slow"}}.dump());
     for (int i = 0; i < 2; ++i) {
       calls.push_back({{"name", "fetch_imo_weather"}, {"args", {{"resource", "hour"}, {"query", "n=" + std::to_string(i)}}}});
     }
     // Many calls hang at one endpoint the whole time, beside every other call.
-    http_request("POST", kFixtureOrigin + "/__fixture/script", json{{"path", kHungPath}, {"fail", "hang"}}.dump());
+    http_request("POST", fixtures + "/__fixture/script", json{{"path", kHungPath}, {"fail", "hang"}}.dump());
     for (int i = 0; i < kHungCalls; ++i) {
       calls.push_back({{"name", "fetch_aurora_json"}, {"args", {{"resource", "kp-forecast"}, {"query", ""}}}});
     }
@@ -268,10 +306,13 @@ class WindowSession : public ::testing::Test {
                                                    {"navigateAway", {"https://nav.invalid/", "about:blank"}},
                                                    {"leaveFor", "about:srcdoc"}});
     if (!s.collector->listen()) {
-      s.setup_error = "the collector cannot listen on port " + std::to_string(kCollectorPort);
+      s.setup_error = "the collector cannot listen on a loopback port";
       return;
     }
-    s.program = start_program(s.home, s.display->name(), "program");
+    http_request("POST", fixtures + "/__fixture/script",
+                 json{{"method", "GET"}, {"path", kCollectorLookup}, {"body", s.collector->origin()},
+                      {"headers", {{"content-type", "text/plain"}}}}.dump());
+    s.program = start_program(s.home, s.display->name(), "program", fixtures);
     s.window = find_window(s.display->name(), "frerin-desktop", 20000);
     s.report = s.collector->wait_for("/report", 30s);
     s.after_navigation = s.collector->wait_for("/after-navigation", 10s);
@@ -320,6 +361,7 @@ class WindowSession : public ::testing::Test {
   }
 
   static std::string log() { return program_log(session->home, "program"); }
+  static const std::string& fixture_origin() { return session->fixture_origin; }
 };
 
 TEST_F(WindowSession, OpensTheMainWindowAt800By600) {
@@ -357,7 +399,7 @@ TEST_F(WindowSession, EachRelayCommandAnswersWithStatusContentTypeAndBodyInThatO
   // The canned station forecast, as the fixture service gives it to anyone.
   const json* xml = call("fetch_imo_xml");
   ASSERT_NE(xml, nullptr);
-  const auto direct = http_request("GET", kFixtureOrigin + "/?" + kImoXmlArgs["query"].get<std::string>());
+  const auto direct = http_request("GET", fixture_origin() + "/?" + kImoXmlArgs["query"].get<std::string>());
   ASSERT_TRUE(direct);
   EXPECT_EQ((*xml)["outcome"], "resolved") << xml->dump();
   EXPECT_EQ((*xml)["keys"], ordered_keys);
@@ -383,7 +425,7 @@ TEST_F(WindowSession, EachRelayCommandAnswersWithStatusContentTypeAndBodyInThatO
   }
 
   // Every call reached its service's path with its query unchanged.
-  const auto requests = http_request("GET", kFixtureOrigin + "/__fixture/requests");
+  const auto requests = http_request("GET", fixture_origin() + "/__fixture/requests");
   ASSERT_TRUE(requests);
   const json seen = json::parse(requests->body);
   auto reached = [&](const std::string& path, const std::string& query) {
@@ -408,11 +450,17 @@ TEST_F(WindowSession, CallsOfOneCommandRunAtTheSameTime) {
     EXPECT_EQ((*entry)["value"]["body"], "slow");
     elapsed.push_back((*entry)["elapsedMs"]);
   }
-  // One after the other, the second would take at least twice the delay.
-  for (double ms : elapsed) {
-    EXPECT_GE(ms, kSlowMs - 50);
-    EXPECT_LT(ms, 1.7 * kSlowMs);
+  for (double ms : elapsed) EXPECT_GE(ms, kSlowMs - 50);
+  // One after the other, the second would reach the service only after the first was
+  // answered: here it arrives while the first still waits (however loaded the machine).
+  const auto requests = http_request("GET", fixture_origin() + "/__fixture/requests");
+  ASSERT_TRUE(requests);
+  std::vector<std::int64_t> arrivals;
+  for (const auto& request : json::parse(requests->body)) {
+    if (request["path"] == kSlowPath) arrivals.push_back(iso_milliseconds(request["at"].get<std::string>()));
   }
+  ASSERT_EQ(arrivals.size(), 2u);
+  EXPECT_LT(std::abs(arrivals[1] - arrivals[0]), kSlowMs);
 }
 
 TEST_F(WindowSession, CallsAnswerWithinTheirTimeOutWhileManyHangAtOneEndpoint) {
@@ -532,9 +580,9 @@ TEST_F(WindowRestart, StoredValueSurvivesClosingAndStartingAgain) {
     json plan = {{"name", first ? "write" : "read"}, {"storage", {{"key", storage_key}}}};
     if (first) plan["storage"]["write"] = value;
     Collector collector(plan);
-    ASSERT_TRUE(collector.listen()) << "the collector cannot listen on port " << kCollectorPort;
+    ASSERT_TRUE(collector.listen()) << "the collector cannot listen on a loopback port";
     const std::string log_name = first ? "first" : "second";
-    auto program = start_program(home, display->name(), log_name);
+    auto program = start_program(home, display->name(), log_name, collector.origin());
     ASSERT_TRUE(program);
     const auto report = collector.wait_for("/report", 30s);
     ASSERT_TRUE(report) << program_log(home, log_name);
@@ -592,8 +640,8 @@ TEST_F(WindowCrash, EndedWebProcessBringsThePageBackThenAMessage) {
   auto display = VirtualDisplay::start(home.root);
   if (!display) GTEST_SKIP() << "Xvfb is not installed or did not start";
   Collector collector(json{{"name", "crash"}});
-  ASSERT_TRUE(collector.listen()) << "the collector cannot listen on port " << kCollectorPort;
-  auto program = start_program(home, display->name(), "crash");
+  ASSERT_TRUE(collector.listen()) << "the collector cannot listen on a loopback port";
+  auto program = start_program(home, display->name(), "crash", collector.origin());
   ASSERT_TRUE(program);
   ASSERT_TRUE(collector.wait_for_plan_requests(1, 30s)) << program_log(home, "crash");
 
@@ -643,7 +691,7 @@ TEST_F(WindowCrash, FullCacheFolderStillShowsThePage) {
   const auto unshare = find_program("unshare");
   if (!unshare) GTEST_SKIP() << "unshare is not installed";
   Collector collector(json{{"name", "full-cache"}});
-  ASSERT_TRUE(collector.listen()) << "the collector cannot listen on port " << kCollectorPort;
+  ASSERT_TRUE(collector.listen()) << "the collector cannot listen on a loopback port";
 
   auto env = home.environment(display->name());
   // Compositing on, as on a desktop: that is where Mesa and its cache come in.
@@ -651,10 +699,10 @@ TEST_F(WindowCrash, FullCacheFolderStillShowsThePage) {
   const std::string mount_full_cache =
       "mount -t tmpfs -o size=256k frerin-full-cache \"$1\" || exit 97; cat /dev/zero > \"$1/fill\" 2>/dev/null; "
       "shift; exec \"$@\"";
-  auto program = Subprocess::start(
-      {*unshare, "--user", "--map-root-user", "--mount", "/bin/sh", "-c", mount_full_cache, "sh", home.root + "/cache",
-       kProgram},
-      env, home.root + "/full-cache.out", home.root + "/full-cache.err");
+  std::vector<std::string> command = {*unshare, "--user", "--map-root-user", "--mount", "/bin/sh", "-c", mount_full_cache,
+                                      "sh", home.root + "/cache"};
+  for (auto& part : program_command(collector.origin())) command.push_back(std::move(part));
+  auto program = Subprocess::start(command, env, home.root + "/full-cache.out", home.root + "/full-cache.err");
   ASSERT_TRUE(program);
   const auto report = collector.wait_for("/report", 30s);
   if (!report) {
@@ -694,7 +742,7 @@ TEST_F(WindowCrash, FullCacheFolderStillShowsThePage) {
 // ---------------------------------------------------------------------------
 TEST(WindowWithoutDisplay, ExitsWith101AndTheSetupMessage) {
   Home home = Home::create();
-  auto program = start_program(home, std::nullopt, "headless");
+  auto program = start_program(home, std::nullopt, "headless", "");
   ASSERT_TRUE(program);
   const auto code = program->wait_for(20s);
   ASSERT_TRUE(code) << "still running without a display";

@@ -199,7 +199,7 @@ class GtkWebKitBackend final : public WebViewBackend {
       g_list_free(list);
     }
 
-    const std::string script = page_script(bridge.token(), open_links);
+    const std::string script = page_script(bridge.token(), open_links) + context.test_page_script;
     for (const WindowConfig& config : context.windows) {
       if (auto error = open_window(config, bridge, script, open_links)) return error;
     }

@@ -15,22 +15,24 @@ namespace frerin::test {
 
 HttpServer::~HttpServer() { stop(); }
 
-bool HttpServer::listen(std::uint16_t port) {
+std::optional<std::uint16_t> HttpServer::listen() {
   socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0) return false;
+  if (socket_ < 0) return std::nullopt;
   const int yes = 1;
   ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(port);
+  address.sin_port = 0;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket_, 16) != 0) {
+  socklen_t length = sizeof address;
+  if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket_, 16) != 0 ||
+      ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     ::close(socket_);
     socket_ = -1;
-    return false;
+    return std::nullopt;
   }
   thread_ = std::thread([this] { serve(); });
-  return true;
+  return ntohs(address.sin_port);
 }
 
 void HttpServer::stop() {

@@ -23,7 +23,7 @@ struct HttpAnswer {
   std::string body;
 };
 
-// Serves 127.0.0.1:port on a thread of its own, one connection at a time; every
+// Serves a free loopback port on a thread of its own, one connection at a time; every
 // answer allows any origin, so the page can read it.
 class HttpServer {
  public:
@@ -33,7 +33,8 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
   ~HttpServer();
 
-  bool listen(std::uint16_t port);
+  // The port it took, or nullopt when it could not listen.
+  std::optional<std::uint16_t> listen();
   void stop();
 
  private:
