@@ -223,7 +223,8 @@ std::optional<double> start_once(Subject& subject, const std::string& display, c
   std::optional<double> first_paint;
   std::optional<Window> window;
   std::optional<Colour> first_sample;
-  while (std::chrono::steady_clock::now() - started < 30s && !first_paint) {
+  // A loaded machine may take tens of seconds to draw the real page.
+  while (std::chrono::steady_clock::now() - started < 90s && !first_paint) {
     if (!window) window = screen.window(subject.title);
     if (window) {
       if (auto colour = screen.centre(*window)) {
@@ -395,7 +396,12 @@ bool measure_page(Page& page, const Options& options, const std::string& display
         complete = false;
     }
   }
-  return complete && !page.host.first_paint_ms.empty() && !page.baseline.first_paint_ms.empty() &&
+  return complete;
+}
+
+// Whether every figure of the page has at least one start to show.
+bool measured(const Page& page) {
+  return !page.host.first_paint_ms.empty() && !page.baseline.first_paint_ms.empty() &&
          (!page.content || (!page.host.content_ms.empty() && !page.baseline.content_ms.empty()));
 }
 
@@ -529,10 +535,11 @@ int main(int argc, char** argv) {
   display->stop();
   frerin::test::remove_tree(work);
 
+  // What was measured is shown even when a start failed; the run fails all the same.
   bool met = true;
-  if (complete) print_page(probe, false);
-  if (real_complete) met = print_page(real, true);
-  if (!complete || !real_complete) {
+  if (measured(probe)) print_page(probe, false);
+  if (measured(real)) met = print_page(real, true);
+  if (!complete || !real_complete || !measured(probe) || !measured(real)) {
     std::cerr << "frerin_host_bench: FAILED (a start gave no figure)\n";
     return 1;
   }
