@@ -346,6 +346,7 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
   const after = await metrics();
   const elapsed = (Date.now() - started) / 1000;
   const cpu = cpuMsPerSecond(cpuBefore, cpuMsByPid(browserPids), elapsed);
+  const layers = await compositedLayers(page, session);
   const state = await page.evaluate(() => ({
     graphics: document.getElementById('scene')?.getAttribute('data-graphics-profile') ?? null,
     rain: document.querySelector('.rain-layer')?.getAttribute('data-rain-intensity') ?? null,
@@ -364,7 +365,36 @@ async function measureFrames(browser, url, prepare, { settle = 1500, window = se
     recalcMsPerSecond: ((after.duration - before.duration) * 1000) / elapsed,
     cpuMsPerSecond: cpu,
     cpuMsPerFrame: (cpu * elapsed) / Math.max(1, intervals.length),
+    ...layers,
     ...state,
+  };
+}
+
+/**
+ * What the compositor draws each frame, which no load changes: the layers that draw
+ * content and their area, and the layers painted again over a few frames. Read after
+ * the timed window, so the layer events do not cost its frames.
+ */
+async function compositedLayers(page, session, frames = 10) {
+  let paints = 0;
+  let tree = [];
+  session.on('LayerTree.layerPainted', () => (paints += 1));
+  session.on('LayerTree.layerTreeDidChange', (event) => (tree = event.layers ?? tree));
+  await session.send('LayerTree.enable');
+  await page.evaluate(
+    (count) => new Promise((done) => {
+      let left = count;
+      const frame = () => (--left > 0 ? requestAnimationFrame(frame) : done());
+      requestAnimationFrame(frame);
+    }),
+    frames,
+  );
+  await session.send('LayerTree.disable');
+  const drawing = tree.filter((layer) => layer.drawsContent);
+  return {
+    layers: drawing.length,
+    layerMegapixels: drawing.reduce((sum, layer) => sum + layer.width * layer.height, 0) / 1e6,
+    paintsPerFrame: paints / frames,
   };
 }
 
@@ -417,9 +447,10 @@ function reportWeather(name, measured, baseline) {
   console.log(
     `  frames: mean ${measured.meanFrameMs.toFixed(1)} ms, p95 ${measured.p95FrameMs.toFixed(1)} ms over ${measured.frames} frames; style recalcs ${rate(measured.recalcPerSecond)}/s taking ${measured.recalcMsPerSecond.toFixed(1)} ms/s; browser CPU ${measured.cpuMsPerSecond.toFixed(0)} ms/s, ${measured.cpuMsPerFrame.toFixed(1)} ms a frame`,
   );
+  console.log(`  composited: ${measured.layers} layers drawing content, ${measured.layerMegapixels.toFixed(2)} megapixels; ${measured.paintsPerFrame.toFixed(2)} layer paints a frame`);
   if (baseline !== measured) {
     console.log(
-      `  ratio: frame mean ${ratio(measured.meanFrameMs, baseline.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, baseline.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, baseline.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, baseline.recalcMsPerSecond)}, browser CPU a frame ${ratio(measured.cpuMsPerFrame, baseline.cpuMsPerFrame)}`,
+      `  ratio: frame mean ${ratio(measured.meanFrameMs, baseline.meanFrameMs)}, p95 ${ratio(measured.p95FrameMs, baseline.p95FrameMs)}, recalcs ${ratio(measured.recalcPerSecond, baseline.recalcPerSecond)}, recalc time ${ratio(measured.recalcMsPerSecond, baseline.recalcMsPerSecond)}, browser CPU a frame ${ratio(measured.cpuMsPerFrame, baseline.cpuMsPerFrame)}, layer area ${ratio(measured.layerMegapixels, baseline.layerMegapixels)}`,
     );
   }
 }

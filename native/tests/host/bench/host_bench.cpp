@@ -1,23 +1,37 @@
 // Start-up and memory of frerin-desktop against a minimal GTK + WebKitGTK window
-// showing the same page from a file, in one run:
+// showing the same page, in one run, on two pages:
+//   - the probe page (the window-test build; the bare window reads it from a file);
+//   - the real page (the desktop-test build against the fixture services on
+//     loopback; the bare window gets the same page and services from the page server).
+// For each page:
 //   - cold start to first paint: from starting the process until the page's first
 //     pixels are in the window (median of several starts, each with a fresh profile);
 //   - resident memory after 10 s idle: the program and every process it started
 //     (web and network processes), as RSS and PSS.
+// On the real page also the cold start to the first card's content: from asking
+// WebKitWebDriver for a session (which starts the program) until the hero card shows
+// a temperature read from the services.
 //
 //   frerin_host_bench [--runs N] [--idle SECONDS] [--program PATH --dist FOLDER]
+//   (exits 1 when a start fails or a goal is not met: on the real page each figure at
+//   most 1.25 times the bare window's)
 //
-// The default program is the window-test build (fixture page, loopback services),
-// so nothing leaves the machine. A first paint is the first sample of the window's
+// Nothing leaves the machine. A first paint is the first sample of the window's
 // centre that has changed from the blank window: from its first sample, and from
 // black, white and the toolkit's grey, which a window shows before its page draws.
 // The margin is small, so a dark page (a night sky) counts as painted.
+#include "../support/http.h"
 #include "../support/process.h"
 #include "../support/x11.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -46,6 +60,7 @@ struct Options {
   std::string dist = FRERIN_BENCH_DIST;
   std::string baseline = FRERIN_BENCH_BASELINE;
   std::string report = FRERIN_BENCH_REPORT;
+  std::string desktop_config = FRERIN_BENCH_DESKTOP_CONFIG;
   int runs = 5;
   int idle_seconds = 10;
 };
@@ -62,6 +77,7 @@ struct Subject {
   std::vector<std::string> argv;
   std::vector<double> first_paint_ms;
   Memory memory;
+  std::vector<double> content_ms;  // cold start to the first card's content
 };
 
 long read_status_kib(const std::string& file, const std::string& key) {
@@ -207,7 +223,8 @@ std::optional<double> start_once(Subject& subject, const std::string& display, c
   std::optional<double> first_paint;
   std::optional<Window> window;
   std::optional<Colour> first_sample;
-  while (std::chrono::steady_clock::now() - started < 30s && !first_paint) {
+  // A loaded machine may take tens of seconds to draw the real page.
+  while (std::chrono::steady_clock::now() - started < 90s && !first_paint) {
     if (!window) window = screen.window(subject.title);
     if (window) {
       if (auto colour = screen.centre(*window)) {
@@ -217,7 +234,8 @@ std::optional<double> start_once(Subject& subject, const std::string& display, c
           first_paint = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
       }
     }
-    if (!first_paint) std::this_thread::sleep_for(2ms);
+    // Each sample is a round trip to the X server, which draws the window too: not too often.
+    if (!first_paint) std::this_thread::sleep_for(10ms);
   }
   if (first_paint && measure_memory_after_idle) {
     std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
@@ -247,6 +265,209 @@ std::string page_as_file(const std::string& dist, const std::string& work) {
   return "file://" + index;
 }
 
+
+// A loopback port nothing listens on now.
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+// A node server started with `argv`, once its first line of output holds `ready`;
+// the rest of that line (its address) is kept.
+struct Server {
+  std::optional<Subprocess> process;
+  std::string origin;
+};
+
+std::optional<Server> start_server(const std::vector<std::string>& argv, const std::string& ready,
+                                   const std::string& log_prefix) {
+  Server server;
+  server.process = Subprocess::start(argv, {"PATH=/usr/bin:/bin", "NO_COLOR=1"}, log_prefix + ".out",
+                                     log_prefix + ".err");
+  if (!server.process) return std::nullopt;
+  const std::regex line(ready + " (http://127\\.0\\.0\\.1:[0-9]+)");
+  for (int i = 0; i < 600; ++i) {
+    std::smatch match;
+    const std::string out = frerin::test::read_text(log_prefix + ".out");
+    if (std::regex_search(out, match, line)) {
+      server.origin = match[1];
+      return server;
+    }
+    if (!server.process->running()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  std::cerr << "frerin_host_bench: " << argv[1] << " did not start: " << frerin::test::read_text(log_prefix + ".err");
+  return std::nullopt;
+}
+
+constexpr const char* kDriver = "/usr/bin/WebKitWebDriver";
+
+// Whether the hero card shows a temperature the services answered.
+constexpr const char* kFirstCardShown = R"(
+  const scene = document.querySelector('#scene');
+  const temperature = document.querySelector('#temperature-value')?.textContent ?? '';
+  return scene?.getAttribute('data-provider-status') === 'ready' && /[0-9]/.test(temperature);)";
+
+// One start under WebKitWebDriver: from asking for the session until the first card
+// shows its content.
+std::optional<double> content_once(const Subject& subject, const std::string& display, const std::string& work,
+                                   int run) {
+  const std::string home = work + "/" + subject.name + "-content-" + std::to_string(run);
+  const int port = free_port();
+  auto driver = Subprocess::start({kDriver, "--port=" + std::to_string(port)},
+                                  environment(home, display), home + "/driver.out", home + "/driver.err");
+  if (!driver) return std::nullopt;
+  const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+  bool up = false;
+  for (int i = 0; i < 600 && !up; ++i) {
+    const auto status = frerin::test::http_request("GET", origin + "/status");
+    up = status && status->status == 200;
+    if (!up) std::this_thread::sleep_for(50ms);
+  }
+  std::optional<double> shown;
+  std::string why = "the driver did not start";
+  if (up) {
+    nlohmann::json args = nlohmann::json::array();
+    for (std::size_t i = 1; i < subject.argv.size(); ++i) args.push_back(subject.argv[i]);
+    const nlohmann::json capabilities = {
+        {"capabilities",
+         {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", subject.argv[0]}, {"args", args}}}}}}}};
+    const auto started = std::chrono::steady_clock::now();
+    const auto session = frerin::test::http_request("POST", origin + "/session", capabilities.dump());
+    const auto answer = session ? nlohmann::json::parse(session->body, nullptr, false) : nlohmann::json();
+    const std::string id = answer.is_object() ? answer["value"].value("sessionId", "") : "";
+    why = "no session: " + (session ? session->body : std::string("no answer"));
+    if (!id.empty()) {
+      why = "the first card showed no content within 90 s";
+      const std::string body = nlohmann::json{{"script", kFirstCardShown}, {"args", nlohmann::json::array()}}.dump();
+      while (std::chrono::steady_clock::now() - started < 90s && !shown) {
+        const auto reply = frerin::test::http_request("POST", origin + "/session/" + id + "/execute/sync", body);
+        const auto value = reply ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json();
+        if (value.is_object() && value["value"] == true)
+          shown = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        else
+          std::this_thread::sleep_for(10ms);
+      }
+      frerin::test::http_request("DELETE", origin + "/session/" + id);
+    }
+  }
+  driver->stop();
+  if (!shown) std::cerr << subject.name << ": " << why << "\n" << frerin::test::read_text(home + "/driver.err");
+  return shown;
+}
+
+struct Page {
+  std::string label;
+  Subject host;
+  Subject baseline;
+  bool content = false;  // whether the first card's content is measured too
+};
+
+// Alternating starts, so both see the same state of the machine; the last start
+// of each also measures memory.
+bool measure_page(Page& page, const Options& options, const std::string& display, const std::string& work) {
+  bool complete = true;
+  for (int run = 0; run < options.runs; ++run) {
+    for (Subject* subject : {&page.host, &page.baseline}) {
+      const bool last = run == options.runs - 1;
+      if (auto paint = start_once(*subject, display, work, run, last, options.idle_seconds))
+        subject->first_paint_ms.push_back(*paint);
+      else
+        complete = false;
+    }
+  }
+  for (int run = 0; page.content && run < options.runs; ++run) {
+    for (Subject* subject : {&page.host, &page.baseline}) {
+      Subject automated = *subject;
+      automated.name += "-" + page.label;
+      automated.argv.insert(automated.argv.begin() + 1, "--automation");
+      if (auto shown = content_once(automated, display, work, run))
+        subject->content_ms.push_back(*shown);
+      else
+        complete = false;
+    }
+  }
+  return complete;
+}
+
+// Whether every figure of the page has at least one start to show.
+bool measured(const Page& page) {
+  return !page.host.first_paint_ms.empty() && !page.baseline.first_paint_ms.empty() &&
+         (!page.content || (!page.host.content_ms.empty() && !page.baseline.content_ms.empty()));
+}
+
+constexpr double kGoalRatio = 1.25;
+
+double ratio(double value, double baseline) { return baseline > 0 ? value / baseline : 0; }
+
+// The table of one page; with `goals` each ratio's goal line, false when one is not met.
+bool print_page(const Page& page, bool goals) {
+  const Subject& host = page.host;
+  const Subject& baseline = page.baseline;
+  char line[256];
+  bool met = true;
+  std::vector<std::string> goal_lines;
+  auto row = [&](const char* label, double a, double b, const char* goal) {
+    const double r = ratio(a, b);
+    std::snprintf(line, sizeof line, "  %-28s %14.1f %13.1f %9.2f\n", label, a, b, r);
+    std::cout << line;
+    if (goals && goal != nullptr) {
+      const bool ok = r > 0 && r <= kGoalRatio;
+      met = met && ok;
+      std::snprintf(line, sizeof line, "  goal %s: %.2f x the bare window (at most %.2f) %s\n", goal, r, kGoalRatio,
+                    ok ? "met" : "NOT MET");
+      goal_lines.push_back(line);
+    }
+  };
+  auto fastest = [](const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); };
+  std::cout << page.label << " page:\n";
+  std::cout << "                               frerin-desktop      baseline     ratio\n";
+  row("first paint (median ms)", median(host.first_paint_ms), median(baseline.first_paint_ms), "first paint");
+  row("first paint (fastest ms)", fastest(host.first_paint_ms), fastest(baseline.first_paint_ms), nullptr);
+  if (page.content) {
+    row("first card shown (median ms)", median(host.content_ms), median(baseline.content_ms), "first card shown");
+    row("first card shown (fastest ms)", fastest(host.content_ms), fastest(baseline.content_ms), nullptr);
+  }
+  row("resident memory RSS (MiB)", host.memory.rss_kib / 1024.0, baseline.memory.rss_kib / 1024.0, nullptr);
+  row("resident memory PSS (MiB)", host.memory.pss_kib / 1024.0, baseline.memory.pss_kib / 1024.0, "memory (PSS)");
+  std::snprintf(line, sizeof line, "  %-28s %14d %13d\n", "processes", host.memory.processes, baseline.memory.processes);
+  std::cout << line;
+  for (const auto& goal : goal_lines) std::cout << goal;
+  return met;
+}
+
+nlohmann::json page_report(const Page& page) {
+  const Subject& host = page.host;
+  const Subject& baseline = page.baseline;
+  nlohmann::json report = {
+      {"firstPaintMs", {{"host", host.first_paint_ms}, {"baseline", baseline.first_paint_ms}}},
+      {"firstPaintRatio", ratio(median(host.first_paint_ms), median(baseline.first_paint_ms))},
+      {"rssKiB", {{"host", host.memory.rss_kib}, {"baseline", baseline.memory.rss_kib}}},
+      {"pssKiB", {{"host", host.memory.pss_kib}, {"baseline", baseline.memory.pss_kib}}},
+      {"rssRatio", ratio(host.memory.rss_kib, baseline.memory.rss_kib)},
+      {"pssRatio", ratio(host.memory.pss_kib, baseline.memory.pss_kib)}};
+  if (page.content) {
+    report["firstCardShownMs"] = {{"host", host.content_ms}, {"baseline", baseline.content_ms}};
+    report["firstCardShownRatio"] = ratio(median(host.content_ms), median(baseline.content_ms));
+  }
+  return report;
+}
+
+double load_average() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,11 +483,22 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  for (const auto& file : {options.program, options.baseline, options.dist + "/index.html"}) {
-    if (!fs::exists(file)) {
-      std::cerr << "frerin_host_bench: missing " << file << "\n";
+  const auto config = nlohmann::json::parse(frerin::test::read_text(options.desktop_config), nullptr, false);
+  const auto node = frerin::test::find_program("node");
+  const std::string real_program = config.is_object() ? config.value("program", "") : "";
+  const std::string real_dist = config.is_object() ? config.value("dist", "") : "";
+  for (const auto& file : {options.program, options.baseline, options.dist + "/index.html", options.desktop_config,
+                           real_program, real_dist + "/index.html", std::string(FRERIN_BENCH_FIXTURE_SERVER),
+                           std::string(FRERIN_BENCH_PAGE_SERVER), std::string(kDriver)}) {
+    if (file.empty() || !fs::exists(file)) {
+      std::cerr << "frerin_host_bench: missing " << (file.empty() ? options.desktop_config + " (its program)" : file)
+                << "\n";
       return 1;
     }
+  }
+  if (!node) {
+    std::cerr << "frerin_host_bench: node is not on PATH\n";
+    return 1;
   }
   const std::string work = frerin::test::make_temp_dir("frerin-bench");
   auto display = frerin::test::VirtualDisplay::start(work);
@@ -274,68 +506,57 @@ int main(int argc, char** argv) {
     std::cerr << "frerin_host_bench: Xvfb is not installed or did not start\n";
     return 1;
   }
+  std::cout << "frerin_host_bench: " << options.runs << " starts each, memory after " << options.idle_seconds
+            << " s idle (load average " << load_average() << " on " << std::thread::hardware_concurrency()
+            << " cores)\n";
 
-  Subject host{"frerin-desktop", "frerin-desktop", {options.program}, {}, {}};
-  Subject baseline{"baseline", "baseline", {options.baseline, page_as_file(options.dist, work)}, {}, {}};
+  // The real page's services: the fixtures on a free port, which the desktop-test build
+  // is told at start, and the page server in front of them for the bare window.
+  auto fixtures = start_server({*node, FRERIN_BENCH_FIXTURE_SERVER, "--port", "0"}, "listening", work + "/fixtures");
+  auto page_server = fixtures ? start_server({*node, FRERIN_BENCH_PAGE_SERVER, "--port", "0", "--dist", real_dist,
+                                              "--service-base", fixtures->origin},
+                                             "serving", work + "/page-server")
+                              : std::nullopt;
 
-  // Alternating starts, so both see the same state of the machine; the last start
-  // of each also measures memory.
-  bool complete = true;
-  for (int run = 0; run < options.runs; ++run) {
-    for (Subject* subject : {&host, &baseline}) {
-      const bool last = run == options.runs - 1;
-      auto paint = start_once(*subject, display->name(), work, run, last, options.idle_seconds);
-      if (!paint) {
-        complete = false;
-        continue;
-      }
-      subject->first_paint_ms.push_back(*paint);
-    }
-  }
+  Page probe{"probe",
+             {"frerin-desktop", "frerin-desktop", {options.program}, {}, {}, {}},
+             {"baseline", "baseline", {options.baseline, page_as_file(options.dist, work)}, {}, {}, {}},
+             false};
+  bool complete = measure_page(probe, options, display->name(), work);
+  Page real{"real",
+            {"frerin-desktop-real",
+             "frerin-desktop",
+             {real_program, "--service-origin=" + (fixtures ? fixtures->origin : std::string())},
+             {},
+             {},
+             {}},
+            {"baseline-real", "baseline", {options.baseline, page_server ? page_server->origin + "/" : ""}, {}, {}, {}},
+            true};
+  const bool real_complete = page_server && measure_page(real, options, display->name(), work);
+  if (page_server) page_server->process->stop();
+  if (fixtures) fixtures->process->stop();
   display->stop();
   frerin::test::remove_tree(work);
-  if (!complete || host.first_paint_ms.empty() || baseline.first_paint_ms.empty()) return 1;
 
-  const double host_paint = median(host.first_paint_ms), base_paint = median(baseline.first_paint_ms);
-  char line[256];
-  std::cout << "frerin_host_bench: " << options.runs << " starts each, memory after " << options.idle_seconds
-            << " s idle\n";
-  std::cout << "                          frerin-desktop      baseline     ratio\n";
-  std::snprintf(line, sizeof line, "first paint (median ms)   %14.1f %13.1f %9.2f\n", host_paint, base_paint,
-                host_paint / base_paint);
-  std::cout << line;
-  const double host_fastest = *std::min_element(host.first_paint_ms.begin(), host.first_paint_ms.end());
-  const double base_fastest = *std::min_element(baseline.first_paint_ms.begin(), baseline.first_paint_ms.end());
-  std::snprintf(line, sizeof line, "first paint (fastest ms)  %14.1f %13.1f %9.2f\n", host_fastest, base_fastest,
-                host_fastest / base_fastest);
-  std::cout << line;
-  std::snprintf(line, sizeof line, "resident memory RSS (MiB) %14.1f %13.1f %9.2f\n", host.memory.rss_kib / 1024.0,
-                baseline.memory.rss_kib / 1024.0,
-                static_cast<double>(host.memory.rss_kib) / std::max(1L, baseline.memory.rss_kib));
-  std::cout << line;
-  std::snprintf(line, sizeof line, "resident memory PSS (MiB) %14.1f %13.1f %9.2f\n", host.memory.pss_kib / 1024.0,
-                baseline.memory.pss_kib / 1024.0,
-                static_cast<double>(host.memory.pss_kib) / std::max(1L, baseline.memory.pss_kib));
-  std::cout << line;
-  std::cout << "processes                 " << std::string(13 - std::to_string(host.memory.processes).size(), ' ')
-            << host.memory.processes << std::string(14 - std::to_string(baseline.memory.processes).size(), ' ')
-            << baseline.memory.processes << "\n";
-
-  std::ostringstream json;
-  auto list = [](const std::vector<double>& values) {
-    std::ostringstream out;
-    for (std::size_t i = 0; i < values.size(); ++i) out << (i ? "," : "") << values[i];
-    return out.str();
-  };
-  json << "{\"runs\":" << options.runs << ",\"idleSeconds\":" << options.idle_seconds
-       << ",\"firstPaintMs\":{\"host\":[" << list(host.first_paint_ms) << "],\"baseline\":["
-       << list(baseline.first_paint_ms) << "]},\"firstPaintRatio\":" << host_paint / base_paint
-       << ",\"rssKiB\":{\"host\":" << host.memory.rss_kib << ",\"baseline\":" << baseline.memory.rss_kib
-       << "},\"pssKiB\":{\"host\":" << host.memory.pss_kib << ",\"baseline\":" << baseline.memory.pss_kib
-       << "},\"rssRatio\":" << static_cast<double>(host.memory.rss_kib) / std::max(1L, baseline.memory.rss_kib)
-       << ",\"pssRatio\":" << static_cast<double>(host.memory.pss_kib) / std::max(1L, baseline.memory.pss_kib) << "}\n";
+  // What was measured is shown even when a start failed; the run fails all the same.
+  bool met = true;
+  if (measured(probe)) print_page(probe, false);
+  if (measured(real)) met = print_page(real, true);
+  if (!complete || !real_complete || !measured(probe) || !measured(real)) {
+    std::cerr << "frerin_host_bench: FAILED (a start gave no figure)\n";
+    return 1;
+  }
+  nlohmann::json report = {{"runs", options.runs},
+                           {"idleSeconds", options.idle_seconds},
+                           {"loadAverage", load_average()},
+                           {"probe", page_report(probe)},
+                           {"real", page_report(real)}};
   fs::create_directories(fs::path(options.report).parent_path());
-  frerin::test::write_text(options.report, json.str());
+  frerin::test::write_text(options.report, report.dump() + "\n");
   std::cout << "report: " << options.report << "\n";
+  if (!met) {
+    std::cerr << "frerin_host_bench: FAILED (a goal was not met)\n";
+    return 1;
+  }
   return 0;
 }
