@@ -40,8 +40,10 @@ export class CachedRoadSectionAttributionResolver implements RoadSectionAttribut
 
   resolve(route: RouteToMatch, signal?: AbortSignal): Promise<RoadSectionAttributionResult> {
     const entry = this.entry;
+    // The consumers of one journey result hand over the same frozen route object:
+    // known by identity, its 20 000 points need no second comparison.
+    if (entry && entry.handedTo.has(route) && entry.routeId === route.id) return entry.promise;
     if (entry && sameRoute(entry, route)) {
-      if (entry.handedTo.has(route)) return entry.promise;
       if (entry.usable !== false) {
         entry.handedTo.add(route);
         return entry.promise;

@@ -4,7 +4,7 @@
 import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
 import { mapWithConcurrency } from '../../foundation/map-with-concurrency';
 import { describeFailure } from '../../foundation/shell-bridge';
-import { boundingBoxOf, cumulativeDistancesMeters, expandBoundingBox, type GeoPoint } from '../../foundation/geo';
+import { boundingBoxOf, cumulativeDistancesMetersSteps, expandBoundingBox, type GeoPoint } from '../../foundation/geo';
 import { sliceRouteGeometry, validateCorridorGeometry } from './corridor-geometry';
 import type { RoadNetworkSegment, RoadSegmentQueryResult } from '../network-source/road-network-source';
 import { compareText, type Bounds, type StageIssue, type StageStatus, type ValidationResult } from '../stage-types';
@@ -110,7 +110,7 @@ export function chunkRouteCorridor(points: readonly GeoPoint[], config: Corridor
 
 /** The chunking, a step per chunk: a long route's slices and boxes take a while. */
 export function* chunkRouteCorridorSteps(points: readonly GeoPoint[], config: CorridorConfig): Generator<void, RouteChunking> {
-  const cumulative = cumulativeDistancesMeters(points);
+  const cumulative = yield* cumulativeDistancesMetersSteps(points);
   const total = cumulative[cumulative.length - 1] ?? 0;
   const step = config.chunkLengthMeters - config.chunkOverlapMeters;
   if (!(step > 0)) {
