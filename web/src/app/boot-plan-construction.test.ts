@@ -1,41 +1,40 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { RuntimeFlags } from '../foundation/runtime-flags';
 import { loadPageShell } from '../test-support/test-page';
+import type { pageBootPlan as PageBootPlan } from './boot-plan';
 
-const constructed = vi.hoisted(() => [] as string[]);
+const constructed: string[] = [];
+const standIns = { '../scene/master-scene': 'MasterScene', '../foundation/unit-selector': 'UnitSelector', '../foundation/language-selector': 'LanguageSelector' };
 
-vi.mock('../scene/master-scene', () => ({
-  MasterScene: class {
-    constructor() {
-      constructed.push('MasterScene');
-    }
-    start(): void {}
-    stop(): void {}
-  },
-}));
+function recordingModule(name: string): Record<string, unknown> {
+  return {
+    [name]: class {
+      constructor() {
+        constructed.push(name);
+      }
+      start(): void {}
+      stop(): void {}
+    },
+  };
+}
 
-vi.mock('../foundation/unit-selector', () => ({
-  UnitSelector: class {
-    constructor() {
-      constructed.push('UnitSelector');
-    }
-    start(): void {}
-    stop(): void {}
-  },
-}));
+let pageBootPlan: typeof PageBootPlan;
+let runtimeFlags: RuntimeFlags;
 
-vi.mock('../foundation/language-selector', () => ({
-  LanguageSelector: class {
-    constructor() {
-      constructed.push('LanguageSelector');
-    }
-    start(): void {}
-    stop(): void {}
-  },
-}));
+// The files of a worker share their modules, so another file may have loaded the boot
+// plan with the real classes already: this one loads it afresh over the stand-ins.
+beforeAll(async () => {
+  vi.resetModules();
+  for (const [path, name] of Object.entries(standIns)) vi.doMock(path, () => recordingModule(name));
+  ({ pageBootPlan } = await import('./boot-plan'));
+  ({ runtimeFlags } = await import('../foundation/runtime-flags'));
+});
 
-import { pageBootPlan } from './boot-plan';
-import { runtimeFlags } from '../foundation/runtime-flags';
+afterAll(() => {
+  for (const path of Object.keys(standIns)) vi.doUnmock(path);
+  vi.resetModules();
+});
 
 beforeEach(() => {
   loadPageShell();
