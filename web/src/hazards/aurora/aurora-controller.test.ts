@@ -206,6 +206,22 @@ describe('AuroraController', () => {
     expect(texts('.aurora-metric-note')).toEqual(['Old reading from 20 Jan 2026 18:00']);
   });
 
+  it('an answer that lands while the developer tools simulate keeps the simulated score until simulation ends', async () => {
+    createController().start();
+    // What the app shell does on entering simulation: its own score on the sky.
+    scene().setAttribute('data-developer-mode', 'simulation');
+    scene().setAttribute('data-aurora-score', '85');
+    await flush();
+    live.calls[0]!.resolve(liveSnapshot({ score: 33, outlook: 'weak' }));
+    await flush();
+    expect([attr('data-aurora-score'), text('.aurora-score-value')]).toEqual(['85', '33']);
+    // Leaving it, the shell puts back the score it saved (none here); the one read since wins.
+    scene().setAttribute('data-developer-mode', 'live');
+    scene().removeAttribute('data-aurora-score');
+    await flush();
+    expect(attr('data-aurora-score')).toBe('33');
+  });
+
   it('a data-provider-mode change alone loads nothing', async () => {
     createController().start();
     scene().setAttribute('data-provider-mode', 'mock');

@@ -42,6 +42,8 @@ export class AuroraController {
   // Counts loads only: live requests are never cancelled, a stale answer is dropped.
   private readonly requests = new RequestTracker();
   private started = false;
+  /** The last score read (null: the answer had none); undefined until a load ends. */
+  private readScore: string | null | undefined = undefined;
 
   constructor(options: AuroraControllerOptions = {}) {
     const doc = options.document ?? document;
@@ -55,7 +57,12 @@ export class AuroraController {
     const scene = this.scene;
     if (!scene || this.started) return;
     this.started = true;
-    this.disposables.observe(observeAttributes(scene, observedAttributes, () => void this.refreshIfReady(false)));
+    this.disposables.observe(
+      observeAttributes(scene, observedAttributes, () => {
+        this.publishScore(scene);
+        void this.refreshIfReady(false);
+      }),
+    );
     this.disposables.interval(() => void this.refreshIfReady(true), auroraRefreshIntervalMs);
     void this.refreshIfReady(true);
   }
@@ -102,7 +109,8 @@ export class AuroraController {
       auroraProviderAttribute.write(scene, snapshot.providerId);
       auroraFallbackAttribute.write(scene, usedFallback);
       // A score that was not read is none: the night sky draws no ribbons from it.
-      auroraScoreAttribute.write(scene, snapshot.score === null ? null : String(snapshot.score));
+      this.readScore = snapshot.score === null ? null : String(snapshot.score);
+      this.publishScore(scene);
       auroraLocationIdAttribute.write(scene, locationId);
     } catch (failure) {
       if (!request.isCurrent()) return;
@@ -111,5 +119,14 @@ export class AuroraController {
       auroraStatusAttribute.write(scene, 'error');
       auroraLastErrorAttribute.write(scene, message);
     }
+  }
+
+  /**
+   * The sky takes the score read, except while the developer tools simulate: an answer
+   * that arrives then is kept for when simulation ends.
+   */
+  private publishScore(scene: HTMLElement): void {
+    if (this.readScore === undefined || developerModeAttribute.read(scene) === 'simulation') return;
+    if (auroraScoreAttribute.text(scene) !== this.readScore) auroraScoreAttribute.write(scene, this.readScore);
   }
 }
