@@ -184,6 +184,27 @@ describe('sequence resolver', () => {
     expect(resolve(rows).resolvedRoadSections.map((run) => run.roadSection)).toContain('01');
   });
 
+  it.each([
+    [
+      'takes a slip road from the carriageway windows running on over it, when it fits better',
+      [['m1:1/03', 0, 5390, 0.931], ['slip:4702/01', 5004, 5461, 1], ['m2:1/03', 5390, 10000, 0.99]] as Row[],
+      [['03', 0, 5004], ['01', 5004, 5461], ['03', 5461, 10000]],
+    ],
+    [
+      'takes a slip road from inside one carriageway window that fits worse',
+      [['m:1/03', 0, 10000, 0.858], ['slip:4722/01', 4611, 5078, 0.999]] as Row[],
+      [['03', 0, 4611], ['01', 4611, 5078], ['03', 5078, 10000]],
+    ],
+    [
+      'leaves an overlap of equal scores as it is, so the slip road stays out',
+      [['m1:1/03', 0, 5390, 1], ['slip:4702/01', 5004, 5461, 1], ['m2:1/03', 5390, 10000, 1]] as Row[],
+      [['03', 0, 10000]],
+    ],
+  ])('%s', (_name, rows, runs) => {
+    const result = resolve(rows);
+    expect(result.resolvedRoadSections.map((run) => [run.roadSection, run.routeStartMeters, run.routeEndMeters])).toEqual(runs);
+  });
+
   it('reports unresolved coverage and "partial" for windows without identity, and "partial" after partial scoring', () => {
     const unresolved = resolve([['plain', 0, 10000, 0.9]]);
     expect(unresolved.status).toBe('partial');

@@ -249,7 +249,7 @@ function buildNodes(windows: readonly WindowScore[], lookup: DomainIdentityLooku
       continue;
     }
     allNodes.push({
-      nodeId: `${window.sourceId}::${window.routeWindowStartMeters.toFixed(3)}::${window.routeWindowEndMeters.toFixed(3)}`,
+      nodeId: nodeIdOf(window.sourceId, window.routeWindowStartMeters, window.routeWindowEndMeters),
       sourceId: window.sourceId,
       routeWindowStartMeters: window.routeWindowStartMeters,
       routeWindowEndMeters: window.routeWindowEndMeters,
@@ -261,9 +261,66 @@ function buildNodes(windows: readonly WindowScore[], lookup: DomainIdentityLooku
   }
   const seen = new Set<string>();
   const nodes = allNodes.filter((node) => (seen.has(node.nodeId) ? false : (seen.add(node.nodeId), true)));
-  nodes.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters || a.routeWindowEndMeters - b.routeWindowEndMeters || compareText(a.sourceId, b.sourceId));
-  return { nodes, duplicates: allNodes.length - nodes.length, unchained };
+  const byPlace = (a: SequenceNode, b: SequenceNode) => a.routeWindowStartMeters - b.routeWindowStartMeters || a.routeWindowEndMeters - b.routeWindowEndMeters || compareText(a.sourceId, b.sourceId);
+  nodes.sort(byPlace);
+  const cutNodes = yieldOverlapsToBetterFits(nodes).sort(byPlace);
+  return { nodes: cutNodes, duplicates: allNodes.length - nodes.length, unchained };
 }
+
+const sameIdentity = (a: SequenceNode, b: SequenceNode) => a.roadNumber === b.roadNumber && a.roadSection === b.roadSection;
+
+/**
+ * Where the window of one road runs on over the window of another that fits the route
+ * better (a slip road beside a carriageway, a turn-off), the poorer one gives the overlap
+ * up: it ends where the better one starts, starts where it ends, or is cut in two around
+ * it. The poorer score is what the overlap cost it, and left in place the overlap would
+ * keep the better road out of every chain. Equal scores, and a window the better one
+ * covers whole, are left as they are. The nodes come sorted by start; every cut is read
+ * from the bounds as they came.
+ */
+function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode[] {
+  const cuts = new Map<SequenceNode, Array<[number, number]>>();
+  const cut = (node: SequenceNode, by: SequenceNode) => {
+    const list = cuts.get(node) ?? [];
+    list.push([by.routeWindowStartMeters, by.routeWindowEndMeters]);
+    cuts.set(node, list);
+  };
+  let open: SequenceNode[] = [];
+  for (const later of nodes) {
+    const start = later.routeWindowStartMeters;
+    open = open.filter((node) => node.routeWindowEndMeters > start);
+    for (const earlier of open) {
+      if (sameIdentity(earlier, later) || !(later.routeWindowEndMeters > start)) continue;
+      if (later.totalScore > earlier.totalScore) cut(earlier, later);
+      else if (earlier.totalScore > later.totalScore) cut(later, earlier);
+    }
+    open.push(later);
+  }
+  if (cuts.size === 0) return [...nodes];
+  const result: SequenceNode[] = [];
+  for (const node of nodes) {
+    const taken = cuts.get(node);
+    if (!taken) {
+      result.push(node);
+      continue;
+    }
+    const pieces: Array<[number, number]> = [];
+    let from = node.routeWindowStartMeters;
+    for (const [a, b] of unionIntervals(taken)) {
+      if (a > from) pieces.push([from, Math.min(a, node.routeWindowEndMeters)]);
+      from = Math.max(from, b);
+    }
+    if (node.routeWindowEndMeters > from) pieces.push([from, node.routeWindowEndMeters]);
+    if (pieces.length === 0) {
+      result.push(node);
+      continue;
+    }
+    for (const [a, b] of pieces) result.push({ ...node, nodeId: nodeIdOf(node.sourceId, a, b), routeWindowStartMeters: a, routeWindowEndMeters: b });
+  }
+  return result;
+}
+
+const nodeIdOf = (sourceId: string, start: number, end: number) => `${sourceId}::${start.toFixed(3)}::${end.toFixed(3)}`;
 
 /** How much of the route the best chain's windows cover, all of them and those with a road identity. */
 function bestChainCoverage(chain: readonly SequenceNode[]): { sourceCoverage: number; resolvedCoverage: number; unresolved: number } {
