@@ -196,13 +196,43 @@ describe('sequence resolver', () => {
       [['03', 0, 4611], ['01', 4611, 5078], ['03', 5078, 10000]],
     ],
     [
-      'leaves an overlap of equal scores as it is, so the slip road stays out',
+      'leaves a side road meeting the route at a junction out of a carriageway window that fits worse',
+      [['m:1/03', 0, 10000, 0.95], ['side:709/01', 5000, 5035, 1]] as Row[],
+      [['03', 0, 10000]],
+    ],
+    [
+      'leaves an overlap of equal scores and nothing nearer over it as it is, so the slip road stays out',
       [['m1:1/03', 0, 5390, 1], ['slip:4702/01', 5004, 5461, 1], ['m2:1/03', 5390, 10000, 1]] as Row[],
       [['03', 0, 10000]],
     ],
   ])('%s', (_name, rows, runs) => {
     const result = resolve(rows);
     expect(result.resolvedRoadSections.map((run) => [run.roadSection, run.routeStartMeters, run.routeEndMeters])).toEqual(runs);
+  });
+
+  it('gives an overlap of equal scores to the window nearer the route over the overlap', () => {
+    // Where a slip road rejoins, both windows fit whole, but over the overlap the route is on the slip road.
+    const rows: Row[] = [
+      ['m1:1/03', 0, 4000, 1],
+      ['slip:4712/01', 4000, 4450, 1],
+      ['m2:1/03', 4332, 10000, 1],
+    ];
+    const input = scoring(rows);
+    const fits: Record<string, [number, number, number]> = { 'slip:4712/01': [4000, 4450, 2], 'm2:1/03': [4332, 10000, 15] };
+    for (const outcome of input.candidateOutcomes) {
+      const fit = fits[outcome.sourceId];
+      const window = outcome.windows[0];
+      if (!fit || window?.status !== 'scored') continue;
+      const [from, to, nearOverlap] = fit;
+      const meters = Float64Array.from({ length: (to - from) / 25 + 1 }, (_, index) => from + index * 25);
+      window.score.routeSampleFit = { meters, distances: meters.map((at) => (at <= 4450 ? nearOverlap : 2)) };
+    }
+    const result = new SequenceResolver(RESOLVER).resolve({ routeDistanceMeters: 10000, scoring: input, domainIdentityLookup: lookup });
+    expect(result.resolvedRoadSections.map((run) => [run.roadSection, run.routeStartMeters, run.routeEndMeters])).toEqual([
+      ['03', 0, 4000],
+      ['01', 4000, 4450],
+      ['03', 4450, 10000],
+    ]);
   });
 
   it('reports unresolved coverage and "partial" for windows without identity, and "partial" after partial scoring', () => {

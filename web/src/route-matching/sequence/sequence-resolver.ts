@@ -18,6 +18,7 @@ import type {
   SequenceTransitionConfig,
   SequenceTransitionWeights,
 } from './sequence-types';
+import type { RouteSampleFit } from '../measurement/measurement-types';
 import { unionIntervals, unionLength } from './sequence-transitions';
 import type { WindowScore } from '../scoring/candidate-scoring';
 import { compareText, type StageIssue, type StageStatus, type ValidationResult } from '../stage-types';
@@ -257,6 +258,8 @@ function buildNodes(windows: readonly WindowScore[], lookup: DomainIdentityLooku
       classification: window.classification,
       roadNumber: identity.roadNumber,
       roadSection: identity.roadSection,
+      // Always set, so every node has one shape for the search's hot reads.
+      routeSampleFit: window.routeSampleFit,
     });
   }
   const seen = new Set<string>();
@@ -274,13 +277,16 @@ const sameIdentity = (a: SequenceNode, b: SequenceNode) => a.roadNumber === b.ro
  * better (a slip road beside a carriageway, a turn-off), the poorer one gives the overlap
  * up: it ends where the better one starts, starts where it ends, or is cut in two around
  * it. The poorer score is what the overlap cost it, and left in place the overlap would
- * keep the better road out of every chain. Equal scores, and a window the better one
- * covers whole, are left as they are. The nodes come sorted by start; every cut is read
+ * keep the better road out of every chain. Equal scores go by which lies nearer the route
+ * over the overlap; where that does not tell them apart either, where the better one
+ * covers a window whole, and where it is no longer than a junction, the windows are left
+ * as they are. The nodes come sorted by start; every cut is read
  * from the bounds as they came.
  */
 function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode[] {
   const cuts = new Map<SequenceNode, Array<[number, number]>>();
   const cut = (node: SequenceNode, by: SequenceNode) => {
+    if (by.routeWindowEndMeters - by.routeWindowStartMeters < SHORTEST_CUTTING_WINDOW_METERS) return;
     const list = cuts.get(node) ?? [];
     list.push([by.routeWindowStartMeters, by.routeWindowEndMeters]);
     cuts.set(node, list);
@@ -291,8 +297,9 @@ function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode
     open = open.filter((node) => node.routeWindowEndMeters > start);
     for (const earlier of open) {
       if (sameIdentity(earlier, later) || !(later.routeWindowEndMeters > start)) continue;
-      if (later.totalScore > earlier.totalScore) cut(earlier, later);
-      else if (earlier.totalScore > later.totalScore) cut(later, earlier);
+      const better = betterFit(earlier, later);
+      if (better === later) cut(earlier, later);
+      else if (better === earlier) cut(later, earlier);
     }
     open.push(later);
   }
@@ -315,9 +322,64 @@ function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode
       result.push(node);
       continue;
     }
-    for (const [a, b] of pieces) result.push({ ...node, nodeId: nodeIdOf(node.sourceId, a, b), routeWindowStartMeters: a, routeWindowEndMeters: b });
+    for (const [a, b] of pieces) {
+      result.push({
+        nodeId: nodeIdOf(node.sourceId, a, b),
+        sourceId: node.sourceId,
+        routeWindowStartMeters: a,
+        routeWindowEndMeters: b,
+        totalScore: node.totalScore,
+        classification: node.classification,
+        roadNumber: node.roadNumber,
+        roadSection: node.roadSection,
+        routeSampleFit: node.routeSampleFit,
+      });
+    }
   }
   return result;
+}
+
+/**
+ * A side road meets the route over a junction's width and fits it well there; a window that
+ * short says nothing against a longer one running through.
+ */
+const SHORTEST_CUTTING_WINDOW_METERS = 100;
+
+/**
+ * Of two overlapping windows, the one that fits the route better: the higher score, and on
+ * equal scores the one nearer the route over the overlap itself (by its mean distance
+ * there); null when nothing tells them apart.
+ */
+function betterFit(a: SequenceNode, b: SequenceNode): SequenceNode | null {
+  if (a.totalScore !== b.totalScore) return a.totalScore > b.totalScore ? a : b;
+  const start = Math.max(a.routeWindowStartMeters, b.routeWindowStartMeters);
+  const end = Math.min(a.routeWindowEndMeters, b.routeWindowEndMeters);
+  const nearA = meanDistanceOver(a.routeSampleFit, start, end);
+  const nearB = meanDistanceOver(b.routeSampleFit, start, end);
+  if (nearA === null || nearB === null || nearA === nearB) return null;
+  return nearA < nearB ? a : b;
+}
+
+/** Samples of the overlap needed before its distances tell two windows apart. */
+const OVERLAP_SAMPLES_TO_COMPARE = 2;
+
+function meanDistanceOver(fit: RouteSampleFit | undefined, start: number, end: number): number | null {
+  if (!fit) return null;
+  const { meters, distances } = fit;
+  let low = 0;
+  let high = meters.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((meters[middle] as number) < start) low = middle + 1;
+    else high = middle;
+  }
+  let sum = 0;
+  let count = 0;
+  for (let index = low; index < meters.length && (meters[index] as number) <= end; index += 1) {
+    sum += distances[index] as number;
+    count += 1;
+  }
+  return count >= OVERLAP_SAMPLES_TO_COMPARE ? sum / count : null;
 }
 
 const nodeIdOf = (sourceId: string, start: number, end: number) => `${sourceId}::${start.toFixed(3)}::${end.toFixed(3)}`;
