@@ -201,6 +201,11 @@ describe('sequence resolver', () => {
       [['03', 0, 10000]],
     ],
     [
+      'leaves an exit road that is no strong fit out of a road window that fits worse, as at a noisy roundabout',
+      [['m:1/70', 0, 10000, 0.532, 'weak'], ['exit:711/01', 5000, 5109, 0.684, 'possible']] as Row[],
+      [['70', 0, 10000]],
+    ],
+    [
       'leaves an overlap of equal scores and nothing nearer over it as it is, so the slip road stays out',
       [['m1:1/03', 0, 5390, 1], ['slip:4702/01', 5004, 5461, 1], ['m2:1/03', 5390, 10000, 1]] as Row[],
       [['03', 0, 10000]],
@@ -208,6 +213,16 @@ describe('sequence resolver', () => {
   ])('%s', (_name, rows, runs) => {
     const result = resolve(rows);
     expect(result.resolvedRoadSections.map((run) => [run.roadSection, run.routeStartMeters, run.routeEndMeters])).toEqual(runs);
+  });
+
+  it('never chains the few metres left of an exit road that the road either side cut, in place of the ring', () => {
+    const result = resolve([
+      ['a:1/01', 0, 4109, 0.891],
+      ['ring:9701/01', 4097, 4122, 0.86],
+      ['exit:701/01', 4097, 4133, 0.694, 'possible'],
+      ['b:1/01', 4116, 10000, 0.82],
+    ]);
+    expect(result.bestSequence?.nodes.map((node) => node.roadNumber)).not.toContain('701');
   });
 
   it('gives an overlap of equal scores to the window nearer the route over the overlap', () => {

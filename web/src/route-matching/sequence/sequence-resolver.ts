@@ -278,15 +278,16 @@ const sameIdentity = (a: SequenceNode, b: SequenceNode) => a.roadNumber === b.ro
  * up: it ends where the better one starts, starts where it ends, or is cut in two around
  * it. The poorer score is what the overlap cost it, and left in place the overlap would
  * keep the better road out of every chain. Equal scores go by which lies nearer the route
- * over the overlap; where that does not tell them apart either, where the better one
- * covers a window whole, and where it is no longer than a junction, the windows are left
- * as they are. The nodes come sorted by start; every cut is read
- * from the bounds as they came.
+ * over the overlap. Only a strong window takes route from another, and none as short as a
+ * junction (a side road's window at a noisy roundabout outscores the road's own there, and
+ * proves nothing); pieces as short as a junction are dropped. Where nothing tells two
+ * windows apart, or nothing longer is left of one, it stays as it is. The nodes come
+ * sorted by start; every cut is read from the bounds as they came.
  */
 function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode[] {
   const cuts = new Map<SequenceNode, Array<[number, number]>>();
   const cut = (node: SequenceNode, by: SequenceNode) => {
-    if (by.routeWindowEndMeters - by.routeWindowStartMeters < SHORTEST_CUTTING_WINDOW_METERS) return;
+    if (by.classification !== 'strong' || by.routeWindowEndMeters - by.routeWindowStartMeters < JUNCTION_METERS) return;
     const list = cuts.get(node) ?? [];
     list.push([by.routeWindowStartMeters, by.routeWindowEndMeters]);
     cuts.set(node, list);
@@ -312,12 +313,15 @@ function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode
       continue;
     }
     const pieces: Array<[number, number]> = [];
+    const keep = (a: number, b: number) => {
+      if (b - a >= JUNCTION_METERS) pieces.push([a, b]);
+    };
     let from = node.routeWindowStartMeters;
     for (const [a, b] of unionIntervals(taken)) {
-      if (a > from) pieces.push([from, Math.min(a, node.routeWindowEndMeters)]);
+      keep(from, Math.min(a, node.routeWindowEndMeters));
       from = Math.max(from, b);
     }
-    if (node.routeWindowEndMeters > from) pieces.push([from, node.routeWindowEndMeters]);
+    keep(from, node.routeWindowEndMeters);
     if (pieces.length === 0) {
       result.push(node);
       continue;
@@ -341,9 +345,10 @@ function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode
 
 /**
  * A side road meets the route over a junction's width and fits it well there; a window that
- * short says nothing against a longer one running through.
+ * short says nothing against a longer one running through, and a piece that short left of a
+ * cut window would slip into a chain for free in place of the ring or road that is there.
  */
-const SHORTEST_CUTTING_WINDOW_METERS = 100;
+const JUNCTION_METERS = 100;
 
 /**
  * Of two overlapping windows, the one that fits the route better: the higher score, and on
