@@ -57,6 +57,14 @@ export interface WindowMeasurement {
   continuity: ContinuityEvidence;
   orientation: OrientationEvidence;
   heading: HeadingSummary;
+  /** The stretch's route samples, each with its distance to the candidate: how near the candidate lies over any part of the stretch. */
+  routeSampleFit?: RouteSampleFit;
+}
+
+export interface RouteSampleFit {
+  /** Metres along the route, ascending. */
+  meters: Float64Array;
+  distances: Float64Array;
 }
 
 export interface CandidateMeasurementOutcome {

@@ -633,6 +633,12 @@ function measureStretch(
   const orientation = computeOrientation(from, to, config.orientationTolerance, work);
   const heading = headingOfStretch(from, to, orientation.orientation, stepBearings, bearings, work);
   const { start, end } = stretchBounds(window, side.place, stretch, toRouteMeters);
+  const meters = new Float64Array(to - from);
+  const distances = new Float64Array(to - from);
+  for (let index = from; index < to; index += 1) {
+    meters[index - from] = window.startMeters + toRouteMeters(along[index] as number);
+    distances[index - from] = work.distances[index] as number;
+  }
   return {
     sourceId,
     routeWindowStartMeters: start,
@@ -645,5 +651,6 @@ function measureStretch(
     continuity,
     orientation,
     heading,
+    routeSampleFit: { meters, distances },
   };
 }

@@ -2,7 +2,7 @@
 // between 0 and 1, a weighted total and a band. Malformed evidence makes a
 // window unscorable rather than scored.
 import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
-import type { CandidateMeasurementResult, DistanceSummary, WindowMeasurement } from '../measurement/measurement-types';
+import type { CandidateMeasurementResult, DistanceSummary, RouteSampleFit, WindowMeasurement } from '../measurement/measurement-types';
 import type { StageIssue, StageStatus, ValidationResult } from '../stage-types';
 
 export interface ScoreCurve {
@@ -48,6 +48,8 @@ export interface WindowScore {
   totalScore: number;
   components: CandidateScoreWeights;
   classification: ScoreClassification;
+  /** The measurement's route samples and their distances, where it gave them. */
+  routeSampleFit?: RouteSampleFit;
 }
 
 export type ScoredWindow =
@@ -265,7 +267,15 @@ export class CandidateScorer {
       routeWindowStartMeters,
       routeWindowEndMeters,
       status: 'scored',
-      score: { sourceId, routeWindowStartMeters, routeWindowEndMeters, totalScore, components, classification: classifyScore(totalScore, c.classificationThresholds) },
+      score: {
+        sourceId,
+        routeWindowStartMeters,
+        routeWindowEndMeters,
+        totalScore,
+        components,
+        classification: classifyScore(totalScore, c.classificationThresholds),
+        routeSampleFit: measurement.routeSampleFit,
+      },
       issues: [],
     };
   }

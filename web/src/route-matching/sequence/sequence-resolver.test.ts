@@ -184,6 +184,72 @@ describe('sequence resolver', () => {
     expect(resolve(rows).resolvedRoadSections.map((run) => run.roadSection)).toContain('01');
   });
 
+  it.each([
+    [
+      'takes a slip road from the carriageway windows running on over it, when it fits better',
+      [['m1:1/03', 0, 5390, 0.931], ['slip:4702/01', 5004, 5461, 1], ['m2:1/03', 5390, 10000, 0.99]] as Row[],
+      [['03', 0, 5004], ['01', 5004, 5461], ['03', 5461, 10000]],
+    ],
+    [
+      'takes a slip road from inside one carriageway window that fits worse',
+      [['m:1/03', 0, 10000, 0.858], ['slip:4722/01', 4611, 5078, 0.999]] as Row[],
+      [['03', 0, 4611], ['01', 4611, 5078], ['03', 5078, 10000]],
+    ],
+    [
+      'leaves a side road meeting the route at a junction out of a carriageway window that fits worse',
+      [['m:1/03', 0, 10000, 0.95], ['side:709/01', 5000, 5035, 1]] as Row[],
+      [['03', 0, 10000]],
+    ],
+    [
+      'leaves an exit road that is no strong fit out of a road window that fits worse, as at a noisy roundabout',
+      [['m:1/70', 0, 10000, 0.532, 'weak'], ['exit:711/01', 5000, 5109, 0.684, 'possible']] as Row[],
+      [['70', 0, 10000]],
+    ],
+    [
+      'leaves an overlap of equal scores and nothing nearer over it as it is, so the slip road stays out',
+      [['m1:1/03', 0, 5390, 1], ['slip:4702/01', 5004, 5461, 1], ['m2:1/03', 5390, 10000, 1]] as Row[],
+      [['03', 0, 10000]],
+    ],
+  ])('%s', (_name, rows, runs) => {
+    const result = resolve(rows);
+    expect(result.resolvedRoadSections.map((run) => [run.roadSection, run.routeStartMeters, run.routeEndMeters])).toEqual(runs);
+  });
+
+  it('never chains the few metres left of an exit road that the road either side cut, in place of the ring', () => {
+    const result = resolve([
+      ['a:1/01', 0, 4109, 0.891],
+      ['ring:9701/01', 4097, 4122, 0.86],
+      ['exit:701/01', 4097, 4133, 0.694, 'possible'],
+      ['b:1/01', 4116, 10000, 0.82],
+    ]);
+    expect(result.bestSequence?.nodes.map((node) => node.roadNumber)).not.toContain('701');
+  });
+
+  it('gives an overlap of equal scores to the window nearer the route over the overlap', () => {
+    // Where a slip road rejoins, both windows fit whole, but over the overlap the route is on the slip road.
+    const rows: Row[] = [
+      ['m1:1/03', 0, 4000, 1],
+      ['slip:4712/01', 4000, 4450, 1],
+      ['m2:1/03', 4332, 10000, 1],
+    ];
+    const input = scoring(rows);
+    const fits: Record<string, [number, number, number]> = { 'slip:4712/01': [4000, 4450, 2], 'm2:1/03': [4332, 10000, 15] };
+    for (const outcome of input.candidateOutcomes) {
+      const fit = fits[outcome.sourceId];
+      const window = outcome.windows[0];
+      if (!fit || window?.status !== 'scored') continue;
+      const [from, to, nearOverlap] = fit;
+      const meters = Float64Array.from({ length: (to - from) / 25 + 1 }, (_, index) => from + index * 25);
+      window.score.routeSampleFit = { meters, distances: meters.map((at) => (at <= 4450 ? nearOverlap : 2)) };
+    }
+    const result = new SequenceResolver(RESOLVER).resolve({ routeDistanceMeters: 10000, scoring: input, domainIdentityLookup: lookup });
+    expect(result.resolvedRoadSections.map((run) => [run.roadSection, run.routeStartMeters, run.routeEndMeters])).toEqual([
+      ['03', 0, 4000],
+      ['01', 4000, 4450],
+      ['03', 4450, 10000],
+    ]);
+  });
+
   it('reports unresolved coverage and "partial" for windows without identity, and "partial" after partial scoring', () => {
     const unresolved = resolve([['plain', 0, 10000, 0.9]]);
     expect(unresolved.status).toBe('partial');

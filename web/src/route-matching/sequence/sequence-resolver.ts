@@ -18,6 +18,7 @@ import type {
   SequenceTransitionConfig,
   SequenceTransitionWeights,
 } from './sequence-types';
+import type { RouteSampleFit } from '../measurement/measurement-types';
 import { unionIntervals, unionLength } from './sequence-transitions';
 import type { WindowScore } from '../scoring/candidate-scoring';
 import { compareText, type StageIssue, type StageStatus, type ValidationResult } from '../stage-types';
@@ -249,7 +250,7 @@ function buildNodes(windows: readonly WindowScore[], lookup: DomainIdentityLooku
       continue;
     }
     allNodes.push({
-      nodeId: `${window.sourceId}::${window.routeWindowStartMeters.toFixed(3)}::${window.routeWindowEndMeters.toFixed(3)}`,
+      nodeId: nodeIdOf(window.sourceId, window.routeWindowStartMeters, window.routeWindowEndMeters),
       sourceId: window.sourceId,
       routeWindowStartMeters: window.routeWindowStartMeters,
       routeWindowEndMeters: window.routeWindowEndMeters,
@@ -257,13 +258,136 @@ function buildNodes(windows: readonly WindowScore[], lookup: DomainIdentityLooku
       classification: window.classification,
       roadNumber: identity.roadNumber,
       roadSection: identity.roadSection,
+      // Always set, so every node has one shape for the search's hot reads.
+      routeSampleFit: window.routeSampleFit,
     });
   }
   const seen = new Set<string>();
   const nodes = allNodes.filter((node) => (seen.has(node.nodeId) ? false : (seen.add(node.nodeId), true)));
-  nodes.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters || a.routeWindowEndMeters - b.routeWindowEndMeters || compareText(a.sourceId, b.sourceId));
-  return { nodes, duplicates: allNodes.length - nodes.length, unchained };
+  const byPlace = (a: SequenceNode, b: SequenceNode) => a.routeWindowStartMeters - b.routeWindowStartMeters || a.routeWindowEndMeters - b.routeWindowEndMeters || compareText(a.sourceId, b.sourceId);
+  nodes.sort(byPlace);
+  const cutNodes = yieldOverlapsToBetterFits(nodes).sort(byPlace);
+  return { nodes: cutNodes, duplicates: allNodes.length - nodes.length, unchained };
 }
+
+const sameIdentity = (a: SequenceNode, b: SequenceNode) => a.roadNumber === b.roadNumber && a.roadSection === b.roadSection;
+
+/**
+ * Where the window of one road runs on over the window of another that fits the route
+ * better (a slip road beside a carriageway, a turn-off), the poorer one gives the overlap
+ * up: it ends where the better one starts, starts where it ends, or is cut in two around
+ * it. The poorer score is what the overlap cost it, and left in place the overlap would
+ * keep the better road out of every chain. Equal scores go by which lies nearer the route
+ * over the overlap. Only a strong window takes route from another, and none as short as a
+ * junction (a side road's window at a noisy roundabout outscores the road's own there, and
+ * proves nothing); pieces as short as a junction are dropped. Where nothing tells two
+ * windows apart, or nothing longer is left of one, it stays as it is. The nodes come
+ * sorted by start; every cut is read from the bounds as they came.
+ */
+function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode[] {
+  const cuts = new Map<SequenceNode, Array<[number, number]>>();
+  const cut = (node: SequenceNode, by: SequenceNode) => {
+    if (by.classification !== 'strong' || by.routeWindowEndMeters - by.routeWindowStartMeters < JUNCTION_METERS) return;
+    const list = cuts.get(node) ?? [];
+    list.push([by.routeWindowStartMeters, by.routeWindowEndMeters]);
+    cuts.set(node, list);
+  };
+  let open: SequenceNode[] = [];
+  for (const later of nodes) {
+    const start = later.routeWindowStartMeters;
+    open = open.filter((node) => node.routeWindowEndMeters > start);
+    for (const earlier of open) {
+      if (sameIdentity(earlier, later) || !(later.routeWindowEndMeters > start)) continue;
+      const better = betterFit(earlier, later);
+      if (better === later) cut(earlier, later);
+      else if (better === earlier) cut(later, earlier);
+    }
+    open.push(later);
+  }
+  if (cuts.size === 0) return [...nodes];
+  const result: SequenceNode[] = [];
+  for (const node of nodes) {
+    const taken = cuts.get(node);
+    if (!taken) {
+      result.push(node);
+      continue;
+    }
+    const pieces: Array<[number, number]> = [];
+    const keep = (a: number, b: number) => {
+      if (b - a >= JUNCTION_METERS) pieces.push([a, b]);
+    };
+    let from = node.routeWindowStartMeters;
+    for (const [a, b] of unionIntervals(taken)) {
+      keep(from, Math.min(a, node.routeWindowEndMeters));
+      from = Math.max(from, b);
+    }
+    keep(from, node.routeWindowEndMeters);
+    if (pieces.length === 0) {
+      result.push(node);
+      continue;
+    }
+    for (const [a, b] of pieces) {
+      result.push({
+        nodeId: nodeIdOf(node.sourceId, a, b),
+        sourceId: node.sourceId,
+        routeWindowStartMeters: a,
+        routeWindowEndMeters: b,
+        totalScore: node.totalScore,
+        classification: node.classification,
+        roadNumber: node.roadNumber,
+        roadSection: node.roadSection,
+        routeSampleFit: node.routeSampleFit,
+      });
+    }
+  }
+  return result;
+}
+
+/**
+ * A side road meets the route over a junction's width and fits it well there; a window that
+ * short says nothing against a longer one running through, and a piece that short left of a
+ * cut window would slip into a chain for free in place of the ring or road that is there.
+ */
+const JUNCTION_METERS = 100;
+
+/**
+ * Of two overlapping windows, the one that fits the route better: the higher score, and on
+ * equal scores the one nearer the route over the overlap itself (by its mean distance
+ * there); null when nothing tells them apart.
+ */
+function betterFit(a: SequenceNode, b: SequenceNode): SequenceNode | null {
+  if (a.totalScore !== b.totalScore) return a.totalScore > b.totalScore ? a : b;
+  const start = Math.max(a.routeWindowStartMeters, b.routeWindowStartMeters);
+  const end = Math.min(a.routeWindowEndMeters, b.routeWindowEndMeters);
+  const nearA = meanDistanceOver(a.routeSampleFit, start, end);
+  const nearB = meanDistanceOver(b.routeSampleFit, start, end);
+  if (nearA === null || nearB === null || nearA === nearB) return null;
+  return nearA < nearB ? a : b;
+}
+
+/** Samples of the overlap needed before its distances tell two windows apart. */
+const OVERLAP_SAMPLES_TO_COMPARE = 2;
+
+function meanDistanceOver(fit: RouteSampleFit | undefined, start: number, end: number): number | null {
+  if (!fit) return null;
+  const { meters, distances } = fit;
+  let low = 0;
+  let high = meters.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((meters[middle] as number) < start) low = middle + 1;
+    else high = middle;
+  }
+  let sum = 0;
+  let count = 0;
+  for (let index = low; index < meters.length && (meters[index] as number) <= end; index += 1) {
+    sum += distances[index] as number;
+    count += 1;
+  }
+  return count >= OVERLAP_SAMPLES_TO_COMPARE ? sum / count : null;
+}
+
+const nodeIdOf = (sourceId: string, start: number, end: number) => `${sourceId}::${start.toFixed(3)}::${end.toFixed(3)}`;
 
 /** How much of the route the best chain's windows cover, all of them and those with a road identity. */
 function bestChainCoverage(chain: readonly SequenceNode[]): { sourceCoverage: number; resolvedCoverage: number; unresolved: number } {

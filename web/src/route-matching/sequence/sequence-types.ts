@@ -1,6 +1,7 @@
 // The records of the sequence resolver: its configuration, the nodes made from
 // scored windows, the search's states, the finished chains and the result.
 import type { ScoreClassification, ScoreCurve, CandidateScoringResult } from '../scoring/candidate-scoring';
+import type { RouteSampleFit } from '../measurement/measurement-types';
 import type { StageIssue, StageStatus } from '../stage-types';
 
 export interface SequenceTransitionConfig {
@@ -44,6 +45,8 @@ export interface SequenceNode {
   classification: ScoreClassification;
   roadNumber: string | null;
   roadSection: string | null;
+  /** The window's route samples and their distances to its road, where the measurement gave them. */
+  routeSampleFit?: RouteSampleFit;
 }
 
 export interface SequenceTransition {
