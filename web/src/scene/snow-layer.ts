@@ -5,7 +5,7 @@
 // layers painted once, not 760 elements (each blurred one its own surface)
 // composited every frame. The still forms show the flake elements themselves.
 import '../../styles/scene-snow.css';
-import { activityFormat, attributeNames, defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat, textFormat, type AnyAttributeKey } from '../foundation/attribute-key';
+import { attributeNames, defineAttribute, fixedNumberFormat, shortestNumberFormat, type AnyAttributeKey } from '../foundation/attribute-key';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute, providerModeAttribute } from '../foundation/scene-attributes';
 import { weatherPublication } from '../weather/weather-attributes';
@@ -23,8 +23,6 @@ import {
   temperatureText,
   windText,
   type IntensityClass,
-  type PrecipitationSource,
-  type PrecipitationTransition,
 } from './precipitation-inputs';
 import { scenePublication, snowPreviewAttribute } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
@@ -41,19 +39,6 @@ const flakeWindScales = [1.25, 1.05, 0.82, 0.58] as const;
 /** What the snow layer's root says about it; the developer tools and the tests read it. */
 export const snowAttributes = {
   ...precipitationLayerAttributes.snow,
-  intensity: defineAttribute('data-snow-intensity', oneOf<IntensityClass>(['off', 'light', 'moderate', 'heavy'])),
-  source: defineAttribute('data-snow-source', oneOf<PrecipitationSource>(['preview', 'simulation', 'live'])),
-  transition: defineAttribute('data-snow-transition', oneOf<PrecipitationTransition>(['instant', 'crossfade-in', 'crossfade-out'])),
-  motion: defineAttribute('data-snow-motion', oneOf(['drift', 'static'])),
-  legacyOverride: defineAttribute('data-snow-legacy-override', activityFormat),
-  preview: defineAttribute('data-snow-preview', activityFormat),
-  plan: defineAttribute('data-snow-plan', activityFormat),
-  rate: defineAttribute('data-snow-rate', fixedNumberFormat(2)),
-  rawRate: defineAttribute('data-snow-raw-rate', fixedNumberFormat(2)),
-  share: defineAttribute('data-snow-share', fixedNumberFormat(2)),
-  sceneMode: defineAttribute('data-snow-scene-mode', textFormat),
-  temperature: defineAttribute('data-snow-temperature', textFormat),
-  wind: defineAttribute('data-snow-wind', textFormat),
   flakeCount: defineAttribute('data-snow-flake-count', shortestNumberFormat),
   depthLayers: defineAttribute('data-snow-depth-layers', shortestNumberFormat),
   windStrength: defineAttribute('data-snow-wind-strength', fixedNumberFormat(2)),
