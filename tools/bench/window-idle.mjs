@@ -4,7 +4,8 @@
 // page then runs under reduced motion), and a bare GTK + WebKitGTK window showing a
 // static page. Each form runs with a fresh profile, boots, settles, then the
 // program and every process it started (web and network processes) are read from
-// /proc over the idle window, the host process on its own.
+// /proc over the idle window, the host process on its own; and what the page did
+// over that window (requests, document changes, frames asked for, animations).
 //
 //   node tools/bench/window-idle.mjs [--seconds 20] [--settle 5000] [--no-compositing]
 //   (exits 1 when a goal is not met: the still form at most 2× reduced motion, the
@@ -142,6 +143,28 @@ async function idleCpu(root, hostName) {
   };
 }
 
+// What the page itself does over the idle window, so a figure over its goal says where
+// to look: requests it made (fetches and relay commands), changes to its document,
+// frames its scripts asked for, and the animations still running at the end.
+const watchPageScript = `const watch = { requests: 0, commands: 0, mutations: 0, frames: 0 };
+  window.__frerinIdleWatch = watch;
+  new PerformanceObserver((list) => { watch.requests += list.getEntries().length; }).observe({ type: 'resource' });
+  new MutationObserver((records) => { watch.mutations += records.length; }).observe(document, { attributes: true, childList: true, subtree: true, characterData: true });
+  const frame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => { watch.frames += 1; return frame(callback); };
+  const bridge = window[${JSON.stringify(shellBridgeObject())}];
+  if (bridge && typeof bridge.invoke === 'function') {
+    const invoke = bridge.invoke.bind(bridge);
+    try { bridge.invoke = (name, args) => { watch.commands += 1; return invoke(name, args); }; } catch { watch.commands = null; }
+  }
+  return true;`;
+const readWatchScript = `const watch = window.__frerinIdleWatch;
+  return watch ? { ...watch, animations: document.getAnimations().filter((animation) => animation.playState === 'running').length } : null;`;
+
+function shellBridgeObject() {
+  return JSON.parse(readFileSync(resolve(repo, 'web/src/foundation/shell-contract.json'), 'utf8')).bridgeObject;
+}
+
 /** The program under WebKitWebDriver: boots, waits for `ready`, settles, then idles. */
 async function measureProgram(program, serviceOrigin, env, root, name) {
   const log = openSync(join(root, `${name}-driver.log`), 'a');
@@ -170,10 +193,12 @@ async function measureProgram(program, serviceOrigin, env, root, name) {
       await sleep(250);
     }
     await sleep(settleMs);
+    await run(watchPageScript).catch(() => null);
     const figures = await idleCpu(driver.pid, 'frerin-desktop');
+    const page = await run(readWatchScript).catch(() => null);
     const after = await state().catch(() => null);
     await driverCommand(origin, 'DELETE', `/session/${sessionId}`).catch(() => undefined);
-    return { ...figures, graphics: after?.graphics ?? seen?.graphics ?? null, reduced: after?.reduced ?? null, boot: after?.boot ?? null };
+    return { ...figures, page, graphics: after?.graphics ?? seen?.graphics ?? null, reduced: after?.reduced ?? null, boot: after?.boot ?? null };
   } finally {
     await stopGroup(driver);
   }
@@ -219,6 +244,15 @@ try {
   console.log(line('reduced motion:', reduced));
   console.log(line('bare window, static page:', bare));
   console.log(`  processes read: ${still.processes}; bare window: ${bare.processes}`);
+  const pageLine = (label, figures) => {
+    const page = figures.page;
+    const commands = page?.commands === null ? 'relay commands not watched' : `${page?.commands} relay commands`;
+    return page
+      ? `  page over the window, ${label}: ${page.requests} requests, ${commands}, ${page.mutations} document changes, ${page.frames} frames asked for, ${page.animations} animations running`
+      : `  page over the window, ${label}: not read`;
+  };
+  console.log(pageLine('still form', still));
+  console.log(pageLine('reduced motion', reduced));
   const ratio = (value, baseline) => (baseline > 0 ? (value / baseline).toFixed(2) : 'refused (baseline measured 0)');
   console.log(`  ratio still / reduced motion: ${ratio(still.totalPercent, reduced.totalPercent)}, still / bare window: ${ratio(still.totalPercent, bare.totalPercent)}`);
   // A baseline at the clock's resolution (10 ms over the window) counts as that much, not as 0.

@@ -1,27 +1,42 @@
 // The wiring the rain and snow layers share: attach to the master scene, observe
 // their inputs on #scene, re-evaluate on the scene event and a quality change,
 // and one crossfade on their own opacity property.
-import { defineAttribute, oneOf } from '../foundation/attribute-key';
+import { activityFormat, defineAttribute, fixedNumberFormat, oneOf, textFormat } from '../foundation/attribute-key';
 import { observeAttributeNames } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { Crossfade, type CrossfadePhase } from './crossfade';
+import type { IntensityClass, PrecipitationSource, PrecipitationTransition } from './precipitation-inputs';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { writeStyle } from './style-writer';
 
 const layerState = oneOf(['idle', 'off', 'transitioning', 'visible']);
 const crossfadePhase = oneOf<CrossfadePhase>(['idle', 'start', 'running']);
 
-/** The state and crossfade phase each precipitation layer's root carries. */
+/** What a precipitation layer's root says about it; the developer tools and the tests read it. */
+function precipitationAttributeFamily<const P extends 'rain' | 'snow'>(prefix: P) {
+  return {
+    state: defineAttribute(`data-${prefix}-state`, layerState),
+    transitionPhase: defineAttribute(`data-${prefix}-transition-phase`, crossfadePhase),
+    intensity: defineAttribute(`data-${prefix}-intensity`, oneOf<IntensityClass>(['off', 'light', 'moderate', 'heavy'])),
+    source: defineAttribute(`data-${prefix}-source`, oneOf<PrecipitationSource>(['preview', 'simulation', 'live'])),
+    plan: defineAttribute(`data-${prefix}-plan`, activityFormat),
+    transition: defineAttribute(`data-${prefix}-transition`, oneOf<PrecipitationTransition>(['instant', 'crossfade-in', 'crossfade-out'])),
+    motion: defineAttribute(`data-${prefix}-motion`, oneOf(['drift', 'static'])),
+    legacyOverride: defineAttribute(`data-${prefix}-legacy-override`, activityFormat),
+    preview: defineAttribute(`data-${prefix}-preview`, activityFormat),
+    rate: defineAttribute(`data-${prefix}-rate`, fixedNumberFormat(2)),
+    rawRate: defineAttribute(`data-${prefix}-raw-rate`, fixedNumberFormat(2)),
+    share: defineAttribute(`data-${prefix}-share`, fixedNumberFormat(2)),
+    sceneMode: defineAttribute(`data-${prefix}-scene-mode`, textFormat),
+    temperature: defineAttribute(`data-${prefix}-temperature`, textFormat),
+    wind: defineAttribute(`data-${prefix}-wind`, textFormat),
+  } as const;
+}
+
 export const precipitationLayerAttributes = {
-  rain: {
-    state: defineAttribute('data-rain-state', layerState),
-    transitionPhase: defineAttribute('data-rain-transition-phase', crossfadePhase),
-  },
-  snow: {
-    state: defineAttribute('data-snow-state', layerState),
-    transitionPhase: defineAttribute('data-snow-transition-phase', crossfadePhase),
-  },
+  rain: precipitationAttributeFamily('rain'),
+  snow: precipitationAttributeFamily('snow'),
 } as const;
 
 export abstract class PrecipitationLayer {

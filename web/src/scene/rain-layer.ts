@@ -2,7 +2,7 @@
 // by the style sheet. The script picks the intensity class, the slant and speed
 // from the wind, and crossfades when precipitation turns between rain and snow.
 import '../../styles/scene-rain.css';
-import { activityFormat, attributeNames, defineAttribute, fixedNumberFormat, oneOf, textFormat, type AnyAttributeKey } from '../foundation/attribute-key';
+import { attributeNames, type AnyAttributeKey } from '../foundation/attribute-key';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute, providerModeAttribute } from '../foundation/scene-attributes';
 import { weatherPublication } from '../weather/weather-attributes';
@@ -20,8 +20,6 @@ import {
   temperatureText,
   windText,
   type IntensityClass,
-  type PrecipitationSource,
-  type PrecipitationTransition,
 } from './precipitation-inputs';
 import { rainPreviewRateAttribute, scenePublication } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
@@ -31,22 +29,7 @@ export const rainCrossfadeMs = 700;
 export const rainIntensityOpacity: Readonly<Record<IntensityClass, number>> = Object.freeze({ off: 0, light: 0.34, moderate: 0.48, heavy: 0.78 });
 
 /** What the rain layer's root says about it; the developer tools and the tests read it. */
-export const rainAttributes = {
-  ...precipitationLayerAttributes.rain,
-  intensity: defineAttribute('data-rain-intensity', oneOf<IntensityClass>(['off', 'light', 'moderate', 'heavy'])),
-  source: defineAttribute('data-rain-source', oneOf<PrecipitationSource>(['preview', 'simulation', 'live'])),
-  plan: defineAttribute('data-rain-plan', activityFormat),
-  transition: defineAttribute('data-rain-transition', oneOf<PrecipitationTransition>(['instant', 'crossfade-in', 'crossfade-out'])),
-  motion: defineAttribute('data-rain-motion', oneOf(['drift', 'static'])),
-  legacyOverride: defineAttribute('data-rain-legacy-override', activityFormat),
-  preview: defineAttribute('data-rain-preview', activityFormat),
-  rate: defineAttribute('data-rain-rate', fixedNumberFormat(2)),
-  rawRate: defineAttribute('data-rain-raw-rate', fixedNumberFormat(2)),
-  share: defineAttribute('data-rain-share', fixedNumberFormat(2)),
-  sceneMode: defineAttribute('data-rain-scene-mode', textFormat),
-  temperature: defineAttribute('data-rain-temperature', textFormat),
-  wind: defineAttribute('data-rain-wind', textFormat),
-} as const;
+export const rainAttributes = precipitationLayerAttributes.rain;
 
 export const rainObservedAttributes: readonly AnyAttributeKey[] = Object.freeze([
   rainPreviewRateAttribute,

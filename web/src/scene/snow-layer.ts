@@ -5,10 +5,12 @@
 // layers painted once, not 760 elements (each blurred one its own surface)
 // composited every frame. The still forms show the flake elements themselves.
 import '../../styles/scene-snow.css';
-import { writeAttribute } from '../foundation/attribute-observer';
+import { attributeNames, defineAttribute, fixedNumberFormat, shortestNumberFormat, type AnyAttributeKey } from '../foundation/attribute-key';
 import { formatAttributeNumber } from '../foundation/number-format';
+import { graphicsProfileAttribute, providerModeAttribute } from '../foundation/scene-attributes';
+import { weatherPublication } from '../weather/weather-attributes';
 import { clamp, clamp01 } from './clamp';
-import { PrecipitationLayer } from './precipitation-layer';
+import { PrecipitationLayer, precipitationLayerAttributes } from './precipitation-layer';
 import {
   intensityClasses,
   classForMode,
@@ -22,6 +24,7 @@ import {
   windText,
   type IntensityClass,
 } from './precipitation-inputs';
+import { scenePublication, snowPreviewAttribute } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
 
 export const snowCrossfadeMs = 700;
@@ -33,19 +36,27 @@ export const snowFlakeCounts: Readonly<Record<IntensityClass, number>> = Object.
 const flakeSizes = [1.35, 2.2, 3.5, 5.6] as const;
 const flakeWindScales = [1.25, 1.05, 0.82, 0.58] as const;
 
-export const snowObservedAttributes: readonly string[] = Object.freeze([
-  'data-snow-preview',
-  'data-graphics-profile',
-  'data-provider-mode',
-  'data-scene-precipitation-mode',
-  'data-scene-plan-snow',
-  'data-scene-transition-snow',
-  'data-scene-precipitation',
-  'data-scene-temperature',
-  'data-weather-precipitation',
-  'data-weather-wind-speed',
-  'data-weather-wind-direction',
-  'data-weather-temperature',
+/** What the snow layer's root says about it; the developer tools and the tests read it. */
+export const snowAttributes = {
+  ...precipitationLayerAttributes.snow,
+  flakeCount: defineAttribute('data-snow-flake-count', shortestNumberFormat),
+  depthLayers: defineAttribute('data-snow-depth-layers', shortestNumberFormat),
+  windStrength: defineAttribute('data-snow-wind-strength', fixedNumberFormat(2)),
+} as const;
+
+export const snowObservedAttributes: readonly AnyAttributeKey[] = Object.freeze([
+  snowPreviewAttribute,
+  graphicsProfileAttribute,
+  providerModeAttribute,
+  scenePublication.precipitationMode,
+  scenePublication.planSnow,
+  scenePublication.transitionSnow,
+  scenePublication.precipitation,
+  scenePublication.temperature,
+  weatherPublication.precipitation,
+  weatherPublication.windSpeed,
+  weatherPublication.windDirection,
+  weatherPublication.temperature,
 ]);
 
 export interface SnowFlakeLook {
@@ -168,7 +179,7 @@ export function snowWind(speed: number, directionDegrees: number): { strength: n
 
 /** The snow preview class, or null for anything else. */
 export function readSnowPreview(scene: Element): IntensityClass | null {
-  const value = scene.getAttribute('data-snow-preview');
+  const value = snowPreviewAttribute.text(scene);
   return (intensityClasses as readonly string[]).includes(value ?? '') ? (value as IntensityClass) : null;
 }
 
@@ -184,9 +195,9 @@ export class SnowLayer extends PrecipitationLayer {
   constructor(doc: Document = document) {
     const root = doc.createElement('div');
     root.className = 'snow-layer';
-    root.setAttribute('data-snow-state', 'idle');
-    root.setAttribute('data-snow-transition', 'instant');
-    root.setAttribute('data-snow-transition-phase', 'idle');
+    snowAttributes.state.write(root, 'idle');
+    snowAttributes.transition.write(root, 'instant');
+    snowAttributes.transitionPhase.write(root, 'idle');
     const field = doc.createElement('div');
     field.className = 'snow-field';
     const flakes: HTMLSpanElement[] = [];
@@ -209,7 +220,7 @@ export class SnowLayer extends PrecipitationLayer {
       return sheet;
     });
     root.append(field, drifts);
-    super(root, 'snow', snowObservedAttributes, snowCrossfadeMs);
+    super(root, 'snow', attributeNames(snowObservedAttributes), snowCrossfadeMs);
     this.flakes = flakes;
     this.sheets = sheets;
   }
@@ -240,26 +251,24 @@ export class SnowLayer extends PrecipitationLayer {
     const root = this.root;
     const moving = shown !== 'off' && !inputs.legacy && !inputs.reducedMotion;
     if (moving) this.drawSheets(count, shown === 'heavy');
-    const attributes: ReadonlyArray<readonly [string, string]> = [
-      ['data-snow-state', shown === 'off' ? 'off' : fadingOut ? 'transitioning' : 'visible'],
-      ['data-snow-intensity', shown],
-      ['data-snow-source', precipitationSource(previewing, inputs)],
-      ['data-snow-transition', transition],
-      ['data-snow-motion', moving ? 'drift' : 'static'],
-      ['data-snow-legacy-override', inputs.legacy ? 'active' : 'inactive'],
-      ['data-snow-preview', previewing ? 'active' : 'inactive'],
-      ['data-snow-plan', inputs.planActive ? 'active' : 'inactive'],
-      ['data-snow-rate', formatAttributeNumber(rate, 2)],
-      ['data-snow-raw-rate', formatAttributeNumber(inputs.rate, 2)],
-      ['data-snow-share', formatAttributeNumber(share, 2)],
-      ['data-snow-scene-mode', mode ?? 'legacy-auto'],
-      ['data-snow-temperature', temperatureText(inputs.temperatureCelsius)],
-      ['data-snow-wind', windText(inputs.windSpeed, inputs.windDirection)],
-      ['data-snow-flake-count', String(count)],
-      ['data-snow-depth-layers', '4'],
-      ['data-snow-wind-strength', formatAttributeNumber(wind.strength, 2)],
-    ];
-    for (const [name, value] of attributes) writeAttribute(root, name, value);
+    const keys = snowAttributes;
+    keys.state.write(root, shown === 'off' ? 'off' : fadingOut ? 'transitioning' : 'visible');
+    keys.intensity.write(root, shown);
+    keys.source.write(root, precipitationSource(previewing, inputs));
+    keys.transition.write(root, transition);
+    keys.motion.write(root, moving ? 'drift' : 'static');
+    keys.legacyOverride.write(root, inputs.legacy ? 'active' : 'inactive');
+    keys.preview.write(root, previewing ? 'active' : 'inactive');
+    keys.plan.write(root, inputs.planActive ? 'active' : 'inactive');
+    keys.rate.write(root, rate);
+    keys.rawRate.write(root, inputs.rate);
+    keys.share.write(root, share);
+    keys.sceneMode.write(root, mode ?? 'legacy-auto');
+    keys.temperature.write(root, temperatureText(inputs.temperatureCelsius));
+    keys.wind.write(root, windText(inputs.windSpeed, inputs.windDirection));
+    keys.flakeCount.write(root, count);
+    keys.depthLayers.write(root, flakeSizes.length);
+    keys.windStrength.write(root, wind.strength);
     writeStyle(root, '--snow-opacity', shown === 'off' ? '0' : '1');
     writeStyle(root, '--snow-wind-x', `${formatAttributeNumber(wind.pushPx, 1)}px`);
     writeStyle(root, '--snow-speed-factor', formatAttributeNumber(wind.speedFactor, 2));
@@ -291,10 +300,10 @@ export class SnowLayer extends PrecipitationLayer {
 
   private endFadeOut(): void {
     const root = this.root;
-    writeAttribute(root, 'data-snow-state', 'off');
-    writeAttribute(root, 'data-snow-intensity', 'off');
-    writeAttribute(root, 'data-snow-flake-count', '0');
-    writeAttribute(root, 'data-snow-transition-phase', 'idle');
+    snowAttributes.state.write(root, 'off');
+    snowAttributes.intensity.write(root, 'off');
+    snowAttributes.flakeCount.write(root, 0);
+    snowAttributes.transitionPhase.write(root, 'idle');
     writeStyle(root, '--snow-opacity', '0');
     writeStyle(root, '--snow-crossfade-opacity', '1');
     this.showFlakes(0);

@@ -2,7 +2,8 @@
 // showing the same page, in one run, on two pages:
 //   - the probe page (the window-test build; the bare window reads it from a file);
 //   - the real page (the desktop-test build against the fixture services on
-//     loopback; the bare window gets the same page and services from the page server).
+//     loopback; the bare window gets the same page from the page server, which proxies
+//     to the same services, and the same service origin for the page's own requests).
 // For each page:
 //   - cold start to first paint: from starting the process until the page's first
 //     pixels are in the window (median of several starts, each with a fresh profile);
@@ -530,7 +531,15 @@ int main(int argc, char** argv) {
              {},
              {},
              {}},
-            {"baseline-real", "baseline", {options.baseline, page_server ? page_server->origin + "/" : ""}, {}, {}, {}},
+            // The same service origin as the program: the page's own requests then go to the
+            // fixtures in both windows, not to the test build's no-service port in one.
+            {"baseline-real",
+             "baseline",
+             {options.baseline, "--service-origin=" + (fixtures ? fixtures->origin : std::string()),
+              page_server ? page_server->origin + "/" : ""},
+             {},
+             {},
+             {}},
             true};
   const bool real_complete = page_server && measure_page(real, options, display->name(), work);
   if (page_server) page_server->process->stop();

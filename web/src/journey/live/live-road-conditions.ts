@@ -1,5 +1,6 @@
 // Live road conditions: the road-status layer asked for exactly the sections a
 // route was matched to, through the shared attribution cache.
+import { runInSlices } from '../../foundation/event-loop-slices';
 import { isCurrentReading } from '../../foundation/readings';
 import { VegagerdinRoadStatusProvider } from '../../roads/road-status/road-status-provider';
 import type { RoadStatusRecord } from '../../roads/road-status/road-status-record';
@@ -67,16 +68,34 @@ export function toRoadConditionRecord(record: RoadStatusRecord): RoadConditionRe
   };
 }
 
+/** Starts one section's lookup a step; answers the pending lookups in section order. */
+function* startLookups(sections: readonly RoadSectionKey[], lookup: RoadStatusLookup, signal: AbortSignal | null): Generator<void, Promise<RoadStatusRecord[]>[]> {
+  const pending: Promise<RoadStatusRecord[]>[] = [];
+  for (const section of sections) {
+    signal?.throwIfAborted();
+    const answer = lookup.getForStation(sectionPseudoStation(section), signal);
+    // A lookup that fails while later ones are still being started is read by Promise.all; this keeps it from counting as unhandled meanwhile.
+    answer.catch(() => undefined);
+    pending.push(answer);
+    yield;
+  }
+  return pending;
+}
+
 export class AttributedRoadStatusSource implements RoadConditionRecordSource {
   constructor(
     private readonly attributions: readonly RoadSectionAttribution[],
     private readonly statusProvider: RoadStatusLookup = new VegagerdinRoadStatusProvider(),
   ) {}
 
-  /** Every matched section's records, in section order; nothing read is no error here. */
+  /**
+   * Every matched section's records, in section order; nothing read is no error here.
+   * A long route has some eighty sections: their requests are started over slices, so
+   * starting them is no long task, and all are in flight before any answer is awaited.
+   */
   async readSections(signal?: AbortSignal | null): Promise<RoadConditionRecord[]> {
     const sections = matchedRoadSections(this.attributions);
-    const answers = await Promise.all(sections.map((section) => this.statusProvider.getForStation(sectionPseudoStation(section), signal ?? null)));
+    const answers = await Promise.all(await runInSlices(startLookups(sections, this.statusProvider, signal ?? null)));
     return answers.flat().map(toRoadConditionRecord);
   }
 

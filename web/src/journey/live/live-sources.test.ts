@@ -100,6 +100,35 @@ describe('live road conditions', () => {
     ]);
   });
 
+  it("a long route's lookups are all in flight before any answers, and the records keep section order", async () => {
+    const sections = Array.from({ length: 80 }, (_, index) => matched('1', `s${index}`, index * 10, index * 10 + 10));
+    const answers: Array<() => void> = [];
+    const asked: string[] = [];
+    const lookup: RoadStatusLookup = {
+      getForStation: (station) =>
+        new Promise((resolve) => {
+          asked.push(station.roadSection ?? '');
+          answers.push(() => resolve([statusRecord('1', station.roadSection ?? '')]));
+        }),
+    };
+    const reading = new AttributedRoadStatusSource(sections, lookup).readSections();
+    await vi.waitFor(() => expect(asked).toHaveLength(80));
+    // Answered last to first: the records still follow the sections.
+    for (const answer of answers.reverse()) answer();
+    expect((await reading).map((record) => record.roadSection)).toEqual(sections.map((section) => section.roadSection));
+  });
+
+  it('stops starting lookups once its signal is aborted', async () => {
+    const controller = new AbortController();
+    const lookup = statusLookup((road, section) => {
+      controller.abort();
+      return [statusRecord(road, section)];
+    });
+    const reading = new AttributedRoadStatusSource([matched('1', 'f2', 0, 1500), matched('1', 'f3', 1500, 3000)], lookup).readSections(controller.signal);
+    await expect(reading).rejects.toThrow();
+    expect(lookup.asked).toEqual(['1/f2']);
+  });
+
   it.each<[string, RoadSectionAttribution[], string]>([
     ['no matched section at all', [unmatched(0, 3000)], NO_MATCHED_SECTION_MESSAGE],
     ['sections with no road-status record', [matched('1', 'f2', 0, 3000)], NO_ROAD_STATUS_RECORD_MESSAGE],
