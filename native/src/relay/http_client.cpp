@@ -33,6 +33,10 @@ namespace frerin::relay::detail {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// With no call in flight or waiting, only a new call gives the loop work, and a new call
+// wakes the poll: an idle program need not wake every second.
+constexpr long kIdlePollMs = 60'000;
+constexpr long kBusyPollMs = 1000;
 
 CURLcode global_init() {
     static std::once_flag once;
@@ -619,7 +623,7 @@ private:
 
         const auto now = Clock::now();
         const auto next_expiry = expire_waiting(now);
-        long wait_ms = 1000;
+        long wait_ms = active_.empty() && services_.empty() ? kIdlePollMs : kBusyPollMs;
         long curl_ms = -1;
         curl_multi_timeout(multi_.get(), &curl_ms);
         if (curl_ms >= 0) wait_ms = std::min(wait_ms, curl_ms);
