@@ -69,7 +69,7 @@ export class SequenceResolver {
     return runInSlices(this.resolveSteps(input), sliceMs);
   }
 
-  /** The resolution, one step per node of the search and per thousand finished chains. */
+  /** The resolution, one step per thousand windows made nodes, per node of the search and per thousand finished chains. */
   *resolveSteps(input: SequenceResolverInput): Generator<void, SequenceResolverResult> {
     const { routeDistanceMeters: distance, scoring } = input;
     const upstream = scoring.status;
@@ -85,7 +85,8 @@ export class SequenceResolver {
     }
     const fault = windowFault(windows, distance);
     if (fault) return failed(fault);
-    const built = buildNodes(windows, input.domainIdentityLookup);
+    yield;
+    const built = yield* buildNodes(windows, input.domainIdentityLookup);
     if ('issue' in built) return failed(built.issue);
     const { nodes, duplicates, unchained } = built;
 
@@ -221,12 +222,16 @@ function windowFault(windows: readonly WindowScore[], distance: number): StageIs
 }
 
 /** The windows as nodes with their identities, each node once, in route order; or the failure of a bad identity answer. */
-function buildNodes(windows: readonly WindowScore[], lookup: DomainIdentityLookup): { nodes: SequenceNode[]; duplicates: number; unchained: number } | { issue: StageIssue } {
+function* buildNodes(
+  windows: readonly WindowScore[],
+  lookup: DomainIdentityLookup,
+): Generator<void, { nodes: SequenceNode[]; duplicates: number; unchained: number } | { issue: StageIssue }> {
   const identities = new Map<string, DomainIdentity>();
   const isTextOrNull = (value: unknown) => value === null || typeof value === 'string';
   const allNodes: SequenceNode[] = [];
   let unchained = 0;
-  for (const window of windows) {
+  for (const [index, window] of windows.entries()) {
+    if (index % STEP_NODES === STEP_NODES - 1) yield;
     let identity = identities.get(window.sourceId);
     if (!identity) {
       const answer = lookup(window.sourceId) as DomainIdentity | undefined;
@@ -266,9 +271,13 @@ function buildNodes(windows: readonly WindowScore[], lookup: DomainIdentityLooku
   const nodes = allNodes.filter((node) => (seen.has(node.nodeId) ? false : (seen.add(node.nodeId), true)));
   const byPlace = (a: SequenceNode, b: SequenceNode) => a.routeWindowStartMeters - b.routeWindowStartMeters || a.routeWindowEndMeters - b.routeWindowEndMeters || compareText(a.sourceId, b.sourceId);
   nodes.sort(byPlace);
-  const cutNodes = yieldOverlapsToBetterFits(nodes).sort(byPlace);
+  yield;
+  const cutNodes = (yield* yieldOverlapsToBetterFits(nodes)).sort(byPlace);
   return { nodes: cutNodes, duplicates: allNodes.length - nodes.length, unchained };
 }
+
+/** Windows made nodes, or nodes swept, between two steps of the resolution. */
+const STEP_NODES = 1000;
 
 const sameIdentity = (a: SequenceNode, b: SequenceNode) => a.roadNumber === b.roadNumber && a.roadSection === b.roadSection;
 
@@ -284,7 +293,7 @@ const sameIdentity = (a: SequenceNode, b: SequenceNode) => a.roadNumber === b.ro
  * windows apart, or nothing longer is left of one, it stays as it is. The nodes come
  * sorted by start; every cut is read from the bounds as they came.
  */
-function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode[] {
+function* yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): Generator<void, SequenceNode[]> {
   const cuts = new Map<SequenceNode, Array<[number, number]>>();
   const cut = (node: SequenceNode, by: SequenceNode) => {
     if (by.classification !== 'strong' || by.routeWindowEndMeters - by.routeWindowStartMeters < JUNCTION_METERS) return;
@@ -293,7 +302,8 @@ function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode
     cuts.set(node, list);
   };
   let open: SequenceNode[] = [];
-  for (const later of nodes) {
+  for (const [index, later] of nodes.entries()) {
+    if (index % STEP_NODES === STEP_NODES - 1) yield;
     const start = later.routeWindowStartMeters;
     open = open.filter((node) => node.routeWindowEndMeters > start);
     for (const earlier of open) {
@@ -305,6 +315,7 @@ function yieldOverlapsToBetterFits(nodes: readonly SequenceNode[]): SequenceNode
     open.push(later);
   }
   if (cuts.size === 0) return [...nodes];
+  yield;
   const result: SequenceNode[] = [];
   for (const node of nodes) {
     const taken = cuts.get(node);
