@@ -55,8 +55,38 @@ function build(dist: string, profile: string, serviceBase: string): void {
   });
 }
 
+const chromiumOptions = {
+  executablePath: process.env.FRERIN_CHROMIUM ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-quic'],
+};
+
+// Every new context opens a window whose address-bar popup Chromium preloads as two web
+// pages of its own: two renderers a context, seconds of processor on a loaded two-core
+// machine, for a popup a headless page never shows.
+const unusedFeatures = ['WebUIOmniboxPopup', 'WebUIOmniboxAimPopup'];
+
+/**
+ * The --disable-features switch that adds ours to the features Playwright turns off.
+ * Chromium reads only the last such switch, so it must hold Playwright's too (they keep
+ * the browser from calling outside services); a short-lived Chromium shows them.
+ */
+async function disabledFeaturesSwitch(): Promise<string> {
+  const probe = await chromium.launchServer(chromiumOptions);
+  try {
+    const pid = probe.process().pid;
+    const switches = pid === undefined ? [] : readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+    const own = switches.filter((value) => value.startsWith('--disable-features=')).flatMap((value) => value.slice('--disable-features='.length).split(','));
+    if (own.length === 0) throw new Error('Chromium started without Playwright\'s --disable-features: its switches were not read');
+    return `--disable-features=${[...new Set([...own, ...unusedFeatures])].join(',')}`;
+  } finally {
+    await probe.close();
+  }
+}
+
 export default async function setup(project: TestProject): Promise<() => Promise<void>> {
   const closers: Array<() => Promise<void>> = [];
+  const features = await disabledFeaturesSwitch();
   const stacks: BrowserStack[] = [];
   for (let index = 0; index < browserStackCount(); index += 1) {
     const fixture = index === 0 ? await startFirstFixture() : await startFixtureServer({ port: 0 });
@@ -73,11 +103,7 @@ export default async function setup(project: TestProject): Promise<() => Promise
     const page = await startPageServer({ port: 0, dist: dists.tester, serviceBase: fixture.origin, env: {} });
     const productionPage = await startPageServer({ port: 0, dist: dists.production, serviceBase: fixture.origin, env: {} });
     closers.push(() => page.close(), () => productionPage.close());
-    const browser = await chromium.launchServer({
-      executablePath: process.env.FRERIN_CHROMIUM ?? '/usr/bin/chromium',
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-quic'],
-    });
+    const browser = await chromium.launchServer({ ...chromiumOptions, args: [...chromiumOptions.args, features] });
     closers.push(() => browser.close());
     stacks.push({ fixtureOrigin: fixture.origin, pageOrigin: page.origin, productionPageOrigin: productionPage.origin, browserEndpoint: browser.wsEndpoint() });
   }

@@ -54,7 +54,9 @@ interface Rgb {
 
 interface Picture {
   width: number;
-  pixels: Rgb[];
+  height: number;
+  /** Three bytes a pixel, row by row. */
+  rgb: Uint8Array;
 }
 
 /** The RGB pixels of an 8-bit, non-interlaced PNG (truecolour, with or without alpha). */
@@ -72,28 +74,39 @@ function decodePng(png: Buffer): Picture {
   }
   const raw = inflateSync(Buffer.concat(chunks));
   const stride = width * channels;
-  const rows: Uint8Array[] = [];
+  // Typed rows, not an object a pixel: a viewport's million pixels took seconds of the runner's processor.
   let previous = new Uint8Array(stride);
+  let row = new Uint8Array(stride);
+  const rgb = new Uint8Array(width * height * 3);
   for (let y = 0; y < height; y += 1) {
-    const filter = raw[y * (stride + 1)]!;
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const row = new Uint8Array(stride);
+    const start = y * (stride + 1);
+    const filter = raw[start]!;
     for (let x = 0; x < stride; x += 1) {
       const left = x >= channels ? row[x - channels]! : 0;
       const up = previous[x]!;
       const upLeft = x >= channels ? previous[x - channels]! : 0;
-      const paeth = () => {
+      let predictor = 0;
+      if (filter === 1) predictor = left;
+      else if (filter === 2) predictor = up;
+      else if (filter === 3) predictor = (left + up) >> 1;
+      else if (filter === 4) {
         const p = left + up - upLeft;
-        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
-        return pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
-      };
-      const predictor = [0, left, up, (left + up) >> 1, paeth()][filter] ?? 0;
-      row[x] = (line[x]! + predictor) & 0xff;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - upLeft);
+        predictor = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      row[x] = (raw[start + 1 + x]! + predictor) & 0xff;
     }
-    rows.push(row);
-    previous = row;
+    for (let x = 0; x < width; x += 1) {
+      const at = (y * width + x) * 3;
+      rgb[at] = row[x * channels]!;
+      rgb[at + 1] = row[x * channels + 1]!;
+      rgb[at + 2] = row[x * channels + 2]!;
+    }
+    [previous, row] = [row, previous];
   }
-  return { width, pixels: rows.flatMap((row) => Array.from({ length: width }, (_, x) => ({ r: row[x * channels]!, g: row[x * channels + 1]!, b: row[x * channels + 2]! }))) };
+  return { width, height, rgb };
 }
 
 interface Box {
@@ -106,9 +119,11 @@ interface Box {
 /** The pixels of a box of a viewport picture. */
 function crop(picture: Picture, box: Box): Rgb[] {
   const list: Rgb[] = [];
-  const rows = picture.pixels.length / picture.width;
-  for (let y = Math.max(0, Math.floor(box.y)); y < Math.min(rows, Math.ceil(box.y + box.height)); y += 1) {
-    for (let x = Math.max(0, Math.floor(box.x)); x < Math.min(picture.width, Math.ceil(box.x + box.width)); x += 1) list.push(picture.pixels[y * picture.width + x]!);
+  for (let y = Math.max(0, Math.floor(box.y)); y < Math.min(picture.height, Math.ceil(box.y + box.height)); y += 1) {
+    for (let x = Math.max(0, Math.floor(box.x)); x < Math.min(picture.width, Math.ceil(box.x + box.width)); x += 1) {
+      const at = (y * picture.width + x) * 3;
+      list.push({ r: picture.rgb[at]!, g: picture.rgb[at + 1]!, b: picture.rgb[at + 2]! });
+    }
   }
   return list;
 }
