@@ -218,11 +218,6 @@ export class JourneyPanel implements JourneyView {
     this.announcer.announce(this.message.textContent ?? '');
   }
 
-  /** The kinds the journey still waits for, on the root while it loads. */
-  showPendingKinds(kinds: readonly string[]): void {
-    if (this.state === 'loading') this.root.setAttribute('data-journey-pending-kinds', kinds.join(' '));
-  }
-
   renderSelection(selection: PlaceSelection): void {
     for (const slot of placeSlots) this.renderSlot(slot, selection[slot] ?? { status: 'idle' });
   }
@@ -246,7 +241,6 @@ export class JourneyPanel implements JourneyView {
 
   private enter(state: PanelState): void {
     this.root.setAttribute('data-journey-state', state);
-    this.root.removeAttribute('data-journey-pending-kinds');
     this.cancelButton.hidden = true;
     if (state !== 'success') this.result.hidden = true;
   }
