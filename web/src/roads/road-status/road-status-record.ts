@@ -2,7 +2,8 @@
 // layer or from other feeds of the same data (upper and lower camel case names).
 import { readRoadDate } from '../road-dates';
 
-export type RoadStatusLevel = 'open' | 'restricted' | 'difficult' | 'impassable' | 'closed' | 'unknown';
+export const roadStatusLevels = ['open', 'restricted', 'difficult', 'impassable', 'closed', 'unknown'] as const;
+export type RoadStatusLevel = (typeof roadStatusLevels)[number];
 
 export interface RoadStatusRecord {
   segmentId: string;
