@@ -1,6 +1,7 @@
 // The national weather-warning card. Feed texts (headlines, areas, types) go in as
 // text only; the providers' own fixed texts are shown translated.
 import '../../../styles/weather-alerts.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { clockLocale, formatClock, formatWeekdayClock, type ClockLocale } from '../../foundation/clock-format';
 import { buildElement as element } from '../../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
@@ -19,6 +20,12 @@ import {
   unavailableTitle,
 } from './weather-alert-texts';
 import type { SnapshotLevel, WeatherAlertSnapshot } from './weather-alert-model';
+
+/** The card's root: the highest level. */
+export const weatherAlertPanelAttributes = {
+  level: defineAttribute('data-level', textFormat),
+} as const;
+const rootKeys = weatherAlertPanelAttributes;
 
 export const alertLevelKeys: Readonly<Record<SnapshotLevel, string>> = Object.freeze({
   green: 'weatherAlerts.level.green',
@@ -129,7 +136,7 @@ export class WeatherAlertPanel {
     cardProviderQualityAttribute.write(root, descriptor.quality);
     cardProviderHealthyAttribute.write(root, descriptor.healthy);
     cardFallbackAttribute.write(root, usedFallback);
-    root.setAttribute('data-level', snapshot.level);
+    rootKeys.level.write(root, snapshot.level);
 
     const t = (key: string) => this.language.t(key);
     this.location.textContent = this.formatLocation(snapshot.locationName);

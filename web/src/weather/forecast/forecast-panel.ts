@@ -2,6 +2,7 @@
 // source line naming where hours and days came from. Outside text (place and
 // station names, failure messages) is always set as text.
 import '../../../styles/forecast.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { cardFallbackAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } from '../../foundation/provider-status';
 import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatWholeNumber } from '../../foundation/number-format';
@@ -12,6 +13,19 @@ import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type 
 import { isSunDown } from './forecast-night';
 import { formatIcelandClock } from '../iceland-time';
 import type { WeatherCondition } from '../weather-types';
+
+/** The card's root: the providers and the station that answered; each hour's and day's condition. */
+export const forecastPanelAttributes = {
+  hourlyProvider: defineAttribute('data-hourly-provider', textFormat),
+  dailyProvider: defineAttribute('data-daily-provider', textFormat),
+  imoHealth: defineAttribute('data-imo-health', textFormat),
+  imoStationId: defineAttribute('data-imo-station-id', textFormat),
+  imoStationName: defineAttribute('data-imo-station-name', textFormat),
+  locationName: defineAttribute('data-location-name', textFormat),
+  condition: defineAttribute('data-condition', textFormat),
+  night: defineAttribute('data-night', textFormat),
+} as const;
+const panelKeys = forecastPanelAttributes;
 
 export const conditionIcons: Readonly<Record<WeatherCondition, string>> = Object.freeze({
   clear: '\u2600\uFE0F',
@@ -203,15 +217,15 @@ export class ForecastPanel {
     const root = this.root;
     root.hidden = false;
     cardStatusAttribute.write(root, 'ready');
-    root.setAttribute('data-hourly-provider', hourlyProviderId);
-    root.setAttribute('data-daily-provider', dailyProviderId);
+    panelKeys.hourlyProvider.write(root, hourlyProviderId);
+    panelKeys.dailyProvider.write(root, dailyProviderId);
     cardFallbackAttribute.write(root, usedFallback);
     cardProviderQualityAttribute.write(root, descriptor.quality);
     cardProviderHealthyAttribute.write(root, descriptor.healthy);
-    root.setAttribute('data-imo-health', imoHealth);
-    root.setAttribute('data-imo-station-id', station?.id ?? '');
-    root.setAttribute('data-imo-station-name', station?.name ?? '');
-    root.setAttribute('data-location-name', forecast.location.name);
+    panelKeys.imoHealth.write(root, imoHealth);
+    panelKeys.imoStationId.write(root, station?.id ?? '');
+    panelKeys.imoStationName.write(root, station?.name ?? '');
+    panelKeys.locationName.write(root, forecast.location.name);
     this.location.textContent = forecast.location.name;
 
     let primary: string;
@@ -306,8 +320,8 @@ export class ForecastPanel {
   private hourCard(hour: HourlyForecastPoint, night: boolean): HTMLElement {
     const t = (key: string) => this.language.t(key);
     const card = element(this.doc, 'article', 'forecast-hour-card');
-    card.setAttribute('data-condition', hour.condition ?? 'unknown');
-    if (night) card.setAttribute('data-night', 'true');
+    panelKeys.condition.write(card, hour.condition ?? 'unknown');
+    if (night) panelKeys.night.write(card, 'true');
     const time = element(this.doc, 'time', undefined, formatIcelandClock(hour.time, this.language.getLanguage()));
     time.dateTime = hour.time.toISOString();
     const icon = this.icon(hour.condition, night);
@@ -327,7 +341,7 @@ export class ForecastPanel {
   private dayCard(day: DailyForecastPoint): HTMLElement {
     const t = (key: string) => this.language.t(key);
     const card = element(this.doc, 'article', 'forecast-day-card');
-    card.setAttribute('data-condition', day.condition ?? 'unknown');
+    panelKeys.condition.write(card, day.condition ?? 'unknown');
     // The weekday of the day's Iceland date, wherever the device is.
     const weekday = t(weekdayKeys[day.date.getUTCDay()]!);
     const time = element(this.doc, 'time', undefined, weekday);
