@@ -82,7 +82,7 @@ export function forecastFailureKey(failure: ForecastUnavailableError | null): st
  * wind or precipitation part alone.
  */
 function labelCard(card: HTMLElement, lead: string, units: string): void {
-  card.setAttribute(cardLabelLeadAttribute, lead);
+  cardLabelLeadAttribute.write(card, lead);
   card.setAttribute('aria-label', `${lead}, ${units}`);
 }
 
