@@ -18,7 +18,7 @@ export const visualSceneAttribute = defineAttribute('data-visual-scene', oneOf([
 
 export const liveRefreshIntervalMs = 600_000;
 export const simulationAuroraScore = '6';
-export const statusPlaceFallback = 'Iceland Sky';
+const statusPlaceFallback = 'Iceland Sky';
 /** Shown for a value that nobody measured, and for a sunrise or sunset that does not happen. */
 export const missingValueText = '—';
 

@@ -29,7 +29,7 @@ const hudKeys = developerHudAttributes;
 
 export const hudTabIds = Object.freeze(['scene', 'weather', 'rendering', 'performance', 'debug'] as const);
 export type HudTabId = (typeof hudTabIds)[number];
-export const defaultHudTab: HudTabId = 'weather';
+const defaultHudTab: HudTabId = 'weather';
 
 const observedSceneAttributes = [auroraTransportAttribute, auroraProviderAttribute, auroraFallbackAttribute, auroraLastErrorAttribute, auroraStatusAttribute];
 

@@ -27,9 +27,9 @@ const panelKeys = developerPanelAttributes;
 
 export type DeveloperDataMode = 'mock' | 'simulation' | 'live';
 
-export const developerDataModes: readonly DeveloperDataMode[] = Object.freeze(['mock', 'simulation', 'live']);
+const developerDataModes: readonly DeveloperDataMode[] = Object.freeze(['mock', 'simulation', 'live']);
 
-export function isDeveloperDataMode(value: unknown): value is DeveloperDataMode {
+function isDeveloperDataMode(value: unknown): value is DeveloperDataMode {
   return typeof value === 'string' && (developerDataModes as readonly string[]).includes(value);
 }
 

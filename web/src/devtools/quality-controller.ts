@@ -29,7 +29,7 @@ export const qualityHudAttributes = {
   maximumFps: defineAttribute('data-quality-hud-maximum-fps', shortestNumberFormat),
 } as const;
 
-export const qualityHistoryLimit = 120;
+const qualityHistoryLimit = 120;
 const warmingUp = 'Mælingar hitna upp…';
 
 const cells: ReadonlyArray<readonly [label: string, id: string, initial: string]> = [

@@ -5,10 +5,10 @@ import { defineAttribute, textFormat, type AttributeKey } from './attribute-key'
 import { formatAttributeNumber } from './number-format';
 import { readStoredValue, writeStoredValue } from './storage-guard';
 
-export const temperatureUnits = Object.freeze(['celsius', 'fahrenheit'] as const);
-export const windSpeedUnits = Object.freeze(['meters-per-second', 'kilometers-per-hour', 'miles-per-hour'] as const);
-export const distanceUnits = Object.freeze(['kilometers', 'miles'] as const);
-export const precipitationUnits = Object.freeze(['millimeters', 'inches'] as const);
+const temperatureUnits = Object.freeze(['celsius', 'fahrenheit'] as const);
+const windSpeedUnits = Object.freeze(['meters-per-second', 'kilometers-per-hour', 'miles-per-hour'] as const);
+const distanceUnits = Object.freeze(['kilometers', 'miles'] as const);
+const precipitationUnits = Object.freeze(['millimeters', 'inches'] as const);
 
 export type TemperatureUnit = (typeof temperatureUnits)[number];
 export type WindSpeedUnit = (typeof windSpeedUnits)[number];
@@ -51,7 +51,7 @@ export const unitKindSettings: { readonly [K in UnitKind]: KindSettings<K> } = O
 
 export const unitKinds: readonly UnitKind[] = Object.freeze(['temperature', 'wind-speed', 'distance', 'precipitation']);
 
-export function isUnitOfKind<K extends UnitKind>(kind: K, value: unknown): value is UnitsByKind[K] {
+function isUnitOfKind<K extends UnitKind>(kind: K, value: unknown): value is UnitsByKind[K] {
   return typeof value === 'string' && (unitKindSettings[kind].units as readonly string[]).includes(value);
 }
 

@@ -37,13 +37,13 @@ export interface WeatherCorrelationConfig {
   proximityToleranceMeters: number;
 }
 
-export const defaultRoadCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
-export const defaultWeatherCorrelationConfig: WeatherCorrelationConfig = { exactToleranceMeters: 250, proximityToleranceMeters: 20000 };
-export const defaultWarningCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
+const defaultRoadCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
+const defaultWeatherCorrelationConfig: WeatherCorrelationConfig = { exactToleranceMeters: 250, proximityToleranceMeters: 20000 };
+const defaultWarningCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
 
-export const ROAD_STALE_AFTER_MS = readingAges.roadStatus;
-export const WEATHER_STALE_AFTER_MS = 3600 * 1000;
-export const WARNING_STALE_AFTER_MS = 10800 * 1000;
+const ROAD_STALE_AFTER_MS = readingAges.roadStatus;
+const WEATHER_STALE_AFTER_MS = 3600 * 1000;
+const WARNING_STALE_AFTER_MS = 10800 * 1000;
 
 // The journey's own reading of surface codes (the road weather card reads some differently).
 const SURFACE_LEVELS: ReadonlyMap<string, RoadConditionLevel> = new Map([
@@ -78,7 +78,7 @@ export function mapSurfaceCodeToRoadConditionLevel(surfaceCode: string | null | 
 /** The sign that bans all driving, whatever the surface is. */
 const DRIVING_BAN_CODE = 'ALLUR_AKSTUR_BANN';
 /** What a driving ban says: the surface text under the sign ("Greiðfært") is not the event. */
-export const CLOSURE_TEXT = 'Vegur lokaður';
+const CLOSURE_TEXT = 'Vegur lokaður';
 
 export function mapSurfaceCodeToCriticalEvent(
   surfaceCode: string | null | undefined,
@@ -144,7 +144,7 @@ function wholeRoute<Method extends string>(route: JourneyRoute, method: Method):
   return { routeStartMeters: 0, routeEndMeters: route.totalDistanceMeters, confidence: 'possible', method };
 }
 
-export function correlateRoadConditionRecordInContext(
+function correlateRoadConditionRecordInContext(
   record: RoadConditionRecord,
   context: RouteContext,
   attributions: readonly RoadSectionAttribution[],
@@ -201,7 +201,7 @@ function normalizeAreaName(name: string): string {
   return String(name).trim().toLowerCase();
 }
 
-export function correlateOfficialWarningRecordInContext(
+function correlateOfficialWarningRecordInContext(
   record: OfficialWarningRecord,
   context: RouteContext,
   checkpoints: readonly JourneyCheckpoint[],

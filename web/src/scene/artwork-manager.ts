@@ -26,7 +26,7 @@ export const motionProfileAttribute = defineAttribute('data-motion-profile', one
 export const viewportProfileAttribute = defineAttribute('data-viewport-profile', oneOf<ViewportProfile>(['compact', 'standard', 'wide', 'ultrawide']));
 export const artworkSceneAttribute = defineAttribute('data-artwork-scene', textFormat);
 
-export const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
+const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
 
 export function prefersReducedMotion(view: Window | null | undefined): boolean {
   return typeof view?.matchMedia === 'function' && view.matchMedia(reducedMotionQuery).matches;

@@ -15,7 +15,7 @@ export const solarLightingAttributes = {
 } as const;
 const lightingKeys = solarLightingAttributes;
 
-export const lightingTransition = 'opacity 700ms ease-in-out, background-image 1100ms ease-in-out';
+const lightingTransition = 'opacity 700ms ease-in-out, background-image 1100ms ease-in-out';
 
 export interface SolarLighting {
   readonly daylightFactor: number;

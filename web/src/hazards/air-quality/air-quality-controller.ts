@@ -25,7 +25,7 @@ export const airQualitySceneAttributes = {
 } as const;
 const sceneKeys = airQualitySceneAttributes;
 
-export const airQualityProviderChain = 'ust>open-meteo>deterministic';
+const airQualityProviderChain = 'ust>open-meteo>deterministic';
 
 export interface AirQualityControllerOptions extends AirQualityPanelOptions {
   primaryProvider?: AirQualityProvider;

@@ -16,7 +16,7 @@ export const earthquakePanelAttributes = {
 } as const;
 const rootKeys = earthquakePanelAttributes;
 
-export const earthquakeWebPath = '/skjalftar-og-eldgos/jardskjalftar';
+const earthquakeWebPath = '/skjalftar-og-eldgos/jardskjalftar';
 
 export class EarthPanel extends HazardCardPanel<EarthquakeSnapshot> {
   private readonly count: HTMLElement;

@@ -21,8 +21,8 @@ export const volcanoPanelAttributes = {
 } as const;
 const rootKeys = volcanoPanelAttributes;
 
-export const volcanoWebPath = '/skjalftar-og-eldgos/eldgos/';
-export const volcanoListedCount = 4;
+const volcanoWebPath = '/skjalftar-og-eldgos/eldgos/';
+const volcanoListedCount = 4;
 
 export class VolcanoPanel extends HazardCardPanel<VolcanoStatusSnapshot> {
   private readonly level: HTMLElement;

@@ -60,7 +60,7 @@ function hasOwn(record: Attributes, key: string): boolean {
 }
 
 /** Trimmed text of a string or the decimal text of a finite number; null otherwise or when empty. */
-export function readStatusText(value: unknown): string | null {
+function readStatusText(value: unknown): string | null {
   if (typeof value === 'number') return Number.isFinite(value) ? String(value) : null;
   if (typeof value !== 'string') return null;
   const text = value.trim();

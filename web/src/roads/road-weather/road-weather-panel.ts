@@ -48,7 +48,7 @@ interface MetricTile {
   value: (observation: RoadWeatherObservation) => number | null;
 }
 
-export const roadWeatherMetricTiles: readonly MetricTile[] = Object.freeze([
+const roadWeatherMetricTiles: readonly MetricTile[] = Object.freeze([
   { labelKey: 'vegagerdin.metric.airTemperature', icon: '🌡️', unit: '°C', decimals: 1, value: (o) => o.airTemperatureC },
   { labelKey: 'vegagerdin.metric.roadTemperature', icon: '🛣️', unit: '°C', decimals: 1, value: (o) => o.roadTemperatureC },
   { labelKey: 'vegagerdin.metric.wind', icon: '💨', unit: 'm/s', decimals: 1, value: (o) => o.windSpeedMs },
@@ -81,7 +81,7 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: strin
 }
 
 /** The option text of a station: its name, then road number and section where known. */
-export function stationOptionText(station: Pick<RoadWeatherStation, 'name' | 'roadNumber' | 'roadSection'>): string {
+function stationOptionText(station: Pick<RoadWeatherStation, 'name' | 'roadNumber' | 'roadSection'>): string {
   const road = [station.roadNumber, station.roadSection].filter((part): part is string => typeof part === 'string' && part !== '').join(' / ');
   return road === '' ? station.name : `${station.name} · ${road}`;
 }

@@ -39,7 +39,7 @@ export const routePanelAttributes = {
 } as const;
 const keys = routePanelAttributes;
 
-export const roadLevelLabels: Readonly<Record<RoadStatusLevel, string>> = Object.freeze({
+const roadLevelLabels: Readonly<Record<RoadStatusLevel, string>> = Object.freeze({
   open: 'Greiðfært',
   restricted: 'Takmörkuð færð',
   difficult: 'Erfið færð',

@@ -49,13 +49,13 @@ const conditionLabelKeys: Readonly<Record<WeatherCondition, string>> = Object.fr
 });
 
 /** The night form of the conditions that show the sky itself (the style sheet adds the cloud of "partly-cloudy"). */
-export const nightConditionIcons: Readonly<Partial<Record<WeatherCondition, string>>> = Object.freeze({
+const nightConditionIcons: Readonly<Partial<Record<WeatherCondition, string>>> = Object.freeze({
   clear: '\u{1F319}',
   'partly-cloudy': '\u{1F319}',
 });
 
 /** Stands for a value the source did not send. */
-export const missingForecastValue = '\u2014';
+const missingForecastValue = '\u2014';
 
 /** A whole temperature with its degree sign; a missing one is the dash alone. */
 function degrees(text: string): string {
@@ -63,13 +63,13 @@ function degrees(text: string): string {
 }
 
 /** The icon of an hour or a day; none is guessed for a missing condition. */
-export function forecastIcon(condition: WeatherCondition | null, night: boolean): string {
+function forecastIcon(condition: WeatherCondition | null, night: boolean): string {
   if (condition === null) return missingForecastValue;
   return (night ? nightConditionIcons[condition] : undefined) ?? conditionIcons[condition];
 }
 
 /** The dictionary key of the line that names the failed services. */
-export function forecastFailureKey(failure: ForecastUnavailableError | null): string {
+function forecastFailureKey(failure: ForecastUnavailableError | null): string {
   if (failure === null) return 'forecast.error.serviceUnavailable';
   const services = failure.failedServices;
   if (services.includes('imo') && services.includes('open-meteo')) return 'forecast.error.bothUnavailable';
@@ -90,8 +90,8 @@ export { weekdayKeys };
 
 export const extendedForecastInsufficientMessage = 'IMO extended forecast did not contain at least five daily periods.';
 
-export const hourCardCount = 12;
-export const dayCardCount = 7;
+const hourCardCount = 12;
+const dayCardCount = 7;
 
 export interface ForecastRender {
   forecast: Forecast;

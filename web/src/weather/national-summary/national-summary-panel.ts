@@ -23,7 +23,7 @@ const panelKeys = nationalSummaryPanelAttributes;
 const absent = '\u2014';
 
 /** The card's line for each reason an extreme could not be read. */
-export const unknownExtremeKeys: Readonly<Record<UnknownExtreme['reason'], string>> = Object.freeze({
+const unknownExtremeKeys: Readonly<Record<UnknownExtreme['reason'], string>> = Object.freeze({
   'no-temperature': 'nationalSummary.unknown.temperature',
   'no-wind': 'nationalSummary.unknown.wind',
   'no-precipitation-interval': 'nationalSummary.unknown.precipitation',
