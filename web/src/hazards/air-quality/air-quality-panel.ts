@@ -3,8 +3,9 @@
 import '../../../styles/air-quality.css';
 import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
+import { buildProviderLines } from '../../foundation/element-builder';
 import { formatDisplayNumber } from '../../foundation/number-format';
-import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
+import { cardStatusAttribute, describeProviderStatus, writeCardReady } from '../../foundation/provider-status';
 import { formatClock, formatDateClock } from '../../foundation/clock-format';
 import { decimalSeparator } from '../../foundation/unit-presenter-support';
 import { unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
@@ -62,12 +63,9 @@ export class AirQualityPanel {
     const heading = make(doc, 'div');
     this.location = make(doc, 'p', 'air-quality-location');
     heading.append(make(doc, 'h2', undefined, 'airQuality.title'), make(doc, 'p', 'air-quality-subtitle', 'airQuality.subtitle'), this.location);
-    const provider = make(doc, 'div', 'air-quality-provider');
-    this.primary = make(doc, 'p', 'air-quality-provider-primary');
-    this.detail = make(doc, 'p', 'air-quality-provider-detail');
-    this.updated = make(doc, 'time', 'air-quality-provider-updated');
-    provider.append(this.primary, this.detail, this.updated);
-    header.append(heading, provider);
+    const provider = buildProviderLines(doc, 'air-quality');
+    ({ primary: this.primary, detail: this.detail, updated: this.updated } = provider);
+    header.append(heading, provider.block);
 
     const summary = make(doc, 'div', 'air-quality-summary');
     const label = make(doc, 'span', 'air-quality-aqi-label');
@@ -109,11 +107,7 @@ export class AirQualityPanel {
     const root = this.root;
     const aqi = snapshot.europeanAqi === null ? null : Math.trunc(snapshot.europeanAqi);
     root.hidden = false;
-    cardStatusAttribute.write(root, 'ready');
-    cardProviderAttribute.write(root, snapshot.providerId);
-    cardProviderQualityAttribute.write(root, descriptor.quality);
-    cardProviderHealthyAttribute.write(root, true);
-    cardFallbackAttribute.write(root, usedFallback);
+    writeCardReady(root, snapshot.providerId, descriptor, usedFallback);
     rootKeys.stationId.write(root, snapshot.stationId ?? '');
     rootKeys.aqi.write(root, aqi === null ? null : String(aqi));
     rootKeys.level.write(root, snapshot.level ?? 'unknown');

@@ -3,10 +3,10 @@
 import '../../../styles/aurora.css';
 import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { formatClock, formatDateClock, clockLocale, type ClockLocale } from '../../foundation/clock-format';
-import { buildElement as element } from '../../foundation/element-builder';
+import { buildElement as element, buildProviderLines } from '../../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatDisplayNumber, roundHalfUp } from '../../foundation/number-format';
-import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
+import { cardStatusAttribute, describeProviderStatus, writeCardReady } from '../../foundation/provider-status';
 import type { AuroraOutlook, AuroraSnapshot } from './aurora-outlook';
 
 /** The card's root: the score, the outlook, the timeline's length and the Kp reading's age; each timeline point's score. */
@@ -74,12 +74,9 @@ export class AuroraPanel {
     const header = element(doc, 'header', 'aurora-header');
     const titles = element(doc, 'div');
     titles.append(element(doc, 'h2', undefined, { id: 'aurora-title', [translationAttributes.text.name]: 'aurora.title' }), element(doc, 'p', 'aurora-subtitle', { [translationAttributes.text.name]: 'aurora.subtitle' }));
-    const provider = element(doc, 'div', 'aurora-provider');
-    this.primary = element(doc, 'p', 'aurora-provider-primary');
-    this.detail = element(doc, 'p', 'aurora-provider-detail');
-    this.updated = element(doc, 'time', 'aurora-provider-updated');
-    provider.append(this.primary, this.detail, this.updated);
-    header.append(titles, provider);
+    const provider = buildProviderLines(doc, 'aurora');
+    ({ primary: this.primary, detail: this.detail, updated: this.updated } = provider);
+    header.append(titles, provider.block);
 
     const scoreCard = element(doc, 'div', 'aurora-score-card');
     const scoreRow = element(doc, 'div', 'aurora-score-row');
@@ -129,11 +126,7 @@ export class AuroraPanel {
     this.errorDetail = null;
     const root = this.root;
     root.hidden = false;
-    cardStatusAttribute.write(root, 'ready');
-    cardProviderAttribute.write(root, snapshot.providerId);
-    cardProviderQualityAttribute.write(root, descriptor.quality);
-    cardProviderHealthyAttribute.write(root, descriptor.healthy);
-    cardFallbackAttribute.write(root, usedFallback);
+    writeCardReady(root, snapshot.providerId, descriptor, usedFallback);
     rootKeys.score.write(root, snapshot.score === null ? null : String(snapshot.score));
     rootKeys.outlook.write(root, snapshot.outlook ?? 'unknown');
     rootKeys.timelinePoints.write(root, String(snapshot.timeline.length));
