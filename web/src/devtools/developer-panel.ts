@@ -11,17 +11,15 @@ import { formatAttributeNumber } from '../foundation/number-format';
 import type { NormalizedWeather } from '../weather/weather-types';
 import { browserFrameScheduler, requireDeveloperElement, type FrameScheduler } from './developer-dom';
 import { developerWeatherControls, simulateWeather, type DeveloperWeatherControl } from './developer-weather-controls';
+import { diagnosticsAttributes } from './diagnostics-attributes';
 import { FrameSampler, type FrameSample } from './frame-diagnostics';
 
-/** The developer panel: its mode, the chosen place, the frame-rate diagnostics; each place item's id. */
+/** The developer panel: its mode and the chosen place; each place item's id. */
 export const developerPanelAttributes = {
   mode: defineAttribute('data-mode', textFormat),
   locationId: defineAttribute('data-location-id', textFormat),
   selectedLocationId: defineAttribute('data-selected-location-id', textFormat),
   selectedLocationName: defineAttribute('data-selected-location-name', textFormat),
-  diagnosticsReady: defineAttribute('data-diagnostics-ready', textFormat),
-  diagnosticsFps: defineAttribute('data-diagnostics-fps', textFormat),
-  diagnosticsFrameTime: defineAttribute('data-diagnostics-frame-time', textFormat),
 } as const;
 const panelKeys = developerPanelAttributes;
 
@@ -405,8 +403,8 @@ export class DeveloperPanel {
     const frameTime = formatAttributeNumber(sample.frameTimeMs, 1);
     this.cells.fps.textContent = String(sample.fps);
     this.cells.frameTime.textContent = `${frameTime} ms`;
-    panelKeys.diagnosticsReady.write(this.panel, 'true');
-    panelKeys.diagnosticsFps.write(this.panel, String(sample.fps));
-    panelKeys.diagnosticsFrameTime.write(this.panel, frameTime);
+    diagnosticsAttributes.ready.write(this.panel, 'true');
+    diagnosticsAttributes.fps.write(this.panel, String(sample.fps));
+    diagnosticsAttributes.frameTime.write(this.panel, frameTime);
   }
 }

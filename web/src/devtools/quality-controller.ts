@@ -9,7 +9,7 @@ import { booleanFormat, defineAttribute, fixedNumberFormat, oneOf, shortestNumbe
 import { graphicsProfileAttribute, measuredMotionFpsAttribute } from '../foundation/scene-attributes';
 import { artworkSceneAttribute, motionProfileAttribute, viewportProfileAttribute } from '../scene/artwork-manager';
 import { cameraAttributes } from '../scene/camera-controller';
-import { developerPanelAttributes } from './developer-panel';
+import { diagnosticsAttributes } from './diagnostics-attributes';
 
 /** The chosen profile on #scene (with its budgets) and on the developer panel. */
 export const qualityAttributes = {
@@ -171,8 +171,8 @@ export class QualityController {
     const panel = doc.getElementById('developer-panel');
     const scene = doc.getElementById('scene');
     const master = doc.querySelector('#scene > .master-scene');
-    const fps = numberOf(panel, developerPanelAttributes.diagnosticsFps);
-    const frameTime = numberOf(panel, developerPanelAttributes.diagnosticsFrameTime);
+    const fps = numberOf(panel, diagnosticsAttributes.fps);
+    const frameTime = numberOf(panel, diagnosticsAttributes.frameTime);
     if (fps > 0) {
       this.history.push(fps);
       if (this.history.length > qualityHistoryLimit) this.history.shift();
