@@ -348,19 +348,29 @@ export interface RoadConditionProviderOptions extends ProviderOptions<ProximityC
 
 const systemClock = (): Date => new Date();
 
-export class CorrelatingRoadConditionProvider {
-  private readonly config: ProximityConfig;
-  private readonly staleAfterMs: number;
-  private readonly now: () => Date;
+/** What each correlating provider holds: its source, its correlation settings, the age at which a record is old, and its clock. */
+abstract class CorrelatingProvider<Source, Config extends object> {
+  protected readonly config: Config;
+  protected readonly staleAfterMs: number;
+  protected readonly now: () => Date;
+
+  protected constructor(
+    protected readonly source: Source,
+    defaults: Config,
+    staleAfterMs: number,
+    options: ProviderOptions<Config>,
+  ) {
+    this.config = { ...defaults, ...options.correlationConfig };
+    this.staleAfterMs = options.staleAfterMs ?? staleAfterMs;
+    this.now = options.now ?? systemClock;
+  }
+}
+
+export class CorrelatingRoadConditionProvider extends CorrelatingProvider<RoadConditionRecordSource, ProximityConfig> {
   private readonly attributions: readonly RoadSectionAttribution[];
 
-  constructor(
-    private readonly source: RoadConditionRecordSource,
-    options: RoadConditionProviderOptions = {},
-  ) {
-    this.config = { ...defaultRoadCorrelationConfig, ...options.correlationConfig };
-    this.staleAfterMs = options.staleAfterMs ?? ROAD_STALE_AFTER_MS;
-    this.now = options.now ?? systemClock;
+  constructor(source: RoadConditionRecordSource, options: RoadConditionProviderOptions = {}) {
+    super(source, defaultRoadCorrelationConfig, ROAD_STALE_AFTER_MS, options);
     this.attributions = options.attributions ?? [];
   }
 
@@ -388,18 +398,9 @@ export class CorrelatingRoadConditionProvider {
   }
 }
 
-export class CorrelatingWeatherProvider {
-  private readonly config: WeatherCorrelationConfig;
-  private readonly staleAfterMs: number;
-  private readonly now: () => Date;
-
-  constructor(
-    private readonly source: WeatherRecordSource,
-    options: ProviderOptions<WeatherCorrelationConfig> = {},
-  ) {
-    this.config = { ...defaultWeatherCorrelationConfig, ...options.correlationConfig };
-    this.staleAfterMs = options.staleAfterMs ?? WEATHER_STALE_AFTER_MS;
-    this.now = options.now ?? systemClock;
+export class CorrelatingWeatherProvider extends CorrelatingProvider<WeatherRecordSource, WeatherCorrelationConfig> {
+  constructor(source: WeatherRecordSource, options: ProviderOptions<WeatherCorrelationConfig> = {}) {
+    super(source, defaultWeatherCorrelationConfig, WEATHER_STALE_AFTER_MS, options);
   }
 
   async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<JourneyWeather[]> {
@@ -417,18 +418,9 @@ export class CorrelatingWeatherProvider {
   }
 }
 
-export class CorrelatingOfficialWarningProvider {
-  private readonly config: ProximityConfig;
-  private readonly staleAfterMs: number;
-  private readonly now: () => Date;
-
-  constructor(
-    private readonly source: OfficialWarningRecordSource,
-    options: ProviderOptions<ProximityConfig> = {},
-  ) {
-    this.config = { ...defaultWarningCorrelationConfig, ...options.correlationConfig };
-    this.staleAfterMs = options.staleAfterMs ?? WARNING_STALE_AFTER_MS;
-    this.now = options.now ?? systemClock;
+export class CorrelatingOfficialWarningProvider extends CorrelatingProvider<OfficialWarningRecordSource, ProximityConfig> {
+  constructor(source: OfficialWarningRecordSource, options: ProviderOptions<ProximityConfig> = {}) {
+    super(source, defaultWarningCorrelationConfig, WARNING_STALE_AFTER_MS, options);
   }
 
   async getOfficialWarnings(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<JourneyOfficialWarning[]> {
