@@ -3,7 +3,7 @@
 // shown in the hero and published on #scene; with every service down the page
 // still shows the fixed fallback weather and names it.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { akureyriHeroTexts, akureyriLoadingAttributes, akureyriReadingAttributes, scriptAkureyri } from '../support/weather-scenario';
+import { akureyriHeroTexts, akureyriLoadingAttributes, akureyriReadingAttributes, heroTextSelectors, scriptAkureyri } from '../support/weather-scenario';
 import { fixture, openApp, screenshot, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
@@ -23,20 +23,10 @@ async function sceneAttributes(opened: OpenedApp, names: string[]): Promise<Reco
 }
 
 async function heroTexts(opened: OpenedApp) {
-  return opened.page.evaluate(() => {
-    const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
-    return {
-      location: text('#location-name'),
-      temperature: text('#temperature-value'),
-      unit: text('#temperature-unit'),
-      wind: text('#wind-value'),
-      condition: text('#weather-condition'),
-      status: text('#scene-status'),
-      humidity: text('#humidity-value'),
-      sunrise: text('#sunrise-value'),
-      sunset: text('#sunset-value'),
-    };
-  });
+  return opened.page.evaluate(
+    (selectors) => Object.fromEntries(Object.entries(selectors).map(([name, selector]) => [name, document.querySelector(selector)?.textContent ?? null])),
+    heroTextSelectors,
+  );
 }
 
 function waitForStatus(opened: OpenedApp, status: string) {

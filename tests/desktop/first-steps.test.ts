@@ -2,7 +2,7 @@
 // fetched through the relay command (the station forecast) and Open-Meteo (which
 // the page asks itself), shown in the hero and published on #scene.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { akureyriHeroTexts, akureyriLoadingAttributes, akureyriReadingAttributes, scriptAkureyri } from '../support/weather-scenario';
+import { akureyriHeroTexts, akureyriLoadingAttributes, akureyriReadingAttributes, heroTextSelectors, scriptAkureyri } from '../support/weather-scenario';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
 let app: DesktopSession | null = null;
@@ -22,19 +22,10 @@ function sceneAttributes(session: DesktopSession, names: string[]): Promise<Reco
 }
 
 function heroTexts(session: DesktopSession) {
-  return session.execute<Record<string, string | null>>(`
-    const text = (selector) => document.querySelector(selector)?.textContent ?? null;
-    return {
-      location: text('#location-name'),
-      temperature: text('#temperature-value'),
-      unit: text('#temperature-unit'),
-      wind: text('#wind-value'),
-      condition: text('#weather-condition'),
-      status: text('#scene-status'),
-      humidity: text('#humidity-value'),
-      sunrise: text('#sunrise-value'),
-      sunset: text('#sunset-value'),
-    };`);
+  return session.execute<Record<string, string | null>>(
+    `return Object.fromEntries(Object.entries(arguments[0]).map(([name, selector]) => [name, document.querySelector(selector)?.textContent ?? null]));`,
+    heroTextSelectors,
+  );
 }
 
 function waitForStatus(session: DesktopSession, status: string): Promise<void> {

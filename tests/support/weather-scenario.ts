@@ -121,3 +121,16 @@ export const akureyriReadingAttributes = {
   // Open-Meteo's precipitation at the place stands in for the station's: 0.4 mm in a quarter hour.
   'data-weather-precipitation': '1.600',
 };
+
+/** The hero's texts a walk-through reads, by their element. */
+export const heroTextSelectors = {
+  location: '#location-name',
+  temperature: '#temperature-value',
+  unit: '#temperature-unit',
+  wind: '#wind-value',
+  condition: '#weather-condition',
+  status: '#scene-status',
+  humidity: '#humidity-value',
+  sunrise: '#sunrise-value',
+  sunset: '#sunset-value',
+};
