@@ -104,6 +104,13 @@ export function setTranslatedPrefixWithTranslatedValue(context: TimelineContext,
   target.replaceChildren(translatedSpan(context, key), context.doc.createTextNode(': '), translatedSpan(context, valueKey));
 }
 
+/** The record's own description where it says more than the fixed label, else the label, translated. */
+function setDescriptionOrLabel(context: TimelineContext, slot: HTMLElement, prefix: string, description: string | null, label: string | undefined, labelKey: string): void {
+  const own = description?.trim();
+  if (own !== undefined && own !== label) setTranslatedPrefix(context, slot, prefix, own);
+  else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, labelKey);
+}
+
 function emptySlot(context: TimelineContext, kind: string, prefixKey: string): HTMLSpanElement {
   const slot = element(context.doc, 'span', 'journey-timeline-node__future-slot', { [timelineKeys.futureSlot.name]: kind, [translationAttributes.text.name]: prefixKey });
   slot.textContent = context.t(prefixKey);
@@ -139,9 +146,7 @@ export function buildRoadConditionSlot(context: TimelineContext, records: readon
     [timelineKeys.roadConditionFreshness.name]: record.freshness,
   });
   const label = record.level === 'closed' ? modelClosedLabel : roadConditionLabel(record.level);
-  const description = record.description?.trim();
-  if (description !== undefined && description !== label) setTranslatedPrefix(context, slot, prefix, description);
-  else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, `journey.roadCondition.${record.level}`);
+  setDescriptionOrLabel(context, slot, prefix, record.description, label, `journey.roadCondition.${record.level}`);
   markStale(context, slot, record);
   return slot;
 }
@@ -155,9 +160,7 @@ export function buildCriticalEventSlot(context: TimelineContext, records: readon
     [timelineKeys.criticalEventImpact.name]: record.impact,
     [timelineKeys.criticalEventConfidence.name]: record.confidence,
   });
-  const description = record.description?.trim();
-  if (description !== undefined && description !== criticalEventLabel(record.type)) setTranslatedPrefix(context, slot, prefix, description);
-  else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, criticalEventKey(record.type));
+  setDescriptionOrLabel(context, slot, prefix, record.description, criticalEventLabel(record.type), criticalEventKey(record.type));
   markStale(context, slot, record);
   return slot;
 }
