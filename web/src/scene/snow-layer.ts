@@ -25,8 +25,8 @@ import {
 import { writeStyle } from './style-writer';
 
 export const snowCrossfadeMs = 700;
-const snowFlakeTotal = 760;
-const legacySnowFlakeCap = 56;
+export const snowFlakeTotal = 760;
+export const legacySnowFlakeCap = 56;
 
 export const snowFlakeCounts: Readonly<Record<IntensityClass, number>> = Object.freeze({ off: 0, light: 120, moderate: 280, heavy: 760 });
 
@@ -95,7 +95,7 @@ const heavyLooks: readonly SnowDepthLook[] = [
   { scale: 1.8, blurPx: 0.16, glowPx: 9, glow: ['#e1f2fc', 0x52 / 255], opacity: (o) => Math.min(o + 0.08, 0.98) },
 ];
 
-function snowDepthLook(depth: number, heavy: boolean): SnowDepthLook {
+export function snowDepthLook(depth: number, heavy: boolean): SnowDepthLook {
   return (heavy ? heavyLooks : plainLooks)[depth]!;
 }
 
