@@ -12,7 +12,7 @@ import { formatFixedDecimals, unitPreferences, unitSpace, unitsChangeEvent, type
 import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
 import { isSunDown } from './forecast-night';
 import { formatIcelandClock } from '../iceland-time';
-import type { WeatherCondition } from '../weather-types';
+import { conditionLabelKeys, type WeatherCondition } from '../weather-types';
 
 /** The card's root: the providers and the station that answered; each hour's and day's condition. */
 export const forecastPanelAttributes = {
@@ -35,17 +35,6 @@ export const conditionIcons: Readonly<Record<WeatherCondition, string>> = Object
   snow: '\u2744\uFE0F',
   storm: '\u{1F329}\uFE0F',
   fog: '\u{1F32B}\uFE0F',
-});
-
-/** The words a screen reader says for a condition (the hero's own names). */
-const conditionLabelKeys: Readonly<Record<WeatherCondition, string>> = Object.freeze({
-  clear: 'appShell.condition.clear',
-  'partly-cloudy': 'appShell.condition.partlyCloudy',
-  cloudy: 'appShell.condition.cloudy',
-  rain: 'appShell.condition.rain',
-  snow: 'appShell.condition.snow',
-  storm: 'appShell.condition.storm',
-  fog: 'appShell.condition.fog',
 });
 
 /** The night form of the conditions that show the sky itself (the style sheet adds the cloud of "partly-cloudy"). */
