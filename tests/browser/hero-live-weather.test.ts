@@ -3,7 +3,7 @@
 // shown in the hero and published on #scene; with every service down the page
 // still shows the fixed fallback weather and names it.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { expectedSunTexts, scriptAkureyri } from '../support/weather-scenario';
+import { akureyriHeroTexts, akureyriLoadingAttributes, akureyriReadingAttributes, heroTextSelectors, scriptAkureyri } from '../support/weather-scenario';
 import { fixture, openApp, screenshot, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
@@ -23,20 +23,10 @@ async function sceneAttributes(opened: OpenedApp, names: string[]): Promise<Reco
 }
 
 async function heroTexts(opened: OpenedApp) {
-  return opened.page.evaluate(() => {
-    const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
-    return {
-      location: text('#location-name'),
-      temperature: text('#temperature-value'),
-      unit: text('#temperature-unit'),
-      wind: text('#wind-value'),
-      condition: text('#weather-condition'),
-      status: text('#scene-status'),
-      humidity: text('#humidity-value'),
-      sunrise: text('#sunrise-value'),
-      sunset: text('#sunset-value'),
-    };
-  });
+  return opened.page.evaluate(
+    (selectors) => Object.fromEntries(Object.entries(selectors).map(([name, selector]) => [name, document.querySelector(selector)?.textContent ?? null])),
+    heroTextSelectors,
+  );
 }
 
 function waitForStatus(opened: OpenedApp, status: string) {
@@ -83,38 +73,13 @@ describe('hero card with live weather', () => {
     expect((await heroTexts(app)).location).toBe('Akureyri');
     expect(
       await (await app.page.waitForFunction(() => (window as unknown as { loadingSeen?: unknown }).loadingSeen)).jsonValue(),
-    ).toEqual({
-      'data-requested-location-id': 'akureyri',
-      'data-requested-location-name': 'Akureyri',
-      'data-requested-latitude': '65.6885',
-      'data-requested-longitude': '-18.1262',
-      'data-provider-status': 'loading',
-    });
+    ).toEqual(akureyriLoadingAttributes);
 
     await waitForStatus(app, 'ready');
-    expect(await heroTexts(app)).toEqual({
-      location: 'Akureyri',
-      temperature: '-3',
-      unit: '°C',
-      wind: '7,0\u00a0m/s',
-      condition: 'Skýjað',
-      status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
-      // The station reports no humidity: Open-Meteo's at the place is shown.
-      humidity: '80%',
-      ...expectedSunTexts(65.6885, -18.1262),
-    });
+    expect(await heroTexts(app)).toEqual(akureyriHeroTexts());
     expect(
-      await sceneAttributes(app, ['data-provider-id', 'data-provider-fallback', 'data-provider-location-id', 'data-provider-location-name', 'data-weather-temperature', 'data-weather-wind-speed', 'data-weather-precipitation']),
-    ).toEqual({
-      'data-provider-id': 'imo-auto',
-      'data-provider-fallback': 'false',
-      'data-provider-location-id': 'akureyri',
-      'data-provider-location-name': 'Akureyri',
-      'data-weather-temperature': '-3.40',
-      'data-weather-wind-speed': '7.00',
-      // Open-Meteo's precipitation at the place stands in for the station's: 0.4 mm in a quarter hour.
-      'data-weather-precipitation': '1.600',
-    });
+      await sceneAttributes(app, Object.keys(akureyriReadingAttributes)),
+    ).toEqual(akureyriReadingAttributes);
 
     const requests = await fixture.requests();
     const station = requests.find((request) => request.path === '/');

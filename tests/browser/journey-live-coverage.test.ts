@@ -13,6 +13,8 @@ import { roadStatusRows } from '../../tools/fixture-services/payloads/vegagerdin
 import { capPath, scriptClosure, scriptNorthRoad, scriptSection } from '../support/hellisheidi-scenario';
 import { journey } from '../../web/src/foundation/dictionaries/journey';
 import { fixture, newAppContext, openApp, screenshot, type OpenedApp } from './harness';
+import { armedTimeouts } from './test-clock';
+import { KIND_TIME_OUT_MS } from '../../web/src/journey/journey-controller';
 
 const panel = '#journey-panel';
 const texts = { is: journey.is, en: journey.en };
@@ -37,6 +39,11 @@ const availability = (page: Page, kind: string) => page.getAttribute('[data-jour
 /** Thrown errors only: a kind that fails or times out is logged on purpose. */
 const thrown = (opened: OpenedApp): string[] => opened.errors.filter((message) => message.startsWith('uncaught'));
 const noWarnings = () => fixture.script({ path: capPath, status: 204, headers: {} });
+/** Waits until the page has asked the warnings list (hung here), the journey's kinds all asked for. */
+async function warningsAwaited(page: Page): Promise<void> {
+  await fixture.waitForRequests((request) => request.path === capPath);
+  await page.waitForSelector(`${panel}[data-journey-state="loading"]`);
+}
 
 let app: OpenedApp;
 
@@ -150,8 +157,9 @@ describe('live journeys: the closure sign, a hung warnings list and the service\
     await fixture.script({ path: capPath, fail: 'hang' });
     await page.clock.install();
     await page.click('[data-journey-submit]');
-    // Everything else has answered; only the warnings are awaited.
-    await page.waitForSelector(`${panel}[data-journey-pending-kinds="officialWarnings"]`, { timeout: 60_000 });
+    // Every kind has been asked for, and everything else has answered: one deadline, the warnings', is left.
+    await warningsAwaited(page);
+    await expect.poll(() => armedTimeouts(page, KIND_TIME_OUT_MS), { timeout: 60_000 }).toBe(1);
     await page.clock.runFor(20_000);
     await page.waitForSelector(`${panel}[data-journey-state="success"]`);
     expect(await availability(page, 'official-warnings')).toBe('partial');
@@ -159,8 +167,10 @@ describe('live journeys: the closure sign, a hung warnings list and the service\
     expect(await level(page)).not.toBe('green');
     expect(await reasons(page)).toContain(texts.is['journey.assessment.missing.officialWarnings']);
 
+    await fixture.reset();
+    await fixture.script({ path: capPath, fail: 'hang' });
     await page.click('[data-journey-submit]');
-    await page.waitForSelector(`${panel}[data-journey-pending-kinds~="officialWarnings"]`, { timeout: 60_000 });
+    await warningsAwaited(page);
     await page.click('[data-journey-cancel]');
     expect(await page.getAttribute(panel, 'data-journey-state')).toBe('aborted');
     expect(await page.textContent('[data-journey-message-text]')).toBe(texts.is['journey.aborted']);

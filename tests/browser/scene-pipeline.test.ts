@@ -2,6 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { animationsSettled, openApp, screenshot, type OpenedApp } from './harness';
 import { holdClock, paintedFrames } from './test-clock';
+import { countPipelineDraws, pipelineDraws } from '../../tools/bench/lib/pipeline-draws.mjs';
 
 // These pages test the animated scene, not its still forms.
 const animated = { reducedMotion: 'no-preference' } as const;
@@ -12,7 +13,7 @@ afterEach(async () => {
   app = null;
 });
 
-const renderCount = async (page: Page) => Number(await page.getAttribute('#scene', 'data-pipeline-render-count'));
+const renderCount = async (page: Page) => Number(await pipelineDraws(page));
 
 /** Every card that can change the page's height once its answer is in. */
 const cardStatuses = ['provider', 'forecast', 'national-summary', 'vegagerdin', 'aurora', 'weather-alerts', 'air-quality', 'earthquakes', 'volcano'];
@@ -32,7 +33,13 @@ async function pipelineLayers(page: Page) {
 describe('render pipeline in the page', () => {
   it('draws on demand only: nothing across idle frames, once for a window resize', async () => {
     // A summer afternoon: the lighting layer stays clear by day, whatever the hour of the run.
-    app = await openApp({ ...animated, viewport: { width: 1280, height: 800 }, clock: 'test', fixedTime: '2026-06-21T13:00:00Z' });
+    app = await openApp({
+      ...animated,
+      viewport: { width: 1280, height: 800 },
+      clock: 'test',
+      fixedTime: '2026-06-21T13:00:00Z',
+      initScripts: [countPipelineDraws],
+    });
     const { page } = app;
     const layers = await pipelineLayers(page);
     expect(layers.fog).toMatchObject({ zIndex: '40', position: 'fixed' });

@@ -63,3 +63,12 @@ export async function paintedFrames(page: Page, count: number): Promise<void> {
     for (let seen = 0; seen < wanted; seen += 1) await new Promise((next) => frame(next));
   }, count);
 }
+
+/** How many time-outs of `delayMs` the page's test clock holds armed: the deadlines still waited for. */
+export async function armedTimeouts(page: Page, delayMs: number): Promise<number> {
+  return page.evaluate((delay) => {
+    type Timer = { type: string; delay: number };
+    const clock = (globalThis as { __pwClock?: { controller: { _timers: Map<number, Timer> } } }).__pwClock;
+    return [...(clock?.controller._timers.values() ?? [])].filter((timer) => timer.type === 'Timeout' && timer.delay === delay).length;
+  }, delayMs);
+}

@@ -2,7 +2,7 @@
 // fetched through the relay command (the station forecast) and Open-Meteo (which
 // the page asks itself), shown in the hero and published on #scene.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { expectedSunTexts, scriptAkureyri } from '../support/weather-scenario';
+import { akureyriHeroTexts, akureyriLoadingAttributes, akureyriReadingAttributes, heroTextSelectors, scriptAkureyri } from '../support/weather-scenario';
 import { desktop, fixture, openDesktopApp, type DesktopSession } from './webdriver';
 
 let app: DesktopSession | null = null;
@@ -22,19 +22,10 @@ function sceneAttributes(session: DesktopSession, names: string[]): Promise<Reco
 }
 
 function heroTexts(session: DesktopSession) {
-  return session.execute<Record<string, string | null>>(`
-    const text = (selector) => document.querySelector(selector)?.textContent ?? null;
-    return {
-      location: text('#location-name'),
-      temperature: text('#temperature-value'),
-      unit: text('#temperature-unit'),
-      wind: text('#wind-value'),
-      condition: text('#weather-condition'),
-      status: text('#scene-status'),
-      humidity: text('#humidity-value'),
-      sunrise: text('#sunrise-value'),
-      sunset: text('#sunset-value'),
-    };`);
+  return session.execute<Record<string, string | null>>(
+    `return Object.fromEntries(Object.entries(arguments[0]).map(([name, selector]) => [name, document.querySelector(selector)?.textContent ?? null]));`,
+    heroTextSelectors,
+  );
 }
 
 function waitForStatus(session: DesktopSession, status: string): Promise<void> {
@@ -78,38 +69,13 @@ describe.skipIf(desktop().skip !== '')('first steps in the desktop window', () =
     expect((await heroTexts(app)).location).toBe('Akureyri');
     expect(
       await sceneAttributes(app, ['data-requested-location-id', 'data-requested-location-name', 'data-requested-latitude', 'data-requested-longitude', 'data-provider-status']),
-    ).toEqual({
-      'data-requested-location-id': 'akureyri',
-      'data-requested-location-name': 'Akureyri',
-      'data-requested-latitude': '65.6885',
-      'data-requested-longitude': '-18.1262',
-      'data-provider-status': 'loading',
-    });
+    ).toEqual(akureyriLoadingAttributes);
 
     await waitForStatus(app, 'ready');
-    expect(await heroTexts(app)).toEqual({
-      location: 'Akureyri',
-      temperature: '-3',
-      unit: '°C',
-      wind: '7,0\u00a0m/s',
-      condition: 'Skýjað',
-      status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
-      // The station reports no humidity: Open-Meteo's at the place; the sun's times computed for Akureyri today.
-      humidity: '80%',
-      ...expectedSunTexts(65.6885, -18.1262),
-    });
+    expect(await heroTexts(app)).toEqual(akureyriHeroTexts());
     expect(
-      await sceneAttributes(app, ['data-provider-id', 'data-provider-fallback', 'data-provider-location-id', 'data-provider-location-name', 'data-weather-temperature', 'data-weather-wind-speed', 'data-weather-precipitation']),
-    ).toEqual({
-      'data-provider-id': 'imo-auto',
-      'data-provider-fallback': 'false',
-      'data-provider-location-id': 'akureyri',
-      'data-provider-location-name': 'Akureyri',
-      'data-weather-temperature': '-3.40',
-      'data-weather-wind-speed': '7.00',
-      // Open-Meteo's precipitation at the place stands in for the station's: 0.4 mm in a quarter hour.
-      'data-weather-precipitation': '1.600',
-    });
+      await sceneAttributes(app, Object.keys(akureyriReadingAttributes)),
+    ).toEqual(akureyriReadingAttributes);
     expect(await recorded(app)).toEqual({ statuses: ['loading', 'ready'], errors: [] });
 
     const requests = await fixture.requests();

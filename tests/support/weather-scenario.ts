@@ -1,5 +1,6 @@
 // One weather scenario that the browser and desktop suites both play: Akureyri's
 // station forecast and Open-Meteo's current conditions, as the fixture services answer them.
+import { expect } from 'vitest';
 import { imoTime } from '../../tools/fixture-services/payloads/imo-xml.mjs';
 import { almanacSunMinutes } from './sun-almanac';
 
@@ -82,3 +83,54 @@ export async function scriptAkureyri(fixture: ScriptableFixture, stationDelayMs:
   await fixture.script({ path: '/', status: 200, headers: { 'content-type': 'text/xml; charset=utf-8' }, body: stationForecast('3471', 'Akureyri - Krossanesbraut'), delayMs: stationDelayMs });
   await fixture.script({ path: '/v1/forecast', status: 200, headers: { 'content-type': 'application/json' }, body: openMeteoCurrent(65.69, -18.13) });
 }
+
+/** What #scene says once Akureyri is chosen, while its reading loads. */
+export const akureyriLoadingAttributes = {
+  'data-requested-location-id': 'akureyri',
+  'data-requested-location-name': 'Akureyri',
+  'data-requested-latitude': '65.6885',
+  'data-requested-longitude': '-18.1262',
+  'data-provider-status': 'loading',
+};
+
+/**
+ * The hero's texts once Akureyri's reading is in. The station reports no humidity:
+ * Open-Meteo's at the place is shown; the sun's times are the almanac's for Akureyri today.
+ */
+export function akureyriHeroTexts(): Record<string, unknown> {
+  return {
+    location: 'Akureyri',
+    temperature: '-3',
+    unit: '°C',
+    wind: '7,0\u00a0m/s',
+    condition: 'Skýjað',
+    status: expect.stringMatching(/^[^·]+ · Akureyri · [^·]+$/),
+    humidity: '80%',
+    ...expectedSunTexts(65.6885, -18.1262),
+  };
+}
+
+/** The source and values Akureyri's reading leaves on #scene. */
+export const akureyriReadingAttributes = {
+  'data-provider-id': 'imo-auto',
+  'data-provider-fallback': 'false',
+  'data-provider-location-id': 'akureyri',
+  'data-provider-location-name': 'Akureyri',
+  'data-weather-temperature': '-3.40',
+  'data-weather-wind-speed': '7.00',
+  // Open-Meteo's precipitation at the place stands in for the station's: 0.4 mm in a quarter hour.
+  'data-weather-precipitation': '1.600',
+};
+
+/** The hero's texts a walk-through reads, by their element. */
+export const heroTextSelectors = {
+  location: '#location-name',
+  temperature: '#temperature-value',
+  unit: '#temperature-unit',
+  wind: '#wind-value',
+  condition: '#weather-condition',
+  status: '#scene-status',
+  humidity: '#humidity-value',
+  sunrise: '#sunrise-value',
+  sunset: '#sunset-value',
+};

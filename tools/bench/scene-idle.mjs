@@ -36,6 +36,7 @@ import { build } from 'vite';
 import { startPageServer } from '../page-server/serve.mjs';
 import { startFixtureServer } from '../fixture-services/server.mjs';
 import { cpuMsByPid, cpuMsPerSecond, processTree } from './lib/process-cpu.mjs';
+import { countPipelineDraws, pipelineDraws } from './lib/pipeline-draws.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '../..');
@@ -167,6 +168,7 @@ function buildApp(serviceBase) {
 async function measure(browser, url, readySelector, { settle = settleMs, window = seconds, pinned = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, reducedMotion: 'no-preference' });
   if (pinned) await context.addInitScript(pinAnimatedForms);
+  await context.addInitScript(countPipelineDraws);
   // Nothing leaves the machine: every request to another host is refused.
   await context.route(
     (address) => !['127.0.0.1', 'localhost'].includes(address.hostname),
@@ -182,7 +184,7 @@ async function measure(browser, url, readySelector, { settle = settleMs, window 
   const readCounts = async () => {
     const { metrics } = await session.send('Performance.getMetrics');
     const value = (name) => metrics.find((metric) => metric.name === name)?.value ?? 0;
-    const renders = await page.evaluate(() => document.getElementById('scene')?.getAttribute('data-pipeline-render-count') ?? null);
+    const renders = await pipelineDraws(page);
     return { recalc: value('RecalcStyleCount'), recalcSeconds: value('RecalcStyleDuration'), layout: value('LayoutCount'), renders };
   };
   // Frame times from the page's own animation frames over the window.

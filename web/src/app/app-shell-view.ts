@@ -3,7 +3,7 @@
 import type { LightingPhase } from '../scene/sky-phase-lighting';
 import { lightingForSun, sceneTimeAt, skyPhaseForSun, skyPresetFor, skyPhases, type SkyPhase } from '../scene/sky-phases';
 import type { PerformanceLevel, SceneState, SceneTime } from '../scene/scene-state';
-import type { NormalizedWeather, WeatherCondition } from '../weather/weather-types';
+import { conditionLabelKeys, type NormalizedWeather } from '../weather/weather-types';
 import { defineAttribute, oneOf } from '../foundation/attribute-key';
 import { formatDisplayNumber, roundHalfUp } from '../foundation/number-format';
 import type { SunTimes } from '../foundation/sun-astronomy';
@@ -18,7 +18,7 @@ export const visualSceneAttribute = defineAttribute('data-visual-scene', oneOf([
 
 export const liveRefreshIntervalMs = 600_000;
 export const simulationAuroraScore = '6';
-export const statusPlaceFallback = 'Iceland Sky';
+const statusPlaceFallback = 'Iceland Sky';
 /** Shown for a value that nobody measured, and for a sunrise or sunset that does not happen. */
 export const missingValueText = '—';
 
@@ -38,16 +38,6 @@ export const skyPhaseCycle: readonly SkyPhaseStep[] = Object.freeze([
   { phase: 'twilight', dayProgress: 0.88, isDay: false, skyBrightness: 0.34, ambientLight: 0.38, foregroundBrightness: 0.32 },
   { phase: 'night', dayProgress: 0.95, isDay: false, skyBrightness: 0.08, ambientLight: 0.22, foregroundBrightness: 0.18 },
 ] as const satisfies readonly SkyPhaseStep[]);
-
-export const conditionLabelKeys: Readonly<Record<WeatherCondition, string>> = Object.freeze({
-  clear: 'appShell.condition.clear',
-  'partly-cloudy': 'appShell.condition.partlyCloudy',
-  cloudy: 'appShell.condition.cloudy',
-  rain: 'appShell.condition.rain',
-  snow: 'appShell.condition.snow',
-  storm: 'appShell.condition.storm',
-  fog: 'appShell.condition.fog',
-});
 
 export const skyPhaseLabelKeys: Readonly<Record<SkyPhase, string>> = Object.freeze({
   dawn: 'appShell.sky.dawn',

@@ -30,6 +30,7 @@ import {
 import type { AnyAttributeKey, AttributeKey } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
+import { missingReadingAttribute } from '../foundation/unit-source-events';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { defaultLocation, type CatalogueLocation } from '../foundation/location-catalogue';
 import { LocationSelector } from '../foundation/location-selector';
@@ -302,7 +303,7 @@ export class AppShell {
     const awaiting = (status === 'loading' || status === 'error') && this.readingKey !== this.readingKeyNow();
     const view = awaiting ? awaitingReadingView(fetched, (key) => this.language.t(key), status === 'loading') : fetched;
     // The wind presenter leaves a dash alone.
-    el.wind.toggleAttribute('data-missing', view.wind === missingValueText);
+    missingReadingAttribute.write(el.wind, view.wind === missingValueText ? '' : null);
     if (this.mode === 'simulation') this.write(lightingPhaseOverrideAttribute, lightingOverridePhase(view.phase));
 
     if (publish) {

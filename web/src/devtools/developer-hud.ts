@@ -1,6 +1,7 @@
 // The developer panel's tab switcher and the status fields of its Rendering and
 // Debug tabs. Fields are refreshed on tab changes, on the aurora card's transport
 // attributes and on every quality-profile change.
+import { defineAttribute, textFormat } from '../foundation/attribute-key';
 import type { AnyAttributeKey } from '../foundation/attribute-key';
 import { observeAttributes } from '../foundation/attribute-observer';
 import { buildIdentity as defaultBuildIdentity, type BuildIdentity } from '../foundation/build-identity';
@@ -15,9 +16,20 @@ import {
 } from '../hazards/aurora/aurora-controller';
 import { qualityProfileChangeEvent } from '../scene/quality-profiles';
 
+/** The HUD panel's active tab and build identity; each tab button's id. */
+export const developerHudAttributes = {
+  hudTab: defineAttribute('data-hud-tab', textFormat),
+  activeHudTab: defineAttribute('data-active-hud-tab', textFormat),
+  buildCommit: defineAttribute('data-build-commit', textFormat),
+  buildBranch: defineAttribute('data-build-branch', textFormat),
+  buildNumber: defineAttribute('data-build-number', textFormat),
+  buildProfile: defineAttribute('data-build-profile', textFormat),
+} as const;
+const hudKeys = developerHudAttributes;
+
 export const hudTabIds = Object.freeze(['scene', 'weather', 'rendering', 'performance', 'debug'] as const);
 export type HudTabId = (typeof hudTabIds)[number];
-export const defaultHudTab: HudTabId = 'weather';
+const defaultHudTab: HudTabId = 'weather';
 
 const observedSceneAttributes = [auroraTransportAttribute, auroraProviderAttribute, auroraFallbackAttribute, auroraLastErrorAttribute, auroraStatusAttribute];
 
@@ -73,7 +85,7 @@ export class DeveloperHud {
     this.started = true;
     const d = this.disposables;
     for (const pair of this.pairs) {
-      pair.button.setAttribute('data-hud-tab', pair.id);
+      hudKeys.hudTab.write(pair.button, pair.id);
       d.listen(pair.button, 'click', () => this.activate(pair.id, false));
       d.listen(pair.button, 'keydown', (event) => this.onTabKey(event, pair.id));
     }
@@ -98,7 +110,7 @@ export class DeveloperHud {
       pair.button.tabIndex = selected ? 0 : -1;
       pair.section.hidden = !selected;
     }
-    this.panel.setAttribute('data-active-hud-tab', id);
+    hudKeys.activeHudTab.write(this.panel, id);
     if (focus) this.pairs.find((pair) => pair.id === id)?.button.focus();
     this.refresh();
   }
@@ -161,10 +173,10 @@ export class DeveloperHud {
     this.setText('hud-v2-build-profile', identity.profile);
     this.setText('hud-v2-build-runtime', `${identity.runtime} · ${identity.platform}`);
     for (const row of auroraRows) this.setText(row.id, read(row.attribute) ?? none);
-    this.panel.setAttribute('data-build-commit', identity.commit);
-    this.panel.setAttribute('data-build-branch', identity.branch);
-    this.panel.setAttribute('data-build-number', identity.buildNumber);
-    this.panel.setAttribute('data-build-profile', identity.profile);
+    hudKeys.buildCommit.write(this.panel, identity.commit);
+    hudKeys.buildBranch.write(this.panel, identity.branch);
+    hudKeys.buildNumber.write(this.panel, identity.buildNumber);
+    hudKeys.buildProfile.write(this.panel, identity.profile);
   }
 
   private setText(id: string, text: string): void {

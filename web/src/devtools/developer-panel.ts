@@ -1,9 +1,9 @@
 // The Weather tab's controls of the developer panel: data source, place search,
 // weather sliders, and the frame diagnostics of the Performance tab. The hero card
 // owns it; it only reports choices through its callbacks.
+import { defineAttribute, textFormat } from '../foundation/attribute-key';
 import '../../styles/developer-panel.css';
 import type { DataAttributeName } from '../foundation/attribute-key';
-import { writeAttribute } from '../foundation/attribute-observer';
 import { fogRenderAttributes } from '../scene/fog-layer';
 import { Disposables } from '../foundation/disposables';
 import { locationCatalogue, searchLocations, type CatalogueLocation } from '../foundation/location-catalogue';
@@ -11,13 +11,23 @@ import { formatAttributeNumber } from '../foundation/number-format';
 import type { NormalizedWeather } from '../weather/weather-types';
 import { browserFrameScheduler, requireDeveloperElement, type FrameScheduler } from './developer-dom';
 import { developerWeatherControls, simulateWeather, type DeveloperWeatherControl } from './developer-weather-controls';
+import { diagnosticsAttributes } from './diagnostics-attributes';
 import { FrameSampler, type FrameSample } from './frame-diagnostics';
+
+/** The developer panel: its mode and the chosen place; each place item's id. */
+export const developerPanelAttributes = {
+  mode: defineAttribute('data-mode', textFormat),
+  locationId: defineAttribute('data-location-id', textFormat),
+  selectedLocationId: defineAttribute('data-selected-location-id', textFormat),
+  selectedLocationName: defineAttribute('data-selected-location-name', textFormat),
+} as const;
+const panelKeys = developerPanelAttributes;
 
 export type DeveloperDataMode = 'mock' | 'simulation' | 'live';
 
-export const developerDataModes: readonly DeveloperDataMode[] = Object.freeze(['mock', 'simulation', 'live']);
+const developerDataModes: readonly DeveloperDataMode[] = Object.freeze(['mock', 'simulation', 'live']);
 
-export function isDeveloperDataMode(value: unknown): value is DeveloperDataMode {
+function isDeveloperDataMode(value: unknown): value is DeveloperDataMode {
   return typeof value === 'string' && (developerDataModes as readonly string[]).includes(value);
 }
 
@@ -218,7 +228,7 @@ export class DeveloperPanel {
 
   setMode(mode: DeveloperDataMode): void {
     for (const radio of this.radios) radio.checked = radio.value === mode;
-    this.panel.setAttribute('data-mode', mode);
+    panelKeys.mode.write(this.panel, mode);
     this.searchInput.disabled = mode !== 'live';
     if (mode !== 'live') this.closeResults();
     for (const slider of this.sliders) slider.input.disabled = mode !== 'simulation';
@@ -284,7 +294,7 @@ export class DeveloperPanel {
       const item = doc.createElement('li');
       item.id = `developer-location-option-${index}`;
       item.setAttribute('role', 'option');
-      item.setAttribute('data-location-id', location.locationId);
+      panelKeys.locationId.write(item, location.locationId);
       const name = doc.createElement('strong');
       name.textContent = location.name;
       const coordinates = doc.createElement('span');
@@ -350,8 +360,8 @@ export class DeveloperPanel {
   private select(location: CatalogueLocation): void {
     this.selectedLocation = location;
     this.searchInput.value = location.name;
-    this.panel.setAttribute('data-selected-location-id', location.locationId);
-    this.panel.setAttribute('data-selected-location-name', location.name);
+    panelKeys.selectedLocationId.write(this.panel, location.locationId);
+    panelKeys.selectedLocationName.write(this.panel, location.name);
     this.closeResults();
     if (this.doc.activeElement !== this.searchInput && !this.searchInput.disabled) {
       this.refocusing = true;
@@ -393,8 +403,8 @@ export class DeveloperPanel {
     const frameTime = formatAttributeNumber(sample.frameTimeMs, 1);
     this.cells.fps.textContent = String(sample.fps);
     this.cells.frameTime.textContent = `${frameTime} ms`;
-    writeAttribute(this.panel, 'data-diagnostics-ready', 'true');
-    writeAttribute(this.panel, 'data-diagnostics-fps', String(sample.fps));
-    writeAttribute(this.panel, 'data-diagnostics-frame-time', frameTime);
+    diagnosticsAttributes.ready.write(this.panel, 'true');
+    diagnosticsAttributes.fps.write(this.panel, String(sample.fps));
+    diagnosticsAttributes.frameTime.write(this.panel, frameTime);
   }
 }

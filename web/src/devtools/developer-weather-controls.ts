@@ -33,7 +33,7 @@ export const developerWeatherControls: readonly DeveloperWeatherControl[] = Obje
 ]);
 
 /** The order in which a slider move reads the sliders back into the record. */
-export const simulatedFieldOrder: readonly DeveloperWeatherField[] = Object.freeze([
+const simulatedFieldOrder: readonly DeveloperWeatherField[] = Object.freeze([
   'precipitationIntensity',
   'cloudCover',
   'humidity',

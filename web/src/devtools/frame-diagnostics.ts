@@ -1,6 +1,6 @@
 // Frame-rate sampling for the developer panel: a smoothed frame time and a frame
 // rate published about twice a second. Pure; the panel feeds it frame times.
-export const diagnosticsSampleMs = 500;
+const diagnosticsSampleMs = 500;
 
 export interface FrameSample {
   /** Frames per second over the last sample window, whole number. */

@@ -35,7 +35,7 @@ const auroraVisual = cellsOf('aurora-visual');
 const fog = cellsOf('fog');
 const rain = cellsOf('rain');
 
-export const parallaxHudSpec: HudSectionSpec = {
+const parallaxHudSpec: HudSectionSpec = {
   key: 'parallax',
   title: 'Parallax',
   ariaLabel: 'Parallax telemetry',
@@ -64,7 +64,7 @@ export const parallaxHudSpec: HudSectionSpec = {
   refreshWhen: (context) => context.master !== null,
 };
 
-export const atmosphereHudSpec: HudSectionSpec = {
+const atmosphereHudSpec: HudSectionSpec = {
   key: 'atmosphere',
   title: 'Atmosphere',
   ariaLabel: 'Atmosphere telemetry',
@@ -78,7 +78,7 @@ export const atmosphereHudSpec: HudSectionSpec = {
   ],
 };
 
-export const cloudHudSpec: HudSectionSpec = {
+const cloudHudSpec: HudSectionSpec = {
   key: 'cloud',
   title: 'Cloud Runtime',
   ariaLabel: 'Cloud runtime telemetry',
@@ -96,7 +96,7 @@ export const cloudHudSpec: HudSectionSpec = {
   ],
 };
 
-export const lightingHudSpec: HudSectionSpec = {
+const lightingHudSpec: HudSectionSpec = {
   key: 'lighting',
   title: 'Lighting',
   requiresPanel: true,
@@ -129,7 +129,7 @@ export const lightingHudSpec: HudSectionSpec = {
   },
 };
 
-export const auroraVisualHudSpec: HudSectionSpec = {
+const auroraVisualHudSpec: HudSectionSpec = {
   key: 'aurora-visual',
   title: 'Aurora Visual',
   layer: first('.aurora-visual-layer'),
@@ -148,7 +148,7 @@ export const auroraVisualHudSpec: HudSectionSpec = {
   preview: { kind: 'checkbox', id: 'aurora-visual-preview', caption: 'Þvinga fram næturpróf', attribute: auroraPreviewAttribute, checked: 'active', unchecked: 'inactive' },
 };
 
-export const fogHudSpec: HudSectionSpec = {
+const fogHudSpec: HudSectionSpec = {
   key: 'fog',
   title: 'Fog',
   layer: first('.fog-layer'),
@@ -179,7 +179,7 @@ export const fogHudSpec: HudSectionSpec = {
 
 const rateSuffix = ' mm/klst.';
 
-export const rainHudSpec: HudSectionSpec = {
+const rainHudSpec: HudSectionSpec = {
   key: 'rain',
   title: 'Rain',
   layer: first('.rain-layer'),
@@ -211,7 +211,7 @@ export const rainHudSpec: HudSectionSpec = {
   },
 };
 
-export const snowHudSpec: HudSectionSpec = {
+const snowHudSpec: HudSectionSpec = {
   key: 'snow',
   title: 'Snow',
   layer: first('.snow-layer'),
@@ -247,7 +247,7 @@ export const snowHudSpec: HudSectionSpec = {
 const sceneCells = cellsOf('scene');
 const sceneCell = (label: string, key: AnyAttributeKey, suffix?: string): HudCell => sceneCells(label, key, suffix ? { suffix } : {});
 
-export const sceneStateHudSpec: HudSectionSpec = {
+const sceneStateHudSpec: HudSectionSpec = {
   key: 'scene',
   title: 'Scene State',
   layer: (doc) => doc.getElementById('scene'),

@@ -9,6 +9,7 @@ import { booleanFormat, defineAttribute, fixedNumberFormat, oneOf, shortestNumbe
 import { graphicsProfileAttribute, measuredMotionFpsAttribute } from '../foundation/scene-attributes';
 import { artworkSceneAttribute, motionProfileAttribute, viewportProfileAttribute } from '../scene/artwork-manager';
 import { cameraAttributes } from '../scene/camera-controller';
+import { diagnosticsAttributes } from './diagnostics-attributes';
 
 /** The chosen profile on #scene (with its budgets) and on the developer panel. */
 export const qualityAttributes = {
@@ -28,7 +29,7 @@ export const qualityHudAttributes = {
   maximumFps: defineAttribute('data-quality-hud-maximum-fps', shortestNumberFormat),
 } as const;
 
-export const qualityHistoryLimit = 120;
+const qualityHistoryLimit = 120;
 const warmingUp = 'Mælingar hitna upp…';
 
 const cells: ReadonlyArray<readonly [label: string, id: string, initial: string]> = [
@@ -51,8 +52,8 @@ const cells: ReadonlyArray<readonly [label: string, id: string, initial: string]
 
 const profileOptionText = (id: QualityProfileId): string => `${qualityProfiles[id].label} · ${qualityProfiles[id].targetFramesPerSecond} FPS`;
 
-function numberOf(element: Element | null, name: string): number {
-  const value = Number(element?.getAttribute(name) ?? '');
+function numberOf(element: Element | null, key: AnyAttributeKey): number {
+  const value = Number((element ? key.text(element) : null) ?? '');
   return Number.isFinite(value) ? value : 0;
 }
 
@@ -170,8 +171,8 @@ export class QualityController {
     const panel = doc.getElementById('developer-panel');
     const scene = doc.getElementById('scene');
     const master = doc.querySelector('#scene > .master-scene');
-    const fps = numberOf(panel, 'data-diagnostics-fps');
-    const frameTime = numberOf(panel, 'data-diagnostics-frame-time');
+    const fps = numberOf(panel, diagnosticsAttributes.fps);
+    const frameTime = numberOf(panel, diagnosticsAttributes.frameTime);
     if (fps > 0) {
       this.history.push(fps);
       if (this.history.length > qualityHistoryLimit) this.history.shift();

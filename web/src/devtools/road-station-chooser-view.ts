@@ -1,9 +1,16 @@
 // The road station chooser's elements in the developer panel's Weather tab: the
 // mode radios, the station combobox with its suggestion list, the load button and
 // the two notes. Station names come from outside and are set as text.
+import { defineAttribute, textFormat } from '../foundation/attribute-key';
 import '../../styles/road-station-chooser.css';
 import type { RoadWeatherStation } from '../roads/road-weather/road-weather-station';
 import { roadStationLabel } from './road-station-search';
+
+/** Each station option's id. */
+export const roadStationChooserAttributes = {
+  stationId: defineAttribute('data-station-id', textFormat),
+} as const;
+const chooserKeys = roadStationChooserAttributes;
 
 /** The chooser's fixed Icelandic texts; the section writes the status lines from them too. */
 export const roadStationTexts = Object.freeze({
@@ -54,7 +61,7 @@ export function suggestionItems(doc: Document, stations: readonly RoadWeatherSta
     option.className = 'developer-vegagerdin-suggestion';
     option.setAttribute('role', 'option');
     option.setAttribute('aria-selected', 'false');
-    option.setAttribute('data-station-id', station.id);
+    chooserKeys.stationId.write(option, station.id);
     option.textContent = roadStationLabel(station);
     // The input keeps the focus, so its change event does not fire first.
     option.addEventListener('pointerdown', (event) => event.preventDefault());

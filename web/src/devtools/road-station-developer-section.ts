@@ -2,7 +2,8 @@
 // catalogue on demand, switches between automatic and manual station selection,
 // and picks a station by name or number (the search and the view live beside it). It writes the same stored selection as
 // the road weather card and tells the card of every change with the selection event.
-import { observeAttributes, writeAttribute } from '../foundation/attribute-observer';
+import { defineAttribute, textFormat } from '../foundation/attribute-key';
+import { observeAttributes } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { compareIcelandic } from '../foundation/icelandic-collation';
 import { isAbortError, RequestTracker } from '../foundation/request-tracker';
@@ -19,6 +20,17 @@ import type { RoadWeatherStation } from '../roads/road-weather/road-weather-stat
 import { buildRoadStationChooser, roadStationTexts as texts, suggestionItems, type ChooserElements } from './road-station-chooser-view';
 import { describeResolvedStation, findExactRoadStation, matchRoadStations, roadStationLabel } from './road-station-search';
 import { requestedLatitudeAttribute, requestedLongitudeAttribute } from '../foundation/scene-attributes';
+
+/** The road station section: the selection mode, the manual and resolved stations and how the station was found. */
+export const roadStationSectionAttributes = {
+  resolutionSource: defineAttribute('data-resolution-source', textFormat),
+  selectedStationId: defineAttribute('data-selected-station-id', textFormat),
+  selectedStationName: defineAttribute('data-selected-station-name', textFormat),
+  selectionMode: defineAttribute('data-selection-mode', textFormat),
+  manualStationId: defineAttribute('data-manual-station-id', textFormat),
+  resolvedStationId: defineAttribute('data-resolved-station-id', textFormat),
+} as const;
+const sectionKeys = roadStationSectionAttributes;
 
 /** What the section needs of the selection service; tests hand in their own. */
 export type RoadStationChooserService = Pick<
@@ -134,9 +146,9 @@ export class RoadStationDeveloperSection {
       elements.stationNote.textContent = describeResolvedStation(result);
       elements.status.textContent = this.resultStatus(result);
       const station = result.resolution.station;
-      writeAttribute(elements.section, 'data-resolution-source', result.resolution.source);
-      writeAttribute(elements.section, 'data-selected-station-id', station?.id ?? '');
-      writeAttribute(elements.section, 'data-selected-station-name', station?.name ?? '');
+      sectionKeys.resolutionSource.write(elements.section, result.resolution.source);
+      sectionKeys.selectedStationId.write(elements.section, station?.id ?? '');
+      sectionKeys.selectedStationName.write(elements.section, station?.name ?? '');
     } catch (error) {
       if (dropped() || isAbortError(error)) return;
       elements.status.textContent = `${texts.errorPrefix}${describeFailure(error)}${this.stations.length > 0 ? texts.listKept : ''}`;
@@ -288,9 +300,9 @@ export class RoadStationDeveloperSection {
     if (shown) elements.input.value = roadStationLabel(shown);
     else if (manual && shownId === null) elements.input.value = '';
     if (!manual) this.hideSuggestions();
-    writeAttribute(elements.section, 'data-selection-mode', selection.mode);
-    writeAttribute(elements.section, 'data-manual-station-id', selection.manualStationId ?? '');
-    writeAttribute(elements.section, 'data-resolved-station-id', this.resolvedStationId ?? '');
+    sectionKeys.selectionMode.write(elements.section, selection.mode);
+    sectionKeys.manualStationId.write(elements.section, selection.manualStationId ?? '');
+    sectionKeys.resolvedStationId.write(elements.section, this.resolvedStationId ?? '');
   }
 
   private showSuggestions(): void {

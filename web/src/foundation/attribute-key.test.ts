@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { booleanFormat, defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat, textFormat, type AttributeFormat } from './attribute-key';
 import { observeAttributes } from './attribute-observer';
 import { developerModeAttribute, graphicsProfileAttribute, requestedLatitudeAttribute } from './scene-attributes';
+import { translationAttributes } from './language-service';
 
 function roundTrip<T>(format: AttributeFormat<T>, value: T): T | undefined {
   return format.parse(format.format(value));
@@ -103,6 +104,8 @@ describe('an attribute key', () => {
     developerModeAttribute.write(element, 'lve');
     // @ts-expect-error an observer takes keys, not names
     observeAttributes(element, ['data-developer-mode'], () => undefined).disconnect();
+    // @ts-expect-error a family holds only its own keys: "txt" is none of the translation keys
+    expect(() => observeAttributes(element, [translationAttributes.txt], () => undefined)).toThrow(TypeError);
     expect(element.hasAttribute('data-developer-mode')).toBe(true);
   });
 });

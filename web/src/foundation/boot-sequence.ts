@@ -1,5 +1,6 @@
 // Staged start: the core at once, then — once the scene has shown what graphics it
 // can afford — one deferred component per animation frame, then "ready".
+import { defineAttribute, textFormat } from './attribute-key';
 import { browserFrameSource, nextAnimationFrame, type FrameSource } from './animation-frame';
 import { defaultLocation, findLocationById } from './location-catalogue';
 import {
@@ -13,6 +14,12 @@ import {
   requestedLongitudeAttribute,
   testerBuildAttribute,
 } from './scene-attributes';
+
+/** On #scene: how far the staged start-up has come. */
+export const bootAttributes = {
+  state: defineAttribute('data-boot-state', textFormat),
+} as const;
+const bootKeys = bootAttributes;
 
 export type BootState = 'booting' | 'detecting-graphics' | 'starting-ui' | 'ready';
 
@@ -53,7 +60,7 @@ export class BootSequence {
   }
 
   private enter(state: BootState): void {
-    this.scene.setAttribute('data-boot-state', state);
+    bootKeys.state.write(this.scene, state);
     this.scene.setAttribute('aria-busy', state === 'ready' ? 'false' : 'true');
   }
 

@@ -1,10 +1,17 @@
 // The one place that builds, starts and stops the page's components. What is
 // built, started and stopped, and in which order, is data (boot-plan.ts); this
 // module is only the mechanism.
+import { defineAttribute, textFormat } from './attribute-key';
 import { BootSequence } from './boot-sequence';
 import { browserFrameSource, type FrameSource } from './animation-frame';
 import { runtimeFlags as defaultFlags, type RuntimeFlags } from './runtime-flags';
 import { testerBuildAttribute } from './scene-attributes';
+
+/** On #scene: the runtime profile the page booted with. */
+export const runtimeAttributes = {
+  profile: defineAttribute('data-runtime-profile', textFormat),
+} as const;
+const runtimeKeys = runtimeAttributes;
 
 export interface Stoppable {
   stop(): void;
@@ -48,7 +55,7 @@ export function bootApplication<C>(
   plan.startServices();
   const scene = doc.querySelector<HTMLElement>('#scene');
   if (!scene) throw new Error('Required scene element not found: #scene');
-  scene.setAttribute('data-runtime-profile', flags.profile);
+  runtimeKeys.profile.write(scene, flags.profile);
   testerBuildAttribute.write(scene, flags.testerBuild);
 
   const components = plan.construct(scene, flags);

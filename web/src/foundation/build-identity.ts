@@ -12,7 +12,7 @@ export interface BuildIdentity {
   readonly platform: 'windows' | 'linux' | 'macos' | 'other';
 }
 
-export const applicationVersion = '0.1.0';
+const applicationVersion = '0.1.0';
 
 function settingOr(value: string | undefined, fallback: string): string {
   const trimmed = (value ?? '').trim();

@@ -46,7 +46,7 @@ export function formatClock(date: Date, language: string): string {
  * without Icelandic locale data would write English names, and another engine
  * its own abbreviations ("fim.").
  */
-export function formatWeekday(date: Date, language: string): string {
+function formatWeekday(date: Date, language: string): string {
   if (!Number.isFinite(date.getTime())) return '';
   const table = language === 'is' ? translations.is : translations.en;
   return table[weekdayKeys[date.getUTCDay()]!] ?? '';

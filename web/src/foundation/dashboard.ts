@@ -2,6 +2,7 @@
 // handle and a collapse toggle on each. Cards are found by their element ids, so
 // this mechanism knows no card's code.
 import '../../styles/dashboard.css';
+import { defineAttribute, textFormat } from './attribute-key';
 import {
   DashboardPreferencesStore,
   dashboardModules,
@@ -19,6 +20,29 @@ import { languageChangeEvent, languageService, type LanguageService } from './la
 import { liveAnnouncer, type LiveAnnouncer } from './live-announcer';
 import { cardStatusAttribute } from './provider-status';
 
+/** The dashboard's root (ready, counts, drag state), each card's module, order and state, and the controls it adds. */
+export const dashboardAttributes = {
+  dashboardReady: defineAttribute('data-dashboard-ready', textFormat),
+  preferencesReady: defineAttribute('data-preferences-ready', textFormat),
+  dragEnabled: defineAttribute('data-drag-enabled', textFormat),
+  collapseEnabled: defineAttribute('data-collapse-enabled', textFormat),
+  dashboardReset: defineAttribute('data-dashboard-reset', textFormat),
+  dashboardModule: defineAttribute('data-dashboard-module', textFormat),
+  dashboardOrder: defineAttribute('data-dashboard-order', textFormat),
+  dashboardPosition: defineAttribute('data-dashboard-position', textFormat),
+  dashboardHidden: defineAttribute('data-dashboard-hidden', textFormat),
+  dashboardCollapsed: defineAttribute('data-dashboard-collapsed', textFormat),
+  moduleCount: defineAttribute('data-module-count', textFormat),
+  hiddenModuleCount: defineAttribute('data-hidden-module-count', textFormat),
+  collapsedModuleCount: defineAttribute('data-collapsed-module-count', textFormat),
+  dashboardDragHandle: defineAttribute('data-dashboard-drag-handle', textFormat),
+  dashboardCollapseToggle: defineAttribute('data-dashboard-collapse-toggle', textFormat),
+  dashboardDragging: defineAttribute('data-dashboard-dragging', textFormat),
+  dragActive: defineAttribute('data-drag-active', textFormat),
+  dashboardDropPosition: defineAttribute('data-dashboard-drop-position', textFormat),
+} as const;
+const keys = dashboardAttributes;
+
 export interface DashboardOptions {
   document?: Document;
   storage?: () => Storage | undefined;
@@ -31,9 +55,9 @@ interface DragState {
   card: HTMLElement;
 }
 
-const moduleSelector = '[data-dashboard-module]';
-const handleSelector = '[data-dashboard-drag-handle]';
-const toggleSelector = '[data-dashboard-collapse-toggle]';
+const moduleSelector = `[${keys.dashboardModule.name}]`;
+const handleSelector = `[${keys.dashboardDragHandle.name}]`;
+const toggleSelector = `[${keys.dashboardCollapseToggle.name}]`;
 
 export class Dashboard {
   readonly root: HTMLElement;
@@ -57,15 +81,15 @@ export class Dashboard {
     this.root = this.doc.createElement('section');
     this.root.id = 'dashboard-modules';
     this.root.className = 'dashboard-modules';
-    this.root.setAttribute('data-dashboard-ready', 'false');
-    this.root.setAttribute('data-preferences-ready', 'false');
-    this.root.setAttribute('data-drag-enabled', 'true');
-    this.root.setAttribute('data-collapse-enabled', 'true');
+    keys.dashboardReady.write(this.root, 'false');
+    keys.preferencesReady.write(this.root, 'false');
+    keys.dragEnabled.write(this.root, 'true');
+    keys.collapseEnabled.write(this.root, 'true');
 
     this.resetButton = this.doc.createElement('button');
     this.resetButton.type = 'button';
     this.resetButton.className = 'dashboard-reset-button';
-    this.resetButton.setAttribute('data-dashboard-reset', 'true');
+    keys.dashboardReset.write(this.resetButton, 'true');
     this.root.append(this.resetButton);
     this.writeRootTexts();
 
@@ -134,7 +158,7 @@ export class Dashboard {
     }
     for (const [card, oldValue] of before) {
       if (oldValue === 'error' || cardStatusAttribute.text(card) !== 'error' || card.hidden) continue;
-      const module = dashboardModules.find((candidate) => candidate.id === card.getAttribute('data-dashboard-module'));
+      const module = dashboardModules.find((candidate) => candidate.id === keys.dashboardModule.text(card));
       if (module) this.announcer.announce(`${this.language.t(module.labelKey)}: ${this.language.t('dashboard.cardError')}`);
     }
   }
@@ -146,7 +170,7 @@ export class Dashboard {
   }
 
   private cards(): HTMLElement[] {
-    return [...this.root.children].filter((child): child is HTMLElement => child instanceof HTMLElement && child.hasAttribute('data-dashboard-module'));
+    return [...this.root.children].filter((child): child is HTMLElement => child instanceof HTMLElement && keys.dashboardModule.text(child) !== null);
   }
 
   private mount(): void {
@@ -156,14 +180,14 @@ export class Dashboard {
     for (const module of dashboardModules) {
       const card = this.doc.getElementById(module.elementId);
       if (!card) continue;
-      card.setAttribute('data-dashboard-module', module.id);
-      card.setAttribute('data-dashboard-order', String(module.order));
+      keys.dashboardModule.write(card, module.id);
+      keys.dashboardOrder.write(card, String(module.order));
       this.takeIn(card, module);
       if (card.parentElement !== this.root) this.root.append(card);
     }
 
     const rank = (card: HTMLElement): number => {
-      const id = card.getAttribute('data-dashboard-module');
+      const id = keys.dashboardModule.text(card);
       const index = isDashboardModuleId(id) ? this.preferences.order.indexOf(id) : -1;
       return index < 0 ? 999 : index;
     };
@@ -175,23 +199,23 @@ export class Dashboard {
     let hiddenCount = 0;
     let collapsedCount = 0;
     sorted.forEach((card, index) => {
-      const id = card.getAttribute('data-dashboard-module') as DashboardModuleId;
+      const id = keys.dashboardModule.text(card) as DashboardModuleId;
       const hidden = this.preferences.hidden.includes(id);
       const collapsed = this.preferences.collapsed.includes(id);
       if (hidden) hiddenCount += 1;
       if (collapsed) collapsedCount += 1;
-      card.setAttribute('data-dashboard-position', String(index + 1));
-      card.setAttribute('data-dashboard-hidden', String(hidden));
-      card.setAttribute('data-dashboard-collapsed', String(collapsed));
+      keys.dashboardPosition.write(card, String(index + 1));
+      keys.dashboardHidden.write(card, String(hidden));
+      keys.dashboardCollapsed.write(card, String(collapsed));
       this.labelControls(card, id, collapsed);
     });
 
     this.arrange([this.resetButton, ...sorted]);
-    this.root.setAttribute('data-dashboard-ready', 'true');
-    this.root.setAttribute('data-preferences-ready', 'true');
-    this.root.setAttribute('data-module-count', String(sorted.length));
-    this.root.setAttribute('data-hidden-module-count', String(hiddenCount));
-    this.root.setAttribute('data-collapsed-module-count', String(collapsedCount));
+    keys.dashboardReady.write(this.root, 'true');
+    keys.preferencesReady.write(this.root, 'true');
+    keys.moduleCount.write(this.root, String(sorted.length));
+    keys.hiddenModuleCount.write(this.root, String(hiddenCount));
+    keys.collapsedModuleCount.write(this.root, String(collapsedCount));
     // Our own moves out of the content column are no change to react to.
     this.observer?.takeRecords();
     if (keepFocus && this.doc.activeElement !== keepFocus && this.root.contains(keepFocus)) keepFocus.focus();
@@ -235,12 +259,12 @@ export class Dashboard {
       handle.type = 'button';
       handle.className = 'dashboard-drag-handle';
       handle.draggable = false;
-      handle.setAttribute('data-dashboard-drag-handle', 'true');
+      keys.dashboardDragHandle.write(handle, 'true');
       handle.textContent = '⠿';
       const toggle = this.doc.createElement('button');
       toggle.type = 'button';
       toggle.className = 'dashboard-collapse-toggle';
-      toggle.setAttribute('data-dashboard-collapse-toggle', 'true');
+      keys.dashboardCollapseToggle.write(toggle, 'true');
       toggle.setAttribute('aria-controls', wrapper.id);
       controls.append(handle, toggle);
     }
@@ -288,7 +312,7 @@ export class Dashboard {
   private onClick(event: MouseEvent): void {
     const target = event.target instanceof Element ? event.target : null;
     if (!target) return;
-    if (target.closest('[data-dashboard-reset]') === this.resetButton) {
+    if (target.closest(`[${keys.dashboardReset.name}]`) === this.resetButton) {
       this.apply(defaultDashboardPreferences());
       this.resetButton.focus();
       return;
@@ -296,7 +320,7 @@ export class Dashboard {
     const toggle = target.closest<HTMLElement>(toggleSelector);
     const card = this.cardOf(toggle);
     if (!toggle || !card) return;
-    const id = card.getAttribute('data-dashboard-module') as DashboardModuleId;
+    const id = keys.dashboardModule.text(card) as DashboardModuleId;
     const collapsed = this.preferences.collapsed.includes(id)
       ? this.preferences.collapsed.filter((entry) => entry !== id)
       : [...this.preferences.collapsed, id];
@@ -312,8 +336,8 @@ export class Dashboard {
     event.preventDefault();
     this.clearDrag();
     this.drag = { pointerId: event.pointerId, card };
-    card.setAttribute('data-dashboard-dragging', 'true');
-    this.root.setAttribute('data-drag-active', 'true');
+    keys.dashboardDragging.write(card, 'true');
+    keys.dragActive.write(this.root, 'true');
     try {
       handle.setPointerCapture(event.pointerId);
     } catch {
@@ -328,15 +352,15 @@ export class Dashboard {
     const over = this.cardAt(event.clientX, event.clientY);
     this.clearDropMarkers();
     if (!over || over === this.drag.card) return;
-    over.setAttribute('data-dashboard-drop-position', dropPositionFor(over.getBoundingClientRect(), event.clientX, event.clientY));
+    keys.dashboardDropPosition.write(over, dropPositionFor(over.getBoundingClientRect(), event.clientX, event.clientY));
   }
 
   private onPointerUp(event: PointerEvent): void {
     if (!this.drag || event.pointerId !== this.drag.pointerId) return;
     event.preventDefault();
     const dragged = this.drag.card;
-    const target = this.cards().find((card) => card !== dragged && card.hasAttribute('data-dashboard-drop-position'));
-    const position = target?.getAttribute('data-dashboard-drop-position') as DropPosition | undefined;
+    const target = this.cards().find((card) => card !== dragged && keys.dashboardDropPosition.text(card) !== null);
+    const position = (target ? keys.dashboardDropPosition.text(target) : undefined) as DropPosition | undefined;
     this.clearDrag();
     if (!target) return;
     if (position === 'after') target.after(dragged);
@@ -364,14 +388,14 @@ export class Dashboard {
 
   /** "Veðurspá færð upp, 2 af 9": where the card now is among the cards shown. */
   private announceMove(card: HTMLElement, key: 'dashboard.movedUp' | 'dashboard.movedDown'): void {
-    const module = dashboardModules.find((candidate) => candidate.id === card.getAttribute('data-dashboard-module'));
+    const module = dashboardModules.find((candidate) => candidate.id === keys.dashboardModule.text(card));
     const shown = this.cards().filter((candidate) => candidate === card || this.isDisplayed(candidate));
     const t = (name: string) => this.language.t(name);
     this.announcer.announce(`${module ? t(module.labelKey) : ''} ${t(key)}, ${shown.indexOf(card) + 1} ${t('dashboard.positionOf')} ${shown.length}`);
   }
 
   private isDisplayed(card: HTMLElement): boolean {
-    if (card.hidden || card.getAttribute('data-dashboard-hidden') === 'true') return false;
+    if (card.hidden || keys.dashboardHidden.text(card) === 'true') return false;
     const view = this.doc.defaultView;
     return !view || view.getComputedStyle(card).display !== 'none';
   }
@@ -385,18 +409,18 @@ export class Dashboard {
   }
 
   private storeOrder(): void {
-    const order = this.cards().map((card) => card.getAttribute('data-dashboard-module'));
+    const order = this.cards().map((card) => keys.dashboardModule.text(card));
     this.apply({ ...this.preferences, order });
   }
 
   private clearDropMarkers(): void {
-    for (const card of this.root.querySelectorAll('[data-dashboard-drop-position]')) card.removeAttribute('data-dashboard-drop-position');
+    for (const card of this.root.querySelectorAll(`[${keys.dashboardDropPosition.name}]`)) keys.dashboardDropPosition.write(card, null);
   }
 
   private clearDrag(): void {
-    this.drag?.card.removeAttribute('data-dashboard-dragging');
+    if (this.drag) keys.dashboardDragging.write(this.drag.card, null);
     this.drag = null;
-    this.root.removeAttribute('data-drag-active');
+    keys.dragActive.write(this.root, null);
     this.clearDropMarkers();
   }
 }

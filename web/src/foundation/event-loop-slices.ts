@@ -16,7 +16,7 @@ export function yieldToEventLoop(): Promise<void> {
 }
 
 /** A slice's time: long enough to keep the overhead small, short enough for a frame. */
-export const DEFAULT_SLICE_MS = 8;
+const DEFAULT_SLICE_MS = 8;
 
 /** Runs `steps` to the end synchronously and answers what it returns. */
 export function runToEnd<T>(steps: Iterator<unknown, T>): T {

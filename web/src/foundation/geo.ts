@@ -24,7 +24,7 @@ export interface PointListFault {
 /** The one Earth radius of every great-circle distance on the page. */
 export const EARTH_RADIUS_METERS = 6371000;
 
-export const METERS_PER_DEGREE_LATITUDE = 111320;
+const METERS_PER_DEGREE_LATITUDE = 111320;
 
 export function toRadians(degrees: number): number {
   return (degrees * Math.PI) / 180;

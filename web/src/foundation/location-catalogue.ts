@@ -70,7 +70,7 @@ export const stationLocations: readonly CatalogueLocation[] = freezeAll(
   ),
 );
 
-export const defaultLocationId = 'reykjavik';
+const defaultLocationId = 'reykjavik';
 
 export const defaultLocation: CatalogueLocation =
   namedPlaces.find((place) => place.locationId === defaultLocationId) ?? (namedPlaces[0] as CatalogueLocation);

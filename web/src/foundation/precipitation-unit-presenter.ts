@@ -39,7 +39,7 @@ export class PrecipitationUnitPresenter extends UnitPresenter {
         const day = days[index]!;
         const precipitation = card.querySelector('.forecast-precipitation');
         if (precipitation) precipitation.textContent = `\u{1F4A7} ${this.format(day.precipitationMillimeters)}${probabilitySuffix(day.precipitationProbability)}`;
-        const lead = card.getAttribute(cardLabelLeadAttribute);
+        const lead = cardLabelLeadAttribute.text(card);
         if (lead === null) continue;
         const millimeters = day.precipitationMillimeters;
         const amount = millimeters === null ? missingValue : formatFixedDecimals(this.units.convertPrecipitationFromMillimeters(millimeters), this.decimals(), separator);

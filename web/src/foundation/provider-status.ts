@@ -60,3 +60,12 @@ export function describeForecastProviderStatus(hourlyProviderId: string, dailyPr
   }
   return descriptor('mixed', 'Veðurgögn', `${hourlyProviderId} · ${dailyProviderId}`, updatedAt);
 }
+
+/** Marks a card's root ready, with the source that answered and how. */
+export function writeCardReady(root: Element, providerId: string, descriptor: ProviderStatusDescriptor, usedFallback: boolean): void {
+  cardStatusAttribute.write(root, 'ready');
+  cardProviderAttribute.write(root, providerId);
+  cardProviderQualityAttribute.write(root, descriptor.quality);
+  cardProviderHealthyAttribute.write(root, descriptor.healthy);
+  cardFallbackAttribute.write(root, usedFallback);
+}

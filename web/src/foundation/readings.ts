@@ -147,7 +147,7 @@ const dottedTime = /^(\d{1,2})\.(\d{1,2})\.(\d{4})\s+(\d{1,2}):(\d{2})(?::(\d{2}
  * has 32 characters; a longer text is no date, and an engine's own parser is never
  * handed an unbounded text.
  */
-export const maxTimeTextLength = 40;
+const maxTimeTextLength = 40;
 
 function utcInstant(y: number, mo: number, d: number, h: number, mi: number, s: number, ms: number): Date | null {
   const utc = Date.UTC(y, mo - 1, d, h, mi, s, ms);
@@ -248,7 +248,7 @@ export const readingAges = Object.freeze({
 export type ReadingAgeKind = keyof typeof readingAges;
 
 /** Clock skew allowed for a reading stamped slightly after the device's now. */
-export const futureSkewMs = 10 * minute;
+const futureSkewMs = 10 * minute;
 
 /**
  * True when a reading taken at `readAt` is current at `now` for its kind: not older

@@ -29,7 +29,7 @@ export class RequestTimeoutError extends Error {
   override readonly name = 'TimeoutError';
 }
 
-export function requestTimeoutMessage(service: string, timeoutMs: number = pageRequestTimeoutMs): string {
+function requestTimeoutMessage(service: string, timeoutMs: number = pageRequestTimeoutMs): string {
   return `${service} request timed out after ${timeoutMs / 1000} seconds.`;
 }
 
@@ -38,7 +38,7 @@ function isRequestTimeout(failure: unknown): failure is RequestTimeoutError {
 }
 
 /** "4 MiB", "64 KiB", or the bytes when the limit is no whole number of either. */
-export function describeBytes(bytes: number): string {
+function describeBytes(bytes: number): string {
   if (bytes % mib === 0) return `${bytes / mib} MiB`;
   return bytes % 1024 === 0 ? `${bytes / 1024} KiB` : `${bytes} bytes`;
 }
@@ -55,7 +55,7 @@ export class BodyTooLargeError extends Error {
 }
 
 /** The charset parameter of a Content-Type value, or null when it names none. */
-export function charsetOf(contentType: string | null): string | null {
+function charsetOf(contentType: string | null): string | null {
   if (contentType === null) return null;
   for (const parameter of contentType.split(';').slice(1)) {
     const at = parameter.indexOf('=');
@@ -67,7 +67,7 @@ export function charsetOf(contentType: string | null): string | null {
 }
 
 /** A decoder for the answer's declared charset; UTF-8 when it declares none or one the page does not know. */
-export function decoderFor(contentType: string | null): TextDecoder {
+function decoderFor(contentType: string | null): TextDecoder {
   const charset = charsetOf(contentType);
   if (charset !== null) {
     try {
@@ -109,7 +109,7 @@ const bodilessStatuses = new Set([101, 103, 204, 205, 304]);
  * undone, so a small compressed body that unpacks large stops at the limit. `stop` is
  * called past the limit, before the failure.
  */
-export async function readBodyWithin(response: Response, service: string, limit: number = pageBodyLimitBytes, stop: () => void = () => undefined): Promise<string> {
+async function readBodyWithin(response: Response, service: string, limit: number = pageBodyLimitBytes, stop: () => void = () => undefined): Promise<string> {
   const decoder = decoderFor(response.headers.get('content-type'));
   const tooLarge = async (cancel: () => Promise<void>): Promise<never> => {
     stop();

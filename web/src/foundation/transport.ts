@@ -21,7 +21,7 @@ export function resolveTransportMode(hasWindow: boolean, inNativeShell: boolean)
   return inNativeShell ? 'native' : 'proxy';
 }
 
-export function hasWindowObject(): boolean {
+function hasWindowObject(): boolean {
   return typeof window !== 'undefined';
 }
 

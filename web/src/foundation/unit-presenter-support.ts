@@ -12,7 +12,7 @@ export interface UnitPresenterOptions {
   document?: Document;
 }
 
-export class PendingRewrite {
+class PendingRewrite {
   private pending = false;
   private active = false;
 
@@ -146,6 +146,6 @@ export function probabilitySuffix(probability: number | null): string {
   return ` · ${formatPercent(probability)}%`;
 }
 
-export function formatPercent(probability: number): string {
+function formatPercent(probability: number): string {
   return formatFixedDecimals(probability * 100, 0);
 }

@@ -138,7 +138,7 @@ export class UnitSelector {
       group.element.setAttribute('aria-label', group.kind === 'temperature' ? this.language.t('units.temperature') : pick(groupLabels[group.kind]));
       const current = this.currentUnit(group.kind);
       for (const button of group.buttons) {
-        const unit = button.getAttribute(unitKindSettings[group.kind].attribute) ?? '';
+        const unit = unitKindSettings[group.kind].attribute.text(button) ?? '';
         const active = unit === current;
         button.classList.toggle('is-active', active);
         button.setAttribute('aria-pressed', active ? 'true' : 'false');
@@ -170,7 +170,7 @@ function buildGroup(kind: UnitKind): UnitGroup {
     button.type = 'button';
     button.className = kind === 'wind-speed' ? 'language-selector__button unit-selector__wind-button' : 'language-selector__button';
     button.setAttribute('aria-pressed', 'false');
-    button.setAttribute(settings.attribute, unit);
+    settings.attribute.write(button, unit);
     button.textContent = unitSymbols[unit];
     return button;
   });

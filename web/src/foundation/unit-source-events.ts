@@ -1,6 +1,7 @@
 // The events by which the cards hand their SI values to the unit presenters, one
 // spelling each. The details are described here by what the presenters read, so
 // this ground floor needs no card's types.
+import { defineAttribute, oneOf, textFormat } from './attribute-key';
 
 /** Sent by the forecast controller after each render, with the whole forecast. */
 export const forecastUnitSourceEvent = 'frerin:forecast-unit-source';
@@ -15,7 +16,10 @@ export const roadWeatherDistanceSourceEvent = 'frerin:vegagerdin-distance-source
  * On a forecast card: its label without the wind or precipitation part, which the
  * presenters append in the chosen unit (the condition and temperatures stay as written).
  */
-export const cardLabelLeadAttribute = 'data-label-lead';
+export const cardLabelLeadAttribute = defineAttribute('data-label-lead', textFormat);
+
+/** On a hero reading: present while the source sent no value, so the presenters leave its "—" alone. */
+export const missingReadingAttribute = defineAttribute('data-missing', oneOf(['']));
 
 /** Null stands for a value the source did not send; it stays "—" in every unit. */
 export interface ForecastUnitSource {

@@ -1,13 +1,14 @@
 // Display units. Every value travels through the page in SI units; this service
 // holds the user's four choices, converts and formats only for display, and
 // mirrors the choices on the document element for the style sheet and tests.
+import { defineAttribute, textFormat, type AttributeKey } from './attribute-key';
 import { formatAttributeNumber } from './number-format';
 import { readStoredValue, writeStoredValue } from './storage-guard';
 
-export const temperatureUnits = Object.freeze(['celsius', 'fahrenheit'] as const);
-export const windSpeedUnits = Object.freeze(['meters-per-second', 'kilometers-per-hour', 'miles-per-hour'] as const);
-export const distanceUnits = Object.freeze(['kilometers', 'miles'] as const);
-export const precipitationUnits = Object.freeze(['millimeters', 'inches'] as const);
+const temperatureUnits = Object.freeze(['celsius', 'fahrenheit'] as const);
+const windSpeedUnits = Object.freeze(['meters-per-second', 'kilometers-per-hour', 'miles-per-hour'] as const);
+const distanceUnits = Object.freeze(['kilometers', 'miles'] as const);
+const precipitationUnits = Object.freeze(['millimeters', 'inches'] as const);
 
 export type TemperatureUnit = (typeof temperatureUnits)[number];
 export type WindSpeedUnit = (typeof windSpeedUnits)[number];
@@ -36,20 +37,21 @@ declare global {
 interface KindSettings<K extends UnitKind> {
   readonly units: readonly UnitsByKind[K][];
   readonly storageKey: string;
-  readonly attribute: string;
+  /** The choice's mirror on the document element, and on each unit button its unit. */
+  readonly attribute: AttributeKey<string>;
 }
 
 /** Per kind: its units (default first), where the choice is stored, and its document-element mirror. */
 export const unitKindSettings: { readonly [K in UnitKind]: KindSettings<K> } = Object.freeze({
-  temperature: { units: temperatureUnits, storageKey: 'frerin.temperatureUnit', attribute: 'data-temperature-unit' },
-  'wind-speed': { units: windSpeedUnits, storageKey: 'frerin.windSpeedUnit', attribute: 'data-wind-speed-unit' },
-  distance: { units: distanceUnits, storageKey: 'frerin.distanceUnit', attribute: 'data-distance-unit' },
-  precipitation: { units: precipitationUnits, storageKey: 'frerin.precipitationUnit', attribute: 'data-precipitation-unit' },
+  temperature: { units: temperatureUnits, storageKey: 'frerin.temperatureUnit', attribute: defineAttribute('data-temperature-unit', textFormat) },
+  'wind-speed': { units: windSpeedUnits, storageKey: 'frerin.windSpeedUnit', attribute: defineAttribute('data-wind-speed-unit', textFormat) },
+  distance: { units: distanceUnits, storageKey: 'frerin.distanceUnit', attribute: defineAttribute('data-distance-unit', textFormat) },
+  precipitation: { units: precipitationUnits, storageKey: 'frerin.precipitationUnit', attribute: defineAttribute('data-precipitation-unit', textFormat) },
 });
 
 export const unitKinds: readonly UnitKind[] = Object.freeze(['temperature', 'wind-speed', 'distance', 'precipitation']);
 
-export function isUnitOfKind<K extends UnitKind>(kind: K, value: unknown): value is UnitsByKind[K] {
+function isUnitOfKind<K extends UnitKind>(kind: K, value: unknown): value is UnitsByKind[K] {
   return typeof value === 'string' && (unitKindSettings[kind].units as readonly string[]).includes(value);
 }
 
@@ -230,7 +232,7 @@ export class UnitsService {
   private writeMirrors(): void {
     if (typeof document === 'undefined') return;
     const root = document.documentElement;
-    for (const kind of unitKinds) root.setAttribute(unitKindSettings[kind].attribute, this.units[kind]);
+    for (const kind of unitKinds) unitKindSettings[kind].attribute.write(root, this.units[kind]);
   }
 }
 

@@ -4,6 +4,7 @@ import { sceneWeatherChangeEvent } from './scene-events';
 import { decimalSeparator, missingValue, probabilitySuffix, spokenWindUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
 import {
   cardLabelLeadAttribute,
+  missingReadingAttribute,
   forecastUnitSourceEvent,
   nationalSummaryUnitSourceEvent,
   roadWeatherUnitSourceEvent,
@@ -46,7 +47,7 @@ export class WindUnitPresenter extends UnitPresenter {
     const doc = this.doc;
     const hero = doc.getElementById('wind-value');
     // The hero marks a wind it shows as not known (no reading yet): nothing to convert.
-    if (hero && this.sceneWind !== null && !hero.hasAttribute('data-missing')) hero.textContent = this.format(this.sceneWind);
+    if (hero && this.sceneWind !== null && missingReadingAttribute.text(hero) === null) hero.textContent = this.format(this.sceneWind);
 
     if (this.forecast) {
       const cards = doc.querySelectorAll<HTMLElement>('.forecast-hour-card');
@@ -58,7 +59,7 @@ export class WindUnitPresenter extends UnitPresenter {
         const hour = hours[index]!;
         const detail = card.querySelector('.forecast-detail');
         if (detail) detail.textContent = `${this.format(hour.windSpeedMetersPerSecond)}${probabilitySuffix(hour.precipitationProbability)}`;
-        const lead = card.getAttribute(cardLabelLeadAttribute);
+        const lead = cardLabelLeadAttribute.text(card);
         if (lead === null) continue;
         const speed = hour.windSpeedMetersPerSecond;
         const wind = speed === null ? missingValue : formatFixedDecimals(this.units.convertWindSpeedFromMetersPerSecond(speed), 1, separator);

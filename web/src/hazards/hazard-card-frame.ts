@@ -3,6 +3,7 @@
 // error states around each card's own body, redrawn on a language change.
 import { serviceAddresses } from '../foundation/build-settings';
 import { formatClock } from '../foundation/clock-format';
+import { buildProviderLines } from '../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../foundation/language-service';
 import { cardProviderAttribute, cardStatusAttribute } from '../foundation/provider-status';
 
@@ -66,12 +67,9 @@ export abstract class HazardCardPanel<Snapshot extends { providerId: string; gen
     const header = make(doc, 'header', `${prefix}-header`);
     const heading = make(doc, 'div');
     heading.append(make(doc, 'h2', undefined, `${prefix}.title`), make(doc, 'p', `${prefix}-subtitle`, `${prefix}.subtitle`));
-    const provider = make(doc, 'div', `${prefix}-provider`);
-    this.primary = make(doc, 'p', `${prefix}-provider-primary`);
-    this.detail = make(doc, 'p', `${prefix}-provider-detail`);
-    this.updated = make(doc, 'time', `${prefix}-provider-updated`);
-    provider.append(this.primary, this.detail, this.updated);
-    header.append(heading, provider);
+    const provider = buildProviderLines(doc, prefix);
+    ({ primary: this.primary, detail: this.detail, updated: this.updated } = provider);
+    header.append(heading, provider.block);
     this.root.append(header);
   }
 

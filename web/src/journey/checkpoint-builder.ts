@@ -12,7 +12,7 @@ import type {
 } from './journey-types';
 import { prepareRouteGeometry, projectOntoPreparedRoute, validateRouteGeometry } from './route-geometry';
 
-export const CHECKPOINT_TOLERANCE_METERS = 0.000001;
+const CHECKPOINT_TOLERANCE_METERS = 0.000001;
 const NUDGE_METERS = 0.000001;
 
 export interface DerivedDistances {

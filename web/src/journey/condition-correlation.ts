@@ -37,13 +37,13 @@ export interface WeatherCorrelationConfig {
   proximityToleranceMeters: number;
 }
 
-export const defaultRoadCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
-export const defaultWeatherCorrelationConfig: WeatherCorrelationConfig = { exactToleranceMeters: 250, proximityToleranceMeters: 20000 };
-export const defaultWarningCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
+const defaultRoadCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
+const defaultWeatherCorrelationConfig: WeatherCorrelationConfig = { exactToleranceMeters: 250, proximityToleranceMeters: 20000 };
+const defaultWarningCorrelationConfig: ProximityConfig = { geometryProximityToleranceMeters: 2000, geometryWindowMeters: 500 };
 
-export const ROAD_STALE_AFTER_MS = readingAges.roadStatus;
-export const WEATHER_STALE_AFTER_MS = 3600 * 1000;
-export const WARNING_STALE_AFTER_MS = 10800 * 1000;
+const ROAD_STALE_AFTER_MS = readingAges.roadStatus;
+const WEATHER_STALE_AFTER_MS = 3600 * 1000;
+const WARNING_STALE_AFTER_MS = 10800 * 1000;
 
 // The journey's own reading of surface codes (the road weather card reads some differently).
 const SURFACE_LEVELS: ReadonlyMap<string, RoadConditionLevel> = new Map([
@@ -78,7 +78,7 @@ export function mapSurfaceCodeToRoadConditionLevel(surfaceCode: string | null | 
 /** The sign that bans all driving, whatever the surface is. */
 const DRIVING_BAN_CODE = 'ALLUR_AKSTUR_BANN';
 /** What a driving ban says: the surface text under the sign ("Greiðfært") is not the event. */
-export const CLOSURE_TEXT = 'Vegur lokaður';
+const CLOSURE_TEXT = 'Vegur lokaður';
 
 export function mapSurfaceCodeToCriticalEvent(
   surfaceCode: string | null | undefined,
@@ -144,7 +144,7 @@ function wholeRoute<Method extends string>(route: JourneyRoute, method: Method):
   return { routeStartMeters: 0, routeEndMeters: route.totalDistanceMeters, confidence: 'possible', method };
 }
 
-export function correlateRoadConditionRecordInContext(
+function correlateRoadConditionRecordInContext(
   record: RoadConditionRecord,
   context: RouteContext,
   attributions: readonly RoadSectionAttribution[],
@@ -201,7 +201,7 @@ function normalizeAreaName(name: string): string {
   return String(name).trim().toLowerCase();
 }
 
-export function correlateOfficialWarningRecordInContext(
+function correlateOfficialWarningRecordInContext(
   record: OfficialWarningRecord,
   context: RouteContext,
   checkpoints: readonly JourneyCheckpoint[],
@@ -348,19 +348,29 @@ export interface RoadConditionProviderOptions extends ProviderOptions<ProximityC
 
 const systemClock = (): Date => new Date();
 
-export class CorrelatingRoadConditionProvider {
-  private readonly config: ProximityConfig;
-  private readonly staleAfterMs: number;
-  private readonly now: () => Date;
+/** What each correlating provider holds: its source, its correlation settings, the age at which a record is old, and its clock. */
+abstract class CorrelatingProvider<Source, Config extends object> {
+  protected readonly config: Config;
+  protected readonly staleAfterMs: number;
+  protected readonly now: () => Date;
+
+  protected constructor(
+    protected readonly source: Source,
+    defaults: Config,
+    staleAfterMs: number,
+    options: ProviderOptions<Config>,
+  ) {
+    this.config = { ...defaults, ...options.correlationConfig };
+    this.staleAfterMs = options.staleAfterMs ?? staleAfterMs;
+    this.now = options.now ?? systemClock;
+  }
+}
+
+export class CorrelatingRoadConditionProvider extends CorrelatingProvider<RoadConditionRecordSource, ProximityConfig> {
   private readonly attributions: readonly RoadSectionAttribution[];
 
-  constructor(
-    private readonly source: RoadConditionRecordSource,
-    options: RoadConditionProviderOptions = {},
-  ) {
-    this.config = { ...defaultRoadCorrelationConfig, ...options.correlationConfig };
-    this.staleAfterMs = options.staleAfterMs ?? ROAD_STALE_AFTER_MS;
-    this.now = options.now ?? systemClock;
+  constructor(source: RoadConditionRecordSource, options: RoadConditionProviderOptions = {}) {
+    super(source, defaultRoadCorrelationConfig, ROAD_STALE_AFTER_MS, options);
     this.attributions = options.attributions ?? [];
   }
 
@@ -388,18 +398,9 @@ export class CorrelatingRoadConditionProvider {
   }
 }
 
-export class CorrelatingWeatherProvider {
-  private readonly config: WeatherCorrelationConfig;
-  private readonly staleAfterMs: number;
-  private readonly now: () => Date;
-
-  constructor(
-    private readonly source: WeatherRecordSource,
-    options: ProviderOptions<WeatherCorrelationConfig> = {},
-  ) {
-    this.config = { ...defaultWeatherCorrelationConfig, ...options.correlationConfig };
-    this.staleAfterMs = options.staleAfterMs ?? WEATHER_STALE_AFTER_MS;
-    this.now = options.now ?? systemClock;
+export class CorrelatingWeatherProvider extends CorrelatingProvider<WeatherRecordSource, WeatherCorrelationConfig> {
+  constructor(source: WeatherRecordSource, options: ProviderOptions<WeatherCorrelationConfig> = {}) {
+    super(source, defaultWeatherCorrelationConfig, WEATHER_STALE_AFTER_MS, options);
   }
 
   async getWeather(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<JourneyWeather[]> {
@@ -417,18 +418,9 @@ export class CorrelatingWeatherProvider {
   }
 }
 
-export class CorrelatingOfficialWarningProvider {
-  private readonly config: ProximityConfig;
-  private readonly staleAfterMs: number;
-  private readonly now: () => Date;
-
-  constructor(
-    private readonly source: OfficialWarningRecordSource,
-    options: ProviderOptions<ProximityConfig> = {},
-  ) {
-    this.config = { ...defaultWarningCorrelationConfig, ...options.correlationConfig };
-    this.staleAfterMs = options.staleAfterMs ?? WARNING_STALE_AFTER_MS;
-    this.now = options.now ?? systemClock;
+export class CorrelatingOfficialWarningProvider extends CorrelatingProvider<OfficialWarningRecordSource, ProximityConfig> {
+  constructor(source: OfficialWarningRecordSource, options: ProviderOptions<ProximityConfig> = {}) {
+    super(source, defaultWarningCorrelationConfig, WARNING_STALE_AFTER_MS, options);
   }
 
   async getOfficialWarnings(route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal?: AbortSignal): Promise<JourneyOfficialWarning[]> {

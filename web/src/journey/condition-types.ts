@@ -24,15 +24,8 @@ export interface RoadConditionRecord {
   location: GeoPoint | null;
 }
 
-export interface WeatherRecord {
-  checkpointId: string;
-  requestedLocation: GeoPoint;
-  reportedLocation: GeoPoint | null;
-  source: string;
-  sourceId: string | null;
-  timeBasis: 'observed' | 'forecast';
-  validAt: Date;
-  observedOrFetchedAt: Date | null;
+/** A weather reading's values, as read and as placed at a checkpoint. */
+export interface WeatherReadings {
   temperatureCelsius: number | null;
   windSpeedMs: number | null;
   windDirectionDegrees: number | null;
@@ -42,8 +35,19 @@ export interface WeatherRecord {
   weatherDescription: string | null;
 }
 
-export interface OfficialWarningRecord {
-  sourceId: string;
+export interface WeatherRecord extends WeatherReadings {
+  checkpointId: string;
+  requestedLocation: GeoPoint;
+  reportedLocation: GeoPoint | null;
+  source: string;
+  sourceId: string | null;
+  timeBasis: 'observed' | 'forecast';
+  validAt: Date;
+  observedOrFetchedAt: Date | null;
+}
+
+/** A warning's own words and times, as read and as placed on the route. */
+export interface WarningText {
   title: string;
   /** The issuer's English headline, when it gave one; the title stays Icelandic. */
   titleEn?: string;
@@ -53,6 +57,10 @@ export interface OfficialWarningRecord {
   issuedAt: Date | null;
   validFrom: Date | null;
   validTo: Date | null;
+}
+
+export interface OfficialWarningRecord extends WarningText {
+  sourceId: string;
   areaNames: string[];
   location: GeoPoint | null;
   source: string;
@@ -71,11 +79,11 @@ export interface WeatherCorrelation {
   distanceFromRequestedMeters: number | null;
 }
 
-export interface JourneyRoadCondition {
+/** A road row placed on the route: where it lies, its source row and how sure and how old it is. */
+export interface PlacedRoadRecord {
   id: string;
   routeStartMeters: number;
   routeEndMeters: number;
-  level: RoadConditionLevel;
   description: string | null;
   source: 'vegagerdin';
   sourceId: string;
@@ -84,21 +92,16 @@ export interface JourneyRoadCondition {
   recordedAt: Date | null;
 }
 
-export interface JourneyCriticalEvent {
-  id: string;
+export interface JourneyRoadCondition extends PlacedRoadRecord {
+  level: RoadConditionLevel;
+}
+
+export interface JourneyCriticalEvent extends PlacedRoadRecord {
   type: CriticalEventType;
   impact: CriticalEventImpact;
-  routeStartMeters: number;
-  routeEndMeters: number;
-  description: string | null;
-  source: 'vegagerdin';
-  sourceId: string;
-  confidence: Confidence;
-  freshness: Freshness;
-  recordedAt: Date | null;
 }
 
-export interface JourneyWeather {
+export interface JourneyWeather extends WeatherReadings {
   id: string;
   checkpointId: string;
   routePositionMeters: number;
@@ -107,29 +110,14 @@ export interface JourneyWeather {
   timeBasis: 'observed' | 'forecast';
   validAt: Date;
   fetchedAt: Date;
-  temperatureCelsius: number | null;
-  windSpeedMs: number | null;
-  windDirectionDegrees: number | null;
-  windGustMs: number | null;
-  precipitationMm: number | null;
-  visibilityMeters: number | null;
-  weatherDescription: string | null;
   source: string;
   sourceId: string | null;
   confidence: Confidence;
   freshness: Freshness;
 }
 
-export interface JourneyOfficialWarning {
+export interface JourneyOfficialWarning extends WarningText {
   id: string;
-  title: string;
-  titleEn?: string;
-  description: string | null;
-  category: string | null;
-  officialSeverity: string;
-  issuedAt: Date | null;
-  validFrom: Date | null;
-  validTo: Date | null;
   routeStartMeters: number | null;
   routeEndMeters: number | null;
   locationDescription: string | null;

@@ -12,8 +12,8 @@ import type { JourneyCheckpoint } from './journey-types';
  * road administration keeps no status for them; a matched section without a record
  * is never allowed.
  */
-export const UNMATCHED_TOLERANCE_METERS = 2000;
-export const UNMATCHED_TOLERANCE_RATIO = 0.05;
+const UNMATCHED_TOLERANCE_METERS = 2000;
+const UNMATCHED_TOLERANCE_RATIO = 0.05;
 
 export function unmatchedToleranceMeters(totalMeters: number): number {
   return Math.max(UNMATCHED_TOLERANCE_METERS, UNMATCHED_TOLERANCE_RATIO * (Number.isFinite(totalMeters) ? totalMeters : 0));

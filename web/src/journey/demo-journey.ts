@@ -9,8 +9,8 @@ import type { JourneyProviderSet } from './journey-providers';
 import type { GeoPoint, JourneyCheckpoint, JourneyCheckpointCandidate, JourneyPlace, JourneyRoute } from './journey-types';
 import type { PlaceSuggestion } from './place-selection';
 
-export const demoProviderId = 'fixture-journey-demo';
-export const demoRoutingDelayMs = 400;
+const demoProviderId = 'fixture-journey-demo';
+const demoRoutingDelayMs = 400;
 
 /** A demo place as the location catalogue has it. */
 function cataloguePlace(locationId: string): JourneyPlace {
@@ -75,7 +75,7 @@ export function demoRoadConditionRecords(now: Date): RoadConditionRecord[] {
   ];
 }
 
-export class DemoRoadConditionSource implements RoadConditionRecordSource {
+class DemoRoadConditionSource implements RoadConditionRecordSource {
   constructor(private readonly now: () => Date = () => new Date()) {}
 
   getRoadConditionRecords(): Promise<RoadConditionRecord[]> {
@@ -127,7 +127,7 @@ export function demoWeatherRecords(now: Date, route: JourneyRoute): WeatherRecor
   ];
 }
 
-export class DemoWeatherSource implements WeatherRecordSource {
+class DemoWeatherSource implements WeatherRecordSource {
   constructor(private readonly now: () => Date = () => new Date()) {}
 
   getWeatherRecords(route: JourneyRoute, _checkpoints: JourneyCheckpoint[]): Promise<WeatherRecord[]> {
@@ -166,7 +166,7 @@ export function demoOfficialWarningRecords(now: Date): OfficialWarningRecord[] {
   ];
 }
 
-export class DemoOfficialWarningSource implements OfficialWarningRecordSource {
+class DemoOfficialWarningSource implements OfficialWarningRecordSource {
   constructor(private readonly now: () => Date = () => new Date()) {}
 
   getOfficialWarningRecords(): Promise<OfficialWarningRecord[]> {

@@ -19,31 +19,23 @@ const checkpoints = buildJourneyCheckpoints(demoRoute, demoCandidates).checkpoin
 const [, borgarnes, bifrost, blonduos] = checkpoints.map((c) => c.routePositionMeters) as [number, number, number, number, number];
 const ALL: DataCompleteness = { roadConditions: 'available', criticalEvents: 'available', weather: 'available', officialWarnings: 'available' };
 
+/** A current, probable road row without a description of its own. */
+const roadRow = { description: null, source: 'vegagerdin', sourceId: 'c', confidence: 'probable', freshness: 'current', recordedAt: null } as const;
 const condition = (change: Partial<JourneyRoadCondition>): JourneyRoadCondition => ({
+  ...roadRow,
   id: `vegagerdin-condition-${change.sourceId ?? 'c'}`,
   routeStartMeters: borgarnes - 100,
   routeEndMeters: borgarnes + 100,
   level: 'slippery',
-  description: null,
-  source: 'vegagerdin',
-  sourceId: 'c',
-  confidence: 'probable',
-  freshness: 'current',
-  recordedAt: null,
   ...change,
 });
 const event = (change: Partial<JourneyCriticalEvent>): JourneyCriticalEvent => ({
+  ...roadRow,
   id: `vegagerdin-critical-${change.sourceId ?? 'c'}`,
   type: 'road-closed',
   impact: 'blocking',
   routeStartMeters: blonduos - 100,
   routeEndMeters: blonduos + 100,
-  description: null,
-  source: 'vegagerdin',
-  sourceId: 'c',
-  confidence: 'probable',
-  freshness: 'current',
-  recordedAt: null,
   ...change,
 });
 const officialWarning = (change: Partial<JourneyOfficialWarning>): JourneyOfficialWarning => ({

@@ -114,10 +114,10 @@ export interface JourneySegmentsInput {
   assess: (input: JourneyAssessmentInput) => JourneyAssessment;
 }
 
-export const STRONG_WIND_METERS_PER_SECOND = 15;
-export const LOW_VISIBILITY_METERS = 1000;
+const STRONG_WIND_METERS_PER_SECOND = 15;
+const LOW_VISIBILITY_METERS = 1000;
 
-export const LEVEL_WORDS: Readonly<Record<AssessmentLevel, string>> = {
+const LEVEL_WORDS: Readonly<Record<AssessmentLevel, string>> = {
   red: 'Rautt',
   yellow: 'Gult',
   green: 'Grænt',
@@ -149,8 +149,8 @@ const DATA_KIND_WORDS: Readonly<Record<DataKind, string>> = {
 
 const WEATHER_FLAG_TEXTS = { 'strong-wind': 'Hvass vindur', 'low-visibility': 'Lítið skyggni' } as const;
 
-export const ON_THE_ROUTE = 'á leiðinni';
-export const ALONG_THE_WHOLE_ROUTE = 'á allri leiðinni';
+const ON_THE_ROUTE = 'á leiðinni';
+const ALONG_THE_WHOLE_ROUTE = 'á allri leiðinni';
 const NEAR = 'við ';
 const AND = ' og ';
 

@@ -20,7 +20,7 @@ export interface JourneyUnits {
 export const levelMarks: Readonly<Record<AssessmentLevel, string>> = Object.freeze({ red: '🔴', yellow: '🟡', green: '🟢', unknown: '⚪' });
 
 /** The Icelandic labels the model writes for each road level; "closed" reads "Vegur lokaður" in the model's own reasons. */
-export const roadConditionLabels: Readonly<Record<RoadConditionLevel, string>> = Object.freeze({
+const roadConditionLabels: Readonly<Record<RoadConditionLevel, string>> = Object.freeze({
   clear: 'Greiðfært',
   wet: 'Blautt',
   slippery: 'Hálka',
@@ -35,7 +35,7 @@ export const modelClosedLabel = 'Vegur lokaður';
 
 export type CriticalEventLabelType = CriticalEventType | 'unknown-critical';
 
-export const criticalEventLabels: Readonly<Record<CriticalEventLabelType, string>> = Object.freeze({
+const criticalEventLabels: Readonly<Record<CriticalEventLabelType, string>> = Object.freeze({
   'road-closed': 'Vegur lokaður',
   impassable: 'Ófært',
   restricted: 'Takmörkuð umferð',
@@ -116,7 +116,7 @@ const nearWord = ' við ';
 const andWord = ' og ';
 
 /** The model's "<description> við A og B", "<description> á leiðinni" or "… á allri leiðinni", with the location words translated. */
-export function splitReasonMessage(message: string, t: Translate): SplitMessage {
+function splitReasonMessage(message: string, t: Translate): SplitMessage {
   if (message.endsWith(wholeRouteSuffix)) {
     return { description: message.slice(0, -wholeRouteSuffix.length), location: t('journey.assessment.location.wholeRoute') };
   }

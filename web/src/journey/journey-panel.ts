@@ -4,7 +4,8 @@
 // always set as text.
 import '../../styles/journey.css';
 import { Disposables } from '../foundation/disposables';
-import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
+import { defineAttribute, oneOf, textFormat, type AttributeKey } from '../foundation/attribute-key';
+import { languageChangeEvent, languageService, translationAttributes, type LanguageService } from '../foundation/language-service';
 import { liveAnnouncer, type LiveAnnouncer } from '../foundation/live-announcer';
 import { serviceAddresses } from '../foundation/build-settings';
 import { unitPreferences, unitsChangeEvent } from '../foundation/units-service';
@@ -16,6 +17,53 @@ import { renderTimeline, type TimelineContext } from './journey-timeline';
 import { placeSlots, type PlaceSelection, type PlaceSlot, type PlaceSlotState } from './place-selection';
 
 export type PanelState = 'idle' | 'loading' | 'invalid' | 'route-not-found' | 'provider-failure' | 'aborted' | 'success';
+
+const availabilityFormat = oneOf<DataAvailability>(['available', 'partial', 'unavailable']);
+
+/** The card's attributes: its root's state and mode, the form's parts, the message and the result with its verdicts. */
+export const journeyPanelAttributes = {
+  assessment: defineAttribute('data-journey-assessment', textFormat),
+  assessmentLevel: defineAttribute('data-journey-assessment-level', textFormat),
+  assessmentReasonCategory: defineAttribute('data-journey-assessment-reason-category', textFormat),
+  assessmentReasonSeverity: defineAttribute('data-journey-assessment-reason-severity', textFormat),
+  assessmentReasons: defineAttribute('data-journey-assessment-reasons', textFormat),
+  assessmentTitle: defineAttribute('data-journey-assessment-title', textFormat),
+  cancel: defineAttribute('data-journey-cancel', textFormat),
+  checkpoints: defineAttribute('data-journey-checkpoints', textFormat),
+  conditionsNotice: defineAttribute('data-journey-conditions-notice', textFormat),
+  criticalEventsAvailability: defineAttribute('data-journey-critical-events-availability', availabilityFormat),
+  duration: defineAttribute('data-journey-duration', textFormat),
+  field: defineAttribute('data-journey-field', textFormat),
+  fieldStatus: defineAttribute('data-journey-field-status', textFormat),
+  form: defineAttribute('data-journey-form', textFormat),
+  heading: defineAttribute('data-journey-heading', textFormat),
+  input: defineAttribute('data-journey-input', textFormat),
+  inputStatus: defineAttribute('data-journey-input-status', textFormat),
+  message: defineAttribute('data-journey-message', textFormat),
+  messageDetail: defineAttribute('data-journey-message-detail', textFormat),
+  messageText: defineAttribute('data-journey-message-text', textFormat),
+  mode: defineAttribute('data-journey-mode', textFormat),
+  officialWarningsAvailability: defineAttribute('data-journey-official-warnings-availability', availabilityFormat),
+  panel: defineAttribute('data-journey-panel', textFormat),
+  result: defineAttribute('data-journey-result', textFormat),
+  roadConditionsAvailability: defineAttribute('data-journey-road-conditions-availability', availabilityFormat),
+  routeQuality: defineAttribute('data-journey-route-quality', textFormat),
+  routeQualityAvailability: defineAttribute('data-journey-route-quality-availability', availabilityFormat),
+  routeQualityChip: defineAttribute('data-journey-route-quality-chip', textFormat),
+  state: defineAttribute('data-journey-state', oneOf<PanelState>(['idle', 'loading', 'invalid', 'route-not-found', 'provider-failure', 'aborted', 'success'])),
+  submit: defineAttribute('data-journey-submit', textFormat),
+  suggestion: defineAttribute('data-journey-suggestion', textFormat),
+  suggestions: defineAttribute('data-journey-suggestions', textFormat),
+  swap: defineAttribute('data-journey-swap', textFormat),
+  totalDistance: defineAttribute('data-journey-total-distance', textFormat),
+  vegagerdinValidation: defineAttribute('data-journey-vegagerdin-validation', textFormat),
+  vegagerdinValidationAvailability: defineAttribute('data-journey-vegagerdin-validation-availability', availabilityFormat),
+  vegagerdinValidationChip: defineAttribute('data-journey-vegagerdin-validation-chip', textFormat),
+  verdictStatus: defineAttribute('data-journey-verdict-status', textFormat),
+  verdicts: defineAttribute('data-journey-verdicts', textFormat),
+  weatherAvailability: defineAttribute('data-journey-weather-availability', availabilityFormat),
+} as const;
+const panelKeys = journeyPanelAttributes;
 
 const inertDelegate: JourneyViewDelegate = {
   onQueryChange: () => undefined,
@@ -114,23 +162,23 @@ export class JourneyPanel implements JourneyView {
       via: this.findSlot(find, 'via'),
       destination: this.findSlot(find, 'destination'),
     };
-    this.mode = find('[data-journey-mode]');
-    this.form = find('[data-journey-form]');
-    this.submitButton = find('[data-journey-submit]');
-    this.cancelButton = find('[data-journey-cancel]');
-    this.swapButton = find('[data-journey-swap]');
-    this.message = find('[data-journey-message]');
-    this.result = find('[data-journey-result]');
-    this.heading = find('[data-journey-heading]');
-    this.totalDistance = find('[data-journey-total-distance]');
-    this.duration = find('[data-journey-duration]');
-    this.assessment = find('[data-journey-assessment]');
-    this.assessmentTitle = find('[data-journey-assessment-title]');
-    this.assessmentReasons = find('[data-journey-assessment-reasons]');
-    this.routeQualityChip = find('[data-journey-route-quality-chip]');
-    this.validationChip = find('[data-journey-vegagerdin-validation-chip]');
-    this.notice = find('[data-journey-conditions-notice]');
-    this.timeline = find('[data-journey-checkpoints]');
+    this.mode = find(`[${panelKeys.mode.name}]`);
+    this.form = find(`[${panelKeys.form.name}]`);
+    this.submitButton = find(`[${panelKeys.submit.name}]`);
+    this.cancelButton = find(`[${panelKeys.cancel.name}]`);
+    this.swapButton = find(`[${panelKeys.swap.name}]`);
+    this.message = find(`[${panelKeys.message.name}]`);
+    this.result = find(`[${panelKeys.result.name}]`);
+    this.heading = find(`[${panelKeys.heading.name}]`);
+    this.totalDistance = find(`[${panelKeys.totalDistance.name}]`);
+    this.duration = find(`[${panelKeys.duration.name}]`);
+    this.assessment = find(`[${panelKeys.assessment.name}]`);
+    this.assessmentTitle = find(`[${panelKeys.assessmentTitle.name}]`);
+    this.assessmentReasons = find(`[${panelKeys.assessmentReasons.name}]`);
+    this.routeQualityChip = find(`[${panelKeys.routeQualityChip.name}]`);
+    this.validationChip = find(`[${panelKeys.vegagerdinValidationChip.name}]`);
+    this.notice = find(`[${panelKeys.conditionsNotice.name}]`);
+    this.timeline = find(`[${panelKeys.checkpoints.name}]`);
     this.wireEvents();
   }
 
@@ -163,8 +211,8 @@ export class JourneyPanel implements JourneyView {
   }
 
   setMode(mode: JourneyMode): void {
-    this.root.setAttribute('data-journey-mode', mode);
-    this.mode.setAttribute('data-journey-mode', mode);
+    panelKeys.mode.write(this.root, mode);
+    panelKeys.mode.write(this.mode, mode);
     this.translated(this.mode, `journey.mode.${mode}`);
   }
 
@@ -218,11 +266,6 @@ export class JourneyPanel implements JourneyView {
     this.announcer.announce(this.message.textContent ?? '');
   }
 
-  /** The kinds the journey still waits for, on the root while it loads. */
-  showPendingKinds(kinds: readonly string[]): void {
-    if (this.state === 'loading') this.root.setAttribute('data-journey-pending-kinds', kinds.join(' '));
-  }
-
   renderSelection(selection: PlaceSelection): void {
     for (const slot of placeSlots) this.renderSlot(slot, selection[slot] ?? { status: 'idle' });
   }
@@ -233,7 +276,7 @@ export class JourneyPanel implements JourneyView {
 
   /** The state of the card, as written on its root. */
   get state(): PanelState {
-    return this.root.getAttribute('data-journey-state') as PanelState;
+    return panelKeys.state.text(this.root) as PanelState;
   }
 
   private get separator(): string {
@@ -245,14 +288,13 @@ export class JourneyPanel implements JourneyView {
   }
 
   private enter(state: PanelState): void {
-    this.root.setAttribute('data-journey-state', state);
-    this.root.removeAttribute('data-journey-pending-kinds');
+    panelKeys.state.write(this.root, state);
     this.cancelButton.hidden = true;
     if (state !== 'success') this.result.hidden = true;
   }
 
   private translated(target: HTMLElement, key: string): void {
-    target.setAttribute('data-i18n', key);
+    translationAttributes.text.write(target, key);
     target.textContent = this.t(key);
   }
 
@@ -263,7 +305,7 @@ export class JourneyPanel implements JourneyView {
 
   /** A plain message is not re-translated; an empty one hides the line. */
   private setPlainMessage(text: string): void {
-    this.message.removeAttribute('data-i18n');
+    translationAttributes.text.write(this.message, null);
     this.message.textContent = text;
     this.message.hidden = text === '';
   }
@@ -275,14 +317,14 @@ export class JourneyPanel implements JourneyView {
    */
   private setFailureMessage(key: string, detail: string): void {
     const line = this.doc.createElement('span');
-    line.setAttribute('data-journey-message-text', '');
+    panelKeys.messageText.write(line, '');
     this.translated(line, key);
-    this.message.removeAttribute('data-i18n');
+    translationAttributes.text.write(this.message, null);
     this.message.replaceChildren(line);
     if (detail.trim() !== '' && detail !== this.t(key)) {
       const technical = this.doc.createElement('small');
       technical.className = 'journey-panel__message-detail';
-      technical.setAttribute('data-journey-message-detail', '');
+      panelKeys.messageDetail.write(technical, '');
       technical.textContent = detail;
       this.message.append(' ', technical);
     }
@@ -313,12 +355,12 @@ export class JourneyPanel implements JourneyView {
   private renderAssessment(result: JourneyResult): void {
     const { assessment } = result;
     const t = (key: string): string => this.t(key);
-    this.assessment.setAttribute('data-journey-assessment-level', assessment.level);
+    panelKeys.assessmentLevel.write(this.assessment, assessment.level);
     this.assessmentTitle.textContent = `${levelMarks[assessment.level]} ${formatAssessmentTitle(assessment, t)}`;
     const items = assessment.reasons.map((reason) => {
       const item = this.doc.createElement('li');
-      item.setAttribute('data-journey-assessment-reason-severity', reason.severity);
-      if (reason.category !== null) item.setAttribute('data-journey-assessment-reason-category', reason.category);
+      panelKeys.assessmentReasonSeverity.write(item, reason.severity);
+      if (reason.category !== null) panelKeys.assessmentReasonCategory.write(item, reason.category);
       item.textContent = formatAssessmentReason(reason, t, { distance: (meters) => formatDistance(meters, this.separator, this.units) });
       return item;
     });
@@ -333,7 +375,7 @@ export class JourneyPanel implements JourneyView {
   }
 
   private renderChip(chip: HTMLElement, status: string, marks: Readonly<Record<string, string>>, labelKey: string, keys: Readonly<Record<string, string>>): void {
-    chip.setAttribute('data-journey-verdict-status', status);
+    panelKeys.verdictStatus.write(chip, status);
     const label = this.doc.createElement('span');
     this.translated(label, labelKey);
     const value = this.doc.createElement('span');
@@ -348,19 +390,19 @@ export class JourneyPanel implements JourneyView {
 
   private renderConditionsAvailability(result: JourneyResult): void {
     const section = this.result;
-    const availabilities: ReadonlyArray<[string, DataAvailability]> = [
-      ['data-journey-road-conditions-availability', result.roadConditionsAvailability],
-      ['data-journey-critical-events-availability', result.criticalEventsAvailability],
-      ['data-journey-weather-availability', result.weatherAvailability],
-      ['data-journey-official-warnings-availability', result.officialWarningsAvailability],
-      ['data-journey-route-quality-availability', result.routeQualityAvailability],
-      ['data-journey-vegagerdin-validation-availability', result.vegagerdinValidationAvailability],
+    const availabilities: ReadonlyArray<[AttributeKey<DataAvailability>, DataAvailability]> = [
+      [panelKeys.roadConditionsAvailability, result.roadConditionsAvailability],
+      [panelKeys.criticalEventsAvailability, result.criticalEventsAvailability],
+      [panelKeys.weatherAvailability, result.weatherAvailability],
+      [panelKeys.officialWarningsAvailability, result.officialWarningsAvailability],
+      [panelKeys.routeQualityAvailability, result.routeQualityAvailability],
+      [panelKeys.vegagerdinValidationAvailability, result.vegagerdinValidationAvailability],
     ];
-    for (const [name, value] of availabilities) section.setAttribute(name, value);
-    if (result.routeQuality) section.setAttribute('data-journey-route-quality', result.routeQuality.status);
-    else section.removeAttribute('data-journey-route-quality');
-    if (result.vegagerdinValidation) section.setAttribute('data-journey-vegagerdin-validation', result.vegagerdinValidation.status);
-    else section.removeAttribute('data-journey-vegagerdin-validation');
+    for (const [key, value] of availabilities) key.write(section, value);
+    if (result.routeQuality) panelKeys.routeQuality.write(section, result.routeQuality.status);
+    else panelKeys.routeQuality.write(section, null);
+    if (result.vegagerdinValidation) panelKeys.vegagerdinValidation.write(section, result.vegagerdinValidation.status);
+    else panelKeys.vegagerdinValidation.write(section, null);
 
     const notices: string[] = [];
     const kinds = [result.roadConditionsAvailability, result.criticalEventsAvailability, result.weatherAvailability, result.officialWarningsAvailability];
@@ -378,13 +420,13 @@ export class JourneyPanel implements JourneyView {
     const text = state.status === 'selected' ? state.selectedPlace.name : state.status === 'idle' ? '' : state.query;
     // Written only when it differs, so typing is not disturbed.
     if (input.value !== text) input.value = text;
-    input.setAttribute('data-journey-input-status', state.status);
+    panelKeys.inputStatus.write(input, state.status);
 
     const items =
       state.status === 'suggestions' || state.status === 'selected'
         ? state.suggestions.map((suggestion) => {
             const item = this.doc.createElement('li');
-            item.setAttribute('data-journey-suggestion', suggestion.place.id);
+            panelKeys.suggestion.write(item, suggestion.place.id);
             // Reachable and choosable from the keyboard as well as by pointer.
             item.tabIndex = 0;
             item.textContent = suggestion.label;
@@ -394,7 +436,7 @@ export class JourneyPanel implements JourneyView {
     suggestions.replaceChildren(...items);
     suggestions.hidden = !(state.status === 'suggestions' && items.length > 0);
 
-    status.removeAttribute('data-i18n');
+    translationAttributes.text.write(status, null);
     if (state.status === 'searching') this.translated(status, 'journey.searching');
     else if (state.status === 'suggestions' && state.suggestions.length === 0) this.translated(status, 'journey.noResults');
     else status.textContent = state.status === 'error' ? state.errorMessage : '';
@@ -411,9 +453,9 @@ export class JourneyPanel implements JourneyView {
 
   private findSlot(find: <T extends Element>(selector: string) => T, slot: PlaceSlot): SlotElements {
     return {
-      input: find<HTMLInputElement>(`[data-journey-input="${slot}"]`),
-      suggestions: find<HTMLUListElement>(`[data-journey-suggestions="${slot}"]`),
-      status: find<HTMLElement>(`[data-journey-field-status="${slot}"]`),
+      input: find<HTMLInputElement>(`[${panelKeys.input.name}="${slot}"]`),
+      suggestions: find<HTMLUListElement>(`[${panelKeys.suggestions.name}="${slot}"]`),
+      status: find<HTMLElement>(`[${panelKeys.fieldStatus.name}="${slot}"]`),
     };
   }
 
@@ -422,8 +464,8 @@ export class JourneyPanel implements JourneyView {
       const { input, suggestions } = this.slots[slot];
       input.addEventListener('input', () => this.delegate.onQueryChange(slot, input.value));
       const choose = (event: Event): void => {
-        const item = event.target instanceof Element ? event.target.closest('[data-journey-suggestion]') : null;
-        const placeId = item?.getAttribute('data-journey-suggestion');
+        const item = event.target instanceof Element ? event.target.closest(`[${panelKeys.suggestion.name}]`) : null;
+        const placeId = item ? panelKeys.suggestion.text(item) : null;
         if (!placeId) return;
         event.preventDefault();
         this.delegate.onSelectSuggestion(slot, placeId);
@@ -437,7 +479,7 @@ export class JourneyPanel implements JourneyView {
       // the field takes the first match, Escape closes the list and stays in the field.
       const field = input.parentElement ?? input;
       field.addEventListener('keydown', (event) => {
-        const items = [...suggestions.querySelectorAll<HTMLElement>('[data-journey-suggestion]')];
+        const items = [...suggestions.querySelectorAll<HTMLElement>(`[${panelKeys.suggestion.name}]`)];
         const index = items.findIndex((item) => item === this.doc.activeElement);
         if (event.key === 'Escape') {
           if (suggestions.hidden) return;
@@ -484,64 +526,64 @@ export class JourneyPanel implements JourneyView {
       return node;
     };
     const text = (node: HTMLElement, key: string): HTMLElement => {
-      node.setAttribute('data-i18n', key);
+      translationAttributes.text.write(node, key);
       node.textContent = this.t(key);
       return node;
     };
 
-    const root = el('section', 'journey-panel', { id: 'journey-panel', 'data-journey-panel': 'shell', 'data-journey-state': 'idle', 'data-i18n-aria-label': 'journey.ariaLabel' });
+    const root = el('section', 'journey-panel', { id: 'journey-panel', [panelKeys.panel.name]: 'shell', [panelKeys.state.name]: 'idle', [translationAttributes.ariaLabel.name]: 'journey.ariaLabel' });
     root.setAttribute('aria-label', this.t('journey.ariaLabel'));
     root.hidden = true;
 
     const header = el('header', 'journey-panel__header');
-    header.append(text(el('p', 'journey-panel__eyebrow'), 'journey.eyebrow'), text(el('h2', ''), 'journey.title'), el('p', 'journey-panel__mode', { 'data-journey-mode': '' }));
+    header.append(text(el('p', 'journey-panel__eyebrow'), 'journey.eyebrow'), text(el('h2', ''), 'journey.title'), el('p', 'journey-panel__mode', { [panelKeys.mode.name]: '' }));
 
-    const form = el('form', 'journey-panel__form', { 'data-journey-form': '' });
+    const form = el('form', 'journey-panel__form', { [panelKeys.form.name]: '' });
     form.noValidate = true;
     const field = (slot: PlaceSlot): HTMLElement => {
-      const wrapper = el('div', 'journey-panel__field', { 'data-journey-field': slot });
+      const wrapper = el('div', 'journey-panel__field', { [panelKeys.field.name]: slot });
       const id = `journey-${slot}-input`;
       const label = text(el('label', ''), slotKeys[slot].label) as HTMLLabelElement;
       label.htmlFor = id;
-      const input = el('input', '', { id, type: 'text', autocomplete: 'off', 'data-journey-input': slot, 'data-i18n-placeholder': slotKeys[slot].placeholder });
+      const input = el('input', '', { id, type: 'text', autocomplete: 'off', [panelKeys.input.name]: slot, [translationAttributes.placeholder.name]: slotKeys[slot].placeholder });
       input.placeholder = this.t(slotKeys[slot].placeholder);
-      const list = el('ul', 'journey-panel__suggestions', { 'data-journey-suggestions': slot });
+      const list = el('ul', 'journey-panel__suggestions', { [panelKeys.suggestions.name]: slot });
       list.hidden = true;
-      wrapper.append(label, input, list, el('p', 'journey-panel__field-status', { 'data-journey-field-status': slot }));
+      wrapper.append(label, input, list, el('p', 'journey-panel__field-status', { [panelKeys.fieldStatus.name]: slot }));
       return wrapper;
     };
-    const swap = el('button', 'journey-panel__swap', { type: 'button', 'data-journey-swap': '', 'data-i18n-aria-label': 'journey.swap' });
+    const swap = el('button', 'journey-panel__swap', { type: 'button', [panelKeys.swap.name]: '', [translationAttributes.ariaLabel.name]: 'journey.swap' });
     swap.setAttribute('aria-label', this.t('journey.swap'));
     swap.textContent = '⇄';
     const actions = el('div', 'journey-panel__actions');
-    const submit = text(el('button', 'journey-panel__submit', { type: 'submit', 'data-journey-submit': '' }), 'journey.submit') as HTMLButtonElement;
+    const submit = text(el('button', 'journey-panel__submit', { type: 'submit', [panelKeys.submit.name]: '' }), 'journey.submit') as HTMLButtonElement;
     submit.disabled = true;
-    const cancel = text(el('button', 'journey-panel__cancel', { type: 'button', 'data-journey-cancel': '' }), 'journey.cancel');
+    const cancel = text(el('button', 'journey-panel__cancel', { type: 'button', [panelKeys.cancel.name]: '' }), 'journey.cancel');
     cancel.hidden = true;
     actions.append(submit, cancel);
     // In the order they are seen: From, ⇄ and To on one row, Via below them.
     form.append(field('origin'), swap, field('destination'), field('via'), actions);
 
-    const message = el('p', 'journey-panel__message', { 'data-journey-message': '' });
+    const message = el('p', 'journey-panel__message', { [panelKeys.message.name]: '' });
     message.hidden = true;
 
-    const result = el('section', 'journey-panel__result', { 'data-journey-result': '' });
+    const result = el('section', 'journey-panel__result', { [panelKeys.result.name]: '' });
     result.hidden = true;
     const summary = el('div', 'journey-panel__summary');
-    summary.append(el('span', 'journey-panel__total-distance', { 'data-journey-total-distance': '' }), el('span', 'journey-panel__duration', { 'data-journey-duration': '' }));
-    const assessment = el('section', 'journey-panel__assessment', { 'data-journey-assessment': '' });
-    assessment.append(el('p', 'journey-panel__assessment-title', { 'data-journey-assessment-title': '' }), el('ul', 'journey-panel__assessment-reasons', { 'data-journey-assessment-reasons': '' }));
-    const verdicts = el('div', 'journey-panel__verdicts', { 'data-journey-verdicts': '' });
-    verdicts.append(el('p', 'journey-panel__verdict', { 'data-journey-route-quality-chip': '' }), el('p', 'journey-panel__verdict', { 'data-journey-vegagerdin-validation-chip': '' }));
-    const notice = el('p', 'journey-panel__conditions-notice', { 'data-journey-conditions-notice': '' });
+    summary.append(el('span', 'journey-panel__total-distance', { [panelKeys.totalDistance.name]: '' }), el('span', 'journey-panel__duration', { [panelKeys.duration.name]: '' }));
+    const assessment = el('section', 'journey-panel__assessment', { [panelKeys.assessment.name]: '' });
+    assessment.append(el('p', 'journey-panel__assessment-title', { [panelKeys.assessmentTitle.name]: '' }), el('ul', 'journey-panel__assessment-reasons', { [panelKeys.assessmentReasons.name]: '' }));
+    const verdicts = el('div', 'journey-panel__verdicts', { [panelKeys.verdicts.name]: '' });
+    verdicts.append(el('p', 'journey-panel__verdict', { [panelKeys.routeQualityChip.name]: '' }), el('p', 'journey-panel__verdict', { [panelKeys.vegagerdinValidationChip.name]: '' }));
+    const notice = el('p', 'journey-panel__conditions-notice', { [panelKeys.conditionsNotice.name]: '' });
     notice.hidden = true;
     result.append(
-      el('h3', 'journey-panel__heading', { 'data-journey-heading': '' }),
+      el('h3', 'journey-panel__heading', { [panelKeys.heading.name]: '' }),
       summary,
       assessment,
       verdicts,
       notice,
-      el('ol', 'journey-panel__timeline', { 'data-journey-checkpoints': '' }),
+      el('ol', 'journey-panel__timeline', { [panelKeys.checkpoints.name]: '' }),
     );
 
     const link = text(el('a', 'journey-panel__external-link', { target: '_blank', rel: 'noopener noreferrer' }), 'journey.umferdinLink') as HTMLAnchorElement;

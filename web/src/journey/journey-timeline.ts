@@ -1,7 +1,9 @@
 // The timeline of a journey result: checkpoints and the stretches between them,
 // each checkpoint with four small slots filled by the first record at that very
 // point, each red or yellow stretch with its segment's verdict.
+import { defineAttribute, textFormat } from '../foundation/attribute-key';
 import { formatDateClock } from '../foundation/clock-format';
+import { translationAttributes } from '../foundation/language-service';
 import type { JourneyCriticalEvent, JourneyOfficialWarning, JourneyRoadCondition, JourneyWeather, TemporalStatus } from './condition-types';
 import { severityBandIsRed, type JourneySegment } from './journey-assessment';
 import { criticalEventKey, criticalEventLabel, formatAssessmentTitle, formatDistance, levelMarks, modelClosedLabel, roadConditionLabel, summarizeWeather, warningHeadline, type JourneyUnits, type Translate } from './journey-format';
@@ -13,6 +15,38 @@ export interface CheckpointRecords {
   weather: JourneyWeather[];
   officialWarnings: JourneyOfficialWarning[];
 }
+
+/** The timeline's attributes: each checkpoint node and its four slots, and each stretch between two. */
+export const journeyTimelineAttributes = {
+  checkpoint: defineAttribute('data-journey-checkpoint', textFormat),
+  checkpointDistanceFromPrevious: defineAttribute('data-journey-checkpoint-distance-from-previous', textFormat),
+  checkpointDistanceFromStart: defineAttribute('data-journey-checkpoint-distance-from-start', textFormat),
+  checkpointFuture: defineAttribute('data-journey-checkpoint-future', textFormat),
+  checkpointName: defineAttribute('data-journey-checkpoint-name', textFormat),
+  checkpointOrder: defineAttribute('data-journey-checkpoint-order', textFormat),
+  checkpointType: defineAttribute('data-journey-checkpoint-type', textFormat),
+  criticalEventConfidence: defineAttribute('data-journey-critical-event-confidence', textFormat),
+  criticalEventImpact: defineAttribute('data-journey-critical-event-impact', textFormat),
+  criticalEventType: defineAttribute('data-journey-critical-event-type', textFormat),
+  futureSlot: defineAttribute('data-journey-future-slot', textFormat),
+  roadConditionConfidence: defineAttribute('data-journey-road-condition-confidence', textFormat),
+  roadConditionFreshness: defineAttribute('data-journey-road-condition-freshness', textFormat),
+  roadConditionLevel: defineAttribute('data-journey-road-condition-level', textFormat),
+  segmentAssessment: defineAttribute('data-journey-segment-assessment', textFormat),
+  segmentAssessmentLevel: defineAttribute('data-journey-segment-assessment-level', textFormat),
+  timelineSegment: defineAttribute('data-journey-timeline-segment', textFormat),
+  timelineSegmentFrom: defineAttribute('data-journey-timeline-segment-from', textFormat),
+  timelineSegmentTo: defineAttribute('data-journey-timeline-segment-to', textFormat),
+  warningConfidence: defineAttribute('data-journey-warning-confidence', textFormat),
+  warningFreshness: defineAttribute('data-journey-warning-freshness', textFormat),
+  warningLevel: defineAttribute('data-journey-warning-level', textFormat),
+  warningSeverity: defineAttribute('data-journey-warning-severity', textFormat),
+  warningTemporalStatus: defineAttribute('data-journey-warning-temporal-status', textFormat),
+  weatherConfidence: defineAttribute('data-journey-weather-confidence', textFormat),
+  weatherFreshness: defineAttribute('data-journey-weather-freshness', textFormat),
+  weatherTimeBasis: defineAttribute('data-journey-weather-time-basis', textFormat),
+} as const;
+const timelineKeys = journeyTimelineAttributes;
 
 const warningOrder: Readonly<Record<TemporalStatus, number>> = { active: 0, upcoming: 1, unknown: 2, expired: 3 };
 
@@ -53,25 +87,32 @@ function element<K extends keyof HTMLElementTagNameMap>(doc: Document, tag: K, c
 
 function translatedSpan(context: TimelineContext, key: string): HTMLSpanElement {
   const span = context.doc.createElement('span');
-  span.setAttribute('data-i18n', key);
+  translationAttributes.text.write(span, key);
   span.textContent = context.t(key);
   return span;
 }
 
 /** "<prefix>: <value>" with the value as plain text (a record's own words stay as they are). */
 export function setTranslatedPrefix(context: TimelineContext, target: HTMLElement, key: string, value: string): void {
-  target.removeAttribute('data-i18n');
+  translationAttributes.text.write(target, null);
   target.replaceChildren(translatedSpan(context, key), context.doc.createTextNode(`: ${value}`));
 }
 
 /** "<prefix>: <value>" with both parts translated and following later language changes. */
 export function setTranslatedPrefixWithTranslatedValue(context: TimelineContext, target: HTMLElement, key: string, valueKey: string): void {
-  target.removeAttribute('data-i18n');
+  translationAttributes.text.write(target, null);
   target.replaceChildren(translatedSpan(context, key), context.doc.createTextNode(': '), translatedSpan(context, valueKey));
 }
 
+/** The record's own description where it says more than the fixed label, else the label, translated. */
+function setDescriptionOrLabel(context: TimelineContext, slot: HTMLElement, prefix: string, description: string | null, label: string | undefined, labelKey: string): void {
+  const own = description?.trim();
+  if (own !== undefined && own !== label) setTranslatedPrefix(context, slot, prefix, own);
+  else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, labelKey);
+}
+
 function emptySlot(context: TimelineContext, kind: string, prefixKey: string): HTMLSpanElement {
-  const slot = element(context.doc, 'span', 'journey-timeline-node__future-slot', { 'data-journey-future-slot': kind, 'data-i18n': prefixKey });
+  const slot = element(context.doc, 'span', 'journey-timeline-node__future-slot', { [timelineKeys.futureSlot.name]: kind, [translationAttributes.text.name]: prefixKey });
   slot.textContent = context.t(prefixKey);
   return slot;
 }
@@ -100,14 +141,12 @@ export function buildRoadConditionSlot(context: TimelineContext, records: readon
   const record = records[0];
   if (!record) return emptySlot(context, 'road-condition', prefix);
   const slot = filledSlot(context, 'road-condition', prefix, null, {
-    'data-journey-road-condition-level': record.level,
-    'data-journey-road-condition-confidence': record.confidence,
-    'data-journey-road-condition-freshness': record.freshness,
+    [timelineKeys.roadConditionLevel.name]: record.level,
+    [timelineKeys.roadConditionConfidence.name]: record.confidence,
+    [timelineKeys.roadConditionFreshness.name]: record.freshness,
   });
   const label = record.level === 'closed' ? modelClosedLabel : roadConditionLabel(record.level);
-  const description = record.description?.trim();
-  if (description !== undefined && description !== label) setTranslatedPrefix(context, slot, prefix, description);
-  else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, `journey.roadCondition.${record.level}`);
+  setDescriptionOrLabel(context, slot, prefix, record.description, label, `journey.roadCondition.${record.level}`);
   markStale(context, slot, record);
   return slot;
 }
@@ -117,13 +156,11 @@ export function buildCriticalEventSlot(context: TimelineContext, records: readon
   const record = records[0];
   if (!record) return emptySlot(context, 'closures', prefix);
   const slot = filledSlot(context, 'closures', prefix, 'critical', {
-    'data-journey-critical-event-type': record.type,
-    'data-journey-critical-event-impact': record.impact,
-    'data-journey-critical-event-confidence': record.confidence,
+    [timelineKeys.criticalEventType.name]: record.type,
+    [timelineKeys.criticalEventImpact.name]: record.impact,
+    [timelineKeys.criticalEventConfidence.name]: record.confidence,
   });
-  const description = record.description?.trim();
-  if (description !== undefined && description !== criticalEventLabel(record.type)) setTranslatedPrefix(context, slot, prefix, description);
-  else setTranslatedPrefixWithTranslatedValue(context, slot, prefix, criticalEventKey(record.type));
+  setDescriptionOrLabel(context, slot, prefix, record.description, criticalEventLabel(record.type), criticalEventKey(record.type));
   markStale(context, slot, record);
   return slot;
 }
@@ -133,9 +170,9 @@ export function buildWeatherSlot(context: TimelineContext, records: readonly Jou
   const record = records[0];
   if (!record) return emptySlot(context, 'weather', prefix);
   const slot = filledSlot(context, 'weather', prefix, 'weather', {
-    'data-journey-weather-time-basis': record.timeBasis,
-    'data-journey-weather-confidence': record.confidence,
-    'data-journey-weather-freshness': record.freshness,
+    [timelineKeys.weatherTimeBasis.name]: record.timeBasis,
+    [timelineKeys.weatherConfidence.name]: record.confidence,
+    [timelineKeys.weatherFreshness.name]: record.freshness,
   });
   setTranslatedPrefix(context, slot, prefix, summarizeWeather(record, context.separator, context.t('journey.weather.incomplete'), context.units));
   return slot;
@@ -146,19 +183,19 @@ export function buildOfficialWarningSlot(context: TimelineContext, records: read
   const record = records[0];
   if (!record) return emptySlot(context, 'warnings', prefix);
   const slot = filledSlot(context, 'warnings', prefix, 'warning', {
-    'data-journey-warning-severity': record.officialSeverity,
+    [timelineKeys.warningSeverity.name]: record.officialSeverity,
     // The tint follows the level the warning gives the verdict, not the issuer's word.
-    'data-journey-warning-level': severityBandIsRed(record) ? 'red' : 'yellow',
-    'data-journey-warning-temporal-status': record.temporalStatus,
-    'data-journey-warning-confidence': record.confidence,
-    'data-journey-warning-freshness': record.freshness,
+    [timelineKeys.warningLevel.name]: severityBandIsRed(record) ? 'red' : 'yellow',
+    [timelineKeys.warningTemporalStatus.name]: record.temporalStatus,
+    [timelineKeys.warningConfidence.name]: record.confidence,
+    [timelineKeys.warningFreshness.name]: record.freshness,
   });
   setTranslatedPrefix(context, slot, prefix, `${warningHeadline(record, context.t)} (${context.t(`journey.warning.temporal.${record.temporalStatus}`)})`);
   return slot;
 }
 
 export function buildFutureInfoSlots(context: TimelineContext, records: CheckpointRecords): HTMLDivElement {
-  const future = element(context.doc, 'div', 'journey-timeline-node__future', { 'data-journey-checkpoint-future': 'true' });
+  const future = element(context.doc, 'div', 'journey-timeline-node__future', { [timelineKeys.checkpointFuture.name]: 'true' });
   future.append(
     buildRoadConditionSlot(context, records.roadConditions),
     buildCriticalEventSlot(context, records.criticalEvents),
@@ -171,16 +208,16 @@ export function buildFutureInfoSlots(context: TimelineContext, records: Checkpoi
 export function buildTimelineNode(context: TimelineContext, checkpoint: JourneyCheckpoint, index: number, records: CheckpointRecords): HTMLLIElement {
   const { doc } = context;
   const node = element(doc, 'li', 'journey-timeline-node', {
-    'data-journey-checkpoint': checkpoint.id,
-    'data-journey-checkpoint-type': checkpoint.type,
-    'data-journey-checkpoint-order': String(index),
+    [timelineKeys.checkpoint.name]: checkpoint.id,
+    [timelineKeys.checkpointType.name]: checkpoint.type,
+    [timelineKeys.checkpointOrder.name]: String(index),
   });
   const marker = element(doc, 'span', 'journey-timeline-node__marker', { 'aria-hidden': 'true' });
   marker.append(element(doc, 'span', 'journey-timeline-node__dot'));
   const body = element(doc, 'div', 'journey-timeline-node__body');
-  const name = element(doc, 'p', 'journey-timeline-node__name', { 'data-journey-checkpoint-name': 'true' });
+  const name = element(doc, 'p', 'journey-timeline-node__name', { [timelineKeys.checkpointName.name]: 'true' });
   name.textContent = checkpoint.name;
-  const meta = element(doc, 'p', 'journey-timeline-node__meta', { 'data-journey-checkpoint-distance-from-start': 'true' });
+  const meta = element(doc, 'p', 'journey-timeline-node__meta', { [timelineKeys.checkpointDistanceFromStart.name]: 'true' });
   meta.append(doc.createTextNode(`${formatDistance(checkpoint.distanceFromStartMeters, context.separator, context.units)} `), translatedSpan(context, 'journey.result.fromStart'));
   body.append(name, meta, buildFutureInfoSlots(context, records));
   node.append(marker, body);
@@ -188,11 +225,11 @@ export function buildTimelineNode(context: TimelineContext, checkpoint: JourneyC
 }
 
 export function buildLocalAssessmentBadge(context: TimelineContext, previous: JourneyCheckpoint, checkpoint: JourneyCheckpoint, segments: readonly JourneySegment[]): HTMLSpanElement {
-  const badge = element(context.doc, 'span', 'journey-timeline-segment__assessment', { 'data-journey-segment-assessment': 'true' });
+  const badge = element(context.doc, 'span', 'journey-timeline-segment__assessment', { [timelineKeys.segmentAssessment.name]: 'true' });
   const segment = segments.find((candidate) => candidate.routeStartMeters <= previous.routePositionMeters && candidate.routeEndMeters >= checkpoint.routePositionMeters);
   if (!segment) return badge;
   const level = segment.assessment.level;
-  badge.setAttribute('data-journey-segment-assessment-level', level);
+  timelineKeys.segmentAssessmentLevel.write(badge, level);
   if (level === 'red' || level === 'yellow') {
     badge.classList.add('journey-timeline-segment__assessment--filled');
     badge.textContent = `${levelMarks[level]} ${formatAssessmentTitle(segment.assessment, context.t)}`;
@@ -203,12 +240,12 @@ export function buildLocalAssessmentBadge(context: TimelineContext, previous: Jo
 export function buildTimelineSegment(context: TimelineContext, previous: JourneyCheckpoint, checkpoint: JourneyCheckpoint, segments: readonly JourneySegment[]): HTMLLIElement {
   const { doc } = context;
   const row = element(doc, 'li', 'journey-timeline-segment', {
-    'data-journey-timeline-segment': 'true',
-    'data-journey-timeline-segment-from': previous.id,
-    'data-journey-timeline-segment-to': checkpoint.id,
+    [timelineKeys.timelineSegment.name]: 'true',
+    [timelineKeys.timelineSegmentFrom.name]: previous.id,
+    [timelineKeys.timelineSegmentTo.name]: checkpoint.id,
   });
   const body = element(doc, 'div', 'journey-timeline-segment__body');
-  const distance = element(doc, 'span', 'journey-timeline-segment__distance', { 'data-journey-checkpoint-distance-from-previous': 'true' });
+  const distance = element(doc, 'span', 'journey-timeline-segment__distance', { [timelineKeys.checkpointDistanceFromPrevious.name]: 'true' });
   distance.textContent = formatDistance(checkpoint.distanceFromPreviousMeters, context.separator, context.units);
   body.append(distance, buildLocalAssessmentBadge(context, previous, checkpoint, segments));
   row.append(element(doc, 'span', 'journey-timeline-segment__marker', { 'aria-hidden': 'true' }), body);

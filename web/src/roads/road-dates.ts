@@ -7,7 +7,7 @@ import { readTime } from '../foundation/readings';
 const dottedTime = /^(\d{1,2})\.(\d{1,2})\.(\d{4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?$/;
 
 /** A date from a feed's text ("12.5.2025 07:05", an ISO text with or without a zone); null when it is none. */
-export function parseRoadDateText(text: string): Date | null {
+function parseRoadDateText(text: string): Date | null {
   const read = readTime(text);
   if (read) return read;
   const dotted = dottedTime.exec(text.trim());

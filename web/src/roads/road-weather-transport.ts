@@ -26,7 +26,7 @@ export const roadWeatherResources: Readonly<Record<RoadWeatherResource, Resource
 export type RoadQuery = ReadonlyArray<readonly [string, string]>;
 
 /** The address of a resource in proxy or direct mode; "?" only when there is a query. */
-export function buildRoadWeatherUrl(resource: RoadWeatherResource, query: string, mode: Exclude<TransportMode, 'native'>): string {
+function buildRoadWeatherUrl(resource: RoadWeatherResource, query: string, mode: Exclude<TransportMode, 'native'>): string {
   const route = roadWeatherResources[resource];
   const base = mode === 'proxy' ? route.proxyPrefix : serviceAddresses[route.host].replace(/\/+$/, '');
   return query === '' ? `${base}${route.path}` : `${base}${route.path}?${query}`;

@@ -2,8 +2,7 @@
 // it gently with the pointer and a slow drift, and turns all motion off for good
 // when the motion runs too slowly or the user prefers reduced motion.
 import '../../styles/scene-master.css';
-import { writeAttribute } from '../foundation/attribute-observer';
-import { defineAttribute, oneOf, textFormat } from '../foundation/attribute-key';
+import { booleanFormat, defineAttribute, oneOf, textFormat } from '../foundation/attribute-key';
 import { graphicsProfileAttribute, measuredMotionFpsAttribute } from '../foundation/scene-attributes';
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
@@ -12,6 +11,14 @@ import type { ArtworkScene, ArtworkSceneRegistry, ViewportProfile } from './artw
 import { FrameRateProbe } from './frame-rate-probe';
 import { viewportProfileFor } from './viewport-profile';
 
+/** The master scene's own marks: the scene it draws, each layer's part, and whether the artwork is in. */
+export const masterSceneAttributes = {
+  scene: defineAttribute('data-master-scene', textFormat),
+  layer: defineAttribute('data-master-scene-layer', oneOf(['artwork', 'effects'])),
+  ready: defineAttribute('data-master-scene-ready', booleanFormat),
+} as const;
+const masterKeys = masterSceneAttributes;
+
 export type MotionProfile = 'ambient' | 'static';
 
 /** On the master scene: its motion, its viewport's profile and the artwork shown. */
@@ -19,7 +26,7 @@ export const motionProfileAttribute = defineAttribute('data-motion-profile', one
 export const viewportProfileAttribute = defineAttribute('data-viewport-profile', oneOf<ViewportProfile>(['compact', 'standard', 'wide', 'ultrawide']));
 export const artworkSceneAttribute = defineAttribute('data-artwork-scene', textFormat);
 
-export const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
+const reducedMotionQuery = '(prefers-reduced-motion: reduce)';
 
 export function prefersReducedMotion(view: Window | null | undefined): boolean {
   return typeof view?.matchMedia === 'function' && view.matchMedia(reducedMotionQuery).matches;
@@ -47,12 +54,12 @@ export class ArtworkManager {
     const element = doc.createElement('div');
     element.className = 'master-scene';
     element.setAttribute('aria-hidden', 'true');
-    element.setAttribute('data-master-scene', this.scene.id);
+    masterKeys.scene.write(element, this.scene.id);
     artworkSceneAttribute.write(element, this.scene.id);
 
     const artwork = doc.createElement('img');
     artwork.className = 'master-scene-artwork';
-    artwork.setAttribute('data-master-scene-layer', 'artwork');
+    masterKeys.layer.write(artwork, 'artwork');
     artwork.alt = '';
     artwork.draggable = false;
     artwork.decoding = 'async';
@@ -61,7 +68,7 @@ export class ArtworkManager {
 
     const effects = doc.createElement('div');
     effects.className = 'master-scene-effects';
-    effects.setAttribute('data-master-scene-layer', 'effects');
+    masterKeys.layer.write(effects, 'effects');
 
     element.append(artwork, effects);
     this.element = element;
@@ -95,7 +102,7 @@ export class ArtworkManager {
     if (this.element.isConnected) return;
     this.host = host;
     host.prepend(this.element);
-    writeAttribute(host, 'data-master-scene-ready', 'true');
+    masterKeys.ready.write(host, true);
     graphicsProfileAttribute.write(host, 'standard');
     measuredMotionFpsAttribute.write(this.element, null);
     this.pointer = { x: 0, y: 0 };
@@ -125,7 +132,7 @@ export class ArtworkManager {
     this.cancelFrame();
     const host = this.host;
     if (host) {
-      writeAttribute(host, 'data-master-scene-ready', null);
+      masterKeys.ready.write(host, null);
       graphicsProfileAttribute.write(host, null);
     }
     this.element.remove();

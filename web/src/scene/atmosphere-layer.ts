@@ -14,9 +14,9 @@ import { qualityProfileChangeEvent } from './quality-profiles';
 import { scenePublication } from './scene-weather-plan';
 
 /** Cover at or below which the sky stays clear blue with its full sun glow. */
-export const overcastFromCover = 0.5;
+const overcastFromCover = 0.5;
 /** Cover from which the sky is fully grey and the sun glow gone. */
-export const fullOvercastCover = 0.9;
+const fullOvercastCover = 0.9;
 
 /** The sky's overcast share 0..1 of a cloud cover 0..1: linear from 50 % to 90 %. */
 export function overcastShare(cover: number): number {

@@ -30,10 +30,10 @@ export interface FogInput {
   readonly visibilityMeters: number;
 }
 
-export const dayFogColor = 'rgba(218, 229, 235, 1)';
-export const nightFogColor = 'rgba(119, 135, 154, 1)';
-export const dayAirColor = 'rgba(180, 205, 219, 1)';
-export const nightAirColor = 'rgba(74, 91, 116, 1)';
+const dayFogColor = 'rgba(218, 229, 235, 1)';
+const nightFogColor = 'rgba(119, 135, 154, 1)';
+const dayAirColor = 'rgba(180, 205, 219, 1)';
+const nightAirColor = 'rgba(74, 91, 116, 1)';
 
 /** Calm, damp, saturated mornings are the foggiest; wind clears the valleys. */
 export function composeFog(input: FogInput): FogModel {

@@ -13,10 +13,10 @@ import { writeStyle } from './style-writer';
 
 export type AuroraVisualReason = 'visible' | 'daylight' | 'score-below-threshold' | 'hidden';
 
-export const auroraRibbonCount = 6;
-export const auroraLegacyRibbonCount = 3;
-export const auroraVisibleScore = 3;
-export const auroraPreviewScore = 6;
+const auroraRibbonCount = 6;
+const auroraLegacyRibbonCount = 3;
+const auroraVisibleScore = 3;
+const auroraPreviewScore = 6;
 
 /** What the aurora layer says about itself; the developer tools read it. */
 export const auroraVisualAttributes = {

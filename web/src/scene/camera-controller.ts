@@ -20,9 +20,9 @@ export interface CameraState {
 }
 
 export const cameraDriftCycleMs = 48_000;
-export const cameraAmplitudeX = 0.34;
-export const cameraAmplitudeY = 0.16;
-export const cameraZoomAmplitude = 0.0025;
+const cameraAmplitudeX = 0.34;
+const cameraAmplitudeY = 0.16;
+const cameraZoomAmplitude = 0.0025;
 
 /** The camera's telemetry on #scene. */
 export const cameraAttributes = {
@@ -46,7 +46,7 @@ export const defaultCameraState: Readonly<CameraState> = Object.freeze({
   enabled: false,
 });
 
-export function copyCameraState(state: Readonly<CameraState>): CameraState {
+function copyCameraState(state: Readonly<CameraState>): CameraState {
   return {
     position: { x: state.position.x, y: state.position.y },
     target: { x: state.target.x, y: state.target.y },

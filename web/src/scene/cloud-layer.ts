@@ -89,6 +89,8 @@ export const cloudPartAttributes = {
   index: defineAttribute('data-cloud-index', shortestNumberFormat),
   type: defineAttribute('data-cloud-type', textFormat),
   skyLayer: defineAttribute('data-cloud-sky-layer', textFormat),
+  /** On each band: the sky layer its clouds belong to. */
+  bandSkyLayer: defineAttribute('data-sky-layer', textFormat),
 } as const;
 
 export class CloudLayer {
@@ -137,7 +139,7 @@ export class CloudLayer {
     for (const family of families) {
       const band = doc.createElement('div');
       band.className = `frerin-cloud-sky-layer frerin-cloud-sky-layer--${family.skyLayer}`;
-      band.setAttribute('data-sky-layer', family.skyLayer);
+      cloudPartAttributes.bandSkyLayer.write(band, family.skyLayer);
       cloudPartAttributes.layerState.write(band, 'populated');
       family.layouts.forEach((layout, index) => {
         const image = doc.createElement('img');

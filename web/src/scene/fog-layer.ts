@@ -8,7 +8,7 @@ import type { FrameContext, SceneLayer } from './render-pipeline';
 import type { PerformanceLevel, SceneState } from './scene-state';
 import { forgetStyles, writeStyle, writeStyles } from './style-writer';
 
-export const fogEngineVersion = 'morning-fog-lifecycle-v3.4.6';
+const fogEngineVersion = 'morning-fog-lifecycle-v3.4.6';
 export const fogBandTransition =
   'opacity 1100ms ease-in-out, background 1400ms ease-in-out, filter 1200ms ease-in-out, mask-image 1400ms ease-in-out';
 const minimumVisibleDensity = 0.001;

@@ -1,7 +1,7 @@
 // Solar lighting of the render pipeline: a multiply-blended darkening with a
 // golden glow and a blue wash, from the sun of the scene time and the lighting levels.
+import { defineAttribute, textFormat } from '../foundation/attribute-key';
 import '../../styles/scene-pipeline.css';
-import { writeAttribute } from '../foundation/attribute-observer';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { clamp, clamp01 } from './clamp';
 import type { FrameContext, SceneLayer } from './render-pipeline';
@@ -9,7 +9,13 @@ import type { PerformanceLevel, SceneState } from './scene-state';
 import { solarPosition, solarPositionOfSun } from './lighting-sun';
 import { forgetStyles, writeStyle, writeStyles } from './style-writer';
 
-export const lightingTransition = 'opacity 700ms ease-in-out, background-image 1100ms ease-in-out';
+/** On the lighting layer: the daylight factor it draws, 0 to 1 with three decimals. */
+export const solarLightingAttributes = {
+  lighting: defineAttribute('data-solar-lighting', textFormat),
+} as const;
+const lightingKeys = solarLightingAttributes;
+
+const lightingTransition = 'opacity 700ms ease-in-out, background-image 1100ms ease-in-out';
 
 export interface SolarLighting {
   readonly daylightFactor: number;
@@ -73,7 +79,7 @@ export class LightingLayer implements SceneLayer {
   render(state: SceneState, _frame: FrameContext): void {
     if (!this.root) throw new Error('LightingLayer must be initialized before rendering.');
     const lighting = composeSolarLighting(state);
-    writeAttribute(this.root, 'data-solar-lighting', formatAttributeNumber(lighting.daylightFactor, 3));
+    lightingKeys.lighting.write(this.root, formatAttributeNumber(lighting.daylightFactor, 3));
     writeStyle(this.root, 'background-image', lighting.backgroundImage);
     writeStyle(this.root, 'opacity', String(lighting.darkness));
   }

@@ -50,7 +50,7 @@ export const qualityProfiles: Readonly<Record<QualityProfileId, QualityProfile>>
   'battery-saver': profile('battery-saver', 'Battery Saver', 'low', [24, 6, 2, 0.28, 0.22, 0.16, 0.45, 0.2]),
 });
 
-export function isQualityProfileId(value: unknown): value is QualityProfileId {
+function isQualityProfileId(value: unknown): value is QualityProfileId {
   return typeof value === 'string' && (qualityProfileOrder as readonly string[]).includes(value);
 }
 

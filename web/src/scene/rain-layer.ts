@@ -69,7 +69,7 @@ export function rainMotionProperties(directionDegrees: number, speed: number): R
 }
 
 /** The rain preview rate: a number (negative taken as 0), or null for no preview. */
-export function readRainPreview(scene: Element): number | null {
+function readRainPreview(scene: Element): number | null {
   const value = readNumber(scene, rainPreviewRateAttribute.name);
   return value === null ? null : Math.max(0, value);
 }

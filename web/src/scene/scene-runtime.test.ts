@@ -101,7 +101,6 @@ describe('SceneRuntime', () => {
     expect(layer.count('render')).toBe(6);
 
     expect(runtime.renderCount).toBe(6);
-    expect(scene.getAttribute('data-pipeline-render-count')).toBe('6');
     const frames = calls.filter((call) => call.method === 'render').map((call) => (call as SpyFrameCall).frame);
     expect(frames.map((frame) => frame.frameNumber)).toEqual([1, 2, 3, 4, 5, 6]);
     expect(frames.every((frame) => frame.deltaTimeSeconds === 0 && frame.elapsedTimeSeconds === 0)).toBe(true);
@@ -174,7 +173,6 @@ describe('SceneRuntime', () => {
     runtime.stop();
     expect(layer.count('dispose')).toBe(1);
     expect(FakeResizeObserver.instances[0]!.disconnected).toBe(true);
-    expect(scene.hasAttribute('data-pipeline-render-count')).toBe(false);
 
     const renders = layer.count('render');
     sendQuality('ultra');

@@ -2,7 +2,6 @@
 // demand: on start, on every state change, on a size change of #scene and on a
 // quality choice. There is no animation loop here.
 import { defineAttribute, oneOf } from '../foundation/attribute-key';
-import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { DefaultScenePipeline } from './default-scene-pipeline';
 import { getQualityProfile, qualityProfileChangeEvent, type QualityProfileChangeDetail } from './quality-profiles';
@@ -13,9 +12,6 @@ export type SceneStateListener = (state: SceneState) => void;
 
 /** On #scene: the performance level the chosen quality profile asks of the pipeline. */
 export const performanceLevelAttribute = defineAttribute('data-quality-performance-level', oneOf<PerformanceLevel>(['high', 'balanced', 'low']));
-
-/** Read-only render counter on #scene, for benchmarks and tests. */
-export const pipelineRenderCountAttribute = 'data-pipeline-render-count';
 
 export class SceneRuntime {
   private readonly scene: HTMLElement;
@@ -56,7 +52,6 @@ export class SceneRuntime {
     this.disposables.dispose();
     this.renderer.dispose();
     this.listeners.clear();
-    writeAttribute(this.scene, pipelineRenderCountAttribute, null);
   }
 
   getState(): SceneState {
@@ -102,7 +97,6 @@ export class SceneRuntime {
     const state = this.controller.getState();
     this.renderer.update(frame, state);
     this.renderer.render(frame, state);
-    writeAttribute(this.scene, pipelineRenderCountAttribute, String(this.frameCounter));
     for (const listener of [...this.listeners]) listener(state);
   }
 

@@ -1,9 +1,16 @@
 // Clears the developer previews whenever the developer data mode changes, so the
 // new data source shows without a forced rain, snow, fog or aurora.
+import { defineAttribute, textFormat } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
 import { Disposables } from '../foundation/disposables';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { weatherPreviewKeys } from './scene-weather-plan';
+
+/** On #scene: which preview the reset cleared last. */
+export const weatherPreviewResetAttributes = {
+  lifecycle: defineAttribute('data-weather-preview-lifecycle', textFormat),
+} as const;
+const previewKeys = weatherPreviewResetAttributes;
 
 const dataModes: ReadonlySet<string> = new Set(['mock', 'simulation', 'live']);
 
@@ -47,7 +54,7 @@ export class WeatherPreviewReset {
     if (!view || !(target instanceof view.HTMLInputElement)) return;
     if (target.name !== 'developer-data-mode' || !target.checked || !dataModes.has(target.value)) return;
     clearWeatherPreviews(this.scene, this.root);
-    writeAttribute(this.scene, 'data-weather-preview-lifecycle', `cleared-for-${target.value}`);
+    previewKeys.lifecycle.write(this.scene, `cleared-for-${target.value}`);
     this.scene.dispatchEvent(new CustomEvent(sceneWeatherChangeEvent, { bubbles: false }));
   }
 }

@@ -5,7 +5,7 @@ import type { TransportResponse } from '../foundation/transport';
 const pad = (value: number) => String(value).padStart(2, '0');
 
 /** "YYYY-MM-DD HH:MM:SS[.mmm]" in UTC, as the station feed writes its times. */
-export function imoTimeText(date: Date): string {
+function imoTimeText(date: Date): string {
   const base = `${date.getUTCFullYear()}-${pad(date.getUTCMonth() + 1)}-${pad(date.getUTCDate())} ${pad(date.getUTCHours())}:${pad(date.getUTCMinutes())}:${pad(date.getUTCSeconds())}`;
   return date.getUTCMilliseconds() === 0 ? base : `${base}.${String(date.getUTCMilliseconds()).padStart(3, '0')}`;
 }

@@ -4,7 +4,7 @@ import { resolve } from 'node:path';
 
 let cachedBody: string | null = null;
 
-export function pageShellBody(): string {
+function pageShellBody(): string {
   if (cachedBody === null) {
     const html = readFileSync(resolve(process.cwd(), 'web/index.html'), 'utf8');
     const start = html.indexOf('<body>');

@@ -5,6 +5,17 @@ export type WeatherCondition = 'clear' | 'partly-cloudy' | 'cloudy' | 'rain' | '
 
 export const weatherConditions: readonly WeatherCondition[] = ['clear', 'partly-cloudy', 'cloudy', 'rain', 'snow', 'storm', 'fog'];
 
+/** The words shown and spoken for a condition: the hero's names, which the forecast card uses too. */
+export const conditionLabelKeys: Readonly<Record<WeatherCondition, string>> = Object.freeze({
+  clear: 'appShell.condition.clear',
+  'partly-cloudy': 'appShell.condition.partlyCloudy',
+  cloudy: 'appShell.condition.cloudy',
+  rain: 'appShell.condition.rain',
+  snow: 'appShell.condition.snow',
+  storm: 'appShell.condition.storm',
+  fog: 'appShell.condition.fog',
+});
+
 /** Weather fields that are safe to drive the scene with: finite and within range. */
 export interface NormalizedWeather {
   condition: WeatherCondition;

@@ -1,6 +1,6 @@
 // Loads the air-quality card in live mode, once for each new requested place,
 // through the Environment Agency, then Open-Meteo, then the fixed snapshot.
-import { writeAttribute } from '../../foundation/attribute-observer';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { Disposables } from '../../foundation/disposables';
 import { ChosenPlace, watchScene } from '../../foundation/live-data';
 import { RequestTracker, type TrackedRequest } from '../../foundation/request-tracker';
@@ -10,7 +10,22 @@ import { AirQualityPanel, type AirQualityPanelOptions } from './air-quality-pane
 import { DeterministicAirQualityProvider, OpenMeteoAirQualityProvider, UstAirQualityProvider } from './air-quality-providers';
 import { developerModeAttribute, requestedLocationIdAttribute } from '../../foundation/scene-attributes';
 
-export const airQualityProviderChain = 'ust>open-meteo>deterministic';
+/** On #scene: the air-quality load, the provider chain tried and the station that answered. */
+export const airQualitySceneAttributes = {
+  providerChain: defineAttribute('data-air-quality-provider-chain', textFormat),
+  primaryAttempted: defineAttribute('data-air-quality-primary-attempted', textFormat),
+  primaryError: defineAttribute('data-air-quality-primary-error', textFormat),
+  status: defineAttribute('data-air-quality-status', textFormat),
+  provider: defineAttribute('data-air-quality-provider', textFormat),
+  fallback: defineAttribute('data-air-quality-fallback', textFormat),
+  locationId: defineAttribute('data-air-quality-location-id', textFormat),
+  stationId: defineAttribute('data-air-quality-station-id', textFormat),
+  stationName: defineAttribute('data-air-quality-station-name', textFormat),
+  aqi: defineAttribute('data-air-quality-aqi', textFormat),
+} as const;
+const sceneKeys = airQualitySceneAttributes;
+
+const airQualityProviderChain = 'ust>open-meteo>deterministic';
 
 export interface AirQualityControllerOptions extends AirQualityPanelOptions {
   primaryProvider?: AirQualityProvider;
@@ -46,7 +61,7 @@ export class AirQualityController {
   start(): void {
     if (!this.scene || this.started) return;
     this.started = true;
-    this.scene.setAttribute('data-air-quality-provider-chain', airQualityProviderChain);
+    sceneKeys.providerChain.write(this.scene, airQualityProviderChain);
     watchScene(this.scene, this.lifetime, this.requests, [developerModeAttribute, requestedLocationIdAttribute], () => this.refreshIfReady());
   }
 
@@ -66,8 +81,8 @@ export class AirQualityController {
   private async load(query: AirQualityQuery, request: TrackedRequest): Promise<void> {
     const scene = this.scene!;
     this.panel.setLoading(query.locationName);
-    scene.setAttribute('data-air-quality-primary-attempted', 'true');
-    scene.setAttribute('data-air-quality-primary-error', '');
+    sceneKeys.primaryAttempted.write(scene, 'true');
+    sceneKeys.primaryError.write(scene, '');
     let usedFallback = false;
     try {
       let snapshot: AirQualitySnapshot;
@@ -76,7 +91,7 @@ export class AirQualityController {
       } catch (failure) {
         if (!request.isCurrent()) return;
         usedFallback = true;
-        scene.setAttribute('data-air-quality-primary-error', describeFailure(failure));
+        sceneKeys.primaryError.write(scene, describeFailure(failure));
         try {
           snapshot = await this.secondaryProvider.getAirQuality(query, request.signal);
         } catch {
@@ -87,18 +102,18 @@ export class AirQualityController {
       }
       if (!request.isCurrent()) return;
       this.panel.render(snapshot, usedFallback);
-      scene.setAttribute('data-air-quality-status', 'ready');
-      scene.setAttribute('data-air-quality-provider', snapshot.providerId);
-      scene.setAttribute('data-air-quality-fallback', usedFallback ? 'true' : 'false');
-      scene.setAttribute('data-air-quality-location-id', query.locationId);
-      scene.setAttribute('data-air-quality-station-id', snapshot.stationId ?? '');
-      scene.setAttribute('data-air-quality-station-name', snapshot.stationName ?? '');
+      sceneKeys.status.write(scene, 'ready');
+      sceneKeys.provider.write(scene, snapshot.providerId);
+      sceneKeys.fallback.write(scene, usedFallback ? 'true' : 'false');
+      sceneKeys.locationId.write(scene, query.locationId);
+      sceneKeys.stationId.write(scene, snapshot.stationId ?? '');
+      sceneKeys.stationName.write(scene, snapshot.stationName ?? '');
       // An index that was not read is none.
-      writeAttribute(scene, 'data-air-quality-aqi', snapshot.europeanAqi === null ? null : String(Math.trunc(snapshot.europeanAqi)));
+      sceneKeys.aqi.write(scene, snapshot.europeanAqi === null ? null : String(Math.trunc(snapshot.europeanAqi)));
     } catch (failure) {
       if (!request.isCurrent()) return;
       this.panel.setError(describeFailure(failure));
-      scene.setAttribute('data-air-quality-status', 'error');
+      sceneKeys.status.write(scene, 'error');
     }
   }
 }

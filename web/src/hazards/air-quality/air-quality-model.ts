@@ -136,7 +136,7 @@ export interface MeasuredValue {
  * object without them (the "0", "1" … container of readings) gives its newest reading
  * by time that carries a value. With a kind, a value outside its range is none.
  */
-export function readMeasurement(value: unknown, kind?: ReadingKind): MeasuredValue | null {
+function readMeasurement(value: unknown, kind?: ReadingKind): MeasuredValue | null {
   if (!isRecord(value)) {
     const number = readNumber(value, kind);
     return number === null ? null : { value: number, readAt: null };
@@ -210,7 +210,7 @@ const normalizeKey = (key: string): string => key.toLowerCase().replaceAll('_', 
  * A pollutant's newest reading with its time, or null when the station has none. A
  * negative value or a fault marker (−9999) is no reading, never clamped to clean air.
  */
-export function readPollutantReading(measurement: JsonRecord, names: readonly string[]): MeasuredValue | null {
+function readPollutantReading(measurement: JsonRecord, names: readonly string[]): MeasuredValue | null {
   const fields = isRecord(measurement.parameters) ? measurement.parameters : measurement;
   const keys = Object.keys(fields);
   for (const name of names) {
@@ -231,7 +231,7 @@ export function readPollutant(measurement: JsonRecord, names: readonly string[])
  * Below this a value is an instrument's fault code (−999, −9999), not the small negative
  * that calibration leaves near zero: both are no value, only a fault hides the air.
  */
-export const faultMarkerBelow = -100;
+const faultMarkerBelow = -100;
 
 /** A number the answer gives that is a fault code. */
 export function isFaultMarker(value: unknown): boolean {
@@ -243,7 +243,7 @@ export function isFaultMarker(value: unknown): boolean {
  * Whether the station reports the pollutant only as a fault code: it is measured there
  * but not read now, so no index of the rest can say the air is clean.
  */
-export function hasFaultReading(measurement: JsonRecord, names: readonly string[]): boolean {
+function hasFaultReading(measurement: JsonRecord, names: readonly string[]): boolean {
   const fields = isRecord(measurement.parameters) ? measurement.parameters : measurement;
   const keys = Object.keys(fields);
   for (const name of names) {

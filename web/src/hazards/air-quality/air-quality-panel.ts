@@ -1,14 +1,26 @@
 // The air-quality card: index and level, four pollutants, the advice of the level,
 // and which source answered. Station names and messages are set as text only.
 import '../../../styles/air-quality.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { languageChangeEvent, languageService, type LanguageService } from '../../foundation/language-service';
+import { buildProviderLines } from '../../foundation/element-builder';
 import { formatDisplayNumber } from '../../foundation/number-format';
-import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
+import { cardStatusAttribute, describeProviderStatus, writeCardReady } from '../../foundation/provider-status';
 import { formatClock, formatDateClock } from '../../foundation/clock-format';
 import { decimalSeparator } from '../../foundation/unit-presenter-support';
 import { unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
 import { make } from '../hazard-card-frame';
 import { airQualityAdviceKeys, airQualityLevelKeys, type AirQualitySnapshot } from './air-quality-model';
+
+/** The card's root: the station, its index and level and the reading's age; a metric without a value. */
+export const airQualityPanelAttributes = {
+  stationId: defineAttribute('data-station-id', textFormat),
+  aqi: defineAttribute('data-aqi', textFormat),
+  level: defineAttribute('data-level', textFormat),
+  readingFreshness: defineAttribute('data-reading-freshness', textFormat),
+  measured: defineAttribute('data-measured', textFormat),
+} as const;
+const rootKeys = airQualityPanelAttributes;
 
 const ustProviderLabel = 'Umhverfis- og orkustofnun';
 /** Shown for a value the source did not give. */
@@ -51,12 +63,9 @@ export class AirQualityPanel {
     const heading = make(doc, 'div');
     this.location = make(doc, 'p', 'air-quality-location');
     heading.append(make(doc, 'h2', undefined, 'airQuality.title'), make(doc, 'p', 'air-quality-subtitle', 'airQuality.subtitle'), this.location);
-    const provider = make(doc, 'div', 'air-quality-provider');
-    this.primary = make(doc, 'p', 'air-quality-provider-primary');
-    this.detail = make(doc, 'p', 'air-quality-provider-detail');
-    this.updated = make(doc, 'time', 'air-quality-provider-updated');
-    provider.append(this.primary, this.detail, this.updated);
-    header.append(heading, provider);
+    const provider = buildProviderLines(doc, 'air-quality');
+    ({ primary: this.primary, detail: this.detail, updated: this.updated } = provider);
+    header.append(heading, provider.block);
 
     const summary = make(doc, 'div', 'air-quality-summary');
     const label = make(doc, 'span', 'air-quality-aqi-label');
@@ -98,16 +107,11 @@ export class AirQualityPanel {
     const root = this.root;
     const aqi = snapshot.europeanAqi === null ? null : Math.trunc(snapshot.europeanAqi);
     root.hidden = false;
-    cardStatusAttribute.write(root, 'ready');
-    cardProviderAttribute.write(root, snapshot.providerId);
-    cardProviderQualityAttribute.write(root, descriptor.quality);
-    cardProviderHealthyAttribute.write(root, true);
-    cardFallbackAttribute.write(root, usedFallback);
-    root.setAttribute('data-station-id', snapshot.stationId ?? '');
-    if (aqi === null) root.removeAttribute('data-aqi');
-    else root.setAttribute('data-aqi', String(aqi));
-    root.setAttribute('data-level', snapshot.level ?? 'unknown');
-    root.setAttribute('data-reading-freshness', snapshot.freshness);
+    writeCardReady(root, snapshot.providerId, descriptor, usedFallback);
+    rootKeys.stationId.write(root, snapshot.stationId ?? '');
+    rootKeys.aqi.write(root, aqi === null ? null : String(aqi));
+    rootKeys.level.write(root, snapshot.level ?? 'unknown');
+    rootKeys.readingFreshness.write(root, snapshot.freshness);
 
     this.location.textContent = snapshot.stationName
       ? `${snapshot.locationName} · ${snapshot.stationName} (${this.units.formatDistanceFromKilometers(snapshot.stationDistanceKm ?? 0, 1, decimalSeparator(this.language))})`
@@ -139,7 +143,7 @@ export class AirQualityPanel {
         label.textContent = name;
         const strong = make(this.doc, 'strong');
         strong.textContent = value === null ? notMeasured : `${this.formatDecimal(value)}${unitSpace}µg/m³`;
-        if (value === null) metric.setAttribute('data-measured', 'false');
+        if (value === null) rootKeys.measured.write(metric, 'false');
         metric.append(label, strong);
         return metric;
       }),

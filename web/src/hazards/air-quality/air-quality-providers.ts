@@ -21,13 +21,13 @@ import {
   type UstStation,
 } from './air-quality-model';
 
-export const ustProviderId = 'ust-air-quality';
-export const openMeteoAirQualityProviderId = 'open-meteo-air-quality';
-export const deterministicAirQualityProviderId = 'air-quality-deterministic';
+const ustProviderId = 'ust-air-quality';
+const openMeteoAirQualityProviderId = 'open-meteo-air-quality';
+const deterministicAirQualityProviderId = 'air-quality-deterministic';
 export const ustTimeoutMs = 5000;
-export const ustStationsPath = '/aq/a/getStations';
-export const ustLatestPath = '/aq/a/getLatest';
-export const ustProxyBase = '/api/ust';
+const ustStationsPath = '/aq/a/getStations';
+const ustLatestPath = '/aq/a/getLatest';
+const ustProxyBase = '/api/ust';
 
 /**
  * The agency's two resources. A browser page goes through its same-origin proxy; the
@@ -36,12 +36,12 @@ export const ustProxyBase = '/api/ust';
  * own address, as it does the CAP list and the routing service: the service answers
  * cross-origin requests.
  */
-export function ustUrls(mode: TransportMode = currentTransportMode()): { stations: string; latest: string } {
+function ustUrls(mode: TransportMode = currentTransportMode()): { stations: string; latest: string } {
   const base = mode === 'proxy' ? ustProxyBase : serviceAddresses.environmentAgency;
   return { stations: `${base}${ustStationsPath}`, latest: `${base}${ustLatestPath}` };
 }
-export const noUsableStationsMessage = 'UST air quality response contains no usable stations.';
-export const missingCurrentMessage = 'Air quality response is missing current data.';
+const noUsableStationsMessage = 'UST air quality response contains no usable stations.';
+const missingCurrentMessage = 'Air quality response is missing current data.';
 
 type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
 
@@ -70,7 +70,7 @@ interface StationChoice {
  * The nearest station whose readings are current; failing that, the nearest that
  * measured anything at all, to be shown as old. The first of equals wins.
  */
-export function nearestUsableStation(stations: readonly UstStation[], latest: unknown, latitude: number, longitude: number, now: Date = new Date()): StationChoice | null {
+function nearestUsableStation(stations: readonly UstStation[], latest: unknown, latitude: number, longitude: number, now: Date = new Date()): StationChoice | null {
   let best: StationChoice | null = null;
   const rank = (choice: StationChoice) => (choice.freshness === 'old' ? 1 : 0);
   for (const station of stations) {
@@ -166,7 +166,7 @@ export class UstAirQualityProvider implements AirQualityProvider {
   }
 }
 
-export const openMeteoAirQualityVariables = ['european_aqi', 'pm2_5', 'pm10', 'nitrogen_dioxide', 'ozone'] as const;
+const openMeteoAirQualityVariables = ['european_aqi', 'pm2_5', 'pm10', 'nitrogen_dioxide', 'ozone'] as const;
 
 export function buildOpenMeteoAirQualityUrl(latitude: number, longitude: number): string {
   const query = new URLSearchParams([

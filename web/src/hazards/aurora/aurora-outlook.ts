@@ -56,7 +56,7 @@ export interface AuroraScoreInput {
  * A K value as a number: numbers stay, texts are read ("2,33" too). Blank texts, null
  * and values outside 0–9 (99 is a fault marker) are no value: never K 0, never K 99.
  */
-export function readKpValue(value: unknown): number | null {
+function readKpValue(value: unknown): number | null {
   return readNumber(value, 'kIndex');
 }
 
@@ -146,7 +146,7 @@ export function referenceTime(answer: unknown, now: Date): Date {
 }
 
 /** 1 dark, 0 daylight; null when neither `is_day` nor both sun times are known. */
-export function knownDarkness(answer: unknown, now: Date = new Date()): 0 | 1 | null {
+function knownDarkness(answer: unknown, now: Date = new Date()): 0 | 1 | null {
   const current = record(record(answer).current);
   if (current.is_day === 0) return 1;
   if (current.is_day === 1) return 0;
@@ -169,7 +169,7 @@ export function readCloudPercent(value: unknown): number | null {
   return readNumber(value, 'cloudCover');
 }
 
-export const unreadableWeatherMessage = 'Open-Meteo weather answer has no readable current cloud cover and daylight.';
+const unreadableWeatherMessage = 'Open-Meteo weather answer has no readable current cloud cover and daylight.';
 
 /**
  * The present cloud cover and darkness of the forecast answer. An answer that does not
@@ -208,7 +208,7 @@ export function nearestKpForecast<Fallback extends number | null>(time: Date, en
   return best === null ? fallback : best.kp;
 }
 
-export const emptyAuroraWindow = '22:00–01:00';
+const emptyAuroraWindow = '22:00–01:00';
 
 /** Four points (three hours) around the best score, pulled back near the end; always the Icelandic clock, in Iceland time. */
 export function bestAuroraWindow(timeline: readonly AuroraTimelinePoint[]): string {
@@ -228,7 +228,7 @@ function clamp(value: number, low: number, high: number): number {
   return Math.min(high, Math.max(low, value));
 }
 
-export function outlookForScore(score: number): AuroraOutlook {
+function outlookForScore(score: number): AuroraOutlook {
   if (score >= 80) return 'excellent';
   if (score >= 60) return 'good';
   if (score >= 40) return 'fair';

@@ -1,12 +1,22 @@
 // The aurora card: score, outlook, four metrics and the hourly timeline of one
 // `AuroraSnapshot`. Every outside value goes in as text.
 import '../../../styles/aurora.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { formatClock, formatDateClock, clockLocale, type ClockLocale } from '../../foundation/clock-format';
-import { buildElement as element } from '../../foundation/element-builder';
+import { buildElement as element, buildProviderLines } from '../../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatDisplayNumber, roundHalfUp } from '../../foundation/number-format';
-import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
+import { cardStatusAttribute, describeProviderStatus, writeCardReady } from '../../foundation/provider-status';
 import type { AuroraOutlook, AuroraSnapshot } from './aurora-outlook';
+
+/** The card's root: the score, the outlook, the timeline's length and the Kp reading's age; each timeline point's score. */
+export const auroraPanelAttributes = {
+  score: defineAttribute('data-score', textFormat),
+  outlook: defineAttribute('data-outlook', textFormat),
+  timelinePoints: defineAttribute('data-timeline-points', textFormat),
+  kpFreshness: defineAttribute('data-kp-freshness', textFormat),
+} as const;
+const rootKeys = auroraPanelAttributes;
 
 export const auroraOutlookKeys: Readonly<Record<AuroraOutlook, string>> = Object.freeze({
   weak: 'aurora.outlook.weak',
@@ -64,12 +74,9 @@ export class AuroraPanel {
     const header = element(doc, 'header', 'aurora-header');
     const titles = element(doc, 'div');
     titles.append(element(doc, 'h2', undefined, { id: 'aurora-title', [translationAttributes.text.name]: 'aurora.title' }), element(doc, 'p', 'aurora-subtitle', { [translationAttributes.text.name]: 'aurora.subtitle' }));
-    const provider = element(doc, 'div', 'aurora-provider');
-    this.primary = element(doc, 'p', 'aurora-provider-primary');
-    this.detail = element(doc, 'p', 'aurora-provider-detail');
-    this.updated = element(doc, 'time', 'aurora-provider-updated');
-    provider.append(this.primary, this.detail, this.updated);
-    header.append(titles, provider);
+    const provider = buildProviderLines(doc, 'aurora');
+    ({ primary: this.primary, detail: this.detail, updated: this.updated } = provider);
+    header.append(titles, provider.block);
 
     const scoreCard = element(doc, 'div', 'aurora-score-card');
     const scoreRow = element(doc, 'div', 'aurora-score-row');
@@ -119,16 +126,11 @@ export class AuroraPanel {
     this.errorDetail = null;
     const root = this.root;
     root.hidden = false;
-    cardStatusAttribute.write(root, 'ready');
-    cardProviderAttribute.write(root, snapshot.providerId);
-    cardProviderQualityAttribute.write(root, descriptor.quality);
-    cardProviderHealthyAttribute.write(root, descriptor.healthy);
-    cardFallbackAttribute.write(root, usedFallback);
-    if (snapshot.score === null) root.removeAttribute('data-score');
-    else root.setAttribute('data-score', String(snapshot.score));
-    root.setAttribute('data-outlook', snapshot.outlook ?? 'unknown');
-    root.setAttribute('data-timeline-points', String(snapshot.timeline.length));
-    root.setAttribute('data-kp-freshness', snapshot.kpFreshness ?? 'unknown');
+    writeCardReady(root, snapshot.providerId, descriptor, usedFallback);
+    rootKeys.score.write(root, snapshot.score === null ? null : String(snapshot.score));
+    rootKeys.outlook.write(root, snapshot.outlook ?? 'unknown');
+    rootKeys.timelinePoints.write(root, String(snapshot.timeline.length));
+    rootKeys.kpFreshness.write(root, snapshot.kpFreshness ?? 'unknown');
 
     const t = (key: string) => this.language.t(key);
     const fallback = usedFallback || snapshot.providerId.includes('deterministic');
@@ -214,7 +216,7 @@ export class AuroraPanel {
   }
 
   private timelinePoint(point: AuroraSnapshot['timeline'][number]): HTMLElement {
-    const article = element(this.doc, 'article', 'aurora-timeline-point', { 'data-score': String(point.score) });
+    const article = element(this.doc, 'article', 'aurora-timeline-point', { [rootKeys.score.name]: String(point.score) });
     const time = withText(element(this.doc, 'time'), this.formatHour(point.time));
     const iso = isoOrNull(point.time);
     if (iso) time.dateTime = iso;

@@ -30,7 +30,7 @@ export interface AuroraProvider {
   getAurora(query?: AuroraQuery): Promise<AuroraSnapshot>;
 }
 
-export const timelineLength = 8;
+const timelineLength = 8;
 
 /** The cloud and daylight request, in the service's parameter order. */
 export function auroraWeatherQuery(query: AuroraQuery): [string, string][] {

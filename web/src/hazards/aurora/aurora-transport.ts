@@ -37,7 +37,7 @@ const routes: Readonly<Record<AuroraResource, ResourceRoute>> = {
   },
 };
 
-export const auroraRelayCommand = 'fetch_aurora_json';
+const auroraRelayCommand = 'fetch_aurora_json';
 
 /**
  * Each answer is small: the K index and its forecast are some 60 and 100 three-hour rows

@@ -1,5 +1,6 @@
 // Loads the earthquake card in live mode, at once on each change of the data mode
 // while live, and again 30 minutes after each finished load, in any mode.
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { Disposables, TimerSlot } from '../../foundation/disposables';
 import { isLiveMode, watchScene } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
@@ -8,6 +9,16 @@ import type { HazardPanelOptions } from '../hazard-card-frame';
 import { EarthPanel } from './earthquake-panel';
 import { earthquakeProviderId, earthquakeRefreshIntervalMs, ImoEarthquakeProvider, type EarthquakeSnapshot } from './earthquake-provider';
 import { developerModeAttribute } from '../../foundation/scene-attributes';
+
+/** On #scene: the earthquake load and what it found. */
+export const earthquakeSceneAttributes = {
+  status: defineAttribute('data-earthquakes-status', textFormat),
+  provider: defineAttribute('data-earthquakes-provider', textFormat),
+  count: defineAttribute('data-earthquakes-count', textFormat),
+  level: defineAttribute('data-earthquakes-level', textFormat),
+  largest: defineAttribute('data-earthquakes-largest', textFormat),
+} as const;
+const sceneKeys = earthquakeSceneAttributes;
 
 export interface EarthquakeSource {
   getEarthquakes(now?: Date, signal?: AbortSignal): Promise<EarthquakeSnapshot>;
@@ -54,21 +65,21 @@ export class EarthquakeController {
     if (!scene || !this.started) return;
     const request = this.requests.begin();
     this.panel.setLoading();
-    scene.setAttribute('data-earthquakes-status', 'loading');
+    sceneKeys.status.write(scene, 'loading');
     try {
       const snapshot = await this.provider.getEarthquakes(new Date(), request.signal);
       if (!request.isCurrent()) return;
       this.panel.render(snapshot);
-      scene.setAttribute('data-earthquakes-status', 'ready');
-      scene.setAttribute('data-earthquakes-provider', snapshot.providerId);
-      scene.setAttribute('data-earthquakes-count', String(snapshot.count));
-      scene.setAttribute('data-earthquakes-level', snapshot.level);
-      scene.setAttribute('data-earthquakes-largest', snapshot.largestMagnitude === null ? '' : String(snapshot.largestMagnitude));
+      sceneKeys.status.write(scene, 'ready');
+      sceneKeys.provider.write(scene, snapshot.providerId);
+      sceneKeys.count.write(scene, String(snapshot.count));
+      sceneKeys.level.write(scene, snapshot.level);
+      sceneKeys.largest.write(scene, snapshot.largestMagnitude === null ? '' : String(snapshot.largestMagnitude));
     } catch (failure) {
       if (!request.isCurrent()) return;
       this.panel.setError(describeFailure(failure));
-      scene.setAttribute('data-earthquakes-status', 'error');
-      scene.setAttribute('data-earthquakes-provider', earthquakeProviderId);
+      sceneKeys.status.write(scene, 'error');
+      sceneKeys.provider.write(scene, earthquakeProviderId);
     }
     if (request.isCurrent()) this.scheduleRefresh();
   }

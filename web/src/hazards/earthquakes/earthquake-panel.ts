@@ -1,12 +1,22 @@
 // The earthquake card: the last 24 hours' count, the largest magnitude, an
 // activity level and the five newest events. Regions and messages are set as text.
 import '../../../styles/hazard-cards.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { formatDisplayNumber } from '../../foundation/number-format';
 import { HazardCardPanel, imoWebLink, make, metricBox, type HazardPanelOptions } from '../hazard-card-frame';
 import { earthquakeLevelKeys, earthquakeTimeoutMessage, type EarthquakeSnapshot } from './earthquake-provider';
 import { cardProviderHealthyAttribute, cardProviderQualityAttribute } from '../../foundation/provider-status';
 
-export const earthquakeWebPath = '/skjalftar-og-eldgos/jardskjalftar';
+/** The card's root: the level, the count, the largest magnitude and the rows that could not be read. */
+export const earthquakePanelAttributes = {
+  level: defineAttribute('data-level', textFormat),
+  count: defineAttribute('data-count', textFormat),
+  largestMagnitude: defineAttribute('data-largest-magnitude', textFormat),
+  unreadableCount: defineAttribute('data-unreadable-count', textFormat),
+} as const;
+const rootKeys = earthquakePanelAttributes;
+
+const earthquakeWebPath = '/skjalftar-og-eldgos/jardskjalftar';
 
 export class EarthPanel extends HazardCardPanel<EarthquakeSnapshot> {
   private readonly count: HTMLElement;
@@ -41,10 +51,10 @@ export class EarthPanel extends HazardCardPanel<EarthquakeSnapshot> {
     const root = this.root;
     cardProviderQualityAttribute.write(root, 'primary');
     cardProviderHealthyAttribute.write(root, true);
-    root.setAttribute('data-level', snapshot.level);
-    root.setAttribute('data-count', String(snapshot.count));
-    root.setAttribute('data-largest-magnitude', snapshot.largestMagnitude === null ? '' : String(snapshot.largestMagnitude));
-    root.setAttribute('data-unreadable-count', String(snapshot.unreadable));
+    rootKeys.level.write(root, snapshot.level);
+    rootKeys.count.write(root, String(snapshot.count));
+    rootKeys.largestMagnitude.write(root, snapshot.largestMagnitude === null ? '' : String(snapshot.largestMagnitude));
+    rootKeys.unreadableCount.write(root, String(snapshot.unreadable));
 
     this.count.textContent = String(snapshot.count);
     this.largest.textContent = this.formatMagnitude(snapshot.largestMagnitude);
@@ -76,8 +86,8 @@ export class EarthPanel extends HazardCardPanel<EarthquakeSnapshot> {
     const root = this.root;
     cardProviderHealthyAttribute.write(root, false);
     // The pill says "unknown status"; an earlier level must not colour it.
-    root.removeAttribute('data-level');
-    root.removeAttribute('data-unreadable-count');
+    rootKeys.level.write(root, null);
+    rootKeys.unreadableCount.write(root, null);
     this.count.textContent = '—';
     this.largest.textContent = '—';
     this.level.textContent = this.t('earth.error.unknownStatus');

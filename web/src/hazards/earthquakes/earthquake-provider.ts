@@ -38,9 +38,9 @@ export const earthquakeWindowMs = 24 * 3_600_000;
 export const earthquakeTimeoutMs = 15_000;
 export const earthquakeRefreshIntervalMs = 1_800_000;
 export const earthquakeTimeoutMessage = 'Jarðskjálftaþjónusta svaraði ekki innan 15 sekúndna.';
-export const earthquakeNoListMessage = 'IMO earthquake response contains no event list.';
-export const earthquakeUnreadableMessage = 'IMO earthquake response contains no readable events.';
-export const recentEarthquakeCount = 5;
+const earthquakeNoListMessage = 'IMO earthquake response contains no event list.';
+const earthquakeUnreadableMessage = 'IMO earthquake response contains no readable events.';
+const recentEarthquakeCount = 5;
 
 const timeKeys = ['time', 'origin_time', 'datetime', 'date_time', 'date'] as const;
 const magnitudeKeys = ['magnitude', 'mag', 'size'] as const;
@@ -96,7 +96,7 @@ export function readEventRegion(record: JsonRecord): string | null {
 }
 
 /** The snapshot of an answer's list at `now`; fails when the list holds items but none is readable. */
-export function summariseEarthquakes(list: readonly unknown[], now: Date): EarthquakeSnapshot {
+function summariseEarthquakes(list: readonly unknown[], now: Date): EarthquakeSnapshot {
   const cutoff = now.getTime() - earthquakeWindowMs;
   const events: EarthquakeEvent[] = [];
   const seen = new Set<string>();

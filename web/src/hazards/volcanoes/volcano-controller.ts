@@ -1,5 +1,6 @@
 // Loads the volcano card 3.5 s after the data mode turns (or stays) live, then
 // every 30 minutes after each attempt while the mode stays live.
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { Disposables, TimerSlot } from '../../foundation/disposables';
 import { isLiveMode, watchScene } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
@@ -8,6 +9,16 @@ import type { HazardPanelOptions } from '../hazard-card-frame';
 import { ImoVolcanoStatusProvider, volcanoInitialDelayMs, volcanoProviderId, volcanoRefreshIntervalMs, type VolcanoStatusSnapshot } from './volcano-provider';
 import { VolcanoPanel } from './volcano-panel';
 import { developerModeAttribute } from '../../foundation/scene-attributes';
+
+/** On #scene: the volcano load and the highest level it found. */
+export const volcanoSceneAttributes = {
+  status: defineAttribute('data-volcano-status', textFormat),
+  provider: defineAttribute('data-volcano-provider', textFormat),
+  level: defineAttribute('data-volcano-level', textFormat),
+  activeCount: defineAttribute('data-volcano-active-count', textFormat),
+  name: defineAttribute('data-volcano-name', textFormat),
+} as const;
+const sceneKeys = volcanoSceneAttributes;
 
 export interface VolcanoSource {
   getVolcanoStatus(now?: Date, signal?: AbortSignal): Promise<VolcanoStatusSnapshot>;
@@ -59,21 +70,21 @@ export class VolcanoController {
     if (!scene || !this.started || !isLiveMode(scene)) return;
     const request = this.requests.begin();
     this.panel.setLoading();
-    scene.setAttribute('data-volcano-status', 'loading');
+    sceneKeys.status.write(scene, 'loading');
     try {
       const snapshot = await this.provider.getVolcanoStatus(new Date(), request.signal);
       if (!request.isCurrent()) return;
       this.panel.render(snapshot);
-      scene.setAttribute('data-volcano-status', 'ready');
-      scene.setAttribute('data-volcano-provider', snapshot.providerId);
-      scene.setAttribute('data-volcano-level', snapshot.highestLevel);
-      scene.setAttribute('data-volcano-active-count', String(snapshot.active.length));
-      scene.setAttribute('data-volcano-name', snapshot.primary?.name ?? '');
+      sceneKeys.status.write(scene, 'ready');
+      sceneKeys.provider.write(scene, snapshot.providerId);
+      sceneKeys.level.write(scene, snapshot.highestLevel);
+      sceneKeys.activeCount.write(scene, String(snapshot.active.length));
+      sceneKeys.name.write(scene, snapshot.primary?.name ?? '');
     } catch (failure) {
       if (!request.isCurrent()) return;
       this.panel.setError(describeFailure(failure));
-      scene.setAttribute('data-volcano-status', 'error');
-      scene.setAttribute('data-volcano-provider', volcanoProviderId);
+      sceneKeys.status.write(scene, 'error');
+      sceneKeys.provider.write(scene, volcanoProviderId);
     }
     if (request.isCurrent()) this.scheduleRefresh();
   }

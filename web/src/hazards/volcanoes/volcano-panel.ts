@@ -2,6 +2,7 @@
 // description, and up to four systems above green. Names, labels, descriptions
 // and messages are set as text.
 import '../../../styles/hazard-cards.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import '../../../styles/volcano.css';
 import { HazardCardPanel, imoWebLink, make, metricBox, type HazardPanelOptions } from '../hazard-card-frame';
 import {
@@ -13,8 +14,15 @@ import {
   type VolcanoStatusSnapshot,
 } from './volcano-provider';
 
-export const volcanoWebPath = '/skjalftar-og-eldgos/eldgos/';
-export const volcanoListedCount = 4;
+/** The card's root: the highest level and the active count; each row's level. */
+export const volcanoPanelAttributes = {
+  level: defineAttribute('data-level', textFormat),
+  activeCount: defineAttribute('data-active-count', textFormat),
+} as const;
+const rootKeys = volcanoPanelAttributes;
+
+const volcanoWebPath = '/skjalftar-og-eldgos/eldgos/';
+const volcanoListedCount = 4;
 
 export class VolcanoPanel extends HazardCardPanel<VolcanoStatusSnapshot> {
   private readonly level: HTMLElement;
@@ -41,8 +49,8 @@ export class VolcanoPanel extends HazardCardPanel<VolcanoStatusSnapshot> {
   }
 
   protected renderBody(snapshot: VolcanoStatusSnapshot): void {
-    this.root.setAttribute('data-level', snapshot.highestLevel);
-    this.root.setAttribute('data-active-count', String(snapshot.active.length));
+    rootKeys.level.write(this.root, snapshot.highestLevel);
+    rootKeys.activeCount.write(this.root, String(snapshot.active.length));
 
     const primary = snapshot.primary;
     this.level.textContent = primary ? this.formatStatusLevelLabel(primary) : this.t('volcano.value.unknown');
@@ -58,7 +66,7 @@ export class VolcanoPanel extends HazardCardPanel<VolcanoStatusSnapshot> {
     this.active.replaceChildren(
       ...listed.map((record) => {
         const row = make(this.doc, 'li');
-        row.setAttribute('data-level', record.level);
+        rootKeys.level.write(row, record.level);
         const name = make(this.doc, 'strong');
         name.textContent = record.name ?? '—';
         const label = make(this.doc, 'span');
@@ -76,7 +84,7 @@ export class VolcanoPanel extends HazardCardPanel<VolcanoStatusSnapshot> {
   }
 
   protected renderErrorBody(): void {
-    this.root.setAttribute('data-level', 'unknown');
+    rootKeys.level.write(this.root, 'unknown');
     this.level.textContent = this.t('volcano.value.unknown');
     this.name.textContent = '—';
     this.summary.textContent = this.t('volcano.error.retry');

@@ -123,7 +123,7 @@ export function extractVolcanoList(answer: unknown): unknown[] {
   return [];
 }
 
-export function summariseVolcanoes(list: readonly unknown[], now: Date): VolcanoStatusSnapshot {
+function summariseVolcanoes(list: readonly unknown[], now: Date): VolcanoStatusSnapshot {
   const records = list
     .map((item) => parseVolcanoRecord(item))
     .filter((record): record is VolcanoRecord => record !== null)

@@ -5,8 +5,8 @@ import { serviceAddresses } from '../../foundation/build-settings';
 import { isRecord, readText, readTime } from '../../foundation/readings';
 import { fetchWithTimeout } from '../../foundation/request-timeout';
 
-export const capAlertsPath = '/cap/capbroker/active/detailed/all';
-export const capApiVersion = '2026-04-14';
+const capAlertsPath = '/cap/capbroker/active/detailed/all';
+const capApiVersion = '2026-04-14';
 
 /** One element of the list, passed on unchecked; any key may be missing or of another type. */
 export interface CapAlert {
@@ -29,11 +29,11 @@ export interface CapAlert {
   expires?: unknown;
 }
 
-export const noCategoryMessage = 'IMO CAP response is invalid: no element carries a readable category.';
+const noCategoryMessage = 'IMO CAP response is invalid: no element carries a readable category.';
 
 export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
 
-export function capAlertsUrl(): string {
+function capAlertsUrl(): string {
   return `${serviceAddresses.imoApi}${capAlertsPath}`;
 }
 
@@ -111,7 +111,7 @@ export function isMeteorologicalAlert(alert: unknown): boolean {
 export type CapAlertPhase = 'in-force' | 'upcoming' | 'expired' | 'cancelled' | 'unknown-time';
 
 /** The phase of a validity period at `now`; the end instant itself still counts as in force. */
-export function validityPhaseAt(validFrom: Date | null, validTo: Date | null, now: Date): Exclude<CapAlertPhase, 'cancelled'> {
+function validityPhaseAt(validFrom: Date | null, validTo: Date | null, now: Date): Exclude<CapAlertPhase, 'cancelled'> {
   const at = now.getTime();
   if (validTo !== null && at > validTo.getTime()) return 'expired';
   if (validFrom === null) return 'unknown-time';
@@ -119,7 +119,7 @@ export function validityPhaseAt(validFrom: Date | null, validTo: Date | null, no
 }
 
 /** A CAP "Cancel" message withdraws the alert it names: it is no warning. */
-export function isCancelledAlert(alert: unknown): boolean {
+function isCancelledAlert(alert: unknown): boolean {
   return isRecord(alert) && readText(alert.msgtype)?.toLowerCase() === 'cancel';
 }
 
@@ -139,7 +139,7 @@ export function capAlertPhase(alert: unknown, now: Date, readDate: (text: unknow
 }
 
 /** The alert's identifier as the feed gives it, trimmed; null when it has none. */
-export function capIdentifier(alert: unknown): string | null {
+function capIdentifier(alert: unknown): string | null {
   return isRecord(alert) ? readText(alert.identifier) : null;
 }
 
@@ -188,7 +188,7 @@ export function standingMeteorologicalAlerts<Alert>(alerts: readonly Alert[], no
  * The identifiers a "Cancel" message withdraws: its own (a feed may list the alert and its
  * cancellation under one identifier) and those its `references` name ("sender,identifier,sent" …).
  */
-export function withdrawnIdentifiers(alerts: readonly unknown[]): Set<string> {
+function withdrawnIdentifiers(alerts: readonly unknown[]): Set<string> {
   const withdrawn = new Set<string>();
   for (const alert of alerts) {
     if (!isCancelledAlert(alert) || !isRecord(alert)) continue;

@@ -1,6 +1,7 @@
 // Loads the national warning card once per start, when the page is in live mode.
 // A failed list shows the labelled "unknown" snapshot, never "no warnings".
-import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
+import { observeAttributes } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
 import { isLiveMode } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
@@ -14,6 +15,17 @@ import {
   type WeatherAlertSnapshot,
 } from './weather-alert-model';
 import { developerModeAttribute } from '../../foundation/scene-attributes';
+
+/** On #scene: the warnings load, its source and its level. */
+export const weatherAlertSceneAttributes = {
+  status: defineAttribute('data-weather-alerts-status', textFormat),
+  provider: defineAttribute('data-weather-alerts-provider', textFormat),
+  fallback: defineAttribute('data-weather-alerts-fallback', textFormat),
+  level: defineAttribute('data-weather-alerts-level', textFormat),
+  locationId: defineAttribute('data-weather-alerts-location-id', textFormat),
+  scope: defineAttribute('data-weather-alerts-scope', textFormat),
+} as const;
+const sceneKeys = weatherAlertSceneAttributes;
 
 export interface WeatherAlertControllerOptions extends WeatherAlertPanelOptions {
   panel?: WeatherAlertPanel;
@@ -73,16 +85,16 @@ export class WeatherAlertController {
       }
       if (!request.isCurrent()) return;
       this.panel.render(snapshot, usedFallback);
-      writeAttribute(scene, 'data-weather-alerts-status', 'ready');
-      writeAttribute(scene, 'data-weather-alerts-provider', snapshot.providerId);
-      writeAttribute(scene, 'data-weather-alerts-fallback', String(usedFallback));
-      writeAttribute(scene, 'data-weather-alerts-level', snapshot.level);
-      writeAttribute(scene, 'data-weather-alerts-location-id', nationalAlertLocation.locationId);
-      writeAttribute(scene, 'data-weather-alerts-scope', 'national');
+      sceneKeys.status.write(scene, 'ready');
+      sceneKeys.provider.write(scene, snapshot.providerId);
+      sceneKeys.fallback.write(scene, String(usedFallback));
+      sceneKeys.level.write(scene, snapshot.level);
+      sceneKeys.locationId.write(scene, nationalAlertLocation.locationId);
+      sceneKeys.scope.write(scene, 'national');
     } catch (failure) {
       if (!request.isCurrent()) return;
       this.panel.setError(describeFailure(failure));
-      writeAttribute(scene, 'data-weather-alerts-status', 'error');
+      sceneKeys.status.write(scene, 'error');
       this.loaded = false;
     }
   }

@@ -1,10 +1,11 @@
 // The national weather-warning card. Feed texts (headlines, areas, types) go in as
 // text only; the providers' own fixed texts are shown translated.
 import '../../../styles/weather-alerts.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { clockLocale, formatClock, formatWeekdayClock, type ClockLocale } from '../../foundation/clock-format';
-import { buildElement as element } from '../../foundation/element-builder';
+import { buildElement as element, buildProviderLines } from '../../foundation/element-builder';
 import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
-import { cardFallbackAttribute, cardProviderAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeProviderStatus } from '../../foundation/provider-status';
+import { cardStatusAttribute, describeProviderStatus, writeCardReady } from '../../foundation/provider-status';
 import {
   alertSource,
   allIcelandName,
@@ -19,6 +20,12 @@ import {
   unavailableTitle,
 } from './weather-alert-texts';
 import type { SnapshotLevel, WeatherAlertSnapshot } from './weather-alert-model';
+
+/** The card's root: the highest level. */
+export const weatherAlertPanelAttributes = {
+  level: defineAttribute('data-level', textFormat),
+} as const;
+const rootKeys = weatherAlertPanelAttributes;
 
 export const alertLevelKeys: Readonly<Record<SnapshotLevel, string>> = Object.freeze({
   green: 'weatherAlerts.level.green',
@@ -81,12 +88,9 @@ export class WeatherAlertPanel {
     const heading = element(doc, 'div');
     this.location = element(doc, 'p', 'weather-alert-location');
     heading.append(element(doc, 'h2', undefined, { [translationAttributes.text.name]: 'weatherAlerts.title' }), element(doc, 'p', 'weather-alert-subtitle', { [translationAttributes.text.name]: 'weatherAlerts.subtitle' }), this.location);
-    const provider = element(doc, 'div', 'weather-alert-provider');
-    this.primary = element(doc, 'p', 'weather-alert-provider-primary');
-    this.detail = element(doc, 'p', 'weather-alert-provider-detail');
-    this.updated = element(doc, 'time', 'weather-alert-provider-updated');
-    provider.append(this.primary, this.detail, this.updated);
-    header.append(heading, provider);
+    const provider = buildProviderLines(doc, 'weather-alert');
+    ({ primary: this.primary, detail: this.detail, updated: this.updated } = provider);
+    header.append(heading, provider.block);
 
     const body = element(doc, 'div', 'weather-alert-body');
     this.level = element(doc, 'strong', 'weather-alert-level');
@@ -124,12 +128,8 @@ export class WeatherAlertPanel {
     const descriptor = describeProviderStatus('weather-alerts', snapshot.providerId, usedFallback, snapshot.generatedAt);
     const root = this.root;
     root.hidden = false;
-    cardStatusAttribute.write(root, 'ready');
-    cardProviderAttribute.write(root, snapshot.providerId);
-    cardProviderQualityAttribute.write(root, descriptor.quality);
-    cardProviderHealthyAttribute.write(root, descriptor.healthy);
-    cardFallbackAttribute.write(root, usedFallback);
-    root.setAttribute('data-level', snapshot.level);
+    writeCardReady(root, snapshot.providerId, descriptor, usedFallback);
+    rootKeys.level.write(root, snapshot.level);
 
     const t = (key: string) => this.language.t(key);
     this.location.textContent = this.formatLocation(snapshot.locationName);

@@ -15,11 +15,11 @@ export interface LiveCheckpointCatalogueEntry {
   preserveWithinSpacing?: true;
 }
 
-export const LIVE_CHECKPOINT_BOX_MARGIN_METERS = 15000;
-export const LIVE_CHECKPOINT_MAX_ROUTE_DISTANCE_METERS = 2500;
-export const LIVE_CHECKPOINT_MIN_ENDPOINT_DISTANCE_METERS = 1000;
-export const LIVE_CHECKPOINT_DUPLICATE_RADIUS_METERS = 500;
-export const LIVE_CHECKPOINT_MIN_SPACING_METERS = 5000;
+const LIVE_CHECKPOINT_BOX_MARGIN_METERS = 15000;
+const LIVE_CHECKPOINT_MAX_ROUTE_DISTANCE_METERS = 2500;
+const LIVE_CHECKPOINT_MIN_ENDPOINT_DISTANCE_METERS = 1000;
+const LIVE_CHECKPOINT_DUPLICATE_RADIUS_METERS = 500;
+const LIVE_CHECKPOINT_MIN_SPACING_METERS = 5000;
 
 /** Forecast stations worth a stop of their own; the rest lie near catalogue places. */
 const CHECKPOINT_STATION_IDS: ReadonlySet<string> = new Set(['3471', '34326', '4300']);

@@ -3,7 +3,7 @@ import { locationCatalogue, searchPlacesByName } from '../../foundation/location
 import type { PlaceSearchProvider } from '../journey-start';
 import type { PlaceSearchResult, PlaceSuggestion } from '../place-selection';
 
-export const livePlaceSearchProviderId = 'live-iceland-locations';
+const livePlaceSearchProviderId = 'live-iceland-locations';
 
 export class LiveLocationPlaceSearchProvider implements PlaceSearchProvider {
   search(query: string, signal?: AbortSignal): Promise<PlaceSearchResult> {

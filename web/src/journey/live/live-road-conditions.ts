@@ -26,7 +26,7 @@ export interface RoadSectionKey {
   roadSection: string;
 }
 
-export function matchedRoadSections(attributions: readonly RoadSectionAttribution[]): RoadSectionKey[] {
+function matchedRoadSections(attributions: readonly RoadSectionAttribution[]): RoadSectionKey[] {
   const seen = new Set<string>();
   const sections: RoadSectionKey[] = [];
   for (const attribution of attributions) {
@@ -40,7 +40,7 @@ export function matchedRoadSections(attributions: readonly RoadSectionAttributio
 }
 
 /** The station record the road-status layer is asked with; it reads only road and section. */
-export function sectionPseudoStation(section: RoadSectionKey) {
+function sectionPseudoStation(section: RoadSectionKey) {
   return {
     id: `journey-live-${section.roadNumber}-${section.roadSection}`,
     name: `${section.roadNumber}/${section.roadSection}`,
@@ -54,7 +54,7 @@ export function sectionPseudoStation(section: RoadSectionKey) {
   };
 }
 
-export function toRoadConditionRecord(record: RoadStatusRecord): RoadConditionRecord {
+function toRoadConditionRecord(record: RoadStatusRecord): RoadConditionRecord {
   return {
     sourceId: record.segmentId,
     roadNumber: record.roadNumber,
@@ -113,7 +113,7 @@ export class AttributedRoadStatusSource implements RoadConditionRecordSource {
  * than a road status's age (or without a time) is no road status now: its stretch
  * counts as missing.
  */
-export function sectionsWithCurrentRecord(records: readonly RoadConditionRecord[], now: Date): Set<string> {
+function sectionsWithCurrentRecord(records: readonly RoadConditionRecord[], now: Date): Set<string> {
   const keys = new Set<string>();
   for (const record of records) {
     if (record.roadNumber && record.roadSection && isCurrentReading(record.recordedAt, now, 'roadStatus')) keys.add(sectionKey(record.roadNumber, record.roadSection));

@@ -35,7 +35,7 @@ const englishTitle = (value: unknown): { titleEn?: string } => {
   return text === null ? {} : { titleEn: text };
 };
 
-export function toOfficialWarningRecord<Alert extends CapAlertFields>(client: CapAlertClient<Alert>, alert: Alert, index: number): OfficialWarningRecord {
+function toOfficialWarningRecord<Alert extends CapAlertFields>(client: CapAlertClient<Alert>, alert: Alert, index: number): OfficialWarningRecord {
   return {
     sourceId: textOrNull(alert.identifier) ?? `imo-cap-${index}`,
     title: nonEmpty(alert.headline_is) ?? nonEmpty(alert.event_is) ?? 'Veðurviðvörun',

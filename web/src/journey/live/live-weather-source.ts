@@ -10,7 +10,7 @@ import type { JourneyCheckpoint, JourneyRoute } from '../journey-types';
 export const NO_CHECKPOINT_WEATHER_MESSAGE = 'Live checkpoint weather is unavailable for every checkpoint.';
 
 /** The engine's last fallback: a fixed snapshot, never weather at a checkpoint. */
-export const FIXED_SNAPSHOT_PROVIDER_ID = 'mock';
+const FIXED_SNAPSHOT_PROVIDER_ID = 'mock';
 
 export interface CurrentWeatherEngine {
   fetchCurrentWeather(query: WeatherQuery): Promise<CurrentWeatherResult>;
@@ -26,17 +26,17 @@ const CONDITION_WORDS: Readonly<Record<string, string>> = {
   storm: 'Stormur',
 };
 
-export function conditionWord(condition: string): string | null {
+function conditionWord(condition: string): string | null {
   return Object.prototype.hasOwnProperty.call(CONDITION_WORDS, condition) ? (CONDITION_WORDS[condition] ?? null) : null;
 }
 
 /** True when weather stamped `at` is today's weather: a station forecast point's age either side of now. */
-export function isCurrentCheckpointWeather(at: Date | null, now: Date): boolean {
+function isCurrentCheckpointWeather(at: Date | null, now: Date): boolean {
   return isNearNow(at, now, 'stationForecastPoint');
 }
 
 /** True when the record holds the two readings a checkpoint's weather is rated by. */
-export function hasCheckpointReading(record: Pick<WeatherRecord, 'temperatureCelsius' | 'windSpeedMs'>): boolean {
+function hasCheckpointReading(record: Pick<WeatherRecord, 'temperatureCelsius' | 'windSpeedMs'>): boolean {
   return withinRange(record.temperatureCelsius, 'airTemperature') !== null && withinRange(record.windSpeedMs, 'windSpeed') !== null;
 }
 

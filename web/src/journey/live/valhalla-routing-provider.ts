@@ -15,9 +15,9 @@ export type FetchFunction = (input: string, init?: RequestInit) => Promise<Respo
 /** The routing service the live set always uses: straight from the page, also inside the shell. */
 export const liveRoutingBaseUrl: string = serviceAddresses.valhalla;
 
-export const valhallaProxyPath = '/api/valhalla';
+const valhallaProxyPath = '/api/valhalla';
 
-export function defaultValhallaBaseUrl(): string {
+function defaultValhallaBaseUrl(): string {
   return typeof window !== 'undefined' && !isNativeShell() ? valhallaProxyPath : liveRoutingBaseUrl;
 }
 
@@ -27,7 +27,7 @@ function failure(reason: RoutingFailure['reason'], message: string): RoutingResu
   return { status: 'failure', failure: { reason, message } };
 }
 
-export function valhallaRequestBody(origin: JourneyPlace, destination: JourneyPlace, via: readonly JourneyPlace[] = []): string {
+function valhallaRequestBody(origin: JourneyPlace, destination: JourneyPlace, via: readonly JourneyPlace[] = []): string {
   return JSON.stringify({
     locations: [origin, ...via, destination].map((place) => ({ lat: place.latitude, lon: place.longitude })),
     costing: 'auto',
@@ -39,7 +39,7 @@ export function valhallaRequestBody(origin: JourneyPlace, destination: JourneyPl
  * between the places (442), no road near a place (171), places in unconnected
  * regions (170). Any other 400 is a request the service could not take.
  */
-export const VALHALLA_NO_ROUTE_CODES: ReadonlySet<number> = new Set([442, 171, 170]);
+const VALHALLA_NO_ROUTE_CODES: ReadonlySet<number> = new Set([442, 171, 170]);
 
 /** The service's words for a "no route" answer, or null when the body is anything else. */
 async function readNoRouteAnswer(response: Response): Promise<string | null> {

@@ -9,7 +9,7 @@ export interface RoadIdentity {
   roadSection: string | null;
 }
 
-export const roadStatusOutFields = [
+const roadStatusOutFields = [
   'IDBUTUR',
   'NRVEGUR',
   'NRKAFLI',

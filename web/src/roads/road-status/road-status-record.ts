@@ -2,7 +2,8 @@
 // layer or from other feeds of the same data (upper and lower camel case names).
 import { readRoadDate } from '../road-dates';
 
-export type RoadStatusLevel = 'open' | 'restricted' | 'difficult' | 'impassable' | 'closed' | 'unknown';
+export const roadStatusLevels = ['open', 'restricted', 'difficult', 'impassable', 'closed', 'unknown'] as const;
+export type RoadStatusLevel = (typeof roadStatusLevels)[number];
 
 export interface RoadStatusRecord {
   segmentId: string;
@@ -59,7 +60,7 @@ function hasOwn(record: Attributes, key: string): boolean {
 }
 
 /** Trimmed text of a string or the decimal text of a finite number; null otherwise or when empty. */
-export function readStatusText(value: unknown): string | null {
+function readStatusText(value: unknown): string | null {
   if (typeof value === 'number') return Number.isFinite(value) ? String(value) : null;
   if (typeof value !== 'string') return null;
   const text = value.trim();

@@ -2,7 +2,8 @@
 // (or the one chosen), its measurement and its section's road status. Each load
 // aborts the one before; leaving live mode aborts the load in flight, so a late
 // answer can never show the card again outside live mode.
-import { observeAttributes, writeAttribute } from '../../foundation/attribute-observer';
+import { defineAttribute, oneOf, textFormat } from '../../foundation/attribute-key';
+import { observeAttributes } from '../../foundation/attribute-observer';
 import { Disposables } from '../../foundation/disposables';
 import { isLiveMode } from '../../foundation/live-data';
 import { RequestTracker, isAbortError } from '../../foundation/request-tracker';
@@ -14,9 +15,10 @@ import {
   roadStationSelectionEvent,
   type GeoPoint,
 } from './road-weather-station-selection';
-import type { RoadStatusRecord } from '../road-status/road-status-record';
+import { roadStatusLevels, type RoadStatusLevel, type RoadStatusRecord } from '../road-status/road-status-record';
 import { VegagerdinRoadStatusProvider } from '../road-status/road-status-provider';
-import { RoadWeatherPanel } from './road-weather-panel';
+import { RoadWeatherPanel, type RoadWeatherPanelStatus } from './road-weather-panel';
+import type { RoadWeatherStation } from './road-weather-station';
 import { matchStationRoadSegment } from './road-weather-status-match';
 
 import { roadWeatherDistanceSourceEvent, roadWeatherUnitSourceEvent } from '../../foundation/unit-source-events';
@@ -25,6 +27,18 @@ import { developerModeAttribute, requestedLatitudeAttribute, requestedLongitudeA
 export { roadWeatherDistanceSourceEvent, roadWeatherUnitSourceEvent };
 
 const observedAttributes = [developerModeAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute];
+
+/** On #scene: the card's load state and the station and road status it shows. */
+export const roadWeatherSceneAttributes = {
+  status: defineAttribute('data-vegagerdin-status', oneOf<RoadWeatherPanelStatus>(['loading', 'empty', 'ready', 'partial', 'error'])),
+  stationId: defineAttribute('data-vegagerdin-station-id', textFormat),
+  stationName: defineAttribute('data-vegagerdin-station-name', textFormat),
+  roadStatus: defineAttribute('data-vegagerdin-road-status', oneOf(roadStatusLevels)),
+} as const;
+
+/** What the card shows on #scene besides its state: nothing, or a station and its road's status. */
+type SceneShown = { station: RoadWeatherStation | null; roadStatus: RoadStatusLevel | null };
+const nothingShown: SceneShown = { station: null, roadStatus: null };
 
 export interface RoadWeatherControllerOptions {
   selection?: Pick<RoadStationSelectionService, 'refresh' | 'setManualStation' | 'setAutomaticSelection'>;
@@ -82,9 +96,16 @@ export class RoadWeatherController {
     return latitude !== null && longitude !== null ? { latitude, longitude } : null;
   }
 
-  private writeScene(values: Record<string, string | null>): void {
-    if (!this.scene) return;
-    for (const [name, value] of Object.entries(values)) writeAttribute(this.scene, name, value);
+  /** The load state on #scene; without `shown` the station and road status written last stay. */
+  private writeScene(status: RoadWeatherPanelStatus, shown?: SceneShown): void {
+    const scene = this.scene;
+    if (!scene) return;
+    const keys = roadWeatherSceneAttributes;
+    keys.status.write(scene, status);
+    if (!shown) return;
+    keys.stationId.write(scene, shown.station?.id);
+    keys.stationName.write(scene, shown.station?.name);
+    keys.roadStatus.write(scene, shown.roadStatus);
   }
 
   /** Resolves when the load it began has ended, rendered or dropped. */
@@ -98,7 +119,7 @@ export class RoadWeatherController {
     }
     const request = this.tracker.begin();
     this.panel.setLoading();
-    this.writeScene({ 'data-vegagerdin-status': 'loading' });
+    this.writeScene('loading');
     try {
       const result = await this.selection.refresh(this.requestedOrigin(scene), request.signal);
       if (!request.isCurrent()) return;
@@ -106,7 +127,7 @@ export class RoadWeatherController {
       const { station, source, distanceKm } = result.resolution;
       if (!station) {
         this.panel.setEmpty(source === 'manual-missing' ? 'manual-missing' : 'no-station');
-        this.writeScene({ 'data-vegagerdin-status': 'empty', 'data-vegagerdin-station-id': null, 'data-vegagerdin-station-name': null, 'data-vegagerdin-road-status': null });
+        this.writeScene('empty', nothingShown);
         return;
       }
       let record: RoadStatusRecord | null = null;
@@ -123,16 +144,11 @@ export class RoadWeatherController {
       this.panel.render(station, observation, source, distanceKm, record);
       window.dispatchEvent(new CustomEvent(roadWeatherUnitSourceEvent, { detail: observation }));
       window.dispatchEvent(new CustomEvent(roadWeatherDistanceSourceEvent, { detail: { source, distanceKm } }));
-      this.writeScene({
-        'data-vegagerdin-status': observation ? 'ready' : 'partial',
-        'data-vegagerdin-station-id': station.id,
-        'data-vegagerdin-station-name': station.name,
-        'data-vegagerdin-road-status': record?.level ?? 'unknown',
-      });
+      this.writeScene(observation ? 'ready' : 'partial', { station, roadStatus: record?.level ?? 'unknown' });
     } catch (error) {
       if (!request.isCurrent() || isAbortError(error)) return;
       this.panel.setError(describeFailure(error));
-      this.writeScene({ 'data-vegagerdin-status': 'error', 'data-vegagerdin-station-id': null, 'data-vegagerdin-station-name': null, 'data-vegagerdin-road-status': null });
+      this.writeScene('error', nothingShown);
     }
   }
 }

@@ -9,14 +9,28 @@ import { formatDisplayNumber } from '../../foundation/number-format';
 import { unitPreferences, unitSpace } from '../../foundation/units-service';
 import { isCurrentReading, isFiniteNumber } from '../../foundation/readings';
 import type { RoadStationSelectionMode, RoadStationSource } from './road-weather-station-selection';
-import type { RoadStatusRecord } from '../road-status/road-status-record';
+import { roadStatusLevels, type RoadStatusRecord } from '../road-status/road-status-record';
+import { defineAttribute, oneOf, textFormat } from '../../foundation/attribute-key';
 import type { RoadWeatherObservation, RoadWeatherStation } from './road-weather-station';
 import { hasCurrentMeasurement } from './road-weather-station';
-import { assessTravelSafety, type TravelSafetyAssessment, type TravelSafetyReason } from './road-weather-safety';
+import { assessTravelSafety, travelSafetyLevels, type TravelSafetyAssessment, type TravelSafetyReason } from './road-weather-safety';
 import { cardStatusAttribute } from '../../foundation/provider-status';
 
 export type RoadWeatherPanelStatus = 'loading' | 'ready' | 'partial' | 'empty' | 'error';
 export type RoadWeatherEmptyReason = 'manual-missing' | 'no-station';
+
+/** The card's root: the reading's age, the station shown and how it was chosen, and both ratings. */
+export const roadWeatherPanelAttributes = {
+  measurementAge: defineAttribute('data-measurement-age', oneOf(['current', 'old'])),
+  stationId: defineAttribute('data-station-id', textFormat),
+  selectionSource: defineAttribute('data-selection-source', oneOf(['automatic', 'manual'])),
+  roadStatus: defineAttribute('data-road-status', oneOf(roadStatusLevels)),
+  travelSafety: defineAttribute('data-travel-safety', oneOf(travelSafetyLevels)),
+  /** The road status box's level and the safety box's: the root's two ratings again, for the boxes' colours. */
+  roadStatusBoxLevel: defineAttribute('data-level', oneOf(roadStatusLevels)),
+  safetyBoxLevel: defineAttribute('data-level', oneOf(travelSafetyLevels)),
+} as const;
+const keys = roadWeatherPanelAttributes;
 
 interface RenderArguments {
   station: RoadWeatherStation;
@@ -34,7 +48,7 @@ interface MetricTile {
   value: (observation: RoadWeatherObservation) => number | null;
 }
 
-export const roadWeatherMetricTiles: readonly MetricTile[] = Object.freeze([
+const roadWeatherMetricTiles: readonly MetricTile[] = Object.freeze([
   { labelKey: 'vegagerdin.metric.airTemperature', icon: '🌡️', unit: '°C', decimals: 1, value: (o) => o.airTemperatureC },
   { labelKey: 'vegagerdin.metric.roadTemperature', icon: '🛣️', unit: '°C', decimals: 1, value: (o) => o.roadTemperatureC },
   { labelKey: 'vegagerdin.metric.wind', icon: '💨', unit: 'm/s', decimals: 1, value: (o) => o.windSpeedMs },
@@ -67,7 +81,7 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: strin
 }
 
 /** The option text of a station: its name, then road number and section where known. */
-export function stationOptionText(station: Pick<RoadWeatherStation, 'name' | 'roadNumber' | 'roadSection'>): string {
+function stationOptionText(station: Pick<RoadWeatherStation, 'name' | 'roadNumber' | 'roadSection'>): string {
   const road = [station.roadNumber, station.roadSection].filter((part): part is string => typeof part === 'string' && part !== '').join(' / ');
   return road === '' ? station.name : `${station.name} · ${road}`;
 }
@@ -154,7 +168,7 @@ export class RoadWeatherPanel {
 
   setLoading(): void {
     this.show('loading');
-    this.root.removeAttribute('data-measurement-age');
+    keys.measurementAge.write(this.root, null);
     this.lastRender = null;
     this.emptyReason = null;
     this.errorDetail = null;
@@ -188,10 +202,9 @@ export class RoadWeatherPanel {
     // A reading past the station data's age is shown with its date, marked old, and rated not at all.
     const old = current && observation.observedAt !== null && !isCurrentReading(observation.observedAt, this.now(), 'roadWeatherStation');
     this.show(current && !old ? 'ready' : 'partial');
-    if (current) this.root.setAttribute('data-measurement-age', old ? 'old' : 'current');
-    else this.root.removeAttribute('data-measurement-age');
-    this.root.setAttribute('data-station-id', station.id);
-    this.root.setAttribute('data-selection-source', source === 'manual' ? 'manual' : 'automatic');
+    keys.measurementAge.write(this.root, current ? (old ? 'old' : 'current') : null);
+    keys.stationId.write(this.root, station.id);
+    keys.selectionSource.write(this.root, source === 'manual' ? 'manual' : 'automatic');
     this.stationText.textContent = station.name;
     this.selectionText.textContent = this.selectionLabel(source, distanceKm);
     this.setRoadStatus(roadStatus);
@@ -245,7 +258,7 @@ export class RoadWeatherPanel {
   }
 
   private clearState(): void {
-    this.root.removeAttribute('data-measurement-age');
+    keys.measurementAge.write(this.root, null);
     this.clearTexts();
     this.setRoadStatus(null);
     this.clearSafety();
@@ -268,8 +281,8 @@ export class RoadWeatherPanel {
   private setRoadStatus(record: RoadStatusRecord | null): void {
     this.roadStatusBox.hidden = false;
     const level = record?.level ?? 'unknown';
-    this.roadStatusBox.setAttribute('data-level', level);
-    this.root.setAttribute('data-road-status', level);
+    keys.roadStatusBoxLevel.write(this.roadStatusBox, level);
+    keys.roadStatus.write(this.root, level);
     // Under a driving ban the surface text ("Greiðfært") is not the road's status.
     const closedBySign = record?.level === 'closed' && record.additionalConditionCode === drivingBanCode;
     this.roadStatusLabel.textContent = closedBySign ? t('vegagerdin.roadStatus.closed') : (record?.conditionText ?? t('vegagerdin.roadStatus.unknown'));
@@ -279,8 +292,8 @@ export class RoadWeatherPanel {
   private setSafety(observation: RoadWeatherObservation | null, rating?: TravelSafetyAssessment): void {
     const assessment = rating ?? assessTravelSafety(observation);
     this.safetyBox.hidden = false;
-    this.safetyBox.setAttribute('data-level', assessment.level);
-    this.root.setAttribute('data-travel-safety', assessment.level);
+    keys.safetyBoxLevel.write(this.safetyBox, assessment.level);
+    keys.travelSafety.write(this.root, assessment.level);
     this.safetyLabel.textContent = t(`vegagerdin.safety.${assessment.level}`);
     const reasons: TravelSafetyReason[] = assessment.reasons.length > 0 || assessment.level === 'good' ? assessment.reasons : ['insufficient-data'];
     this.safetyReasons.replaceChildren(
@@ -295,8 +308,8 @@ export class RoadWeatherPanel {
 
   private clearSafety(): void {
     this.safetyBox.hidden = true;
-    this.safetyBox.removeAttribute('data-level');
-    this.root.removeAttribute('data-travel-safety');
+    keys.safetyBoxLevel.write(this.safetyBox, null);
+    keys.travelSafety.write(this.root, null);
     this.safetyLabel.textContent = '';
     this.safetyReasons.replaceChildren();
   }

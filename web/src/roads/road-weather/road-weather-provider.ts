@@ -18,7 +18,7 @@ export class VegagerdinProviderError extends Error {
 }
 
 /** The feed's identifier of its WeatherStations query. */
-export const weatherStationsQueryHash = '50cc89261be8bc788bdfdadf62bf075ec26b72d9e2096a94d411a242dc521ddf';
+const weatherStationsQueryHash = '50cc89261be8bc788bdfdadf62bf075ec26b72d9e2096a94d411a242dc521ddf';
 
 export const stationCatalogQuery: ReadonlyArray<readonly [string, string]> = Object.freeze([
   ['where', 'VIRK = 1'],

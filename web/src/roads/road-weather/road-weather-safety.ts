@@ -4,7 +4,8 @@
 import { isFiniteNumber } from '../../foundation/readings';
 import type { RoadWeatherObservation } from './road-weather-station';
 
-export type TravelSafetyLevel = 'good' | 'caution' | 'difficult' | 'unknown';
+export const travelSafetyLevels = ['good', 'caution', 'difficult', 'unknown'] as const;
+export type TravelSafetyLevel = (typeof travelSafetyLevels)[number];
 
 export type TravelSafetyReason =
   | 'very-strong-gusts'

@@ -44,7 +44,7 @@ declare global {
   }
 }
 
-export const earthRadiusKm = 6371.0088;
+const earthRadiusKm = 6371.0088;
 const tieToleranceKm = 1e-9;
 
 function defaultSelection(): RoadStationSelection {

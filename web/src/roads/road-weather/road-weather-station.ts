@@ -33,13 +33,13 @@ export interface RoadWeatherObservation {
 }
 
 /** The measurements that make an observation current. */
-export const currentMeasurementFields = ['airTemperatureC', 'roadTemperatureC', 'windSpeedMs', 'windGustMs', 'humidityPercent'] as const;
+const currentMeasurementFields = ['airTemperatureC', 'roadTemperatureC', 'windSpeedMs', 'windGustMs', 'humidityPercent'] as const;
 
 export function hasCurrentMeasurement(observation: RoadWeatherObservation): boolean {
   return currentMeasurementFields.some((field) => observation[field] !== null);
 }
 
-export const unknownStationName = 'Óþekkt Vegagerðarstöð';
+const unknownStationName = 'Óþekkt Vegagerðarstöð';
 
 export function normalizeRoadStation(attributes: FeedRecord, geometry: FeedRecord = {}): RoadWeatherStation | null {
   const id = readFeedText(attributes['NR']);

@@ -69,7 +69,7 @@ export interface RouteWeatherProvider {
   fetchCurrentWeather(query: WeatherQuery): Promise<CurrentWeatherResult>;
 }
 
-export const roadLevelRank: Readonly<Record<RoadStatusLevel, number>> = Object.freeze({ open: 0, unknown: 1, restricted: 2, difficult: 3, impassable: 4, closed: 5 });
+const roadLevelRank: Readonly<Record<RoadStatusLevel, number>> = Object.freeze({ open: 0, unknown: 1, restricted: 2, difficult: 3, impassable: 4, closed: 5 });
 const severityRank: Readonly<Record<RouteWarningSeverity, number>> = Object.freeze({ advisory: 0, warning: 1, critical: 2 });
 
 export const mockWeatherMessage = 'No observed weather: only the fixed fallback snapshot answered.';
@@ -184,7 +184,7 @@ export function sectionsToLookUp(segment: RouteSegment): string[] {
 }
 
 /** The record highest in the level order; the earliest among equals. */
-export function worstRoadRecord(records: readonly RoadStatusRecord[]): RoadStatusRecord | null {
+function worstRoadRecord(records: readonly RoadStatusRecord[]): RoadStatusRecord | null {
   let worst: RoadStatusRecord | null = null;
   for (const record of records) {
     if (worst === null || roadLevelRank[record.level] > roadLevelRank[worst.level]) worst = record;
@@ -296,7 +296,7 @@ export class RouteWarningEngine {
   }
 }
 
-export const routeAssessmentTitles: Readonly<Record<RouteAssessmentLevel, string>> = Object.freeze({
+const routeAssessmentTitles: Readonly<Record<RouteAssessmentLevel, string>> = Object.freeze({
   good: '🟢 Góð skilyrði',
   caution: '🟡 Varúð',
   difficult: '🔴 Erfið skilyrði',

@@ -63,7 +63,7 @@ export const routeSegmentSections: Readonly<Record<string, readonly string[]>> =
   'oxnadalsheidi-akureyri': ['p2', 'p3', 'p4', 'p5', 'p6'],
 });
 
-export function buildRouteCheckpoint([id, distanceFromStartKm, minutes, checkpointType]: readonly [string, number, number, RouteCheckpointType]): RouteCheckpoint {
+function buildRouteCheckpoint([id, distanceFromStartKm, minutes, checkpointType]: readonly [string, number, number, RouteCheckpointType]): RouteCheckpoint {
   const location = findLocationById(id);
   if (!location) throw new Error(`Route checkpoint location not found: ${id}`);
   return {

@@ -3,15 +3,43 @@
 // Shown and loaded only with developer=1&route=1; the texts are fixed Icelandic.
 // Condition texts and messages come from outside and are only set as text.
 import '../../../styles/route-panel.css';
+import { booleanFormat, defineAttribute, oneOf, textFormat, type AttributeKey } from '../../foundation/attribute-key';
 import { Disposables } from '../../foundation/disposables';
 import { formatDisplayNumber } from '../../foundation/number-format';
 import { unitSpace } from '../../foundation/units-service';
 import { isFiniteNumber } from '../../foundation/readings';
 import { reykjavikAkureyriRoute, type RouteCheckpoint, type RouteDefinition } from './route-definition';
 import type { RouteAssessment, RouteCheckpointWeather, RouteRoadCondition, RouteWarning } from './route-conditions';
-import type { RoadStatusLevel } from '../road-status/road-status-record';
+import { roadStatusLevels, type RoadStatusLevel } from '../road-status/road-status-record';
 
-export const roadLevelLabels: Readonly<Record<RoadStatusLevel, string>> = Object.freeze({
+/** The route card's attributes: its root, the verdict, each leg's three status lines and the checkpoint strip. */
+export const routePanelAttributes = {
+  panel: defineAttribute('data-route-panel', oneOf(['shell'])),
+  id: defineAttribute('data-route-id', textFormat),
+  state: defineAttribute('data-route-state', oneOf(['idle', 'loading', 'ready', 'error'])),
+  error: defineAttribute('data-route-error', textFormat),
+  collapsed: defineAttribute('data-route-collapsed', booleanFormat),
+  assessment: defineAttribute('data-route-assessment', booleanFormat),
+  assessmentLevel: defineAttribute('data-route-assessment-level', textFormat),
+  assessmentWarning: defineAttribute('data-route-assessment-warning', textFormat),
+  assessmentTitle: defineAttribute('data-route-assessment-title', booleanFormat),
+  assessmentSummary: defineAttribute('data-route-assessment-summary', booleanFormat),
+  segment: defineAttribute('data-route-segment', textFormat),
+  segmentRisk: defineAttribute('data-route-segment-risk', booleanFormat),
+  riskMarker: defineAttribute('data-route-risk-marker', booleanFormat),
+  roadStatus: defineAttribute('data-route-road-status', textFormat),
+  roadLevel: defineAttribute('data-route-road-level', oneOf(roadStatusLevels)),
+  warningStatus: defineAttribute('data-route-warning-status', textFormat),
+  weatherStatus: defineAttribute('data-route-weather-status', textFormat),
+  weatherCheckpoint: defineAttribute('data-route-weather-checkpoint', textFormat),
+  weatherCheckpointType: defineAttribute('data-route-weather-checkpoint-type', textFormat),
+  weatherFallback: defineAttribute('data-route-weather-fallback', booleanFormat),
+  checkpoint: defineAttribute('data-route-checkpoint', textFormat),
+  checkpointType: defineAttribute('data-route-checkpoint-type', textFormat),
+} as const;
+const keys = routePanelAttributes;
+
+const roadLevelLabels: Readonly<Record<RoadStatusLevel, string>> = Object.freeze({
   open: 'Greiðfært',
   restricted: 'Takmörkuð færð',
   difficult: 'Erfið færð',
@@ -59,9 +87,9 @@ export class RoutePanel {
   constructor(private readonly route: RouteDefinition = reykjavikAkureyriRoute) {
     this.root = element('section', 'route-panel', {
       id: 'route-panel',
-      'data-route-panel': 'shell',
-      'data-route-id': route.id,
-      'data-route-state': 'idle',
+      [keys.panel.name]: 'shell',
+      [keys.id.name]: route.id,
+      [keys.state.name]: 'idle',
       'aria-label': `Leið: ${route.name}`,
       lang: 'is',
       // A scroll box: WebKitGTK leaves it out of the Tab order unless it is focusable.
@@ -82,9 +110,9 @@ export class RoutePanel {
     this.setCollapsed(false);
     this.collapseButton.addEventListener('click', () => this.setCollapsed(this.collapseButton.getAttribute('aria-expanded') === 'true'));
 
-    this.assessment = element('div', 'route-panel__assessment', { 'data-route-assessment': 'true', 'data-route-assessment-level': 'pending', 'aria-label': 'Heildarmat leiðar' });
-    this.assessmentTitle = element('p', 'route-panel__assessment-title', { 'data-route-assessment-title': 'true' }, 'Mat á leið');
-    this.assessmentSummary = element('p', 'route-panel__assessment-summary', { 'data-route-assessment-summary': 'true' }, 'Bíður gagna');
+    this.assessment = element('div', 'route-panel__assessment', { [keys.assessment.name]: 'true', [keys.assessmentLevel.name]: 'pending', 'aria-label': 'Heildarmat leiðar' });
+    this.assessmentTitle = element('p', 'route-panel__assessment-title', { [keys.assessmentTitle.name]: 'true' }, 'Mat á leið');
+    this.assessmentSummary = element('p', 'route-panel__assessment-summary', { [keys.assessmentSummary.name]: 'true' }, 'Bíður gagna');
     this.assessment.append(this.assessmentTitle, this.assessmentSummary);
 
     const segments = element('div', 'route-panel__segments', { 'aria-label': 'Leiðarkaflar' });
@@ -92,12 +120,12 @@ export class RoutePanel {
       const from = this.checkpoint(segment.fromCheckpointId);
       const to = this.checkpoint(segment.toCheckpointId);
       const risk = to?.checkpointType === 'risk';
-      const article = element('article', 'route-panel__segment', { 'data-route-segment': segment.id, 'data-route-segment-risk': risk ? 'true' : 'false' });
+      const article = element('article', 'route-panel__segment', { [keys.segment.name]: segment.id, [keys.segmentRisk.name]: keys.segmentRisk.format(risk) });
       const heading = element('div', 'route-panel__segment-heading');
       const title = element('h3', '');
       title.append(`${from?.name ?? segment.fromCheckpointId} → `);
       if (risk) {
-        title.append(element('span', 'route-panel__risk-marker', { 'data-route-risk-marker': 'true', role: 'img', 'aria-label': 'Áhættustaður' }, '⚠️'), ' ');
+        title.append(element('span', 'route-panel__risk-marker', { [keys.riskMarker.name]: 'true', role: 'img', 'aria-label': 'Áhættustaður' }, '⚠️'), ' ');
       }
       title.append(to?.name ?? segment.toCheckpointId);
       const segmentTitle = element('div', '');
@@ -106,9 +134,9 @@ export class RoutePanel {
 
       const row = element('div', 'route-panel__status-row');
       const spans: SegmentSpans = {
-        road: element('span', '', { 'data-route-road-status': 'pending' }, 'Færð: bíður gagna'),
-        warnings: element('span', '', { 'data-route-warning-status': 'pending' }, 'Viðvaranir: bíða gagna'),
-        weather: element('span', '', { 'data-route-weather-status': 'pending' }, 'Veður: bíður gagna'),
+        road: element('span', '', { [keys.roadStatus.name]: 'pending' }, 'Færð: bíður gagna'),
+        warnings: element('span', '', { [keys.warningStatus.name]: 'pending' }, 'Viðvaranir: bíða gagna'),
+        weather: element('span', '', { [keys.weatherStatus.name]: 'pending' }, 'Veður: bíður gagna'),
       };
       row.append(spans.road, spans.warnings, spans.weather);
       article.append(heading, row);
@@ -118,7 +146,7 @@ export class RoutePanel {
 
     const strip = element('footer', 'route-panel__checkpoints', { 'aria-label': 'Framvinda leiðar' });
     for (const checkpoint of route.checkpoints) {
-      const item = element('span', 'route-panel__checkpoint', { 'data-route-checkpoint': checkpoint.id, 'data-route-checkpoint-type': checkpoint.checkpointType });
+      const item = element('span', 'route-panel__checkpoint', { [keys.checkpoint.name]: checkpoint.id, [keys.checkpointType.name]: checkpoint.checkpointType });
       item.append(element('span', 'route-panel__checkpoint-name', {}, checkpoint.name), element('small', '', {}, `${checkpoint.distanceFromStartKm}${unitSpace}km`));
       strip.append(item);
     }
@@ -165,7 +193,7 @@ export class RoutePanel {
   }
 
   private setCollapsed(collapsed: boolean): void {
-    this.root.setAttribute('data-route-collapsed', String(collapsed));
+    keys.collapsed.write(this.root, collapsed);
     this.body.hidden = collapsed;
     this.collapseButton.setAttribute('aria-expanded', String(!collapsed));
     this.collapseButton.setAttribute('aria-label', collapsed ? 'Opna leiðarspjald' : 'Fella leiðarspjald saman');
@@ -186,21 +214,20 @@ export class RoutePanel {
   }
 
   setLoading(): void {
-    this.root.setAttribute('data-route-state', 'loading');
+    keys.state.write(this.root, 'loading');
     this.setAssessment('loading', 'Mat á leið', 'Reiknar heildarmat…');
     for (const spans of this.segmentSpans.values()) {
-      this.setSpan(spans.road, 'data-route-road-status', 'loading', 'Færð: sækir gögn…');
-      this.setSpan(spans.warnings, 'data-route-warning-status', 'loading', 'Viðvaranir: reiknar…');
-      this.setSpan(spans.weather, 'data-route-weather-status', 'loading', 'Veður: sækir gögn…');
+      this.setSpan(spans.road, keys.roadStatus, 'loading', 'Færð: sækir gögn…');
+      this.setSpan(spans.warnings, keys.warningStatus, 'loading', 'Viðvaranir: reiknar…');
+      this.setSpan(spans.weather, keys.weatherStatus, 'loading', 'Veður: sækir gögn…');
     }
   }
 
   setData(weather: readonly RouteCheckpointWeather[], roadConditions: readonly RouteRoadCondition[], warnings: readonly RouteWarning[], assessment: RouteAssessment): void {
-    this.root.setAttribute('data-route-state', 'ready');
-    this.root.removeAttribute('data-route-error');
+    keys.state.write(this.root, 'ready');
+    keys.error.write(this.root, null);
     this.setAssessment(assessment.level, assessment.title, assessment.summary);
-    if (assessment.primaryWarningId) this.assessment.setAttribute('data-route-assessment-warning', assessment.primaryWarningId);
-    else this.assessment.removeAttribute('data-route-assessment-warning');
+    keys.assessmentWarning.write(this.assessment, assessment.primaryWarningId || null);
 
     this.route.segments.forEach((segment, index) => {
       const spans = this.segmentSpans.get(segment.id);
@@ -217,10 +244,10 @@ export class RoutePanel {
   }
 
   setError(message: string): void {
-    this.root.setAttribute('data-route-state', 'error');
-    this.root.setAttribute('data-route-error', message);
+    keys.state.write(this.root, 'error');
+    keys.error.write(this.root, message);
     this.setAssessment('error', 'Mat á leið', 'Mat ekki tiltækt');
-    this.assessment.removeAttribute('data-route-assessment-warning');
+    keys.assessmentWarning.write(this.assessment, null);
     for (const spans of this.segmentSpans.values()) {
       for (const span of [spans.road, spans.warnings, spans.weather]) span.textContent = 'Gögn ekki tiltæk';
     }
@@ -231,45 +258,39 @@ export class RoutePanel {
   }
 
   private setAssessment(level: string, title: string, summary: string): void {
-    this.assessment.setAttribute('data-route-assessment-level', level);
+    keys.assessmentLevel.write(this.assessment, level);
     this.assessmentTitle.textContent = title;
     this.assessmentSummary.textContent = summary;
   }
 
-  private setSpan(span: HTMLElement, attribute: string, status: string, text: string): void {
-    span.setAttribute(attribute, status);
+  private setSpan(span: HTMLElement, attribute: AttributeKey<string>, status: string, text: string): void {
+    attribute.write(span, status);
     span.textContent = text;
   }
 
   private renderRoad(span: HTMLElement, condition: RouteRoadCondition | undefined): void {
-    span.removeAttribute('data-route-road-level');
+    keys.roadLevel.write(span, null);
     if (!condition || condition.status === 'unavailable') {
-      this.setSpan(span, 'data-route-road-status', condition?.status ?? 'missing', 'Færð: ekki tiltæk');
+      this.setSpan(span, keys.roadStatus, condition?.status ?? 'missing', 'Færð: ekki tiltæk');
       return;
     }
     if (condition.status === 'error') {
-      this.setSpan(span, 'data-route-road-status', 'error', 'Færð: villa');
+      this.setSpan(span, keys.roadStatus, 'error', 'Færð: villa');
       return;
     }
     const level = condition.level ?? 'unknown';
-    span.setAttribute('data-route-road-level', level);
+    keys.roadLevel.write(span, level);
     const label = Object.prototype.hasOwnProperty.call(roadLevelLabels, level) ? roadLevelLabels[level] : (condition.conditionText ?? 'Óþekkt');
-    this.setSpan(span, 'data-route-road-status', condition.status, `Færð: ${label}`);
+    this.setSpan(span, keys.roadStatus, condition.status, `Færð: ${label}`);
   }
 
   private renderWeather(span: HTMLElement, checkpointId: string, record: RouteCheckpointWeather | undefined): void {
     const checkpoint = this.checkpoint(checkpointId);
     const name = checkpoint?.name ?? checkpointId;
-    span.setAttribute('data-route-weather-status', record?.status ?? 'missing');
-    if (record) {
-      span.setAttribute('data-route-weather-checkpoint', record.checkpointId);
-      span.setAttribute('data-route-weather-checkpoint-type', this.checkpoint(record.checkpointId)?.checkpointType ?? 'normal');
-    } else {
-      span.removeAttribute('data-route-weather-checkpoint');
-      span.removeAttribute('data-route-weather-checkpoint-type');
-    }
-    if (record && record.status !== 'error') span.setAttribute('data-route-weather-fallback', record.usedFallback ? 'true' : 'false');
-    else span.removeAttribute('data-route-weather-fallback');
+    keys.weatherStatus.write(span, record?.status ?? 'missing');
+    keys.weatherCheckpoint.write(span, record?.checkpointId);
+    keys.weatherCheckpointType.write(span, record ? (this.checkpoint(record.checkpointId)?.checkpointType ?? 'normal') : null);
+    keys.weatherFallback.write(span, record && record.status !== 'error' ? record.usedFallback : null);
 
     if (!record || record.status === 'error') {
       span.textContent = name ? `Veður · ${name}: ekki tiltækt` : 'Veður: ekki tiltækt';
@@ -283,9 +304,9 @@ export class RoutePanel {
   private renderWarnings(span: HTMLElement, warnings: readonly RouteWarning[]): void {
     const first = warnings[0];
     if (!first) {
-      this.setSpan(span, 'data-route-warning-status', 'clear', 'Viðvaranir: engar');
+      this.setSpan(span, keys.warningStatus, 'clear', 'Viðvaranir: engar');
       return;
     }
-    this.setSpan(span, 'data-route-warning-status', first.severity, warnings.length === 1 ? `Viðvörun: ${first.title}` : `Viðvaranir: ${warnings.length} · ${first.title}`);
+    this.setSpan(span, keys.warningStatus, first.severity, warnings.length === 1 ? `Viðvörun: ${first.title}` : `Viðvaranir: ${warnings.length} · ${first.title}`);
   }
 }

@@ -67,7 +67,7 @@ export interface CandidateCorridorOptions {
   signal?: AbortSignal;
 }
 
-export const DEFAULT_CORRIDOR_CONCURRENCY = 4;
+const DEFAULT_CORRIDOR_CONCURRENCY = 4;
 
 /** Absent or not a number → 4; below 1 → 1. Never zero workers. */
 export function resolveConcurrency(concurrency: number | undefined): number {
@@ -109,7 +109,7 @@ export function chunkRouteCorridor(points: readonly GeoPoint[], config: Corridor
 }
 
 /** The chunking, a step per chunk: a long route's slices and boxes take a while. */
-export function* chunkRouteCorridorSteps(points: readonly GeoPoint[], config: CorridorConfig): Generator<void, RouteChunking> {
+function* chunkRouteCorridorSteps(points: readonly GeoPoint[], config: CorridorConfig): Generator<void, RouteChunking> {
   const cumulative = yield* cumulativeDistancesMetersSteps(points);
   const total = cumulative[cumulative.length - 1] ?? 0;
   const step = config.chunkLengthMeters - config.chunkOverlapMeters;

@@ -6,7 +6,8 @@ import { CandidateGeometryMeasurer, validateMeasurementConfig } from './geometry
 import { computeContinuity, percentile, percentilesUnsorted } from './measurement-statistics';
 import type { MeasurementConfig } from './measurement-types';
 import { bearingDegrees, resamplePolyline, type NearestFinder } from './measurement-windows';
-import { nearestPointPlain, PlainNearestSearch, planarPolyline, PolylineIndex } from './nearest-point';
+import { nearestPointPlain, planarPolyline, PolylineIndex } from './nearest-point';
+import { PlainNearestSearch } from '../../test-support/plain-nearest-search';
 import { ArcGisRoadSegmentSource, type LonLatPoint, type RoadNetworkSegment } from '../network-source/road-network-source';
 
 const MEASUREMENT: MeasurementConfig = {

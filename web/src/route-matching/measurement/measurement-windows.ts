@@ -116,7 +116,7 @@ export function boxOf(lists: ReadonlyArray<readonly { longitude: number; latitud
   return box;
 }
 
-export function emptyBox(): Box {
+function emptyBox(): Box {
   return { minLongitude: Number.POSITIVE_INFINITY, maxLongitude: Number.NEGATIVE_INFINITY, minLatitude: Number.POSITIVE_INFINITY, maxLatitude: Number.NEGATIVE_INFINITY };
 }
 

@@ -141,26 +141,6 @@ export interface NearestSearch {
   query(px: number, py: number): void;
 }
 
-/** The plain scan behind the same interface, for checking the index. */
-export class PlainNearestSearch implements NearestSearch {
-  distance = 0;
-  component = 0;
-  segment = 0;
-  position = 0;
-
-  constructor(readonly lines: readonly PlanarPolyline[]) {
-    if (lines.length === 0) throw new Error('pointToMultiPolylineMeasurement: at least one polyline component is required.');
-  }
-
-  query(px: number, py: number): void {
-    const nearest = nearestPointPlain(this.lines, px, py);
-    this.distance = nearest.distance;
-    this.component = nearest.component;
-    this.segment = nearest.segment;
-    this.position = nearest.position;
-  }
-}
-
 /** Whether the box at `offset` (min x, min y, max x, max y) lies farther than `limit` from the point; squared, which the margin keeps safe. */
 function farther(boxes: Float64Array, offset: number, px: number, py: number, limit: number): boolean {
   const minX = boxes[offset] as number;

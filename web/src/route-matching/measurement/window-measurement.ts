@@ -23,7 +23,7 @@ import { sortSmall } from './small-sort';
  * Consecutive candidate samples (one interval apart) whose nearest route positions lie
  * farther apart than this many intervals belong to different passes of the route.
  */
-export const POSITION_JUMP_INTERVALS = 8;
+const POSITION_JUMP_INTERVALS = 8;
 
 
 /**
@@ -32,7 +32,7 @@ export const POSITION_JUMP_INTERVALS = 8;
  * at most this many sample intervals. Past the route's end, or on past a turn-off, that step
  * runs along the candidate; beside a bowed line it stays across however far the bow.
  */
-export const BESIDE_ALONG_INTERVALS = 1;
+const BESIDE_ALONG_INTERVALS = 1;
 
 /** The part along the samples' own direction at sample `index` of the step from (x, y) to the point at `position` of the other line. */
 function alongOffset(route: PlanarPolyline, segment: number, position: number, samples: ReturnType<typeof resamplePolyline>, index: number, x: number, y: number): number {
@@ -58,13 +58,13 @@ function alongOffset(route: PlanarPolyline, segment: number, position: number, s
  * Candidate samples not beside the route between two that are, none of them farther from it
  * than this many coverage distances, are a corner the route cuts, not a place it left.
  */
-export const CORNER_COVERAGE_DISTANCES = 10;
+const CORNER_COVERAGE_DISTANCES = 10;
 
 /** A route sample whose nearest candidate point lies this close to a component's end has passed that end. */
 const ON_LINE_EPSILON_METERS = 1e-6;
 
 /** Route samples between two stretches within this many coverage distances of the candidate join them. */
-export const GAP_CLOSE_COVERAGE_DISTANCES = 3;
+const GAP_CLOSE_COVERAGE_DISTANCES = 3;
 
 /** Per-sample working arrays, reused between windows (the measurement is synchronous). */
 interface Scratch {
@@ -354,7 +354,7 @@ export function measureWindow(
 type Samples = ReturnType<typeof resamplePolyline>;
 
 /** A pass of the route along the candidate that no candidate sample finds counts from this many sample intervals. */
-export const PASS_MIN_INTERVALS = 4;
+const PASS_MIN_INTERVALS = 4;
 
 /**
  * Passes of the route along the candidate that none of its samples has as nearest (a road

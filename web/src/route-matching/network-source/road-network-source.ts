@@ -58,8 +58,8 @@ export interface RoadSegmentSource {
   getRoadSegments(bounds: Bounds, signal?: AbortSignal): Promise<RoadSegmentQueryResult>;
 }
 
-export const ROAD_NETWORK_LAYER_PATH = '/arcgis/rest/services/data/vegakerfi/MapServer/6/query';
-export const ROAD_NETWORK_PROXY_PATH = `/api/vegagerdin${ROAD_NETWORK_LAYER_PATH}`;
+const ROAD_NETWORK_LAYER_PATH = '/arcgis/rest/services/data/vegakerfi/MapServer/6/query';
+const ROAD_NETWORK_PROXY_PATH = `/api/vegagerdin${ROAD_NETWORK_LAYER_PATH}`;
 const OUT_FIELDS = ['OBJECTID', 'IDKAFLI', 'NRVEGUR', 'NRKAFLI', 'KAFLIVEGURHEITI', 'VEGFLOKKUR', 'VEGTEGUND', 'VEGHLUTI', 'NRVEGHLUTI', 'STEFNA'];
 
 export function buildEnvelopeQuery(bounds: Bounds, resultOffset: number, resultRecordCount: number): URLSearchParams {

@@ -170,7 +170,7 @@ export function validateCandidateScoringConfig(config: CandidateScoringConfig): 
 type Direction = 'route-to-candidate' | 'candidate-to-route';
 
 /** Every fault of a window's evidence, in the fixed order. */
-export function evidenceIssues(measurement: WindowMeasurement): StageIssue[] {
+function evidenceIssues(measurement: WindowMeasurement): StageIssue[] {
   const { sourceId, routeWindowStartMeters, routeWindowEndMeters } = measurement;
   const issues: StageIssue[] = [];
   const add = (code: string, message: string): void => {

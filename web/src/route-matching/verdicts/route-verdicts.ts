@@ -13,7 +13,7 @@ export interface RouteQualityConfig {
   minInterruptionRatioToFlag: number;
 }
 
-export const defaultRouteQualityConfig: RouteQualityConfig = { minMatchedCoverageRatio: 0.5, minInterruptionMetersToFlag: 15000, minInterruptionRatioToFlag: 0.03 };
+const defaultRouteQualityConfig: RouteQualityConfig = { minMatchedCoverageRatio: 0.5, minInterruptionMetersToFlag: 15000, minInterruptionRatioToFlag: 0.03 };
 
 export interface RouteQualityReason {
   code: string;
@@ -36,7 +36,7 @@ export interface RouteValidationConfig {
   originDestinationExemptionMeters: number;
 }
 
-export const defaultRouteValidationConfig: RouteValidationConfig = {
+const defaultRouteValidationConfig: RouteValidationConfig = {
   minAttributedCoverageRatio: 0.5,
   materialUnsuitableRatio: 0.03,
   materialUnsuitableDistanceMeters: 2000,

@@ -49,7 +49,7 @@ const fillableFields = ['condition', 'cloudCover', 'humidity', 'dewPointCelsius'
  * where those have it; only what neither has keeps the station provider's stand-in
  * (or, for the wind, no value).
  */
-export function fillEstimatedFields(station: WeatherSnapshot, place: WeatherSnapshot | null): WeatherSnapshot {
+function fillEstimatedFields(station: WeatherSnapshot, place: WeatherSnapshot | null): WeatherSnapshot {
   if (place === null) return station;
   const missing = new Set(station.estimated ?? []);
   const fromPlace = new Set(place.estimated ?? []);

@@ -8,9 +8,9 @@ import type { EstimatedWeatherField, WeatherCondition, WeatherProvider, WeatherQ
 export type ImoXmlSource = Pick<ImoXmlTransport, 'getXml'>;
 
 /** What the scene is drawn with when the station sent no weather text; never shown as a condition. */
-export const standInCondition: WeatherCondition = 'cloudy';
+const standInCondition: WeatherCondition = 'cloudy';
 
-export const noTemperatureMessage = 'The IMO forecast points near now carry no temperature.';
+const noTemperatureMessage = 'The IMO forecast points near now carry no temperature.';
 
 export class ImoWeatherProvider implements WeatherProvider {
   readonly id = 'imo';

@@ -7,7 +7,7 @@ import { defaultVisibilityMeters } from '../normalize-weather';
 import type { EstimatedWeatherField, WeatherProvider, WeatherQuery, WeatherSnapshot } from '../weather-types';
 import { conditionFromWmoCode } from '../wmo-codes';
 
-export const openMeteoCurrentVariables = [
+const openMeteoCurrentVariables = [
   'temperature_2m',
   'relative_humidity_2m',
   'dew_point_2m',
@@ -61,7 +61,7 @@ function observedAt(current: JsonRecord, answer: JsonRecord): Date {
  * quarter hour today); the scene reads mm per hour. Without a usable interval the
  * value is taken as a rate already.
  */
-export function hourlyRate(amount: number, interval: unknown): number {
+function hourlyRate(amount: number, interval: unknown): number {
   return isFiniteNumber(interval) && interval > 0 ? (amount * 3600) / interval : amount;
 }
 

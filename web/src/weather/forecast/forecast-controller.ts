@@ -1,6 +1,7 @@
 // Asks for the forecast once per newly chosen place while the page shows live
 // data, hands the answer to the card, tells the unit presenters, and publishes the
 // outcome on #scene. No timer and no retry: only a new place asks again.
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { Disposables } from '../../foundation/disposables';
 import { ChosenPlace, watchScene } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
@@ -12,6 +13,19 @@ import { ImoAutoForecastProvider } from './imo-auto-forecast-provider';
 import { OpenMeteoForecastProvider } from './open-meteo-forecast-provider';
 import type { WeatherQuery } from '../weather-types';
 import { developerModeAttribute, providerModeAttribute, requestedLocationIdAttribute } from '../../foundation/scene-attributes';
+
+/** On #scene: the forecast load, which providers answered and how the station forecast fared. */
+export const forecastSceneAttributes = {
+  status: defineAttribute('data-forecast-status', textFormat),
+  hourlyProvider: defineAttribute('data-forecast-hourly-provider', textFormat),
+  dailyProvider: defineAttribute('data-forecast-daily-provider', textFormat),
+  fallback: defineAttribute('data-forecast-fallback', textFormat),
+  imoHealth: defineAttribute('data-imo-forecast-health', textFormat),
+  imoResponseMs: defineAttribute('data-imo-forecast-response-ms', textFormat),
+  imoStationId: defineAttribute('data-imo-forecast-station-id', textFormat),
+  imoStationName: defineAttribute('data-imo-forecast-station-name', textFormat),
+  imoFallbackReason: defineAttribute('data-imo-forecast-fallback-reason', textFormat),
+} as const;
 
 export { forecastUnitSourceEvent };
 
@@ -66,8 +80,8 @@ export class ForecastController {
       (failure: unknown) => {
         if (!request.isCurrent()) return;
         this.panel.setError(failureMessage(failure), failure);
-        scene.setAttribute('data-forecast-status', 'error');
-        scene.setAttribute('data-imo-forecast-health', 'error');
+        forecastSceneAttributes.status.write(scene, 'error');
+        forecastSceneAttributes.imoHealth.write(scene, 'error');
       },
     );
   }
@@ -76,17 +90,15 @@ export class ForecastController {
     const { forecast } = result;
     this.panel.render(forecast, result.hourlyProviderId, result.dailyProviderId, result.usedFallback, result.imoHealth, result.imoResponseTimeMilliseconds, result.fallbackReason);
     (this.doc.defaultView ?? window).dispatchEvent(new CustomEvent(forecastUnitSourceEvent, { detail: forecast }));
-    const attributes: Record<string, string> = {
-      'data-forecast-status': 'ready',
-      'data-forecast-hourly-provider': result.hourlyProviderId,
-      'data-forecast-daily-provider': result.dailyProviderId,
-      'data-forecast-fallback': String(result.usedFallback),
-      'data-imo-forecast-health': result.imoHealth,
-      'data-imo-forecast-response-ms': result.imoResponseTimeMilliseconds === null ? '' : String(result.imoResponseTimeMilliseconds),
-      'data-imo-forecast-station-id': forecast.sourceStation?.id ?? '',
-      'data-imo-forecast-station-name': forecast.sourceStation?.name ?? '',
-      'data-imo-forecast-fallback-reason': result.fallbackReason ?? '',
-    };
-    for (const [name, value] of Object.entries(attributes)) scene.setAttribute(name, value);
+    const keys = forecastSceneAttributes;
+    keys.status.write(scene, 'ready');
+    keys.hourlyProvider.write(scene, result.hourlyProviderId);
+    keys.dailyProvider.write(scene, result.dailyProviderId);
+    keys.fallback.write(scene, String(result.usedFallback));
+    keys.imoHealth.write(scene, result.imoHealth);
+    keys.imoResponseMs.write(scene, result.imoResponseTimeMilliseconds === null ? '' : String(result.imoResponseTimeMilliseconds));
+    keys.imoStationId.write(scene, forecast.sourceStation?.id ?? '');
+    keys.imoStationName.write(scene, forecast.sourceStation?.name ?? '');
+    keys.imoFallbackReason.write(scene, result.fallbackReason ?? '');
   }
 }

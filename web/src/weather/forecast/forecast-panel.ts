@@ -2,6 +2,7 @@
 // source line naming where hours and days came from. Outside text (place and
 // station names, failure messages) is always set as text.
 import '../../../styles/forecast.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { cardFallbackAttribute, cardProviderHealthyAttribute, cardProviderQualityAttribute, cardStatusAttribute, describeForecastProviderStatus, isImoProvider, isOpenMeteoProvider } from '../../foundation/provider-status';
 import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatWholeNumber } from '../../foundation/number-format';
@@ -11,7 +12,20 @@ import { formatFixedDecimals, unitPreferences, unitSpace, unitsChangeEvent, type
 import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
 import { isSunDown } from './forecast-night';
 import { formatIcelandClock } from '../iceland-time';
-import type { WeatherCondition } from '../weather-types';
+import { conditionLabelKeys, type WeatherCondition } from '../weather-types';
+
+/** The card's root: the providers and the station that answered; each hour's and day's condition. */
+export const forecastPanelAttributes = {
+  hourlyProvider: defineAttribute('data-hourly-provider', textFormat),
+  dailyProvider: defineAttribute('data-daily-provider', textFormat),
+  imoHealth: defineAttribute('data-imo-health', textFormat),
+  imoStationId: defineAttribute('data-imo-station-id', textFormat),
+  imoStationName: defineAttribute('data-imo-station-name', textFormat),
+  locationName: defineAttribute('data-location-name', textFormat),
+  condition: defineAttribute('data-condition', textFormat),
+  night: defineAttribute('data-night', textFormat),
+} as const;
+const panelKeys = forecastPanelAttributes;
 
 export const conditionIcons: Readonly<Record<WeatherCondition, string>> = Object.freeze({
   clear: '\u2600\uFE0F',
@@ -23,25 +37,14 @@ export const conditionIcons: Readonly<Record<WeatherCondition, string>> = Object
   fog: '\u{1F32B}\uFE0F',
 });
 
-/** The words a screen reader says for a condition (the hero's own names). */
-const conditionLabelKeys: Readonly<Record<WeatherCondition, string>> = Object.freeze({
-  clear: 'appShell.condition.clear',
-  'partly-cloudy': 'appShell.condition.partlyCloudy',
-  cloudy: 'appShell.condition.cloudy',
-  rain: 'appShell.condition.rain',
-  snow: 'appShell.condition.snow',
-  storm: 'appShell.condition.storm',
-  fog: 'appShell.condition.fog',
-});
-
 /** The night form of the conditions that show the sky itself (the style sheet adds the cloud of "partly-cloudy"). */
-export const nightConditionIcons: Readonly<Partial<Record<WeatherCondition, string>>> = Object.freeze({
+const nightConditionIcons: Readonly<Partial<Record<WeatherCondition, string>>> = Object.freeze({
   clear: '\u{1F319}',
   'partly-cloudy': '\u{1F319}',
 });
 
 /** Stands for a value the source did not send. */
-export const missingForecastValue = '\u2014';
+const missingForecastValue = '\u2014';
 
 /** A whole temperature with its degree sign; a missing one is the dash alone. */
 function degrees(text: string): string {
@@ -49,13 +52,13 @@ function degrees(text: string): string {
 }
 
 /** The icon of an hour or a day; none is guessed for a missing condition. */
-export function forecastIcon(condition: WeatherCondition | null, night: boolean): string {
+function forecastIcon(condition: WeatherCondition | null, night: boolean): string {
   if (condition === null) return missingForecastValue;
   return (night ? nightConditionIcons[condition] : undefined) ?? conditionIcons[condition];
 }
 
 /** The dictionary key of the line that names the failed services. */
-export function forecastFailureKey(failure: ForecastUnavailableError | null): string {
+function forecastFailureKey(failure: ForecastUnavailableError | null): string {
   if (failure === null) return 'forecast.error.serviceUnavailable';
   const services = failure.failedServices;
   if (services.includes('imo') && services.includes('open-meteo')) return 'forecast.error.bothUnavailable';
@@ -68,7 +71,7 @@ export function forecastFailureKey(failure: ForecastUnavailableError | null): st
  * wind or precipitation part alone.
  */
 function labelCard(card: HTMLElement, lead: string, units: string): void {
-  card.setAttribute(cardLabelLeadAttribute, lead);
+  cardLabelLeadAttribute.write(card, lead);
   card.setAttribute('aria-label', `${lead}, ${units}`);
 }
 
@@ -76,8 +79,8 @@ export { weekdayKeys };
 
 export const extendedForecastInsufficientMessage = 'IMO extended forecast did not contain at least five daily periods.';
 
-export const hourCardCount = 12;
-export const dayCardCount = 7;
+const hourCardCount = 12;
+const dayCardCount = 7;
 
 export interface ForecastRender {
   forecast: Forecast;
@@ -203,15 +206,15 @@ export class ForecastPanel {
     const root = this.root;
     root.hidden = false;
     cardStatusAttribute.write(root, 'ready');
-    root.setAttribute('data-hourly-provider', hourlyProviderId);
-    root.setAttribute('data-daily-provider', dailyProviderId);
+    panelKeys.hourlyProvider.write(root, hourlyProviderId);
+    panelKeys.dailyProvider.write(root, dailyProviderId);
     cardFallbackAttribute.write(root, usedFallback);
     cardProviderQualityAttribute.write(root, descriptor.quality);
     cardProviderHealthyAttribute.write(root, descriptor.healthy);
-    root.setAttribute('data-imo-health', imoHealth);
-    root.setAttribute('data-imo-station-id', station?.id ?? '');
-    root.setAttribute('data-imo-station-name', station?.name ?? '');
-    root.setAttribute('data-location-name', forecast.location.name);
+    panelKeys.imoHealth.write(root, imoHealth);
+    panelKeys.imoStationId.write(root, station?.id ?? '');
+    panelKeys.imoStationName.write(root, station?.name ?? '');
+    panelKeys.locationName.write(root, forecast.location.name);
     this.location.textContent = forecast.location.name;
 
     let primary: string;
@@ -306,8 +309,8 @@ export class ForecastPanel {
   private hourCard(hour: HourlyForecastPoint, night: boolean): HTMLElement {
     const t = (key: string) => this.language.t(key);
     const card = element(this.doc, 'article', 'forecast-hour-card');
-    card.setAttribute('data-condition', hour.condition ?? 'unknown');
-    if (night) card.setAttribute('data-night', 'true');
+    panelKeys.condition.write(card, hour.condition ?? 'unknown');
+    if (night) panelKeys.night.write(card, 'true');
     const time = element(this.doc, 'time', undefined, formatIcelandClock(hour.time, this.language.getLanguage()));
     time.dateTime = hour.time.toISOString();
     const icon = this.icon(hour.condition, night);
@@ -327,7 +330,7 @@ export class ForecastPanel {
   private dayCard(day: DailyForecastPoint): HTMLElement {
     const t = (key: string) => this.language.t(key);
     const card = element(this.doc, 'article', 'forecast-day-card');
-    card.setAttribute('data-condition', day.condition ?? 'unknown');
+    panelKeys.condition.write(card, day.condition ?? 'unknown');
     // The weekday of the day's Iceland date, wherever the device is.
     const weekday = t(weekdayKeys[day.date.getUTCDay()]!);
     const time = element(this.doc, 'time', undefined, weekday);

@@ -6,7 +6,7 @@ import { failureMessage, ForecastUnavailableError, hourMs, type Forecast, type F
 import { maximumForecastHours } from './imo-auto-forecast-provider';
 import type { WeatherQuery } from '../weather-types';
 
-export const minimumImoForecastDays = 5;
+const minimumImoForecastDays = 5;
 
 function cut(forecast: Forecast, hourly: HourlyForecastPoint[] = forecast.hourly): Forecast {
   return { ...forecast, hourly: hourly.slice(0, maximumForecastHours), daily: forecast.daily.slice(0, maximumForecastDays) };

@@ -9,9 +9,9 @@ import type { WeatherCondition, WeatherQuery } from '../weather-types';
 import { conditionFromWmoCode } from '../wmo-codes';
 import { openMeteoPlace } from '../current/open-meteo-weather-provider';
 
-export const openMeteoHourlyVariables = ['temperature_2m', 'precipitation', 'precipitation_probability', 'weather_code', 'cloud_cover', 'wind_speed_10m', 'wind_direction_10m'] as const;
+const openMeteoHourlyVariables = ['temperature_2m', 'precipitation', 'precipitation_probability', 'weather_code', 'cloud_cover', 'wind_speed_10m', 'wind_direction_10m'] as const;
 
-export const openMeteoDailyVariables = [
+const openMeteoDailyVariables = [
   'weather_code',
   'temperature_2m_min',
   'temperature_2m_max',
@@ -25,7 +25,7 @@ export const openMeteoDailyVariables = [
 const requiredHourlyLists = ['time', 'weather_code', 'temperature_2m', 'precipitation', 'cloud_cover', 'wind_speed_10m', 'wind_direction_10m'] as const;
 const requiredDailyLists = ['time', 'weather_code', 'temperature_2m_min', 'temperature_2m_max', 'precipitation_sum', 'wind_speed_10m_max'] as const;
 
-export function buildOpenMeteoForecastUrl(latitude: number, longitude: number): string {
+function buildOpenMeteoForecastUrl(latitude: number, longitude: number): string {
   const query = new URLSearchParams([
     ['latitude', String(latitude)],
     ['longitude', String(longitude)],

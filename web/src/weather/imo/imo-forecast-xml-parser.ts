@@ -52,7 +52,7 @@ function readPoint(forecast: string): ImoForecastPoint | null {
 }
 
 /** A station page is about 10 KB; anything near this is no forecast, and must not hold up the page. */
-export const maximumForecastBytes = 512 * 1024;
+const maximumForecastBytes = 512 * 1024;
 
 /** UTF-8 length of a text, counted only as far as the limit needs. */
 function exceedsBytes(text: string, limit: number): boolean {

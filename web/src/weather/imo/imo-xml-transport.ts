@@ -3,8 +3,8 @@ import { serviceAddresses } from '../../foundation/build-settings';
 import { bodyLimit } from '../../foundation/request-timeout';
 import { currentTransportMode, sendTransportRequest, serializeQuery, type QueryParameters, type TransportMode, type TransportResponse } from '../../foundation/transport';
 
-export const imoXmlProxyPrefix = '/api/imo';
-export const imoXmlAccept = 'application/xml,text/xml';
+const imoXmlProxyPrefix = '/api/imo';
+const imoXmlAccept = 'application/xml,text/xml';
 
 /**
  * One station's forecast is about 20 kB (some 80 points of up to ten elements); ten times

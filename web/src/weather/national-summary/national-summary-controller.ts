@@ -1,6 +1,7 @@
 // Loads the national summary once per page while it shows live data, hands it to the
 // card, tells the unit presenters, and publishes the outcome on #scene. No timer: after a
 // real failure the next change of the data mode loads again.
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { Disposables } from '../../foundation/disposables';
 import { isLiveMode, watchScene } from '../../foundation/live-data';
 import { RequestTracker } from '../../foundation/request-tracker';
@@ -9,6 +10,14 @@ import { NationalSummaryPanel, type NationalSummaryPanelOptions } from './nation
 import type { NationalSummaryResult } from './national-summary-data';
 import { failureText, ImoObservationsNationalSummaryProvider, NationalSummaryEngine, OpenMeteoNationalSummaryProvider } from './national-summary-providers';
 import { developerModeAttribute, providerModeAttribute } from '../../foundation/scene-attributes';
+
+/** On #scene: the national summary load and its source. */
+export const nationalSummarySceneAttributes = {
+  status: defineAttribute('data-national-summary-status', textFormat),
+  provider: defineAttribute('data-national-summary-provider', textFormat),
+  fallback: defineAttribute('data-national-summary-fallback', textFormat),
+} as const;
+const sceneKeys = nationalSummarySceneAttributes;
 
 export { nationalSummaryUnitSourceEvent };
 
@@ -53,22 +62,22 @@ export class NationalSummaryController {
     this.loaded = true;
     const request = this.requests.begin();
     this.panel.setLoading();
-    scene.setAttribute('data-national-summary-status', 'loading');
+    sceneKeys.status.write(scene, 'loading');
     this.engine.getSummary(request.signal).then(
       (result) => {
         if (!request.isCurrent()) return;
         this.panel.render(result.summary, result.usedFallback, result.primaryError);
         (this.doc.defaultView ?? window).dispatchEvent(new CustomEvent(nationalSummaryUnitSourceEvent, { detail: result.summary }));
-        scene.setAttribute('data-national-summary-status', 'ready');
-        scene.setAttribute('data-national-summary-provider', result.summary.providerId);
-        scene.setAttribute('data-national-summary-fallback', String(result.usedFallback));
+        sceneKeys.status.write(scene, 'ready');
+        sceneKeys.provider.write(scene, result.summary.providerId);
+        sceneKeys.fallback.write(scene, String(result.usedFallback));
       },
       (failure: unknown) => {
         // Aborted by stop or by a newer request: nothing to show.
         if (!request.isCurrent()) return;
         this.loaded = false;
         this.panel.setError(failureText(failure));
-        scene.setAttribute('data-national-summary-status', 'error');
+        sceneKeys.status.write(scene, 'error');
       },
     );
   }

@@ -105,7 +105,7 @@ export function plausiblePrecipitationStep(value: number): number | null {
 }
 
 /** A reported amount (`r`, a number or a text with a decimal comma) within the same bounds as a step. */
-export function plausibleObservationStep(value: unknown): number | null {
+function plausibleObservationStep(value: unknown): number | null {
   const number = parseObservationNumber(value);
   return number === null ? null : plausiblePrecipitationStep(number);
 }
@@ -348,10 +348,10 @@ export function currentPrecipitationByStation(rows: readonly TimedObservation[],
   return steps;
 }
 
-export const noPrecipitationIntervalMessage = 'IMO 10-minute observations did not contain a usable current precipitation interval.';
-export const noTemperatureExtremeMessage = 'IMO hourly observations did not contain a usable national extreme.';
-export const noWindExtremeMessage = 'IMO hourly observations did not contain a usable national wind extreme.';
-export const noTenMinuteRowsMessage = 'IMO returned no 10-minute observations for today yet.';
+const noPrecipitationIntervalMessage = 'IMO 10-minute observations did not contain a usable current precipitation interval.';
+const noTemperatureExtremeMessage = 'IMO hourly observations did not contain a usable national extreme.';
+const noWindExtremeMessage = 'IMO hourly observations did not contain a usable national wind extreme.';
+const noTenMinuteRowsMessage = 'IMO returned no 10-minute observations for today yet.';
 
 /** The station with most precipitation now; null when no station gave a usable amount. */
 export function selectWettestNow(steps: ReadonlyMap<string, PrecipitationStep>): NationalExtreme | null {

@@ -3,6 +3,7 @@
 // station's latest observation. Station names and failure messages are outside text:
 // they are only ever set as text or attribute values.
 import '../../../styles/national-summary.css';
+import { defineAttribute, textFormat } from '../../foundation/attribute-key';
 import { languageChangeEvent, languageService, type LanguageService, translationAttributes } from '../../foundation/language-service';
 import { formatFixedPoint } from '../../foundation/number-format';
 import { precipitationDecimals, unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
@@ -10,11 +11,19 @@ import { formatIcelandClock } from '../iceland-time';
 import type { DailyExtremes, NationalExtreme, NationalSummary, StationObservationDetail, UnknownExtreme } from './national-summary-data';
 import { cardFallbackAttribute, cardProviderAttribute, cardStatusAttribute } from '../../foundation/provider-status';
 
+/** Each metric card and its extreme's button: which metric, whether it is unknown, which place. */
+export const nationalSummaryPanelAttributes = {
+  metric: defineAttribute('data-metric', textFormat),
+  unknown: defineAttribute('data-unknown', textFormat),
+  locationId: defineAttribute('data-location-id', textFormat),
+} as const;
+const panelKeys = nationalSummaryPanelAttributes;
+
 /** Stands for a value nobody measured. */
 const absent = '\u2014';
 
 /** The card's line for each reason an extreme could not be read. */
-export const unknownExtremeKeys: Readonly<Record<UnknownExtreme['reason'], string>> = Object.freeze({
+const unknownExtremeKeys: Readonly<Record<UnknownExtreme['reason'], string>> = Object.freeze({
   'no-temperature': 'nationalSummary.unknown.temperature',
   'no-wind': 'nationalSummary.unknown.wind',
   'no-precipitation-interval': 'nationalSummary.unknown.precipitation',
@@ -186,14 +195,14 @@ export class NationalSummaryPanel {
 
   private headlineCard(metric: (typeof nationalSummaryMetrics)[number], extreme: NationalExtreme | null, unknown?: UnknownExtreme): HTMLElement {
     const card = this.element('article', 'national-summary-card');
-    card.setAttribute('data-metric', metric.key);
+    panelKeys.metric.write(card, metric.key);
     const heading = this.element('div', 'national-summary-card-heading');
     const icon = this.element('span', 'national-summary-icon', metric.icon);
     icon.setAttribute('aria-hidden', 'true');
     const label = metric.label === null ? this.pair('Mest úrkoma núna', 'Most precipitation now') : this.language.t(metric.label);
     heading.append(icon, this.element('span', 'national-summary-label', label));
     if (extreme === null) {
-      card.setAttribute('data-unknown', 'true');
+      panelKeys.unknown.write(card, 'true');
       card.append(heading, this.element('strong', 'national-summary-value', absent), this.unknownLine(unknown, 'national-summary-location'));
       return card;
     }
@@ -214,7 +223,7 @@ export class NationalSummaryPanel {
     if (!this.detailFor(extreme.locationId)) return this.element('span', className, extreme.locationName);
     const button = this.element('button', `${className} national-summary-location-button`, extreme.locationName);
     button.type = 'button';
-    button.setAttribute('data-location-id', extreme.locationId);
+    panelKeys.locationId.write(button, extreme.locationId);
     button.setAttribute('aria-controls', 'national-summary-station-detail');
     button.setAttribute('aria-expanded', String(extreme.locationId === this.selectedStationId));
     button.title = `${this.pair('Skoða nýjustu mælingu frá ', 'View latest observation from ')}${extreme.locationName}`;
@@ -239,7 +248,7 @@ export class NationalSummaryPanel {
       const always = item.from === 'precipitationNow';
       if (!extreme && !always) continue;
       const card = this.element('article', 'national-summary-more-card');
-      card.setAttribute('data-metric', item.key);
+      panelKeys.metric.write(card, item.key);
       const heading = this.element('div', 'national-summary-more-card-heading');
       const icon = this.element('span', 'national-summary-more-icon', item.icon);
       icon.setAttribute('aria-hidden', 'true');
@@ -247,7 +256,7 @@ export class NationalSummaryPanel {
       if (extreme) {
         card.append(heading, this.element('strong', 'national-summary-more-value', this.quantityText(extreme.value, item.quantity, item.decimals)), this.locationControl(extreme, 'national-summary-more-location'));
       } else {
-        card.setAttribute('data-unknown', 'true');
+        panelKeys.unknown.write(card, 'true');
         card.append(heading, this.element('strong', 'national-summary-more-value', absent), this.unknownLine(this.lastSummary?.unknown?.wettest, 'national-summary-more-location'));
       }
       cards.push(card);
@@ -325,7 +334,7 @@ export class NationalSummaryPanel {
 
   private syncLocationButtons(): void {
     for (const button of this.root.querySelectorAll('.national-summary-location-button')) {
-      button.setAttribute('aria-expanded', String(button.getAttribute('data-location-id') === this.selectedStationId));
+      button.setAttribute('aria-expanded', String(panelKeys.locationId.text(button) === this.selectedStationId));
     }
   }
 

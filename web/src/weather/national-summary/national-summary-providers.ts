@@ -142,7 +142,7 @@ export function pickNationalExtreme<T extends { location: CatalogueLocation }>(r
   return best;
 }
 
-export const noObservationMessage = 'National summary requires at least one observation.';
+const noObservationMessage = 'National summary requires at least one observation.';
 
 /** A place's current values; a value missing or impossible (a place without `current` has none) is no value. */
 function placeValues(location: CatalogueLocation, result: unknown): PlaceValues {
