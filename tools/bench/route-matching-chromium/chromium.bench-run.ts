@@ -7,7 +7,7 @@
 import { writeFileSync } from 'node:fs';
 import { it } from 'vitest';
 import { openApp } from '../../../tests/browser/harness';
-import { bundleForPage, goal, report, taskWatchScript } from '../lib/chromium-bench.mjs';
+import { bundleForPage, goal, mainThreadTasks, report, taskTraceCategories, taskWatchScript } from '../lib/chromium-bench.mjs';
 
 const entry = `import { createNetworkIndex, generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
 import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/network-source/road-network-source';
@@ -70,6 +70,9 @@ it('reports the long tasks of a 400 km match', async () => {
     const tracing = process.env.ROUTE_MATCHING_TRACE ? app.page.context().browser() : null;
     if (tracing) await tracing.startTracing(app.page, { categories: ['devtools.timeline', 'v8', 'disabled-by-default-v8.gc', 'toplevel', 'disabled-by-default-v8.cpu_profiler'] });
     for (const [seed, km] of [[1, 50], [1, 400], [2, 400], [3, 400], [1, 1300]] as const) {
+      // The match's main-thread time by thread time, which a loaded machine's other processes hardly stretch.
+      const perRun = tracing ? null : app.page.context().browser()!;
+      if (perRun) await perRun.startTracing(app.page, { categories: taskTraceCategories });
       const figures = await app.page.evaluate(
         async ([seed, km]) => {
           const bench = (globalThis as unknown as { __routeMatchingBench: { prepare(seed: number, km: number): () => Promise<{ status: string }> } }).__routeMatchingBench;
@@ -97,18 +100,26 @@ it('reports the long tasks of a 400 km match', async () => {
             if (stage) watch.stage(stage);
           };
           watch.start('corridor pages');
+          performance.mark('frerin-bench:match');
           const result = await run();
+          performance.mark('frerin-bench:matched');
           const { ms, longestGap: longest, longTasks, gaps } = await watch.stop();
           console.info = info;
           return { status: result.status, ms, longest, longTasks, gaps };
         },
         [seed, km] as const,
       );
+      let busy = '';
+      if (perRun) {
+        const trace = mainThreadTasks(await perRun.stopTracing());
+        const spent = trace.busyMs(trace.marks.get('frerin-bench:match')!, trace.marks.get('frerin-bench:matched')!);
+        busy = ` (main thread ${spent.cpu.toFixed(0)} ms thread time, ${(spent.cpu / km).toFixed(2)} ms per route-km)`;
+      }
       const longestTask = figures.longTasks.length ? Math.max(...figures.longTasks) : 0;
       if (km === 400) longestTaskAt400 = Math.max(longestTaskAt400, longestTask);
       if (km === 1300) longestTaskAt1300 = longestTask;
       rows.push(
-        `  seed ${seed} ${String(km).padStart(3)} km: ${figures.status}, ${figures.ms.toFixed(0)} ms whole, long tasks ${figures.longTasks.length} (longest ${longestTask.toFixed(0)} ms), ` +
+        `  seed ${seed} ${String(km).padStart(3)} km: ${figures.status}, ${figures.ms.toFixed(0)} ms whole${busy}, long tasks ${figures.longTasks.length} (longest ${longestTask.toFixed(0)} ms), ` +
           `longest gap between turns ${figures.longest.toFixed(0)} ms` +
           (figures.gaps.length ? `; gaps over 30 ms: ${figures.gaps.map((gap) => `${gap.ms.toFixed(0)} ms in ${gap.stage}`).join(', ')}` : ''),
       );

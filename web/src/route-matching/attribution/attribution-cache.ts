@@ -3,10 +3,12 @@
 // validation) go through it.
 import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResolver, type RoadSectionAttributionResult } from './attribution-resolver';
 import type { RouteToMatch } from './road-section-attribution';
+import type { GeoPoint } from '../../foundation/geo';
 
 interface CacheEntry {
   routeId: string;
-  points: Array<[number, number]>;
+  /** Latitude and longitude of each point in turn: one array, where a pair each cost the first plan's task thousands of objects. */
+  coordinates: Float64Array;
   totalDistanceMeters: number;
   promise: Promise<RoadSectionAttributionResult>;
   /** Route objects the promise was handed to. */
@@ -16,11 +18,21 @@ interface CacheEntry {
 
 function sameRoute(entry: CacheEntry, route: RouteToMatch): boolean {
   const points = route.geometry?.points ?? [];
-  if (entry.routeId !== route.id || entry.totalDistanceMeters !== route.totalDistanceMeters || entry.points.length !== points.length) return false;
-  return points.every((point, index) => {
-    const [latitude, longitude] = entry.points[index] as [number, number];
-    return Object.is(point.latitude, latitude) && Object.is(point.longitude, longitude);
-  });
+  const coordinates = entry.coordinates;
+  if (entry.routeId !== route.id || entry.totalDistanceMeters !== route.totalDistanceMeters || coordinates.length !== points.length * 2) return false;
+  return points.every((point, index) => Object.is(point.latitude, coordinates[index * 2]) && Object.is(point.longitude, coordinates[index * 2 + 1]));
+}
+
+function coordinatesOf(route: RouteToMatch): Float64Array {
+  const points = route.geometry?.points ?? [];
+  const coordinates = new Float64Array(points.length * 2);
+  // An index loop: a first run is not optimised yet, and an iterator's pair per point costs it most.
+  for (let index = 0; index < points.length; index += 1) {
+    const point = points[index] as GeoPoint;
+    coordinates[index * 2] = point.latitude;
+    coordinates[index * 2 + 1] = point.longitude;
+  }
+  return coordinates;
 }
 
 /**
@@ -52,7 +64,7 @@ export class CachedRoadSectionAttributionResolver implements RoadSectionAttribut
     const promise = this.resolver.resolve(route, signal);
     const fresh: CacheEntry = {
       routeId: route.id,
-      points: (route.geometry?.points ?? []).map((point) => [point.latitude, point.longitude]),
+      coordinates: coordinatesOf(route),
       totalDistanceMeters: route.totalDistanceMeters,
       promise,
       handedTo: new WeakSet([route]),

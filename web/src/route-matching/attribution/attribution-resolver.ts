@@ -82,6 +82,9 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
     const total = route?.totalDistanceMeters;
     if (points.length < 2 || typeof total !== 'number' || !Number.isFinite(total) || !(total > 0)) return failed;
 
+    // The caller's task goes on without the match: checking and cutting a long route
+    // starts on a turn of its own, not inside the task that asked (a plan's own long task).
+    await yieldToEventLoop();
     const corridorOptions = { source: this.geometrySource, config: this.config.corridor, concurrency: this.concurrency, ...(signal ? { signal } : {}) };
     const corridor = await new CandidateCorridorBuilder(corridorOptions).computeCorridor(points);
     if (corridor.status === 'failed') return failed;

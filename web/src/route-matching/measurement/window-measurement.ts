@@ -87,6 +87,13 @@ let scratch: Scratch | undefined;
 // samples and index, and the route slice where it cannot share the slice's own plane.
 const arena = new FloatArena();
 
+// A window's fit along the route outlives its measurement (the resolver reads it where
+// windows overlap), so it comes from a buffer that is never taken back: two array buffers
+// of their own for every window measured (some five thousand on a 400 km route, most of
+// them thrown away) kept the page's collector busy. A full buffer is dropped once no fit
+// handed out from it is left.
+const fits = new FloatArena();
+
 function scratchFor(count: number): Scratch {
   if (!scratch || scratch.size < count) {
     const size = Math.max(count, 2048);
@@ -633,8 +640,8 @@ function measureStretch(
   const orientation = computeOrientation(from, to, config.orientationTolerance, work);
   const heading = headingOfStretch(from, to, orientation.orientation, stepBearings, bearings, work);
   const { start, end } = stretchBounds(window, side.place, stretch, toRouteMeters);
-  const meters = new Float64Array(to - from);
-  const distances = new Float64Array(to - from);
+  const meters = fits.take(to - from);
+  const distances = fits.take(to - from);
   for (let index = from; index < to; index += 1) {
     meters[index - from] = window.startMeters + toRouteMeters(along[index] as number);
     distances[index - from] = work.distances[index] as number;
