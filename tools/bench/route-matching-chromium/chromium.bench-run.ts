@@ -3,7 +3,8 @@
 // road-network layer on a later turn of the event loop, as a real response.
 // Reports the page's long tasks (the browser's own record of tasks over 50 ms)
 // and the longest stretch between two turns of the event loop, with the stage
-// each stretch over 30 ms ended in.
+// each stretch over 30 ms ended in, and the match's main-thread thread time
+// (with ROUTE_MATCHING_TRACE set, the one trace of all runs is written instead).
 import { writeFileSync } from 'node:fs';
 import { it } from 'vitest';
 import { openApp } from '../../../tests/browser/harness';
