@@ -7,7 +7,7 @@ import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { clamp01 } from './clamp';
-import { findMasterScene, isLegacyProfile, motionHeld } from './overlay-support';
+import { findMasterScene, isLegacyProfile, motionHeld, overlayElement } from './overlay-support';
 import { readNumber } from './precipitation-inputs';
 import { forgetStyle, writeStyle } from './style-writer';
 import { qualityProfileChangeEvent } from './quality-profiles';
@@ -38,16 +38,8 @@ export class AtmosphereLayer {
   private readonly disposables = new Disposables();
 
   constructor(doc: Document = document) {
-    const element = doc.createElement('div');
-    element.className = 'atmosphere-layer';
-    element.setAttribute('aria-hidden', 'true');
-    atmosphereAttributes.state.write(element, 'idle');
-    const haze = doc.createElement('div');
-    haze.className = 'atmosphere-layer-haze';
-    const glow = doc.createElement('div');
-    glow.className = 'atmosphere-layer-glow';
-    element.append(haze, glow);
-    this.element = element;
+    this.element = overlayElement(doc, 'atmosphere-layer', ['atmosphere-layer-haze', 'atmosphere-layer-glow']);
+    atmosphereAttributes.state.write(this.element, 'idle');
   }
 
   start(scene: HTMLElement): void {

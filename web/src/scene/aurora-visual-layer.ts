@@ -5,7 +5,7 @@ import { activityFormat, attributeNames, defineAttribute, fixedNumberFormat, one
 import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { auroraScoreAttribute, graphicsProfileAttribute } from '../foundation/scene-attributes';
-import { findMasterScene, isLegacyProfile, reducedMotion } from './overlay-support';
+import { findMasterScene, isLegacyProfile, overlayElement, reducedMotion } from './overlay-support';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { auroraPreviewAttribute } from './scene-weather-plan';
 import { lightingPhaseAttribute } from './sky-phase-lighting';
@@ -93,16 +93,9 @@ export class AuroraVisualLayer {
   private readonly disposables = new Disposables();
 
   constructor(doc: Document = document) {
-    const element = doc.createElement('div');
-    element.className = 'aurora-visual-layer';
-    element.setAttribute('aria-hidden', 'true');
-    auroraVisualAttributes.state.write(element, 'idle');
-    for (let index = 1; index <= auroraRibbonCount; index += 1) {
-      const ribbon = doc.createElement('div');
-      ribbon.className = `aurora-ribbon aurora-ribbon-${index}`;
-      element.append(ribbon);
-    }
-    this.element = element;
+    const ribbons = Array.from({ length: auroraRibbonCount }, (_, index) => `aurora-ribbon aurora-ribbon-${index + 1}`);
+    this.element = overlayElement(doc, 'aurora-visual-layer', ribbons);
+    auroraVisualAttributes.state.write(this.element, 'idle');
   }
 
   start(scene: HTMLElement): void {

@@ -8,7 +8,7 @@ import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
-import { findMasterScene, isLegacyProfile, motionHeld } from './overlay-support';
+import { findMasterScene, isLegacyProfile, motionHeld, overlayElement } from './overlay-support';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { fogLevelFor, fogPreviewAttribute, normalizeSceneWeather, scenePublication, type FogLevel, type LayerTransition } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
@@ -124,15 +124,7 @@ export class FogBankLayer {
   private readonly disposables = new Disposables();
 
   constructor(doc: Document = document) {
-    const element = doc.createElement('div');
-    element.className = 'fog-layer';
-    element.setAttribute('aria-hidden', 'true');
-    const low = doc.createElement('div');
-    low.className = 'fog-bank fog-bank-low';
-    const high = doc.createElement('div');
-    high.className = 'fog-bank fog-bank-high';
-    element.append(low, high);
-    this.element = element;
+    this.element = overlayElement(doc, 'fog-layer', ['fog-bank fog-bank-low', 'fog-bank fog-bank-high']);
     this.writeIdle();
   }
 

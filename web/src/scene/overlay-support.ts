@@ -3,6 +3,19 @@
 import { prefersReducedMotion } from './artwork-manager';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 
+/** An overlay's root: hidden from assistive technology, holding one empty div per part class. */
+export function overlayElement(doc: Document, className: string, partClassNames: readonly string[] = []): HTMLDivElement {
+  const element = doc.createElement('div');
+  element.className = className;
+  element.setAttribute('aria-hidden', 'true');
+  for (const partClassName of partClassNames) {
+    const part = doc.createElement('div');
+    part.className = partClassName;
+    element.append(part);
+  }
+  return element;
+}
+
 export function findMasterScene(scene: HTMLElement): HTMLElement | null {
   return scene.querySelector<HTMLElement>(':scope > .master-scene');
 }

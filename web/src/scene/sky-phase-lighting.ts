@@ -10,7 +10,7 @@ import { qualityProfileChangeEvent } from './quality-profiles';
 import { readNumber } from './precipitation-inputs';
 import { sceneTimeAt, skyPhaseFor } from './sky-phases';
 import { writeStyle } from './style-writer';
-import { findMasterScene, isLegacyProfile, motionHeld, presetNumber } from './overlay-support';
+import { findMasterScene, isLegacyProfile, motionHeld, overlayElement, presetNumber } from './overlay-support';
 
 export type LightingPhase = 'dawn' | 'day' | 'sunset' | 'night';
 export type LightingSource = 'auto' | 'preview';
@@ -83,9 +83,7 @@ export class SkyPhaseLightingLayer {
     doc: Document = document,
     private readonly now: () => Date = () => new Date(),
   ) {
-    this.element = doc.createElement('div');
-    this.element.className = 'lighting-layer';
-    this.element.setAttribute('aria-hidden', 'true');
+    this.element = overlayElement(doc, 'lighting-layer');
     lightingAttributes.state.write(this.element, 'idle');
   }
 
