@@ -2,15 +2,7 @@
 import '../../styles/selectors.css';
 import { Disposables } from './disposables';
 import { isSupportedLanguage, languageChangeEvent, languageService, type Language, type LanguageService } from './language-service';
-
-/** Finds the top bar and places a selector root just before the live badge (or last). */
-export function insertIntoTopBar(root: HTMLElement, doc: Document = document): void {
-  const topBar = doc.querySelector<HTMLElement>('.top-bar');
-  if (!topBar) throw new Error('Required top bar not found: .top-bar');
-  const badge = topBar.querySelector('.live-badge');
-  if (badge) badge.before(root);
-  else topBar.append(root);
-}
+import { mountInTopBar, separatorSpan, showChoice } from './top-bar-selector';
 
 export class LanguageSelector {
   readonly root: HTMLDivElement;
@@ -22,44 +14,32 @@ export class LanguageSelector {
     this.root = document.createElement('div');
     this.root.className = 'language-selector';
     this.root.setAttribute('role', 'group');
-    const separator = document.createElement('span');
-    separator.className = 'language-selector__separator';
-    separator.setAttribute('aria-hidden', 'true');
-    separator.textContent = '|';
     this.buttons = [languageButton('is', 'ÍS'), languageButton('en', 'EN')];
-    this.root.append(this.buttons[0]!, separator, this.buttons[1]!);
+    this.root.append(this.buttons[0]!, separatorSpan('language-selector__separator', '|'), this.buttons[1]!);
   }
 
   start(): void {
     if (this.started) return;
-    insertIntoTopBar(this.root);
+    mountInTopBar(this.root, this.disposables, (button) => this.onPress(button));
     this.started = true;
-    this.disposables.listen(this.root, 'click', (event) => this.onClick(event));
     this.disposables.listen(window, languageChangeEvent, (event) => this.render(event.detail));
     this.render(this.service.getLanguage());
   }
 
   stop(): void {
     this.disposables.dispose();
-    this.root.remove();
     this.started = false;
   }
 
-  private onClick(event: MouseEvent): void {
-    const target = event.target;
-    if (!(target instanceof HTMLButtonElement) || !this.buttons.includes(target)) return;
-    const language = target.dataset.language;
+  private onPress(button: HTMLButtonElement): void {
+    const language = button.dataset.language;
     if (isSupportedLanguage(language)) this.service.setLanguage(language);
   }
 
   private render(language: Language): void {
     this.root.setAttribute('aria-label', this.service.t('common.language'));
     for (const button of this.buttons) {
-      const active = button.dataset.language === language;
-      button.classList.toggle('is-active', active);
-      button.setAttribute('aria-pressed', active ? 'true' : 'false');
-      // The name starts with what the button shows ("EN, English"), so a voice command by its text finds it.
-      button.setAttribute('aria-label', `${button.textContent ?? ''}, ${this.service.t(button.dataset.language === 'is' ? 'common.icelandic' : 'common.english')}`);
+      showChoice(button, button.dataset.language === language, this.service.t(button.dataset.language === 'is' ? 'common.icelandic' : 'common.english'));
     }
   }
 }

@@ -2,7 +2,7 @@
 import '../../styles/selectors.css';
 import { Disposables } from './disposables';
 import { languageChangeEvent, languageService, type LanguageService } from './language-service';
-import { insertIntoTopBar } from './language-selector';
+import { mountInTopBar, separatorSpan, showChoice } from './top-bar-selector';
 import {
   isDistanceUnit,
   isPrecipitationUnit,
@@ -89,9 +89,8 @@ export class UnitSelector {
 
   start(): void {
     if (this.started) return;
-    insertIntoTopBar(this.root);
+    mountInTopBar(this.root, this.disposables, (button) => this.onPress(button));
     this.started = true;
-    this.disposables.listen(this.root, 'click', (event) => this.onClick(event));
     this.disposables.listen(window, unitsChangeEvent, () => this.render());
     this.disposables.listen(window, languageChangeEvent, () => this.render());
     for (const presenter of this.presenters) {
@@ -102,16 +101,13 @@ export class UnitSelector {
   }
 
   stop(): void {
-    // Newest first: the presenters in reverse, then the listeners.
+    // Newest first: the presenters in reverse, then the listeners, then the root leaves the bar.
     this.disposables.dispose();
-    this.root.remove();
     this.started = false;
   }
 
-  private onClick(event: MouseEvent): void {
-    const target = event.target;
-    if (!(target instanceof HTMLButtonElement) || !this.root.contains(target)) return;
-    const { temperatureUnit, windSpeedUnit, distanceUnit, precipitationUnit } = target.dataset;
+  private onPress(button: HTMLButtonElement): void {
+    const { temperatureUnit, windSpeedUnit, distanceUnit, precipitationUnit } = button.dataset;
     if (isTemperatureUnit(temperatureUnit)) this.units.setTemperatureUnit(temperatureUnit);
     else if (isWindSpeedUnit(windSpeedUnit)) this.units.setWindSpeedUnit(windSpeedUnit);
     else if (isDistanceUnit(distanceUnit)) this.units.setDistanceUnit(distanceUnit);
@@ -139,24 +135,12 @@ export class UnitSelector {
       const current = this.currentUnit(group.kind);
       for (const button of group.buttons) {
         const unit = unitKindSettings[group.kind].attribute.text(button) ?? '';
-        const active = unit === current;
-        button.classList.toggle('is-active', active);
-        button.setAttribute('aria-pressed', active ? 'true' : 'false');
         const dictionaryKey = dictionaryButtonLabels[unit];
         const pair = buttonLabels[unit];
-        // The name starts with what the button shows ("°C, Celsíus").
-        button.setAttribute('aria-label', `${button.textContent ?? ''}, ${dictionaryKey ? this.language.t(dictionaryKey) : pair ? pick(pair) : unit}`);
+        showChoice(button, unit === current, dictionaryKey ? this.language.t(dictionaryKey) : pair ? pick(pair) : unit);
       }
     }
   }
-}
-
-function separatorSpan(className: string, text: string): HTMLSpanElement {
-  const span = document.createElement('span');
-  span.className = className;
-  span.setAttribute('aria-hidden', 'true');
-  span.textContent = text;
-  return span;
 }
 
 function buildGroup(kind: UnitKind): UnitGroup {

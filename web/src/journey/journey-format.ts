@@ -163,6 +163,19 @@ export function warningHeadline(warning: { title: string; titleEn?: string | und
 }
 
 /** A reason in the chosen language; with `format`, a missing-data reason also says where the data is missing. */
+/** A warning's title (the English one when shown in English) and then its place; one of unknown time says so in words. */
+function officialWarningReason(message: string, english: string | null, unknownTime: boolean, t: Translate): string {
+  const { description, location } = splitReasonMessage(message, t);
+  const trimmed = description.trim();
+  let text: string;
+  if (!unknownTime) text = english ?? trimmed;
+  else {
+    const title = english ?? (trimmed.endsWith(UNKNOWN_TIME_MARK) ? trimmed.slice(0, -UNKNOWN_TIME_MARK.length).trim() : trimmed);
+    text = `${title} (${t('journey.warning.temporal.unknown')})`;
+  }
+  return location === null ? text : `${text} ${location}`;
+}
+
 export function formatAssessmentReason(reason: Pick<AssessmentReason, 'code' | 'message' | 'missing' | 'titleEn'>, t: Translate, format?: ReasonFormat): string {
   const { code, message } = reason;
   const english = reason.titleEn && t('journey.warning.headlineLanguage') === 'en' ? reason.titleEn : null;
@@ -173,17 +186,8 @@ export function formatAssessmentReason(reason: Pick<AssessmentReason, 'code' | '
     const text = t(`journey.assessment.missing.${code.slice('missing-data-'.length)}`);
     return format && reason.missing ? text + missingDetail(reason.missing, t, format) : text;
   }
-  if (code === 'official-warning-active') {
-    const { description, location } = splitReasonMessage(message, t);
-    const title = english ?? description.trim();
-    return location === null ? title : `${title} ${location}`;
-  }
-  if (code === 'official-warning-unknown-time') {
-    const { description, location } = splitReasonMessage(message, t);
-    const trimmed = description.trim();
-    const title = english ?? (trimmed.endsWith(UNKNOWN_TIME_MARK) ? trimmed.slice(0, -UNKNOWN_TIME_MARK.length).trim() : trimmed);
-    const text = `${title} (${t('journey.warning.temporal.unknown')})`;
-    return location === null ? text : `${text} ${location}`;
+  if (code === 'official-warning-active' || code === 'official-warning-unknown-time') {
+    return officialWarningReason(message, english, code === 'official-warning-unknown-time', t);
   }
   if (code === 'upcoming-official-warning') {
     return message.endsWith(upcomingSuffix) ? `${english ?? message.slice(0, -upcomingSuffix.length)} ${t('journey.assessment.upcomingWarningSuffix')}` : message;

@@ -3,11 +3,10 @@
 import '../../styles/scene-atmosphere.css';
 import { activityFormat, defineAttribute, oneOf } from '../foundation/attribute-key';
 import { observeAttributes } from '../foundation/attribute-observer';
-import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { clamp01 } from './clamp';
-import { findMasterScene, isLegacyProfile, motionHeld } from './overlay-support';
+import { isLegacyProfile, motionHeld, OverlayMount, overlayElement } from './overlay-support';
 import { readNumber } from './precipitation-inputs';
 import { forgetStyle, writeStyle } from './style-writer';
 import { qualityProfileChangeEvent } from './quality-profiles';
@@ -33,49 +32,33 @@ export const atmosphereAttributes = {
 
 export class AtmosphereLayer {
   readonly element: HTMLDivElement;
-  private scene: HTMLElement | null = null;
-  private master: HTMLElement | null = null;
-  private readonly disposables = new Disposables();
+  private readonly mount: OverlayMount;
 
   constructor(doc: Document = document) {
-    const element = doc.createElement('div');
-    element.className = 'atmosphere-layer';
-    element.setAttribute('aria-hidden', 'true');
-    atmosphereAttributes.state.write(element, 'idle');
-    const haze = doc.createElement('div');
-    haze.className = 'atmosphere-layer-haze';
-    const glow = doc.createElement('div');
-    glow.className = 'atmosphere-layer-glow';
-    element.append(haze, glow);
-    this.element = element;
+    this.element = overlayElement(doc, 'atmosphere-layer', ['atmosphere-layer-haze', 'atmosphere-layer-glow']);
+    atmosphereAttributes.state.write(this.element, 'idle');
+    this.mount = new OverlayMount(this.element);
   }
 
   start(scene: HTMLElement): void {
-    if (this.scene) return;
-    const master = findMasterScene(scene);
-    if (!master) return;
-    this.scene = scene;
-    this.master = master;
-    master.append(this.element);
-    this.disposables.observe(observeAttributes(scene, [graphicsProfileAttribute, scenePublication.cloudCover], () => this.update()));
-    this.disposables.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
+    if (!this.mount.attach(scene)) return;
+    this.mount.lifetime.observe(observeAttributes(scene, [graphicsProfileAttribute, scenePublication.cloudCover], () => this.update()));
+    this.mount.lifetime.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
     this.update();
   }
 
   stop(): void {
-    this.disposables.dispose();
-    this.element.remove();
+    const master = this.mount.master;
+    this.mount.detach();
     atmosphereAttributes.state.write(this.element, 'idle');
-    if (this.master) {
-      this.master.style.removeProperty('--sky-overcast');
-      forgetStyle(this.master, '--sky-overcast');
+    if (master) {
+      master.style.removeProperty('--sky-overcast');
+      forgetStyle(master, '--sky-overcast');
     }
-    this.scene = null;
-    this.master = null;
   }
 
   private update(): void {
-    const scene = this.scene;
+    const { scene, master } = this.mount;
     if (!scene) return;
     const active = !motionHeld(scene);
     atmosphereAttributes.state.write(this.element, active ? 'active' : 'static');
@@ -85,6 +68,6 @@ export class AtmosphereLayer {
     // "overcast" from half the grey on: the page text over it then needs the darker glass.
     atmosphereAttributes.sky.write(this.element, overcast >= 0.5 ? 'overcast' : 'clear');
     // On the master scene: the veil, the glow and the clouds read it. It changes only with the weather.
-    if (this.master) writeStyle(this.master, '--sky-overcast', formatAttributeNumber(overcast, 3));
+    if (master) writeStyle(master, '--sky-overcast', formatAttributeNumber(overcast, 3));
   }
 }

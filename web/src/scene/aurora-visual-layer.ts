@@ -2,10 +2,9 @@
 // phase is night and the published aurora score is high enough, or on preview.
 import '../../styles/scene-aurora.css';
 import { activityFormat, attributeNames, defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat, textFormat } from '../foundation/attribute-key';
-import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { auroraScoreAttribute, graphicsProfileAttribute } from '../foundation/scene-attributes';
-import { findMasterScene, isLegacyProfile, reducedMotion } from './overlay-support';
+import { isLegacyProfile, OverlayMount, overlayElement, reducedMotion } from './overlay-support';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { auroraPreviewAttribute } from './scene-weather-plan';
 import { lightingPhaseAttribute } from './sky-phase-lighting';
@@ -88,49 +87,33 @@ const sceneAttributes = [auroraScoreAttribute, auroraPreviewAttribute, graphicsP
 
 export class AuroraVisualLayer {
   readonly element: HTMLDivElement;
-  private scene: HTMLElement | null = null;
-  private master: HTMLElement | null = null;
-  private readonly disposables = new Disposables();
+  private readonly mount: OverlayMount;
 
   constructor(doc: Document = document) {
-    const element = doc.createElement('div');
-    element.className = 'aurora-visual-layer';
-    element.setAttribute('aria-hidden', 'true');
-    auroraVisualAttributes.state.write(element, 'idle');
-    for (let index = 1; index <= auroraRibbonCount; index += 1) {
-      const ribbon = doc.createElement('div');
-      ribbon.className = `aurora-ribbon aurora-ribbon-${index}`;
-      element.append(ribbon);
-    }
-    this.element = element;
+    const ribbons = Array.from({ length: auroraRibbonCount }, (_, index) => `aurora-ribbon aurora-ribbon-${index + 1}`);
+    this.element = overlayElement(doc, 'aurora-visual-layer', ribbons);
+    auroraVisualAttributes.state.write(this.element, 'idle');
+    this.mount = new OverlayMount(this.element);
   }
 
   start(scene: HTMLElement): void {
-    if (this.scene) return;
-    const master = findMasterScene(scene);
+    const master = this.mount.attach(scene);
     if (!master) return;
-    this.scene = scene;
-    this.master = master;
-    master.append(this.element);
     const observer = new MutationObserver(() => this.update());
     observer.observe(scene, { attributes: true, attributeFilter: attributeNames(sceneAttributes) });
     observer.observe(master, { attributes: true, attributeFilter: attributeNames([lightingPhaseAttribute]) });
-    this.disposables.observe(observer);
-    this.disposables.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
+    this.mount.lifetime.observe(observer);
+    this.mount.lifetime.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
     this.update();
   }
 
   stop(): void {
-    this.disposables.dispose();
-    this.element.remove();
+    this.mount.detach();
     auroraVisualAttributes.state.write(this.element, 'idle');
-    this.scene = null;
-    this.master = null;
   }
 
   private update(): void {
-    const scene = this.scene;
-    const master = this.master;
+    const { scene, master } = this.mount;
     if (!scene || !master?.isConnected) return;
     const state = auroraVisualState({
       scoreText: auroraScoreAttribute.text(scene),

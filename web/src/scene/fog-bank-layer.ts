@@ -4,11 +4,10 @@ import { isRecord } from '../foundation/readings';
 import '../../styles/scene-fog-banks.css';
 import { activityFormat, defineAttribute, fixedNumberFormat, oneOf, textFormat } from '../foundation/attribute-key';
 import { observeAttributes } from '../foundation/attribute-observer';
-import { Disposables } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { sceneWeatherChangeEvent } from '../foundation/scene-events';
-import { findMasterScene, isLegacyProfile, motionHeld } from './overlay-support';
+import { isLegacyProfile, motionHeld, OverlayMount, overlayElement } from './overlay-support';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { fogLevelFor, fogPreviewAttribute, normalizeSceneWeather, scenePublication, type FogLevel, type LayerTransition } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
@@ -119,46 +118,32 @@ function isRecordWithFields(detail: unknown): detail is WeatherRecord {
 
 export class FogBankLayer {
   readonly element: HTMLDivElement;
-  private scene: HTMLElement | null = null;
+  private readonly mount: OverlayMount;
   private lastRecord: WeatherRecord | null = null;
-  private readonly disposables = new Disposables();
 
   constructor(doc: Document = document) {
-    const element = doc.createElement('div');
-    element.className = 'fog-layer';
-    element.setAttribute('aria-hidden', 'true');
-    const low = doc.createElement('div');
-    low.className = 'fog-bank fog-bank-low';
-    const high = doc.createElement('div');
-    high.className = 'fog-bank fog-bank-high';
-    element.append(low, high);
-    this.element = element;
+    this.element = overlayElement(doc, 'fog-layer', ['fog-bank fog-bank-low', 'fog-bank fog-bank-high']);
+    this.mount = new OverlayMount(this.element);
     this.writeIdle();
   }
 
   start(scene: HTMLElement): void {
-    if (this.scene) return;
-    const master = findMasterScene(scene);
-    if (!master) return;
-    this.scene = scene;
-    master.append(this.element);
-    this.disposables.observe(observeAttributes(scene, observedAttributes, () => this.update()));
+    if (!this.mount.attach(scene)) return;
+    this.mount.lifetime.observe(observeAttributes(scene, observedAttributes, () => this.update()));
     // The orchestrator listens first and publishes its plan inside the same event.
-    this.disposables.listen(scene, sceneWeatherChangeEvent, (event) => {
+    this.mount.lifetime.listen(scene, sceneWeatherChangeEvent, (event) => {
       const detail = (event as CustomEvent<unknown>).detail;
       if (isRecordWithFields(detail)) this.lastRecord = { ...detail };
       this.update();
     });
-    this.disposables.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
+    this.mount.lifetime.listen(scene.ownerDocument.defaultView ?? window, qualityProfileChangeEvent, () => this.update());
     this.update();
   }
 
   stop(): void {
-    this.disposables.dispose();
-    this.element.remove();
+    this.mount.detach();
     fogBankAttributes.state.write(this.element, 'idle');
     fogBankAttributes.transition.write(this.element, 'instant');
-    this.scene = null;
   }
 
   private writeIdle(): void {
@@ -168,7 +153,7 @@ export class FogBankLayer {
   }
 
   private update(): void {
-    const scene = this.scene;
+    const scene = this.mount.scene;
     if (!scene) return;
     const planActive = scenePublication.planFog.read(scene) === 'active';
     const state = fogBankState({

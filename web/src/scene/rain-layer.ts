@@ -20,6 +20,7 @@ import {
   temperatureText,
   windText,
   type IntensityClass,
+  type PrecipitationInputs,
 } from './precipitation-inputs';
 import { rainPreviewRateAttribute, scenePublication } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
@@ -69,6 +70,14 @@ export function rainMotionProperties(directionDegrees: number, speed: number): R
 }
 
 /** The rain preview rate: a number (negative taken as 0), or null for no preview. */
+/** The rain the scene asks for at `rate`: a preview shows its own rate, else the plan and the scene's mode decide. */
+function rainTarget(previewing: boolean, rate: number, inputs: PrecipitationInputs): IntensityClass {
+  if (previewing) return precipitationIntensityFor(rate);
+  const mode = inputs.mode;
+  if (!inputs.planActive || mode === 'snow' || mode === 'none') return 'off';
+  return classForMode(precipitationIntensityFor(rate), mode, 'rain');
+}
+
 function readRainPreview(scene: Element): number | null {
   const value = readNumber(scene, rainPreviewRateAttribute.name);
   return value === null ? null : Math.max(0, value);
@@ -100,11 +109,7 @@ export class RainLayer extends PrecipitationLayer {
     const share = rainShareForTemperature(inputs.temperatureCelsius);
     const rate = rawRate * share;
     const mode = inputs.mode;
-    const target: IntensityClass = previewing
-      ? precipitationIntensityFor(rate)
-      : !inputs.planActive || mode === 'snow' || mode === 'none'
-        ? 'off'
-        : classForMode(precipitationIntensityFor(rate), mode, 'rain');
+    const target = rainTarget(previewing, rate, inputs);
     const transition = precipitationTransition(previewing, inputs, scenePublication.transitionRain.text(scene));
 
     this.crossfade.cancel();

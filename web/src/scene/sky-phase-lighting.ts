@@ -3,14 +3,13 @@
 import '../../styles/scene-lighting.css';
 import { activityFormat, defineAttribute, fixedNumberFormat, oneOf } from '../foundation/attribute-key';
 import { observeAttributes } from '../foundation/attribute-observer';
-import { Disposables } from '../foundation/disposables';
 import { defaultLocation } from '../foundation/location-catalogue';
 import { graphicsProfileAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute } from '../foundation/scene-attributes';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { readNumber } from './precipitation-inputs';
 import { sceneTimeAt, skyPhaseFor } from './sky-phases';
 import { writeStyle } from './style-writer';
-import { findMasterScene, isLegacyProfile, motionHeld, presetNumber } from './overlay-support';
+import { isLegacyProfile, motionHeld, OverlayMount, overlayElement, presetNumber } from './overlay-support';
 
 export type LightingPhase = 'dawn' | 'day' | 'sunset' | 'night';
 export type LightingSource = 'auto' | 'preview';
@@ -75,45 +74,33 @@ const numericProperties = [
 
 export class SkyPhaseLightingLayer {
   readonly element: HTMLDivElement;
-  private scene: HTMLElement | null = null;
-  private master: HTMLElement | null = null;
-  private readonly disposables = new Disposables();
+  private readonly mount: OverlayMount;
 
   constructor(
     doc: Document = document,
     private readonly now: () => Date = () => new Date(),
   ) {
-    this.element = doc.createElement('div');
-    this.element.className = 'lighting-layer';
-    this.element.setAttribute('aria-hidden', 'true');
+    this.element = overlayElement(doc, 'lighting-layer');
     lightingAttributes.state.write(this.element, 'idle');
+    this.mount = new OverlayMount(this.element);
   }
 
   start(scene: HTMLElement): void {
-    if (this.scene) return;
-    const master = findMasterScene(scene);
-    if (!master) return;
-    this.scene = scene;
-    this.master = master;
-    master.append(this.element);
+    if (!this.mount.attach(scene)) return;
     const view = scene.ownerDocument.defaultView ?? window;
-    this.disposables.observe(observeAttributes(scene, [lightingPhaseOverrideAttribute, graphicsProfileAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute], () => this.update()));
-    this.disposables.interval(() => this.update(), lightingRefreshIntervalMs);
-    this.disposables.listen(view, qualityProfileChangeEvent, () => this.update());
+    this.mount.lifetime.observe(observeAttributes(scene, [lightingPhaseOverrideAttribute, graphicsProfileAttribute, requestedLatitudeAttribute, requestedLongitudeAttribute], () => this.update()));
+    this.mount.lifetime.interval(() => this.update(), lightingRefreshIntervalMs);
+    this.mount.lifetime.listen(view, qualityProfileChangeEvent, () => this.update());
     this.update();
   }
 
   stop(): void {
-    this.disposables.dispose();
-    this.element.remove();
+    this.mount.detach();
     lightingAttributes.state.write(this.element, 'idle');
-    this.scene = null;
-    this.master = null;
   }
 
   update(): void {
-    const scene = this.scene;
-    const master = this.master;
+    const { scene, master } = this.mount;
     if (!scene || !master) return;
     const override = readLightingPhaseOverride(scene);
     const place = requestedPlace(scene);

@@ -95,6 +95,15 @@ export function readEventRegion(record: JsonRecord): string | null {
   return readText(firstPresent(record, regionKeys));
 }
 
+/** The strongest event; of equal magnitudes the first listed. */
+function largestEvent(events: readonly EarthquakeEvent[]): EarthquakeEvent | null {
+  let largest: EarthquakeEvent | null = null;
+  for (const event of events) {
+    if (largest === null || event.magnitude > largest.magnitude) largest = event;
+  }
+  return largest;
+}
+
 /** The snapshot of an answer's list at `now`; fails when the list holds items but none is readable. */
 function summariseEarthquakes(list: readonly unknown[], now: Date): EarthquakeSnapshot {
   const cutoff = now.getTime() - earthquakeWindowMs;
@@ -125,10 +134,7 @@ function summariseEarthquakes(list: readonly unknown[], now: Date): EarthquakeSn
 
   // Newest first; the sort is stable, so equal times keep the answer's order.
   events.sort((a, b) => b.occurredAt.getTime() - a.occurredAt.getTime());
-  let largest: EarthquakeEvent | null = null;
-  for (const event of events) {
-    if (largest === null || event.magnitude > largest.magnitude) largest = event;
-  }
+  const largest = largestEvent(events);
   const level = earthquakeLevel(largest?.magnitude ?? null);
   return {
     providerId: earthquakeProviderId,
