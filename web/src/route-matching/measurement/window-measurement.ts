@@ -135,7 +135,7 @@ function scanStop(values: Float64Array, from: number, limit: number, below = fal
 }
 
 const firstAbove = (values: Float64Array, from: number, limit: number): number => scanStop(values, from, limit);
-const firstAtOrAbove = (values: Float64Array, from: number, limit: number): number => scanStop(values, from, limit, true);
+export const firstAtOrAbove = (values: Float64Array, from: number, limit: number): number => scanStop(values, from, limit, true);
 
 /** Where `i = last; while (values[i] >= limit) i--` stops: the last index whose value is below `limit`, or -1. */
 function lastBelow(values: Float64Array, limit: number): number {

@@ -19,6 +19,7 @@ import type {
   SequenceTransitionWeights,
 } from './sequence-types';
 import type { RouteSampleFit } from '../measurement/measurement-types';
+import { firstAtOrAbove } from '../measurement/window-measurement';
 import { unionIntervals, unionLength } from './sequence-transitions';
 import type { WindowScore } from '../scoring/candidate-scoring';
 import { compareText, type StageIssue, type StageStatus, type ValidationResult } from '../stage-types';
@@ -382,13 +383,7 @@ const OVERLAP_SAMPLES_TO_COMPARE = 2;
 function meanDistanceOver(fit: RouteSampleFit | undefined, start: number, end: number): number | null {
   if (!fit) return null;
   const { meters, distances } = fit;
-  let low = 0;
-  let high = meters.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if ((meters[middle] as number) < start) low = middle + 1;
-    else high = middle;
-  }
+  const low = firstAtOrAbove(meters, 0, start);
   let sum = 0;
   let count = 0;
   for (let index = low; index < meters.length && (meters[index] as number) <= end; index += 1) {
