@@ -167,6 +167,8 @@ async function hideTexts(page: Page, selectors: string[]): Promise<TextLook[]> {
       const element = document.querySelector<HTMLElement>(selector)!;
       const rect = element.getBoundingClientRect();
       const parts = getComputedStyle(element).color.match(/[\d.]+/g)!.map(Number);
+      // No easing, or a picture at once may still show the text.
+      element.style.setProperty('transition', 'none', 'important');
       element.style.setProperty('color', 'transparent', 'important');
       element.style.setProperty('text-shadow', 'none', 'important');
       return { selector, box: { x: rect.x, y: rect.y, width: rect.width, height: rect.height }, color: { r: parts[0]!, g: parts[1]!, b: parts[2]!, a: parts[3] ?? 1 } };
@@ -197,7 +199,29 @@ async function skyDrawn(page: Page, cover: string): Promise<void> {
   await paintedFrames(page, 2);
 }
 
-const hideCards = (page: Page, hidden: boolean) => page.$eval('.scene-content', (element, value) => ((element as HTMLElement).style.visibility = value ? 'hidden' : ''), hidden);
+/**
+ * Hides the cards (or shows them again) for a picture of the scene behind them. Not by
+ * visibility: under reduced motion every property eases for 0.01 ms, and a visibility
+ * easing out shows the element on its first frame, so a picture taken at once still had
+ * the cards in it. Opacity with no transition hides the whole column, its glass included.
+ */
+async function hideCards(page: Page, hidden: boolean): Promise<void> {
+  await page.$eval(
+    '.scene-content',
+    (element, value) => {
+      const style = (element as HTMLElement).style;
+      if (value) {
+        style.setProperty('transition', 'none', 'important');
+        style.setProperty('opacity', '0', 'important');
+      } else {
+        style.removeProperty('opacity');
+        style.removeProperty('transition');
+      }
+    },
+    hidden,
+  );
+  await paintedFrames(page, 2);
+}
 const upperSkyBox: Box = { x: 0, y: 0, width: 1280, height: 180 };
 
 describe('the scene tells the truth', () => {
@@ -239,6 +263,7 @@ describe('the scene tells the truth', () => {
     await transitionsSettled(page, '.hero-card');
     await grab(page, 'scene-truth-dense-fog-day');
     const looks = await hideTexts(page, ['#weather-condition', '.location-kicker', '#scene-status', '#location-name', '#temperature-value', '.top-bar .eyebrow', '.top-bar .provider-label', '.metric-card p']);
+    await paintedFrames(page, 2);
     const behind = await grab(page, 'scene-truth-dense-fog-day-behind-text');
     const contrasts = Object.fromEntries(looks.map((look) => [look.selector, Number(textContrast(look, behind).toFixed(2))]));
     expect(Object.entries(contrasts).filter(([, contrast]) => contrast < 4.5)).toEqual([]);
