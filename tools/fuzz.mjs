@@ -34,7 +34,10 @@ mkdirSync(crashes, { recursive: true });
 
 function runTarget(program, args) {
   return new Promise((done) => {
-    const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=1', UBSAN_OPTIONS: 'print_stacktrace=1' } });
+    // The caller's sanitizer options stay (a preloaded library needs verify_asan_link_order=0); leak checks are added.
+    const joined = (given, own) => [given, own].filter(Boolean).join(':');
+    const env = { ...process.env, ASAN_OPTIONS: joined(process.env.ASAN_OPTIONS, 'detect_leaks=1'), UBSAN_OPTIONS: joined(process.env.UBSAN_OPTIONS, 'print_stacktrace=1') };
+    const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'], env });
     let log = '';
     child.stderr.on('data', (chunk) => {
       log = (log + chunk.toString()).slice(-200_000);
