@@ -10,7 +10,7 @@ import type {
   JourneyCheckpointCandidate,
   JourneyRoute,
 } from './journey-types';
-import { prepareRouteGeometry, projectOntoPreparedRoute, validateRouteGeometry } from './route-geometry';
+import { prepareRouteGeometry, projectOntoPreparedRoute, validateRouteGeometry, type PreparedRouteGeometry } from './route-geometry';
 
 const CHECKPOINT_TOLERANCE_METERS = 0.000001;
 const NUDGE_METERS = 0.000001;
@@ -186,19 +186,8 @@ function failed(issues: CheckpointIssue[]): CheckpointBuildResult {
   return { status: 'failed', checkpoints: [], issues };
 }
 
-export function buildJourneyCheckpoints(route: JourneyRoute, candidates: readonly JourneyCheckpointCandidate[] = []): CheckpointBuildResult {
-  const routeCheck = validateJourneyRoute(route);
-  if (!routeCheck.valid) {
-    return failed(routeCheck.errors.map((error) => ({ code: 'invalid-route', severity: 'error', message: error.message })));
-  }
-  const points = Array.isArray(route.geometry?.points) ? route.geometry.points : [];
-  const total = route.totalDistanceMeters;
-  const prepared = prepareRouteGeometry({ points }, total);
-  if (!prepared.validation.valid) {
-    return failed([{ code: 'invalid-route-geometry', severity: 'error', message: prepared.validation.error.message }]);
-  }
-
-  const issues: CheckpointIssue[] = [];
+// Endpoints always come from the route itself; a repeated id keeps its first occurrence.
+function acceptCandidates(candidates: readonly JourneyCheckpointCandidate[], issues: CheckpointIssue[]): JourneyCheckpointCandidate[] {
   const accepted: JourneyCheckpointCandidate[] = [];
   const acceptedIds = new Set<string>();
   for (const candidate of candidates) {
@@ -225,38 +214,58 @@ export function buildJourneyCheckpoints(route: JourneyRoute, candidates: readonl
     acceptedIds.add(candidate.id);
     accepted.push(candidate);
   }
+  return accepted;
+}
 
+// The endpoints and every candidate in route order, or the issue of the first candidate that has no route position.
+function orderAlongRoute(
+  route: JourneyRoute,
+  prepared: PreparedRouteGeometry,
+  accepted: readonly JourneyCheckpointCandidate[],
+): OrderedEntry[] | CheckpointIssue {
   const entries: OrderedEntry[] = [
     { kind: 'origin', key: Number.NEGATIVE_INFINITY, id: route.origin.id },
     { kind: 'destination', key: Number.POSITIVE_INFINITY, id: route.destination.id },
   ];
   for (const candidate of accepted) {
     if (!Number.isFinite(candidate.latitude) || !Number.isFinite(candidate.longitude)) {
-      return failed([
-        ...issues,
-        {
-          code: 'invalid-candidate-position',
-          severity: 'error',
-          message: `Candidate '${candidate.id}' has a non-finite latitude/longitude.`,
-          candidateId: candidate.id,
-        },
-      ]);
+      return {
+        code: 'invalid-candidate-position',
+        severity: 'error',
+        message: `Candidate '${candidate.id}' has a non-finite latitude/longitude.`,
+        candidateId: candidate.id,
+      };
     }
     const position = projectOntoPreparedRoute(prepared, candidate).routePositionMeters;
     if (!Number.isFinite(position)) {
-      return failed([
-        ...issues,
-        {
-          code: 'invalid-candidate-position',
-          severity: 'error',
-          message: `Candidate '${candidate.id}' projected to a non-finite route position.`,
-          candidateId: candidate.id,
-        },
-      ]);
+      return {
+        code: 'invalid-candidate-position',
+        severity: 'error',
+        message: `Candidate '${candidate.id}' projected to a non-finite route position.`,
+        candidateId: candidate.id,
+      };
     }
     entries.push({ kind: 'candidate', key: position, id: candidate.id, candidate });
   }
   entries.sort((a, b) => (a.key === b.key ? a.id.localeCompare(b.id) : a.key < b.key ? -1 : 1));
+  return entries;
+}
+
+export function buildJourneyCheckpoints(route: JourneyRoute, candidates: readonly JourneyCheckpointCandidate[] = []): CheckpointBuildResult {
+  const routeCheck = validateJourneyRoute(route);
+  if (!routeCheck.valid) {
+    return failed(routeCheck.errors.map((error) => ({ code: 'invalid-route', severity: 'error', message: error.message })));
+  }
+  const points = Array.isArray(route.geometry?.points) ? route.geometry.points : [];
+  const total = route.totalDistanceMeters;
+  const prepared = prepareRouteGeometry({ points }, total);
+  if (!prepared.validation.valid) {
+    return failed([{ code: 'invalid-route-geometry', severity: 'error', message: prepared.validation.error.message }]);
+  }
+
+  const issues: CheckpointIssue[] = [];
+  const entries = orderAlongRoute(route, prepared, acceptCandidates(candidates, issues));
+  if (!Array.isArray(entries)) return failed([...issues, entries]);
 
   const checkpoints: JourneyCheckpoint[] = [];
   let previous: JourneyCheckpoint | null = null;

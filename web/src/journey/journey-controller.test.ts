@@ -47,10 +47,6 @@ class RecordingView implements JourneyView {
   setSubmitEnabled(enabled: boolean): void {
     this.submitEnabled = enabled;
   }
-  pending: string[][] = [];
-  showPendingKinds(kinds: readonly string[]): void {
-    this.pending.push([...kinds]);
-  }
   /** The outcome calls, without the selection traffic. */
   outcomes(): string[] {
     return this.calls.map((call) => call[0]).filter((name) => name !== 'setMode');
@@ -269,7 +265,6 @@ describe('JourneyController: submissions', () => {
     router.calls[0]!.answer.resolve({ status: 'success', result: line });
     await vi.advanceTimersByTimeAsync(19_999);
     expect(view.last()).toEqual(['showLoading']);
-    expect(view.pending.at(-1)).toEqual(['officialWarnings']);
     await vi.advanceTimersByTimeAsync(1);
     const result = view.result();
     expect([result.roadConditionsAvailability, result.weatherAvailability, result.officialWarningsAvailability]).toEqual(['available', 'available', 'partial']);

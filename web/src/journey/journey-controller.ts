@@ -59,8 +59,6 @@ export interface JourneyView {
   showResult(result: JourneyResult): void;
   renderSelection(selection: PlaceSelection): void;
   setSubmitEnabled(enabled: boolean): void;
-  /** While the data phase runs: the kinds not yet answered, in kind order. */
-  showPendingKinds?(kinds: readonly string[]): void;
 }
 
 export interface JourneyViewDelegate {
@@ -183,6 +181,60 @@ async function fetchKind<T>(
   const answer = fetched.value;
   if (!isCoveredRecords(answer)) return { value: answer, availability: fetched.availability, coverage: null };
   return { value: answer.records, availability: answer.coverage.complete ? fetched.availability : 'partial', coverage: answer.coverage };
+}
+
+/**
+ * Every kind at once, so one hung service costs one time-out, not one per kind;
+ * the road kinds and both verdicts share one attribution run through its cache.
+ */
+function fetchEveryKind(p: ResolvedProviders, route: JourneyRoute, checkpoints: JourneyCheckpoint[], signal: AbortSignal, limit: number) {
+  const { roadConditionProvider: roadSource, criticalEventProvider: eventSource, weatherProvider: weatherSource } = p;
+  const { officialWarningProvider: warningSource, routeQualityProvider: qualitySource, vegagerdinRouteValidationProvider: validationSource } = p;
+  return Promise.all([
+    fetchKind('roadConditions', roadSource && ((s: AbortSignal) => roadSource.getRoadConditions(route, s)), signal, limit),
+    fetchKind('criticalEvents', eventSource && ((s: AbortSignal) => eventSource.getCriticalEvents(route, s)), signal, limit),
+    fetchKind('weather', weatherSource && ((s: AbortSignal) => weatherSource.getWeather(route, checkpoints, s)), signal, limit),
+    fetchKind('officialWarnings', warningSource && ((s: AbortSignal) => warningSource.getOfficialWarnings(route, checkpoints, s)), signal, limit),
+    optionalFetch<RouteQualityVerdict | null>('routeQuality', null, qualitySource && (() => qualitySource.getRouteQuality(route)), signal, limit),
+    optionalFetch<VegagerdinRouteValidation | null>('vegagerdinValidation', null, validationSource && (() => validationSource.getVegagerdinValidation(route)), signal, limit),
+  ]);
+}
+
+type FetchedKinds = Awaited<ReturnType<typeof fetchEveryKind>>;
+
+/** The answers of every kind, with the assessment and the segments made of them. */
+function journeyResult(route: JourneyRoute, checkpoints: JourneyCheckpoint[], fetched: FetchedKinds): JourneyResult {
+  const [roads, events, weather, warnings, quality, validation] = fetched;
+  // The route verdicts stay out of the completeness: they do not enter the assessment.
+  const dataCompleteness: DataCompleteness = {
+    roadConditions: roads.availability,
+    criticalEvents: events.availability,
+    weather: weather.availability,
+    officialWarnings: warnings.availability,
+  };
+  const coverage: JourneyCoverage = { roadConditions: roads.coverage, criticalEvents: events.coverage, weather: weather.coverage, officialWarnings: warnings.coverage };
+  const lists = { roadConditions: roads.value, criticalEvents: events.value, weather: weather.value, officialWarnings: warnings.value };
+  const assessment = assessJourneyRoute({ dataCompleteness, ...lists, checkpoints, scope: null, coverage });
+  const segments = buildJourneySegments({ checkpoints, ...lists, dataCompleteness, departureTime: null, assess: assessJourneyRoute });
+  return {
+    route,
+    checkpoints,
+    roadConditions: roads.value,
+    criticalEvents: events.value,
+    roadConditionsAvailability: roads.availability,
+    criticalEventsAvailability: events.availability,
+    weather: weather.value,
+    weatherAvailability: weather.availability,
+    officialWarnings: warnings.value,
+    officialWarningsAvailability: warnings.availability,
+    routeQuality: quality.value,
+    routeQualityAvailability: quality.availability,
+    vegagerdinValidation: validation.value,
+    vegagerdinValidationAvailability: validation.availability,
+    coverage,
+    assessment,
+    segments,
+  };
 }
 
 export class JourneyController implements JourneyViewDelegate {
@@ -327,17 +379,10 @@ export class JourneyController implements JourneyViewDelegate {
   }
 
   private async runDataPhase(route: JourneyRoute, number: number, signal: AbortSignal): Promise<void> {
-    const p = this.providers;
-    let candidates: JourneyCheckpointCandidate[];
     // A long route is measured once, in slices; the steps below reuse it.
     if (Array.isArray(route.geometry?.points)) await prepareRouteGeometryInSlices(route.geometry, route.totalDistanceMeters);
     if (number !== this.submission) return;
-    try {
-      candidates = p.checkpointCandidateProvider ? await p.checkpointCandidateProvider(route) : p.checkpointCandidates;
-    } catch (error) {
-      console.error('[Journey] checkpointCandidates provider failed:', error);
-      candidates = [];
-    }
+    const candidates = await this.checkpointCandidatesFor(route);
     // Over a long route each step is a task of its own, not one long task with the next.
     const long = Array.isArray(route.geometry?.points) && route.geometry.points.length > POINTS_PER_STEP;
     if (long) await yieldToEventLoop();
@@ -346,87 +391,30 @@ export class JourneyController implements JourneyViewDelegate {
     if (long) await yieldToEventLoop();
     if (number !== this.submission) return;
     if (built.status !== 'complete') {
-      if (number === this.submission) this.view.showProviderFailure('', 'journey.checkpoints.failure');
+      this.view.showProviderFailure('', 'journey.checkpoints.failure');
       return;
     }
-    const checkpoints = built.checkpoints;
-    const { roadConditionProvider: roadSource, criticalEventProvider: eventSource, weatherProvider: weatherSource } = p;
-    const { officialWarningProvider: warningSource, routeQualityProvider: qualitySource, vegagerdinRouteValidationProvider: validationSource } = p;
-    const limit = this.kindTimeOutMs;
-    const pending = new Set<OptionalKind>();
-    /** Notes the kind as awaited until its answer, failure or time-out is in. */
-    const awaited = <T>(kind: OptionalKind, provided: boolean, fetch: Promise<T>): Promise<T> => {
-      if (!provided) return fetch;
-      pending.add(kind);
-      const settle = (): void => {
-        pending.delete(kind);
-        if (number === this.submission) this.view.showPendingKinds?.([...pending]);
-      };
-      fetch.then(settle, () => undefined);
-      return fetch;
-    };
-    // Every kind at once, so one hung service costs one time-out, not one per kind;
-    // the road kinds and both verdicts share one attribution run through its cache.
-    let fetched;
+    let fetched: FetchedKinds;
     try {
-      const all = Promise.all([
-        awaited('roadConditions', !!roadSource, fetchKind('roadConditions', roadSource && ((s: AbortSignal) => roadSource.getRoadConditions(route, s)), signal, limit)),
-        awaited('criticalEvents', !!eventSource, fetchKind('criticalEvents', eventSource && ((s: AbortSignal) => eventSource.getCriticalEvents(route, s)), signal, limit)),
-        awaited('weather', !!weatherSource, fetchKind('weather', weatherSource && ((s: AbortSignal) => weatherSource.getWeather(route, checkpoints, s)), signal, limit)),
-        awaited(
-          'officialWarnings',
-          !!warningSource,
-          fetchKind('officialWarnings', warningSource && ((s: AbortSignal) => warningSource.getOfficialWarnings(route, checkpoints, s)), signal, limit),
-        ),
-        awaited(
-          'routeQuality',
-          !!qualitySource,
-          optionalFetch<RouteQualityVerdict | null>('routeQuality', null, qualitySource && (() => qualitySource.getRouteQuality(route)), signal, limit),
-        ),
-        awaited(
-          'vegagerdinValidation',
-          !!validationSource,
-          optionalFetch<VegagerdinRouteValidation | null>('vegagerdinValidation', null, validationSource && (() => validationSource.getVegagerdinValidation(route)), signal, limit),
-        ),
-      ]);
-      if (pending.size > 0) this.view.showPendingKinds?.([...pending]);
-      fetched = await all;
+      fetched = await fetchEveryKind(this.providers, route, built.checkpoints, signal, this.kindTimeOutMs);
     } catch (error) {
       if (error instanceof JourneyCancelled) return;
       throw error;
     }
-    const [roads, events, weather, warnings, quality, validation] = fetched;
-    // The route verdicts stay out of the completeness: they do not enter the assessment.
-    const dataCompleteness: DataCompleteness = {
-      roadConditions: roads.availability,
-      criticalEvents: events.availability,
-      weather: weather.availability,
-      officialWarnings: warnings.availability,
-    };
-    const coverage: JourneyCoverage = { roadConditions: roads.coverage, criticalEvents: events.coverage, weather: weather.coverage, officialWarnings: warnings.coverage };
-    const lists = { roadConditions: roads.value, criticalEvents: events.value, weather: weather.value, officialWarnings: warnings.value };
-    const assessment = assessJourneyRoute({ dataCompleteness, ...lists, checkpoints, scope: null, coverage });
-    const segments = buildJourneySegments({ checkpoints, ...lists, dataCompleteness, departureTime: null, assess: assessJourneyRoute });
+    const result = journeyResult(route, built.checkpoints, fetched);
     if (number !== this.submission) return;
-    this.view.showResult({
-      route,
-      checkpoints,
-      roadConditions: roads.value,
-      criticalEvents: events.value,
-      roadConditionsAvailability: roads.availability,
-      criticalEventsAvailability: events.availability,
-      weather: weather.value,
-      weatherAvailability: weather.availability,
-      officialWarnings: warnings.value,
-      officialWarningsAvailability: warnings.availability,
-      routeQuality: quality.value,
-      routeQualityAvailability: quality.availability,
-      vegagerdinValidation: validation.value,
-      vegagerdinValidationAvailability: validation.availability,
-      coverage,
-      assessment,
-      segments,
-    });
+    this.view.showResult(result);
+  }
+
+  /** The candidate provider's answer, the fixed candidates without one, none when it fails. */
+  private async checkpointCandidatesFor(route: JourneyRoute): Promise<JourneyCheckpointCandidate[]> {
+    const p = this.providers;
+    try {
+      return p.checkpointCandidateProvider ? await p.checkpointCandidateProvider(route) : p.checkpointCandidates;
+    } catch (error) {
+      console.error('[Journey] checkpointCandidates provider failed:', error);
+      return [];
+    }
   }
 
   private setSlot(slot: PlaceSlot, state: PlaceSlotState): void {
