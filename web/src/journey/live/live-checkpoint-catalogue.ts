@@ -164,12 +164,7 @@ function* selectLiveCheckpointCandidatesSteps(route: JourneyRoute, candidates: r
     const projection = projectOntoPreparedRoute(prepared, candidate);
     yield;
     if (projection.straightLineDistanceMeters > LIVE_CHECKPOINT_MAX_ROUTE_DISTANCE_METERS) continue;
-    if (
-      haversineDistanceMeters(candidate, origin) <= LIVE_CHECKPOINT_MIN_ENDPOINT_DISTANCE_METERS ||
-      haversineDistanceMeters(candidate, destination) <= LIVE_CHECKPOINT_MIN_ENDPOINT_DISTANCE_METERS
-    ) {
-      continue;
-    }
+    if (isNearEndpoint(candidate, origin, destination)) continue;
     const entry: RoutedCandidateEntry = { candidate, routePositionMeters: projection.routePositionMeters, routeProximityMeters: projection.straightLineDistanceMeters };
     const duplicate = accepted.findIndex((other) => haversineDistanceMeters(other.candidate, candidate) <= LIVE_CHECKPOINT_DUPLICATE_RADIUS_METERS);
     if (duplicate >= 0) {
@@ -179,6 +174,18 @@ function* selectLiveCheckpointCandidatesSteps(route: JourneyRoute, candidates: r
     accepted.push(entry);
   }
 
+  return spacedAlongRoute(accepted).map((entry) => entry.candidate);
+}
+
+function isNearEndpoint(candidate: JourneyCheckpointCandidate, origin: JourneyRoute['origin'], destination: JourneyRoute['destination']): boolean {
+  return (
+    haversineDistanceMeters(candidate, origin) <= LIVE_CHECKPOINT_MIN_ENDPOINT_DISTANCE_METERS ||
+    haversineDistanceMeters(candidate, destination) <= LIVE_CHECKPOINT_MIN_ENDPOINT_DISTANCE_METERS
+  );
+}
+
+/** The entries in route order, where two closer than the spacing keep the winner of the conflict. */
+function spacedAlongRoute(accepted: RoutedCandidateEntry[]): RoutedCandidateEntry[] {
   // Array sort is stable: equal positions keep their order.
   accepted.sort((a, b) => a.routePositionMeters - b.routePositionMeters);
   const output: RoutedCandidateEntry[] = [];
@@ -191,5 +198,5 @@ function* selectLiveCheckpointCandidatesSteps(route: JourneyRoute, candidates: r
     }
     output.push(entry);
   }
-  return output.map((entry) => entry.candidate);
+  return output;
 }
