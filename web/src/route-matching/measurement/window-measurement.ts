@@ -12,9 +12,9 @@
 import type { GeoPoint } from '../../foundation/geo';
 import type { CoverageEvidence, DistanceSummary, HeadingSummary, MeasurementConfig, MeasurementWindow, Orientation, OrientationEvidence, WindowMeasurement } from './measurement-types';
 import { computeContinuity, percentilesUnsorted, summarizeDistances } from './measurement-statistics';
-import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type NearestFinder, type PreparedSlice, type RouteInPlane } from './measurement-windows';
+import { bearingDegrees, boxOf, indexedNearest, planeOfBox, prepareSlice, project, resamplePolyline, routeInPlane, routeMetersOfPlanar, type Box, type NearestFinder, type Plane, type PreparedSlice, type RouteInPlane } from './measurement-windows';
 import { cumulativeDistancesMeters } from '../../foundation/geo';
-import { FloatArena } from './float-arena';
+import { FloatArena, type FloatArrays } from './float-arena';
 import { emptyPlanarBox, growPlanarBox, type PlanarPolyline } from './nearest-point';
 import type { LonLatPoint } from '../network-source/road-network-source';
 import { sortSmall } from './small-sort';
@@ -177,13 +177,7 @@ export function measureWindow(
   const ownBox = prepared.box;
   const box = boxOf(components, { minLongitude: ownBox.minLongitude, maxLongitude: ownBox.maxLongitude, minLatitude: ownBox.minLatitude, maxLatitude: ownBox.maxLatitude });
   const plane = planeOfBox(box);
-  let shared: RouteInPlane;
-  if (box.minLongitude === ownBox.minLongitude && box.maxLongitude === ownBox.maxLongitude && box.minLatitude === ownBox.minLatitude && box.maxLatitude === ownBox.maxLatitude) {
-    prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder, prepared.floats);
-    shared = prepared.ownPlane;
-  } else {
-    shared = routeInPlane(prepared.slice, plane, interval, finder, floats);
-  }
+  const shared = sliceInPlane(prepared, box, plane, interval, finder, floats);
   const { samples: routeSamples, stepBearings, toRoute } = shared;
   const lines = components.map((component) => project(component, plane, floats));
   const candidateSamples = lines.map((line) => resamplePolyline(line, interval, floats));
@@ -244,22 +238,7 @@ export function measureWindow(
   // A candidate the route never passes beside keeps all its samples, so it is still measured (and scores low).
   if (runs.length === 0) cutRuns(false);
 
-  // Runs whose extents (one interval wider on each side) overlap explain one stretch.
-  const order = sortSmall(
-    runs.map((_, index) => index),
-    (a, b) => (runs[a] as Run).low - (runs[b] as Run).low || a - b,
-  );
-  const stretches: Stretch[] = [];
-  for (const runIndex of order) {
-    const run = runs[runIndex] as Run;
-    const low = run.low - interval;
-    const high = run.high + interval;
-    const last = stretches[stretches.length - 1];
-    if (last && low <= last.high) {
-      if (high > last.high) last.high = high;
-    } else stretches.push({ low, high });
-    run.stretch = stretches.length - 1;
-  }
+  const stretches = stretchesOfRuns(runs, interval);
 
   // Route samples against the candidate, only where a stretch reaches.
   const toCandidate = finder(lines, floats);
@@ -293,41 +272,9 @@ export function measureWindow(
     return distance <= beside || alongOffset(lines[component] as PlanarPolyline, work.segments[index] as number, position, routeSamples, index, x, y) <= beside;
   };
 
-  // A stretch reaches on over route samples beside the candidate's line (a road driven out
-  // and back along the same line meets its nearest points on one pass only).
   const nearby = GAP_CLOSE_COVERAGE_DISTANCES * config.coverageDistanceMeters;
-  for (const stretch of stretches) {
-    let index = firstAbove(along, 0, stretch.high);
-    while (index < routeCount && onLine(index, nearby)) stretch.high = along[index++] as number;
-    index = lastBelow(along, stretch.low);
-    while (index >= 0 && onLine(index, nearby)) stretch.low = along[index--] as number;
-  }
-
-  // Neighbouring stretches are one where the route between them stays beside the candidate
-  // (samples of a road driven out and back meet either pass); where it leaves, they stay apart.
-  const mergedInto = stretches.map((_, index) => index);
-  let kept = 0;
-  let scan = 0;
-  for (let index = 1; index < stretches.length; index += 1) {
-    const previous = stretches[kept] as Stretch;
-    const next = stretches[index] as Stretch;
-    let close = true;
-    if (next.low > previous.high) {
-      scan = firstAbove(along, scan, previous.high);
-      for (let at = scan; close && at < routeCount && (along[at] as number) < next.low; at += 1) close = queryRoute(at) <= nearby;
-    }
-    if (close) {
-      previous.low = Math.min(previous.low, next.low);
-      previous.high = Math.max(previous.high, next.high);
-    }
-    else {
-      kept += 1;
-      stretches[kept] = next;
-    }
-    mergedInto[index] = kept;
-  }
-  stretches.length = Math.min(stretches.length, kept + 1);
-  for (const run of runs) run.stretch = mergedInto[run.stretch] as number;
+  reachAlongLine(stretches, along, onLine, nearby);
+  joinStretchesBesideCandidate(stretches, runs, along, queryRoute, nearby);
   addUnseenPasses(stretches, runs, lines, candidateSamples, routeSamples, (index) => onLine(index, nearby), nearby, work, interval);
   let first = 0;
   for (const stretch of stretches) {
@@ -359,6 +306,83 @@ export function measureWindow(
 }
 
 type Samples = ReturnType<typeof resamplePolyline>;
+
+/**
+ * The route slice in the plane of the window: the slice's own plane, worked out once and
+ * kept on the slice, when the candidate lies inside the slice's box.
+ */
+function sliceInPlane(prepared: PreparedSlice, box: Box, plane: Plane, interval: number, finder: NearestFinder, floats: FloatArrays): RouteInPlane {
+  const ownBox = prepared.box;
+  if (box.minLongitude === ownBox.minLongitude && box.maxLongitude === ownBox.maxLongitude && box.minLatitude === ownBox.minLatitude && box.maxLatitude === ownBox.maxLatitude) {
+    prepared.ownPlane ??= routeInPlane(prepared.slice, plane, interval, finder, prepared.floats);
+    return prepared.ownPlane;
+  }
+  return routeInPlane(prepared.slice, plane, interval, finder, floats);
+}
+
+/** Runs whose extents (one interval wider on each side) overlap explain one stretch; each run notes its stretch. */
+function stretchesOfRuns(runs: Run[], interval: number): Stretch[] {
+  const order = sortSmall(
+    runs.map((_, index) => index),
+    (a, b) => (runs[a] as Run).low - (runs[b] as Run).low || a - b,
+  );
+  const stretches: Stretch[] = [];
+  for (const runIndex of order) {
+    const run = runs[runIndex] as Run;
+    const low = run.low - interval;
+    const high = run.high + interval;
+    const last = stretches[stretches.length - 1];
+    if (last && low <= last.high) {
+      if (high > last.high) last.high = high;
+    } else stretches.push({ low, high });
+    run.stretch = stretches.length - 1;
+  }
+  return stretches;
+}
+
+/**
+ * A stretch reaches on over route samples beside the candidate's line (a road driven out
+ * and back along the same line meets its nearest points on one pass only).
+ */
+function reachAlongLine(stretches: readonly Stretch[], along: Float64Array, onLine: (routeIndex: number, within: number) => boolean, nearby: number): void {
+  const routeCount = along.length;
+  for (const stretch of stretches) {
+    let index = firstAbove(along, 0, stretch.high);
+    while (index < routeCount && onLine(index, nearby)) stretch.high = along[index++] as number;
+    index = lastBelow(along, stretch.low);
+    while (index >= 0 && onLine(index, nearby)) stretch.low = along[index--] as number;
+  }
+}
+
+/**
+ * Neighbouring stretches are one where the route between them stays beside the candidate
+ * (samples of a road driven out and back meet either pass); where it leaves, they stay apart.
+ */
+function joinStretchesBesideCandidate(stretches: Stretch[], runs: readonly Run[], along: Float64Array, queryRoute: (routeIndex: number) => number, nearby: number): void {
+  const routeCount = along.length;
+  const mergedInto = stretches.map((_, index) => index);
+  let kept = 0;
+  let scan = 0;
+  for (let index = 1; index < stretches.length; index += 1) {
+    const previous = stretches[kept] as Stretch;
+    const next = stretches[index] as Stretch;
+    let close = true;
+    if (next.low > previous.high) {
+      scan = firstAbove(along, scan, previous.high);
+      for (let at = scan; close && at < routeCount && (along[at] as number) < next.low; at += 1) close = queryRoute(at) <= nearby;
+    }
+    if (close) {
+      previous.low = Math.min(previous.low, next.low);
+      previous.high = Math.max(previous.high, next.high);
+    } else {
+      kept += 1;
+      stretches[kept] = next;
+    }
+    mergedInto[index] = kept;
+  }
+  stretches.length = Math.min(stretches.length, kept + 1);
+  for (const run of runs) run.stretch = mergedInto[run.stretch] as number;
+}
 
 /** A pass of the route along the candidate that no candidate sample finds counts from this many sample intervals. */
 const PASS_MIN_INTERVALS = 4;
@@ -409,23 +433,7 @@ function addUnseenPasses(
   for (const pass of found) {
     const index = stretches.length;
     stretches.push({ low: along[pass.from] as number, high: along[pass.to - 1] as number });
-    // The candidate samples the pass goes by, per component, from where its samples meet the line.
-    const low = new Map<number, number>();
-    const high = new Map<number, number>();
-    for (let at = pass.from; at < pass.to; at += 1) {
-      const component = work.components[at] as number;
-      const position = work.positions[at] as number;
-      low.set(component, Math.min(low.get(component) ?? position, position));
-      high.set(component, Math.max(high.get(component) ?? position, position));
-    }
-    for (const [component, first] of low) {
-      const samples = candidateSamples[component] as Samples;
-      const last = high.get(component) as number;
-      const fromSample = firstAtOrAbove(samples.along, 0, first);
-      const toSample = Math.max(fromSample + 1, firstAbove(samples.along, fromSample, last));
-      if (fromSample >= samples.xs.length) continue;
-      runs.push({ component, from: fromSample, to: Math.min(samples.xs.length, toSample), low: along[pass.from] as number, high: along[pass.to - 1] as number, stretch: index });
-    }
+    addRunsOfPass(pass, index, runs, candidateSamples, along, work);
   }
   // Back into route order.
   const order = stretches.map((_, index) => index).sort((a, b) => (stretches[a] as Stretch).low - (stretches[b] as Stretch).low || a - b);
@@ -437,6 +445,26 @@ function addUnseenPasses(
   stretches.length = 0;
   stretches.push(...sorted);
   for (const run of runs) run.stretch = renumber[run.stretch] as number;
+}
+
+/** As runs of stretch `stretchIndex`: the candidate samples the pass goes by, per component, from where its route samples meet the line. */
+function addRunsOfPass(pass: { from: number; to: number }, stretchIndex: number, runs: Run[], candidateSamples: readonly Samples[], along: Float64Array, work: Scratch): void {
+  const low = new Map<number, number>();
+  const high = new Map<number, number>();
+  for (let at = pass.from; at < pass.to; at += 1) {
+    const component = work.components[at] as number;
+    const position = work.positions[at] as number;
+    low.set(component, Math.min(low.get(component) ?? position, position));
+    high.set(component, Math.max(high.get(component) ?? position, position));
+  }
+  for (const [component, first] of low) {
+    const samples = candidateSamples[component] as Samples;
+    const last = high.get(component) as number;
+    const fromSample = firstAtOrAbove(samples.along, 0, first);
+    const toSample = Math.max(fromSample + 1, firstAbove(samples.along, fromSample, last));
+    if (fromSample >= samples.xs.length) continue;
+    runs.push({ component, from: fromSample, to: Math.min(samples.xs.length, toSample), low: along[pass.from] as number, high: along[pass.to - 1] as number, stretch: stretchIndex });
+  }
 }
 
 /** Where the stretch lies along the slice, in planar metres, widened as its evidence is read. */
