@@ -228,6 +228,52 @@ function pageIssue(code: string, message: string, severity: StageIssue['severity
   return { code, severity, message };
 }
 
+interface PageBody {
+  features: unknown[];
+  moreFollow: boolean;
+}
+
+/** A page's features and whether more follow, or the issue that fails the page. */
+function readPageBody(response: RoadNetworkResponse, offset: number): PageBody | StageIssue {
+  if (!(response.status >= 200 && response.status <= 299)) {
+    return pageIssue('page-request-failed', `ArcGIS request failed with HTTP ${response.status} at offset ${offset}.`);
+  }
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(response.body);
+  } catch {
+    parsed = undefined;
+  }
+  // JSON that is not an object (null, a list, a number) fails the page like unreadable text.
+  if (!isRecord(parsed) || (parsed.features !== undefined && parsed.features !== null && !Array.isArray(parsed.features))) {
+    return pageIssue('page-response-invalid-json', `ArcGIS response at offset ${offset} was not valid JSON.`);
+  }
+  if (parsed.error) {
+    const message = isRecord(parsed.error) && typeof parsed.error.message === 'string' ? parsed.error.message : undefined;
+    return pageIssue('page-response-error', message ?? `ArcGIS returned an error at offset ${offset}.`);
+  }
+  return { features: Array.isArray(parsed.features) ? parsed.features : [], moreFollow: parsed.exceededTransferLimit === true };
+}
+
+/** Adds the page's features that no earlier page brought (by source id): how many were new, how many repeats. */
+function addFreshFeatures(pageFeatures: readonly unknown[], seen: Set<string>, features: unknown[]): { fresh: number; duplicates: number } {
+  let duplicates = 0;
+  let fresh = 0;
+  for (const feature of pageFeatures) {
+    const key = roadNetworkSourceId(featureAttributes(feature));
+    if (key !== undefined) {
+      if (seen.has(key)) {
+        duplicates += 1;
+        continue;
+      }
+      seen.add(key);
+    }
+    features.push(feature);
+    fresh += 1;
+  }
+  return { fresh, duplicates };
+}
+
 export class ArcGisRoadSegmentSource implements RoadSegmentSource {
   constructor(
     private readonly transport: RoadNetworkTransport = new DirectRoadNetworkTransport(),
@@ -250,49 +296,18 @@ export class ArcGisRoadSegmentSource implements RoadSegmentSource {
         pageIssues.push(pageIssue('page-request-failed', `ArcGIS request failed at offset ${offset}: ${describeFailure(failure)}`));
         break;
       }
-      if (!(response.status >= 200 && response.status <= 299)) {
+      const body = readPageBody(response, offset);
+      if ('code' in body) {
         status = 'partial';
-        pageIssues.push(pageIssue('page-request-failed', `ArcGIS request failed with HTTP ${response.status} at offset ${offset}.`));
+        pageIssues.push(body);
         break;
       }
-      let parsed: unknown;
-      try {
-        parsed = JSON.parse(response.body);
-      } catch {
-        parsed = undefined;
-      }
-      // JSON that is not an object (null, a list, a number) fails the page like unreadable text.
-      if (!isRecord(parsed) || (parsed.features !== undefined && parsed.features !== null && !Array.isArray(parsed.features))) {
-        status = 'partial';
-        pageIssues.push(pageIssue('page-response-invalid-json', `ArcGIS response at offset ${offset} was not valid JSON.`));
-        break;
-      }
-      if (parsed.error) {
-        status = 'partial';
-        const message = isRecord(parsed.error) && typeof parsed.error.message === 'string' ? parsed.error.message : undefined;
-        pageIssues.push(pageIssue('page-response-error', message ?? `ArcGIS returned an error at offset ${offset}.`));
-        break;
-      }
-      const pageFeatures = Array.isArray(parsed.features) ? parsed.features : [];
-      const moreFollow = parsed.exceededTransferLimit === true;
+      const { features: pageFeatures, moreFollow } = body;
       if (pageFeatures.length === 0) {
         // Spatial filtering can give an empty page while more records follow.
         if (!moreFollow) break;
       } else {
-        let duplicates = 0;
-        let fresh = 0;
-        for (const feature of pageFeatures) {
-          const key = roadNetworkSourceId(featureAttributes(feature));
-          if (key !== undefined) {
-            if (seen.has(key)) {
-              duplicates += 1;
-              continue;
-            }
-            seen.add(key);
-          }
-          features.push(feature);
-          fresh += 1;
-        }
+        const { fresh, duplicates } = addFreshFeatures(pageFeatures, seen, features);
         if (duplicates > 0) {
           pageIssues.push(
             pageIssue('duplicate-source-record', `Page at offset ${offset} contained ${duplicates} duplicate source record(s); duplicates were skipped.`, 'warning'),
