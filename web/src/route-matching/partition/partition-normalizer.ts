@@ -213,9 +213,15 @@ function mergeIntervals(intervals: readonly PartitionInterval[]): PartitionInter
 type PartitionFigures = Omit<RoutePartition, 'status' | 'diagnostics'>;
 
 export function validateRoutePartition(partition: PartitionFigures, distanceTolerance: number): PartitionValidation {
-  const errors: PartitionError[] = [];
   const { intervals, routeDistanceMeters: distance } = partition;
   if (intervals.length === 0) return { valid: false, errors: [{ code: 'empty-partition', message: 'A valid route partition must contain at least one interval.' }] };
+  const errors = [...structureErrors(intervals, distance), ...distanceConservationErrors(partition, distanceTolerance), ...ratioErrors(partition)];
+  return errors.length === 0 ? { valid: true } : { valid: false, errors };
+}
+
+/** Finite, positive intervals that abut one another, from 0 to the route's distance (the ends checked only when the rest holds). */
+function structureErrors(intervals: readonly PartitionInterval[], distance: number): PartitionError[] {
+  const errors: PartitionError[] = [];
   let structural = false;
   let previous: PartitionInterval | null = null;
   for (const interval of intervals) {
@@ -251,6 +257,13 @@ export function validateRoutePartition(partition: PartitionFigures, distanceTole
       });
     }
   }
+  return errors;
+}
+
+/** The intervals' lengths and the classified distances each add up to the route's distance. */
+function distanceConservationErrors(partition: PartitionFigures, distanceTolerance: number): PartitionError[] {
+  const errors: PartitionError[] = [];
+  const { intervals, routeDistanceMeters: distance } = partition;
   const lengthSum = intervals.reduce((sum, interval) => sum + interval.lengthMeters, 0);
   if (!(Math.abs(lengthSum - distance) <= distanceTolerance)) {
     errors.push({ code: 'distance-conservation-failed', message: `Sum of interval lengths (${lengthSum}) must equal routeDistanceMeters (${distance}) within tolerance.` });
@@ -262,6 +275,12 @@ export function validateRoutePartition(partition: PartitionFigures, distanceTole
   if (!(Math.abs(partition.geometryMatchedDistanceMeters - (partition.matchedDistanceMeters + partition.unresolvedDomainDistanceMeters)) <= distanceTolerance)) {
     errors.push({ code: 'distance-conservation-failed', message: 'geometryMatchedDistanceMeters must equal matchedDistanceMeters + unresolvedDomainDistanceMeters.' });
   }
+  return errors;
+}
+
+/** Every ratio within [0, 1], and the ratios adding up as the distances do. */
+function ratioErrors(partition: PartitionFigures): PartitionError[] {
+  const errors: PartitionError[] = [];
   const ratios: Array<[string, number]> = [
     ['domainCoverageRatio', partition.domainCoverageRatio],
     ['geometryCoverageRatio', partition.geometryCoverageRatio],
@@ -282,7 +301,7 @@ export function validateRoutePartition(partition: PartitionFigures, distanceTole
   if (!(domain <= geometry + eps && geometry <= 1 + eps)) {
     errors.push({ code: 'ratio-conservation-failed', message: 'Must hold: 0 <= domainCoverageRatio <= geometryCoverageRatio <= 1.' });
   }
-  return errors.length === 0 ? { valid: true } : { valid: false, errors };
+  return errors;
 }
 
 function figures(intervals: PartitionInterval[], distance: number): PartitionFigures {
