@@ -169,27 +169,39 @@ export function validateCandidateScoringConfig(config: CandidateScoringConfig): 
 
 type Direction = 'route-to-candidate' | 'candidate-to-route';
 
+/** Notes one fault of the window's evidence. */
+type AddFault = (code: string, message: string) => void;
+
 /** Every fault of a window's evidence, in the fixed order. */
 function evidenceIssues(measurement: WindowMeasurement): StageIssue[] {
   const { sourceId, routeWindowStartMeters, routeWindowEndMeters } = measurement;
   const issues: StageIssue[] = [];
-  const add = (code: string, message: string): void => {
+  const add: AddFault = (code, message) => {
     issues.push({ code, severity: 'error', message, sourceId, routeWindowStartMeters, routeWindowEndMeters });
   };
-  const distance = (direction: Direction, summary: DistanceSummary): void => {
-    if (!(summary?.sampleCount > 0)) {
-      add(`distance-${direction}-zero-sample-count`, `Distance evidence (${direction}) for candidate ${sourceId} has zero samples.`);
-      return;
-    }
-    if (!nonNegative(summary.meanMeters)) {
-      add(`distance-${direction}-invalid-mean`, `Distance evidence (${direction}) for candidate ${sourceId} has an invalid meanMeters (${summary.meanMeters}).`);
-    }
-    if (!nonNegative(summary.p95Meters)) {
-      add(`distance-${direction}-invalid-p95`, `Distance evidence (${direction}) for candidate ${sourceId} has an invalid p95Meters (${summary.p95Meters}).`);
-    }
-  };
-  distance('route-to-candidate', measurement.routeToCandidateDistance);
-  distance('candidate-to-route', measurement.candidateToRouteDistance);
+  distanceFaults('route-to-candidate', measurement.routeToCandidateDistance, sourceId, add);
+  distanceFaults('candidate-to-route', measurement.candidateToRouteDistance, sourceId, add);
+  coverageAndContinuityFaults(measurement, add);
+  orientationFaults(measurement.orientation, sourceId, add);
+  headingFaults(measurement.heading, sourceId, add);
+  return issues;
+}
+
+function distanceFaults(direction: Direction, summary: DistanceSummary, sourceId: string, add: AddFault): void {
+  if (!(summary?.sampleCount > 0)) {
+    add(`distance-${direction}-zero-sample-count`, `Distance evidence (${direction}) for candidate ${sourceId} has zero samples.`);
+    return;
+  }
+  if (!nonNegative(summary.meanMeters)) {
+    add(`distance-${direction}-invalid-mean`, `Distance evidence (${direction}) for candidate ${sourceId} has an invalid meanMeters (${summary.meanMeters}).`);
+  }
+  if (!nonNegative(summary.p95Meters)) {
+    add(`distance-${direction}-invalid-p95`, `Distance evidence (${direction}) for candidate ${sourceId} has an invalid p95Meters (${summary.p95Meters}).`);
+  }
+}
+
+function coverageAndContinuityFaults(measurement: WindowMeasurement, add: AddFault): void {
+  const sourceId = measurement.sourceId;
   const coverage = measurement.coverage;
   const coverageRules: Array<[string, string, unknown, (value: unknown) => boolean]> = [
     ['coverage-invalid-route-ratio', 'routeCoverageRatio', coverage?.routeCoverageRatio, inUnit],
@@ -209,7 +221,9 @@ function evidenceIssues(measurement: WindowMeasurement): StageIssue[] {
   for (const [code, field, value, rule] of continuityRules) {
     if (!rule(value)) add(code, `Continuity evidence for candidate ${sourceId} has an invalid ${field} (${String(value)}).`);
   }
-  const orientation = measurement.orientation;
+}
+
+function orientationFaults(orientation: WindowMeasurement['orientation'], sourceId: string, add: AddFault): void {
   if (!inUnit(orientation?.sameDirectionRatio)) {
     add('orientation-invalid-same-ratio', `Orientation evidence for candidate ${sourceId} has an invalid sameDirectionRatio (${String(orientation?.sameDirectionRatio)}).`);
   }
@@ -222,15 +236,16 @@ function evidenceIssues(measurement: WindowMeasurement): StageIssue[] {
   if (!['same', 'reverse', 'ambiguous'].includes(orientation?.orientation)) {
     add('orientation-invalid-enum', `Orientation evidence for candidate ${sourceId} has an invalid orientation enum value (${String(orientation?.orientation)}).`);
   }
-  const heading = measurement.heading;
+}
+
+function headingFaults(heading: WindowMeasurement['heading'], sourceId: string, add: AddFault): void {
   if (!(heading?.sampleCount > 0)) {
     add('heading-zero-sample-count', `Heading evidence for candidate ${sourceId} has zero samples.`);
-  } else {
-    const degrees = (value: unknown): boolean => finite(value) && value >= 0 && value <= 180;
-    if (!degrees(heading.meanDegrees)) add('heading-invalid-mean', `Heading evidence for candidate ${sourceId} has an invalid meanDegrees (${heading.meanDegrees}).`);
-    if (!degrees(heading.p95Degrees)) add('heading-invalid-p95', `Heading evidence for candidate ${sourceId} has an invalid p95Degrees (${heading.p95Degrees}).`);
+    return;
   }
-  return issues;
+  const degrees = (value: unknown): boolean => finite(value) && value >= 0 && value <= 180;
+  if (!degrees(heading.meanDegrees)) add('heading-invalid-mean', `Heading evidence for candidate ${sourceId} has an invalid meanDegrees (${heading.meanDegrees}).`);
+  if (!degrees(heading.p95Degrees)) add('heading-invalid-p95', `Heading evidence for candidate ${sourceId} has an invalid p95Degrees (${heading.p95Degrees}).`);
 }
 
 export class CandidateScorer {
