@@ -81,6 +81,18 @@ export function searchSequences(config: SequenceResolverConfig, nodes: readonly 
   return runToEnd(searchSteps(config, nodes, prune));
 }
 
+/** Puts `score` into `best` (descending, at most `beam` long) where it belongs, if it is among the best. */
+function keepIfAmongBest(best: number[], score: number, beam: number): void {
+  if (best.length < beam || score > (best[best.length - 1] as number)) {
+    let at = best.length < beam ? best.length : beam - 1;
+    while (at > 0 && (best[at - 1] as number) < score) {
+      best[at] = best[at - 1] as number;
+      at -= 1;
+    }
+    best[at] = score;
+  }
+}
+
 /** The search, one step per node. */
 export function* searchSteps(config: SequenceResolverConfig, nodes: readonly SequenceNode[], prune: boolean): Generator<void, SearchOutcome> {
   const states = new SearchStates(config);
@@ -125,15 +137,7 @@ export function* searchSteps(config: SequenceResolverConfig, nodes: readonly Seq
           const row = states.extend(group, node, nodeIndex);
           positions.push(group);
           rowAt[group] = row;
-          const score = states.score[row] as number;
-          if (best.length < beam || score > (best[best.length - 1] as number)) {
-            let at = best.length < beam ? best.length : beam - 1;
-            while (at > 0 && (best[at - 1] as number) < score) {
-              best[at] = best[at - 1] as number;
-              at -= 1;
-            }
-            best[at] = score;
-          }
+          keepIfAmongBest(best, states.score[row] as number, beam);
           continue;
         }
         const first = group * FAN_OUT;
