@@ -23,6 +23,7 @@ import {
   temperatureText,
   windText,
   type IntensityClass,
+  type PrecipitationInputs,
 } from './precipitation-inputs';
 import { scenePublication, snowPreviewAttribute } from './scene-weather-plan';
 import { writeStyle } from './style-writer';
@@ -183,6 +184,14 @@ export function readSnowPreview(scene: Element): IntensityClass | null {
   return (intensityClasses as readonly string[]).includes(value ?? '') ? (value as IntensityClass) : null;
 }
 
+/** The snow the scene asks for at `rate`: a preview shows its own class, else the plan and the scene's mode decide. */
+function snowTarget(preview: IntensityClass | null, rate: number, inputs: PrecipitationInputs): IntensityClass {
+  if (preview !== null) return preview;
+  const mode = inputs.mode;
+  if (!inputs.planActive || mode === 'rain' || mode === 'none') return 'off';
+  return classForMode(precipitationIntensityFor(rate), mode, 'snow');
+}
+
 export class SnowLayer extends PrecipitationLayer {
   readonly flakes: readonly HTMLSpanElement[];
   /** Per depth, the sheet that repeats that depth's image while the snow drifts. */
@@ -232,8 +241,7 @@ export class SnowLayer extends PrecipitationLayer {
     const share = snowShareForTemperature(inputs.temperatureCelsius);
     const rate = inputs.rate * share;
     const mode = inputs.mode;
-    const computed: IntensityClass = !inputs.planActive || mode === 'rain' || mode === 'none' ? 'off' : classForMode(precipitationIntensityFor(rate), mode, 'snow');
-    const target = preview ?? computed;
+    const target = snowTarget(preview, rate, inputs);
     const profile = inputs.graphicsProfile ?? 'adaptive';
     const transition = precipitationTransition(previewing, inputs, scene.getAttribute('data-scene-transition-snow'));
 
