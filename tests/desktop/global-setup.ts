@@ -43,6 +43,14 @@ function findFakeTimeLibrary(): string {
   return '';
 }
 
+/** libfaketime's settings for the driver and its programs when this run's clock is moved by it; none otherwise. */
+function movedClock(): Record<string, string> {
+  const library = findFakeTimeLibrary();
+  const offset = process.env.FAKETIME;
+  if (!offset || !library || !(process.env.LD_PRELOAD ?? '').includes('libfaketime')) return {};
+  return { LD_PRELOAD: library, FAKETIME: offset, FAKETIME_DONT_FAKE_MONOTONIC: '1' };
+}
+
 /** A loopback port nothing listens on (the moment it is asked). */
 function freePort(): Promise<number> {
   return new Promise((done, fail) => {
@@ -198,6 +206,9 @@ export default async function setup(project: TestProject): Promise<(() => Promis
       // which now and then segfaults in the web process's compositor thread (seen in
       // swrast_dri.so); WebDriver then ends the session. The window draws without it.
       WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      // A run whose own clock libfaketime moved (a check at another hour of the day) moves
+      // the window's alike: its page would otherwise judge the services' answers by another hour.
+      ...movedClock(),
     };
     const driverLog = join(root, 'driver.log');
     const logFd = openSync(driverLog, 'a');

@@ -1,7 +1,7 @@
 // The nine live layer sections of the developer panel's Weather tab, as one table
 // over the `HudSection` family. Texts are the developer tools' fixed literals; the
 // cells read the attributes each layer declares.
-import type { AnyAttributeKey, DataAttributeName } from '../foundation/attribute-key';
+import type { AnyAttributeKey } from '../foundation/attribute-key';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 import { atmosphereAttributes } from '../scene/atmosphere-layer';
 import { auroraVisualAttributes } from '../scene/aurora-visual-layer';
@@ -9,6 +9,7 @@ import { cloudAttributes } from '../scene/cloud-layer';
 import { fogBankAttributes } from '../scene/fog-bank-layer';
 import { parallaxAttributes, parallaxLayers } from '../scene/parallax-controller';
 import { rainAttributes } from '../scene/rain-layer';
+import { snowAttributes } from '../scene/snow-layer';
 import { auroraPreviewAttribute, fogPreviewAttribute, rainPreviewRateAttribute, scenePublication, snowPreviewAttribute } from '../scene/scene-weather-plan';
 import { lightingAttributes, lightingPhaseOverrideAttribute } from '../scene/sky-phase-lighting';
 import { HudSection, type HudCell, type HudSectionOptions, type HudSectionSpec } from './hud-section';
@@ -24,8 +25,6 @@ const legacyOverride = (family: string, key: AnyAttributeKey): HudCell => ({ lab
 const first = (selector: string) => (doc: Document) => doc.querySelector(selector);
 const sceneAttribute = (key: AnyAttributeKey) => (context: { scene: HTMLElement | null }) => (context.scene ? key.text(context.scene) : null);
 const masterProperty = (name: string) => (context: { master: HTMLElement | null }) => context.master?.style.getPropertyValue(name).trim() || '0%';
-// The snow layer's attributes are not declared yet: its cells read them by name.
-const layerText = (name: DataAttributeName) => (context: { layer: Element | null }) => context.layer?.getAttribute(name) ?? null;
 
 const parallax = cellsOf('parallax');
 const atmosphere = cellsOf('atmosphere');
@@ -34,6 +33,7 @@ const lighting = cellsOf('lighting');
 const auroraVisual = cellsOf('aurora-visual');
 const fog = cellsOf('fog');
 const rain = cellsOf('rain');
+const snow = cellsOf('snow');
 
 const parallaxHudSpec: HudSectionSpec = {
   key: 'parallax',
@@ -215,16 +215,16 @@ const snowHudSpec: HudSectionSpec = {
   key: 'snow',
   title: 'Snow',
   layer: first('.snow-layer'),
-  state: { label: 'State', id: 'snow-hud-state', read: layerText('data-snow-state') },
+  state: snow('State', snowAttributes.state),
   cells: [
-    { label: 'Intensity', id: 'snow-hud-intensity', read: layerText('data-snow-intensity') },
-    { label: 'Source', id: 'snow-hud-source', read: layerText('data-snow-source') },
-    { label: 'Motion', id: 'snow-hud-motion', read: layerText('data-snow-motion') },
-    { label: 'Flakes', id: 'snow-hud-flakes', read: layerText('data-snow-flake-count') },
-    { label: 'Rate', id: 'snow-hud-rate', read: layerText('data-snow-rate'), suffix: rateSuffix },
-    { label: 'Temperature', id: 'snow-hud-temperature', read: layerText('data-snow-temperature') },
-    { label: 'Wind', id: 'snow-hud-wind', read: layerText('data-snow-wind') },
-    { label: 'Legacy override', id: 'snow-hud-legacy', read: layerText('data-snow-legacy-override') },
+    snow('Intensity', snowAttributes.intensity),
+    snow('Source', snowAttributes.source),
+    snow('Motion', snowAttributes.motion),
+    { label: 'Flakes', id: 'snow-hud-flakes', read: snowAttributes.flakeCount },
+    snow('Rate', snowAttributes.rate, { suffix: rateSuffix }),
+    snow('Temperature', snowAttributes.temperature),
+    snow('Wind', snowAttributes.wind),
+    legacyOverride('snow', snowAttributes.legacyOverride),
   ],
   preview: {
     kind: 'select',

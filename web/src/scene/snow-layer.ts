@@ -235,7 +235,7 @@ export class SnowLayer extends PrecipitationLayer {
   }
 
   protected render(scene: HTMLElement): void {
-    const inputs = readPrecipitationInputs(scene, 'data-scene-plan-snow');
+    const inputs = readPrecipitationInputs(scene, scenePublication.planSnow.name);
     const preview = readSnowPreview(scene);
     const previewing = preview !== null;
     const share = snowShareForTemperature(inputs.temperatureCelsius);
@@ -243,7 +243,7 @@ export class SnowLayer extends PrecipitationLayer {
     const mode = inputs.mode;
     const target = snowTarget(preview, rate, inputs);
     const profile = inputs.graphicsProfile ?? 'adaptive';
-    const transition = precipitationTransition(previewing, inputs, scene.getAttribute('data-scene-transition-snow'));
+    const transition = precipitationTransition(previewing, inputs, scenePublication.transitionSnow.text(scene));
 
     this.crossfade.cancel();
     const fadingOut = transition === 'crossfade-out';
