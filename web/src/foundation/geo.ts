@@ -41,13 +41,23 @@ export function haversineDistanceMeters(a: GeoPoint, b: GeoPoint): number {
   return EARTH_RADIUS_METERS * 2 * Math.atan2(Math.sqrt(h), Math.sqrt(Math.max(0, 1 - h)));
 }
 
+/**
+ * An array of `count` numbers, every one to be written before it is read. Taken at its
+ * length, not pushed: a long route's list outgrows the young generation, and growing it
+ * push by push copied it into fresh memory again and again (several times the cost per
+ * point of a short route's).
+ */
+function numbersOfLength(count: number): number[] {
+  return new Array<number>(count);
+}
+
 /** 0, then the running sum of great-circle distances between consecutive points. */
 export function cumulativeDistancesMeters(points: readonly GeoPoint[]): number[] {
-  const distances: number[] = [];
+  const distances = numbersOfLength(points.length);
   let sum = 0;
   for (let index = 0; index < points.length; index += 1) {
     if (index > 0) sum += haversineDistanceMeters(points[index - 1] as GeoPoint, points[index] as GeoPoint);
-    distances.push(sum);
+    distances[index] = sum;
   }
   return distances;
 }
@@ -60,11 +70,11 @@ export const POINTS_PER_STEP = 2048;
  * so a long routed line is measured without one long task.
  */
 export function* cumulativeDistancesMetersSteps(points: readonly GeoPoint[]): Generator<void, number[]> {
-  const distances: number[] = [];
+  const distances = numbersOfLength(points.length);
   let sum = 0;
   for (let index = 0; index < points.length; index += 1) {
     if (index > 0) sum += haversineDistanceMeters(points[index - 1] as GeoPoint, points[index] as GeoPoint);
-    distances.push(sum);
+    distances[index] = sum;
     if (index % POINTS_PER_STEP === POINTS_PER_STEP - 1) yield;
   }
   return distances;

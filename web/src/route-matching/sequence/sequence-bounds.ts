@@ -42,9 +42,22 @@ export const BOUND_MARGIN = 1e-12;
 export const FAN_OUT = 8;
 
 /**
+ * The candidate quality of an extension by a node of score `score` and weight `weight`,
+ * at most, over states whose candidate quality is at most `candidate` and whose node
+ * length is at least `length`: the extension's is the length-weighted mean of the two,
+ * so the node moves a long chain's quality only a little. Bounding it by the larger of
+ * the two instead let nearly every group of a long route through (its chains' scores lie
+ * closer together the longer they run, and that looseness does not shrink with them).
+ */
+function candidateBound(candidate: number, length: number, score: number, weight: number): number {
+  return candidate >= score ? candidate : (candidate * length + score * weight) / (length + weight);
+}
+
+/**
  * The kept states in groups of FAN_OUT, groups of groups and so on, each group with
  * what bounds any extension of its states whatever the node: the largest candidate
- * quality (an extension's lies between the state's and the node's score), the largest
+ * quality and the smallest node length (an extension's candidate quality lies between
+ * the state's and the node's score, the nearer the state's the longer it is), the largest
  * of T ÷ (k + 1) (a step scoring 0) and of (T + 1) ÷ (k + 1) (a perfect step), the
  * largest covered length, and the range of frontiers. The states are only appended, so
  * a group's figures are set once, when it fills.
@@ -52,6 +65,7 @@ export const FAN_OUT = 8;
 export class StateIndex {
   /** Per level (0: the states themselves), the groups' figures. */
   private readonly candidate: number[][] = [[]];
+  private readonly length: number[][] = [[]];
   private readonly low: number[][] = [[]];
   private readonly high: number[][] = [[]];
   private readonly covered: number[][] = [[]];
@@ -68,18 +82,21 @@ export class StateIndex {
     const divisor = (states.transitionCount[state] as number) + 1;
     const transitions = states.transitionScoreSum[state] as number;
     const frontier = states.frontier[state] as number;
-    const candidate = (states.nodeScoreSum[state] as number) / (states.nodeLengthSum[state] as number);
-    this.push(0, candidate, transitions / divisor, (transitions + 1) / divisor, states.coveredLength[state] as number, frontier, frontier);
+    const length = states.nodeLengthSum[state] as number;
+    const candidate = (states.nodeScoreSum[state] as number) / length;
+    this.push(0, candidate, length, transitions / divisor, (transitions + 1) / divisor, states.coveredLength[state] as number, frontier, frontier);
     // Close every group this state fills.
     for (let level = 0, count = this.size; count % FAN_OUT === 0; level += 1, count /= FAN_OUT) {
       const from = count - FAN_OUT;
       const candidate = this.candidate[level] as number[];
+      const length = this.length[level] as number[];
       const low = this.low[level] as number[];
       const high = this.high[level] as number[];
       const covered = this.covered[level] as number[];
       const frontierLow = this.frontierLow[level] as number[];
       const frontierHigh = this.frontierHigh[level] as number[];
       let m = Number.NEGATIVE_INFINITY;
+      let l = Number.POSITIVE_INFINITY;
       let a = Number.NEGATIVE_INFINITY;
       let b = Number.NEGATIVE_INFINITY;
       let c = Number.NEGATIVE_INFINITY;
@@ -87,6 +104,7 @@ export class StateIndex {
       let f1 = Number.NEGATIVE_INFINITY;
       for (let child = from; child < count; child += 1) {
         m = Math.max(m, candidate[child] as number);
+        l = Math.min(l, length[child] as number);
         a = Math.max(a, low[child] as number);
         b = Math.max(b, high[child] as number);
         c = Math.max(c, covered[child] as number);
@@ -95,18 +113,20 @@ export class StateIndex {
       }
       if (this.low.length === level + 1) {
         this.candidate.push([]);
+        this.length.push([]);
         this.low.push([]);
         this.high.push([]);
         this.covered.push([]);
         this.frontierLow.push([]);
         this.frontierHigh.push([]);
       }
-      this.push(level + 1, m, a, b, c, f0, f1);
+      this.push(level + 1, m, l, a, b, c, f0, f1);
     }
   }
 
-  private push(level: number, candidate: number, low: number, high: number, covered: number, frontierLow: number, frontierHigh: number): void {
+  private push(level: number, candidate: number, length: number, low: number, high: number, covered: number, frontierLow: number, frontierHigh: number): void {
     (this.candidate[level] as number[]).push(candidate);
+    (this.length[level] as number[]).push(length);
     (this.low[level] as number[]).push(low);
     (this.high[level] as number[]).push(high);
     (this.covered[level] as number[]).push(covered);
@@ -169,12 +189,15 @@ export class StateIndex {
     if (!inside && below > Number.NEGATIVE_INFINITY) step = Math.max(step, stepBound(this.config, below, start, end));
     if (!inside && above < Number.POSITIVE_INFINITY) step = Math.max(step, stepBound(this.config, above, start, end));
     const candidate = this.candidate[0] as number[];
+    const length = this.length[0] as number[];
+    const weight = nodeWeight(node);
     let best = Number.NEGATIVE_INFINITY;
     for (let member = from; member < to; member += 1) {
       const a = low[member] as number;
       const coverage = coverageSoFar(coveredBound(covered[member] as number, frontiers[member] as number, start, end), Math.max(frontiers[member] as number, end));
       const transition = a + step * ((high[member] as number) - a);
-      best = Math.max(best, q.candidateQuality * Math.max(candidate[member] as number, node.totalScore) + q.transitionQuality * transition + q.routeCoverage * coverage);
+      const candidateQuality = candidateBound(candidate[member] as number, length[member] as number, node.totalScore, weight);
+      best = Math.max(best, q.candidateQuality * candidateQuality + q.transitionQuality * transition + q.routeCoverage * coverage);
     }
     return best / (q.candidateQuality + q.transitionQuality + q.routeCoverage);
   }
@@ -191,9 +214,9 @@ export class StateIndex {
     // The best step over the group's frontiers: the curves fall away from the window.
     const step = frontierHigh <= start ? stepBound(this.config, frontierHigh, start, end) : frontierLow >= end ? stepBound(this.config, frontierLow, start, end) : 1;
     // Each state's transition term is a mix of its two figures by the step, so at most the
-    // same mix of the group's largest figures; its candidate term at most the larger of
-    // the group's best and the node's score.
-    const candidate = Math.max((this.candidate[level] as number[])[group] as number, node.totalScore);
+    // same mix of the group's largest figures; its candidate term at most the group's best
+    // quality weighed with the node's against the group's shortest chain.
+    const candidate = candidateBound((this.candidate[level] as number[])[group] as number, (this.length[level] as number[])[group] as number, node.totalScore, nodeWeight(node));
     const candidateAndTransition = q.candidateQuality * candidate + q.transitionQuality * (low + step * (high - low));
     // The smallest reach of the group's extensions gives the largest share.
     const coverage = coverageSoFar(coveredBound((this.covered[level] as number[])[group] as number, frontierHigh, start, end), Math.max(frontierLow, end));

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { CandidateScoringResult, ScoreClassification } from '../scoring/candidate-scoring';
 import { SequenceResolver, validateSequenceResolverConfig } from './sequence-resolver';
 import { mergeSortSteps } from './sequence-finishing';
-import { compareChainKeys, compareSequenceStates } from './sequence-search';
+import { compareChainKeys, compareSequenceStates, searchSequences } from './sequence-search';
+import { BOUND_MARGIN, FAN_OUT, StateIndex } from './sequence-bounds';
 import { compareText } from '../stage-types';
 import { measureTransition, unionIntervals, unionLength } from './sequence-transitions';
 import { NONE, SearchStates, type StateOrderFigures } from './sequence-states';
@@ -460,4 +461,57 @@ describe('a stretch of road answered alike on a short and a long route', () => {
     expect(result.bestSequence?.nodes.map((node) => node.sourceId)).toContain('tunnel:1/T');
     // 400 twin windows take a couple of seconds alone; only a hang reaches this.
   }, 120_000);
+});
+
+/**
+ * Nodes along a route, in route order: sections one after another with small overlaps
+ * and the odd gap, with scores spread widely so a node can score far above or below the
+ * chains it extends, and the odd long window reaching over several others.
+ */
+function routeNodes(seed: number, distance: number): SequenceNode[] {
+  let state = seed;
+  const random = () => ((state = (state * 48271) % 2147483647) / 2147483647);
+  const nodes: SequenceNode[] = [];
+  for (let index = 0, at = 0; at < distance; index += 1) {
+    const start = Math.max(0, at - Math.floor(random() * 200));
+    const end = Math.min(distance, start + 100 + Math.floor(random() * (random() < 0.1 ? 12000 : 2500)));
+    const sourceId = `s${index}`;
+    nodes.push({ nodeId: sourceId, sourceId, routeWindowStartMeters: start, routeWindowEndMeters: end, totalScore: 0.3 + Math.round(random() * 700) / 1000, classification: 'strong', roadNumber: '1', roadSection: String(index) });
+    at = end + (random() < 0.15 ? Math.floor(random() * 2000) : 0);
+  }
+  return nodes.sort((a, b) => a.routeWindowStartMeters - b.routeWindowStartMeters || a.routeWindowEndMeters - b.routeWindowEndMeters);
+}
+
+describe('the state index bounds', () => {
+  it.each([
+    ['a 300 km route', 300000, 1, RESOLVER],
+    ['a route scored on candidate quality alone', 150000, 2, { ...RESOLVER, quality: { candidateQuality: 1, transitionQuality: 0, routeCoverage: 0 } }],
+    ['a route whose candidate quality weighs most', 150000, 3, { ...RESOLVER, quality: { candidateQuality: 4, transitionQuality: 1, routeCoverage: 1 } }],
+  ] as Array<[string, number, number, SequenceResolverConfig]>)('on %s, bound every member state extended by any node', (_name, distance, seed, config) => {
+    const nodes = routeNodes(seed, distance);
+    const { states } = searchSequences(config, nodes);
+    const kept = states.size;
+    const index = new StateIndex(config);
+    for (let state = 0; state < kept; state += 1) index.add(states, state);
+    let checked = 0;
+    for (let probe = 0; probe < nodes.length; probe += 7) {
+      const node = nodes[probe] as SequenceNode;
+      // Each kept state's extension by the node, built and scored.
+      const exact = new Float64Array(kept);
+      for (let state = 0; state < kept; state += 1) {
+        const row = states.extend(state, node, probe);
+        exact[state] = states.score[row] as number;
+      }
+      for (let level = 1, width = FAN_OUT; width <= kept; level += 1, width *= FAN_OUT) {
+        for (let group = 0; (group + 1) * width <= kept; group += 1) {
+          const bound = index.groupBound(level, group, node);
+          let best = Number.NEGATIVE_INFINITY;
+          for (let member = group * width; member < (group + 1) * width; member += 1) best = Math.max(best, exact[member] as number);
+          expect(bound, `level ${level} group ${group} node ${probe}`).toBeGreaterThanOrEqual(best - BOUND_MARGIN);
+          checked += 1;
+        }
+      }
+    }
+    expect(checked).toBeGreaterThan(1000);
+  });
 });

@@ -81,6 +81,9 @@ export function searchSequences(config: SequenceResolverConfig, nodes: readonly 
   return runToEnd(searchSteps(config, nodes, prune));
 }
 
+/** Rows past the kept states for one node's candidates and their move, as a rule enough. */
+const CANDIDATE_ROWS = 256;
+
 /** Puts `score` into `best` (descending, at most `beam` long) where it belongs, if it is among the best. */
 function keepIfAmongBest(best: number[], score: number, beam: number): void {
   if (best.length < beam || score > (best[best.length - 1] as number)) {
@@ -95,8 +98,10 @@ function keepIfAmongBest(best: number[], score: number, beam: number): void {
 
 /** The search, one step per node. */
 export function* searchSteps(config: SequenceResolverConfig, nodes: readonly SequenceNode[], prune: boolean): Generator<void, SearchOutcome> {
-  const states = new SearchStates(config);
   const beam = config.search.statesPerNode;
+  // Each node keeps at most `beam` states; the pruned search writes a node's few
+  // candidates past them (the plain search's many grow the columns as it goes).
+  const states = new SearchStates(config, prune ? beam * nodes.length + CANDIDATE_ROWS : 0);
   const tolerance = config.search.floatingPointTieTolerance;
   const index = new StateIndex(config);
   const heap = new BoundHeap();

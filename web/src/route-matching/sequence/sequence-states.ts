@@ -100,7 +100,21 @@ export class SearchStates implements StateOrderFigures {
   intervalLength = new Float64Array(0);
   private readonly parts: number[] = [];
 
-  constructor(private readonly config: SequenceResolverConfig) {}
+  /**
+   * `expectedRows`: the rows the search will write, if known. Taken at once, the columns
+   * are never copied as they grow: on a long route each doubling was a fresh megabyte
+   * or more the allocator had to map and fault in, and copying through it cost far more
+   * per state than a short route's columns did.
+   */
+  constructor(
+    private readonly config: SequenceResolverConfig,
+    expectedRows = 0,
+  ) {
+    if (expectedRows > 0) {
+      this.reserve(expectedRows);
+      this.reserveIntervals(expectedRows);
+    }
+  }
 
   /** The rows written so far, kept and candidates. */
   get rowCount(): number {
@@ -115,15 +129,18 @@ export class SearchStates implements StateOrderFigures {
     this.capacity = size;
   }
 
+  private reserveIntervals(intervals: number): void {
+    if (intervals <= this.intervalCapacity) return;
+    const size = Math.max(1024, intervals, this.intervalCapacity * 2);
+    this.intervalStart = grown(this.intervalStart, size);
+    this.intervalEnd = grown(this.intervalEnd, size);
+    this.intervalBelow = grown(this.intervalBelow, size);
+    this.intervalLength = grown(this.intervalLength, size);
+    this.intervalCapacity = size;
+  }
+
   private pushInterval(below: number, start: number, end: number): number {
-    if (this.intervals === this.intervalCapacity) {
-      const size = Math.max(1024, this.intervalCapacity * 2);
-      this.intervalStart = grown(this.intervalStart, size);
-      this.intervalEnd = grown(this.intervalEnd, size);
-      this.intervalBelow = grown(this.intervalBelow, size);
-      this.intervalLength = grown(this.intervalLength, size);
-      this.intervalCapacity = size;
-    }
+    this.reserveIntervals(this.intervals + 1);
     const row = this.intervals++;
     this.intervalStart[row] = start;
     this.intervalEnd[row] = end;
