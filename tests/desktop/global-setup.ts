@@ -44,8 +44,7 @@ function findFakeTimeLibrary(): string {
 }
 
 /** libfaketime's settings for the driver and its programs when this run's clock is moved by it; none otherwise. */
-function movedClock(): Record<string, string> {
-  const library = findFakeTimeLibrary();
+function movedClock(library: string): Record<string, string> {
   const offset = process.env.FAKETIME;
   if (!offset || !library || !(process.env.LD_PRELOAD ?? '').includes('libfaketime')) return {};
   return { LD_PRELOAD: library, FAKETIME: offset, FAKETIME_DONT_FAKE_MONOTONIC: '1' };
@@ -189,6 +188,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
     xvfb = started.child;
     const services = (await startFixtureServer()) as { origin: string; close(): Promise<void> };
     fixture = services;
+    const fakeTimeLibrary = findFakeTimeLibrary();
     const env = {
       PATH: '/usr/bin:/bin',
       HOME: join(root, 'home'),
@@ -208,7 +208,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
       WEBKIT_DISABLE_COMPOSITING_MODE: '1',
       // A run whose own clock libfaketime moved (a check at another hour of the day) moves
       // the window's alike: its page would otherwise judge the services' answers by another hour.
-      ...movedClock(),
+      ...movedClock(fakeTimeLibrary),
     };
     const driverLog = join(root, 'driver.log');
     const logFd = openSync(driverLog, 'a');
@@ -227,7 +227,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
         if (driverPortSetting || attempt === 3) throw error;
       }
     }
-    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin, openedLinksFile, driverLog, fakeTimeLibrary: findFakeTimeLibrary() });
+    project.provide('desktop', { skip: '', program: config.program, driverOrigin, fixtureOrigin: services.origin, openedLinksFile, driverLog, fakeTimeLibrary });
   } catch (error) {
     await teardown();
     throw error;
