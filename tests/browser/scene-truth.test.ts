@@ -162,7 +162,7 @@ interface TextLook {
 
 /** Where each element's text is and its colour; then the texts are hidden, so one picture shows what lies behind them. */
 async function hideTexts(page: Page, selectors: string[]): Promise<TextLook[]> {
-  return page.evaluate((list) => {
+  const looks = await page.evaluate((list) => {
     return list.map((selector) => {
       const element = document.querySelector<HTMLElement>(selector)!;
       const rect = element.getBoundingClientRect();
@@ -174,6 +174,8 @@ async function hideTexts(page: Page, selectors: string[]): Promise<TextLook[]> {
       return { selector, box: { x: rect.x, y: rect.y, width: rect.width, height: rect.height }, color: { r: parts[0]!, g: parts[1]!, b: parts[2]!, a: parts[3] ?? 1 } };
     });
   }, selectors);
+  await paintedFrames(page, 2);
+  return looks;
 }
 
 /** The contrast of the text against the background pixel behind it that contrasts least. */
@@ -263,7 +265,6 @@ describe('the scene tells the truth', () => {
     await transitionsSettled(page, '.hero-card');
     await grab(page, 'scene-truth-dense-fog-day');
     const looks = await hideTexts(page, ['#weather-condition', '.location-kicker', '#scene-status', '#location-name', '#temperature-value', '.top-bar .eyebrow', '.top-bar .provider-label', '.metric-card p']);
-    await paintedFrames(page, 2);
     const behind = await grab(page, 'scene-truth-dense-fog-day-behind-text');
     const contrasts = Object.fromEntries(looks.map((look) => [look.selector, Number(textContrast(look, behind).toFixed(2))]));
     expect(Object.entries(contrasts).filter(([, contrast]) => contrast < 4.5)).toEqual([]);
