@@ -272,6 +272,13 @@ class WindowSession : public ::testing::Test {
       return;
     }
     const std::string& fixtures = s.fixture_origin;
+    // The canned forecast starts at the request's whole hour: a still clock keeps the
+    // relayed answer and the test's own request alike when a run crosses an hour.
+    const auto still = http_request("POST", fixtures + "/__fixture/clock", json{{"now", "2026-03-14T12:00:00Z"}}.dump());
+    if (!still || still->status != 200) {
+      s.setup_error = "the fixture services did not take a still clock";
+      return;
+    }
     for (const auto& call : scripted_calls()) {
       json script = {{"path", call.path}, {"status", call.status}, {"body", call.body}, {"headers", json::object()}};
       if (call.content_type) script["headers"]["content-type"] = *call.content_type;
