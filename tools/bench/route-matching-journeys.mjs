@@ -12,7 +12,9 @@
 // longest block between two turns of the event loop at 1 300 km. Figures of
 // time are ratios within one run; the machine may be busy.
 //
-//   node tools/bench/route-matching-journeys.mjs [--seed 1] [--trips 100] [--quick]
+//   node tools/bench/route-matching-journeys.mjs [--seed 1] [--trips 100] [--quick] [--cost]
+//
+// --cost measures the cost figures alone (the growth among them), for runs in a row.
 import { createNetworkIndex } from '../fixture-services/road-network/generator.mjs';
 import { scoreAgainstTruth } from '../fixture-services/road-network/truth-score.mjs';
 import { generateJourneyNetwork, sampleRoute } from './lib/journey-network.mjs';
@@ -25,6 +27,7 @@ const option = (name, fallback) => {
 const seed = Number(option('seed', '1'));
 const tripCount = Number(option('trips', '100'));
 const quick = process.argv.includes('--quick');
+const costOnly = process.argv.includes('--cost');
 const DENSITIES = ['dense', 'sparse', 'mixed'];
 const NOISES = [0, 5, 15, 30];
 const END_LIMIT = 500;
@@ -113,112 +116,123 @@ await withSourceModules(
       return { shares, ends, got, want, verdictsMatch: got.quality === want.quality && got.validation === want.validation, boundaries: boundaryErrors(route.truth, attributions), shapes: route.shapes.map((shape) => ({ kind: shape.kind, shares: scoreAgainstTruth(route.truth, attributions, total, shape) })) };
     };
 
-    // Trips between random points: every density and noise in turn.
-    const random = seededRandom(seed * 92821 + 5);
-    const trips = [];
-    for (let index = 0; index < tripCount; index += 1) {
-      const density = DENSITIES[index % DENSITIES.length];
-      const noise = NOISES[Math.floor(index / DENSITIES.length) % NOISES.length];
-      const length = 15000 + random() * 135000;
-      const from = random() * Math.max(0, Math.min(700000, network.path.length) - length);
-      trips.push({ index, density, noise, from, to: from + length });
-    }
-    const tripRows = [];
-    for (const trip of quick ? trips.slice(0, 24) : trips) {
-      const route = sampleRoute(network, { from: trip.from, to: trip.to, density: trip.density, noise: trip.noise, seed: seed * 1000 + trip.index });
-      const result = await match(route, `trip-${trip.index}`);
-      tripRows.push({ ...trip, km: route.routeDistanceMeters / 1000, ...evaluate(route, result) });
-    }
-    const summarize = (rows) => {
-      const mean = (key) => rows.reduce((sum, row) => sum + row.shares[key], 0) / Math.max(1, rows.length);
-      const ends = rows.flatMap((row) => row.ends);
-      return {
-        count: rows.length,
-        right: mean('right'),
-        wrong: mean('wrong'),
-        unresolved: mean('unresolved'),
-        unmatched: mean('unmatched'),
-        endsOver: ends.filter((value) => value >= END_LIMIT).length,
-        endsOver2k: ends.filter((value) => value >= 2000).length,
-        worstEnd: Math.max(0, ...ends),
-        ends: ends.length,
-        verdictMismatches: rows.filter((row) => !row.verdictsMatch).length,
-        boundaryP50: median(rows.flatMap((row) => row.boundaries)),
-      };
-    };
-    const header = '  group                         n    right    wrong  unresolved  unmatched   ends ≥500 m  ends ≥2 km  worst end m  verdicts differ  boundary p50 m';
-    const line = (name, s) =>
-      `  ${name.padEnd(26)} ${String(s.count).padStart(4)}  ${pct(s.right).padStart(7)}  ${pct(s.wrong).padStart(7)}  ${pct(s.unresolved).padStart(10)}  ${pct(s.unmatched).padStart(9)}  ${`${s.endsOver}/${s.ends}`.padStart(12)}  ${String(s.endsOver2k).padStart(10)}  ${s.worstEnd.toFixed(0).padStart(11)}  ${String(s.verdictMismatches).padStart(15)}  ${s.boundaryP50.toFixed(1).padStart(14)}`;
-    console.log(`\nTrips between random points (${tripRows.length}, 15–150 km, every density and noise in turn)`);
-    console.log(header);
-    const all = summarize(tripRows);
-    console.log(line('all trips', all));
-    for (const density of DENSITIES) console.log(line(`  ${density}`, summarize(tripRows.filter((row) => row.density === density))));
-    for (const noise of NOISES) console.log(line(`  noise ${noise} m`, summarize(tripRows.filter((row) => row.noise === noise))));
-    const mismatched = tripRows.filter((row) => !row.verdictsMatch).slice(0, 6);
-    for (const row of mismatched) {
-      console.log(`    trip ${row.index} (${row.km.toFixed(1)} km, ${row.density}, ${row.noise} m): quality ${row.got.quality} (true ${row.want.quality}), class ${row.got.validation} (true ${row.want.validation}) ${row.got.qualityText.slice(0, 110)}`);
-    }
-
-    // Each shape's own stretch, over the first 400 km of the path at every density and noise.
-    console.log('\nEach shape\'s own stretch over a 400 km route: the right share at every density and noise, then all four shares at noise ≤ 5 m');
-    const shapeTable = new Map();
-    const shapeConditions = quick ? [['dense', 5], ['mixed', 15]] : DENSITIES.flatMap((density) => NOISES.map((noise) => [density, noise]));
-    const conditionRows = [];
-    for (const [density, noise] of shapeConditions) {
-      const route = sampleRoute(network, { from: 0, to: 400000, density, noise, seed: seed * 77 + noise });
-      const result = await match(route, `shapes-${density}-${noise}`);
-      const evaluated = evaluate(route, result);
-      conditionRows.push({ density, noise, ...evaluated });
-      for (const shape of evaluated.shapes) {
-        const key = `${shape.kind}|${density}|${noise}`;
-        const list = shapeTable.get(key) ?? [];
-        list.push(shape.shares);
-        shapeTable.set(key, list);
-      }
-    }
-    const kinds = [...new Set(network.shapes.map((shape) => shape.kind))];
-    console.log(`  ${'shape'.padEnd(26)} ${shapeConditions.map(([d, n]) => `${d} ${n}`.padStart(14)).join('')}`);
-    const worstAtLowNoise = [];
-    for (const kind of kinds) {
-      const cells = shapeConditions.map(([density, noise]) => {
-        const list = shapeTable.get(`${kind}|${density}|${noise}`) ?? [];
-        const mean = (key) => list.reduce((sum, shares) => sum + shares[key], 0) / Math.max(1, list.length);
-        if (noise <= 5) worstAtLowNoise.push([kind, density, noise, mean('right')]);
-        return list.length === 0 ? '—' : `${pct(mean('right'))}`;
-      });
-      console.log(`  ${kind.padEnd(26)} ${cells.map((cell) => cell.padStart(14)).join('')}`);
-    }
-    console.log(`  ${'noise ≤ 5 m, mean:'.padEnd(26)}      right     wrong  unresolved  unmatched`);
-    for (const kind of kinds) {
-      const list = shapeConditions.filter(([, noise]) => noise <= 5).flatMap(([density, noise]) => shapeTable.get(`${kind}|${density}|${noise}`) ?? []);
-      const mean = (key) => list.reduce((sum, shares) => sum + shares[key], 0) / Math.max(1, list.length);
-      console.log(`    ${kind.padEnd(24)} ${pct(mean('right')).padStart(10)} ${pct(mean('wrong')).padStart(9)} ${pct(mean('unresolved')).padStart(11)} ${pct(mean('unmatched')).padStart(10)}`);
-    }
-    console.log(`  ${'whole 400 km route'.padEnd(26)} ${conditionRows.map((row) => pct(row.shares.right).padStart(14)).join('')}`);
-    console.log(`  ${'boundary p50 m'.padEnd(26)} ${conditionRows.map((row) => median(row.boundaries).toFixed(1).padStart(14)).join('')}`);
-    const lowNoiseMisses = worstAtLowNoise.filter((entry) => entry[3] < 0.98);
-
-    // The same road on a 600 km and a 1 300 km route.
+    const goals = [];
     const long = sampleRoute(network, { from: 0, to: Math.min(network.path.length, 1300000), density: 'dense', noise: 5, seed: seed * 13 });
-    const longResult = await match(long, 'long-1300');
-    const prefixLength = 600000;
     const cumulative = [0];
     for (let index = 1; index < long.points.length; index += 1) cumulative.push(cumulative[index - 1] + haversineMeters(long.points[index - 1], long.points[index]));
-    const lastIndex = cumulative.findIndex((value) => value > prefixLength);
-    const shortRoute = { points: long.points.slice(0, lastIndex), routeDistanceMeters: cumulative[lastIndex - 1], truth: long.truth.filter((t) => t.routeStartMeters < cumulative[lastIndex - 1]).map((t) => ({ ...t, routeEndMeters: Math.min(t.routeEndMeters, cumulative[lastIndex - 1]) })), shapes: [] };
-    const shortResult = await match(shortRoute, 'long-600');
-    const sectionRight = (truth, attributions, limit) =>
-      truth
-        .filter((t) => t.roadNumber !== null && t.routeEndMeters < limit - 5000)
-        .map((t) => ({ key: `${t.roadNumber}|${t.roadSection}@${t.routeStartMeters.toFixed(0)}`, length: t.routeEndMeters - t.routeStartMeters, right: scoreAgainstTruth(truth, attributions, limit, { start: t.routeStartMeters, end: t.routeEndMeters }).right }));
-    const at600 = sectionRight(shortRoute.truth, shortResult.attributions, shortRoute.routeDistanceMeters);
-    const at1300 = new Map(sectionRight(long.truth, longResult.attributions, long.routeDistanceMeters).map((entry) => [entry.key, entry]));
-    const lost = at600.filter((entry) => entry.right >= 0.5 && (at1300.get(entry.key)?.right ?? 0) < 0.5);
-    const holes = at600.reduce((sum, entry) => sum + Math.max(0, entry.right - (at1300.get(entry.key)?.right ?? 0)) * entry.length, 0);
-    const longEval = evaluate(long, longResult);
-    console.log(`\nThe same road at 600 km and at 1 300 km (dense, 5 m): right ${pct(evaluate(shortRoute, shortResult).shares.right)} at 600 km, ${pct(longEval.shares.right)} at 1 300 km`);
-    console.log(`  sections matched at 600 km and not at 1 300 km: ${lost.length}${lost.length > 0 ? ` (${lost.slice(0, 5).map((entry) => entry.key).join(', ')})` : ''}; right metres lost over the first 600 km: ${holes.toFixed(0)}`);
+    if (!costOnly) {
+      // Trips between random points: every density and noise in turn.
+      const random = seededRandom(seed * 92821 + 5);
+      const trips = [];
+      for (let index = 0; index < tripCount; index += 1) {
+        const density = DENSITIES[index % DENSITIES.length];
+        const noise = NOISES[Math.floor(index / DENSITIES.length) % NOISES.length];
+        const length = 15000 + random() * 135000;
+        const from = random() * Math.max(0, Math.min(700000, network.path.length) - length);
+        trips.push({ index, density, noise, from, to: from + length });
+      }
+      const tripRows = [];
+      for (const trip of quick ? trips.slice(0, 24) : trips) {
+        const route = sampleRoute(network, { from: trip.from, to: trip.to, density: trip.density, noise: trip.noise, seed: seed * 1000 + trip.index });
+        const result = await match(route, `trip-${trip.index}`);
+        tripRows.push({ ...trip, km: route.routeDistanceMeters / 1000, ...evaluate(route, result) });
+      }
+      const summarize = (rows) => {
+        const mean = (key) => rows.reduce((sum, row) => sum + row.shares[key], 0) / Math.max(1, rows.length);
+        const ends = rows.flatMap((row) => row.ends);
+        return {
+          count: rows.length,
+          right: mean('right'),
+          wrong: mean('wrong'),
+          unresolved: mean('unresolved'),
+          unmatched: mean('unmatched'),
+          endsOver: ends.filter((value) => value >= END_LIMIT).length,
+          endsOver2k: ends.filter((value) => value >= 2000).length,
+          worstEnd: Math.max(0, ...ends),
+          ends: ends.length,
+          verdictMismatches: rows.filter((row) => !row.verdictsMatch).length,
+          boundaryP50: median(rows.flatMap((row) => row.boundaries)),
+        };
+      };
+      const header = '  group                         n    right    wrong  unresolved  unmatched   ends ≥500 m  ends ≥2 km  worst end m  verdicts differ  boundary p50 m';
+      const line = (name, s) =>
+        `  ${name.padEnd(26)} ${String(s.count).padStart(4)}  ${pct(s.right).padStart(7)}  ${pct(s.wrong).padStart(7)}  ${pct(s.unresolved).padStart(10)}  ${pct(s.unmatched).padStart(9)}  ${`${s.endsOver}/${s.ends}`.padStart(12)}  ${String(s.endsOver2k).padStart(10)}  ${s.worstEnd.toFixed(0).padStart(11)}  ${String(s.verdictMismatches).padStart(15)}  ${s.boundaryP50.toFixed(1).padStart(14)}`;
+      console.log(`\nTrips between random points (${tripRows.length}, 15–150 km, every density and noise in turn)`);
+      console.log(header);
+      const all = summarize(tripRows);
+      console.log(line('all trips', all));
+      for (const density of DENSITIES) console.log(line(`  ${density}`, summarize(tripRows.filter((row) => row.density === density))));
+      for (const noise of NOISES) console.log(line(`  noise ${noise} m`, summarize(tripRows.filter((row) => row.noise === noise))));
+      const mismatched = tripRows.filter((row) => !row.verdictsMatch).slice(0, 6);
+      for (const row of mismatched) {
+        console.log(`    trip ${row.index} (${row.km.toFixed(1)} km, ${row.density}, ${row.noise} m): quality ${row.got.quality} (true ${row.want.quality}), class ${row.got.validation} (true ${row.want.validation}) ${row.got.qualityText.slice(0, 110)}`);
+      }
+
+      // Each shape's own stretch, over the first 400 km of the path at every density and noise.
+      console.log('\nEach shape\'s own stretch over a 400 km route: the right share at every density and noise, then all four shares at noise ≤ 5 m');
+      const shapeTable = new Map();
+      const shapeConditions = quick ? [['dense', 5], ['mixed', 15]] : DENSITIES.flatMap((density) => NOISES.map((noise) => [density, noise]));
+      const conditionRows = [];
+      for (const [density, noise] of shapeConditions) {
+        const route = sampleRoute(network, { from: 0, to: 400000, density, noise, seed: seed * 77 + noise });
+        const result = await match(route, `shapes-${density}-${noise}`);
+        const evaluated = evaluate(route, result);
+        conditionRows.push({ density, noise, ...evaluated });
+        for (const shape of evaluated.shapes) {
+          const key = `${shape.kind}|${density}|${noise}`;
+          const list = shapeTable.get(key) ?? [];
+          list.push(shape.shares);
+          shapeTable.set(key, list);
+        }
+      }
+      const kinds = [...new Set(network.shapes.map((shape) => shape.kind))];
+      console.log(`  ${'shape'.padEnd(26)} ${shapeConditions.map(([d, n]) => `${d} ${n}`.padStart(14)).join('')}`);
+      const worstAtLowNoise = [];
+      for (const kind of kinds) {
+        const cells = shapeConditions.map(([density, noise]) => {
+          const list = shapeTable.get(`${kind}|${density}|${noise}`) ?? [];
+          const mean = (key) => list.reduce((sum, shares) => sum + shares[key], 0) / Math.max(1, list.length);
+          if (noise <= 5) worstAtLowNoise.push([kind, density, noise, mean('right')]);
+          return list.length === 0 ? '—' : `${pct(mean('right'))}`;
+        });
+        console.log(`  ${kind.padEnd(26)} ${cells.map((cell) => cell.padStart(14)).join('')}`);
+      }
+      console.log(`  ${'noise ≤ 5 m, mean:'.padEnd(26)}      right     wrong  unresolved  unmatched`);
+      for (const kind of kinds) {
+        const list = shapeConditions.filter(([, noise]) => noise <= 5).flatMap(([density, noise]) => shapeTable.get(`${kind}|${density}|${noise}`) ?? []);
+        const mean = (key) => list.reduce((sum, shares) => sum + shares[key], 0) / Math.max(1, list.length);
+        console.log(`    ${kind.padEnd(24)} ${pct(mean('right')).padStart(10)} ${pct(mean('wrong')).padStart(9)} ${pct(mean('unresolved')).padStart(11)} ${pct(mean('unmatched')).padStart(10)}`);
+      }
+      console.log(`  ${'whole 400 km route'.padEnd(26)} ${conditionRows.map((row) => pct(row.shares.right).padStart(14)).join('')}`);
+      console.log(`  ${'boundary p50 m'.padEnd(26)} ${conditionRows.map((row) => median(row.boundaries).toFixed(1).padStart(14)).join('')}`);
+      const lowNoiseMisses = worstAtLowNoise.filter((entry) => entry[3] < 0.98);
+
+      // The same road on a 600 km and a 1 300 km route.
+      const longResult = await match(long, 'long-1300');
+      const prefixLength = 600000;
+      const lastIndex = cumulative.findIndex((value) => value > prefixLength);
+      const shortRoute = { points: long.points.slice(0, lastIndex), routeDistanceMeters: cumulative[lastIndex - 1], truth: long.truth.filter((t) => t.routeStartMeters < cumulative[lastIndex - 1]).map((t) => ({ ...t, routeEndMeters: Math.min(t.routeEndMeters, cumulative[lastIndex - 1]) })), shapes: [] };
+      const shortResult = await match(shortRoute, 'long-600');
+      const sectionRight = (truth, attributions, limit) =>
+        truth
+          .filter((t) => t.roadNumber !== null && t.routeEndMeters < limit - 5000)
+          .map((t) => ({ key: `${t.roadNumber}|${t.roadSection}@${t.routeStartMeters.toFixed(0)}`, length: t.routeEndMeters - t.routeStartMeters, right: scoreAgainstTruth(truth, attributions, limit, { start: t.routeStartMeters, end: t.routeEndMeters }).right }));
+      const at600 = sectionRight(shortRoute.truth, shortResult.attributions, shortRoute.routeDistanceMeters);
+      const at1300 = new Map(sectionRight(long.truth, longResult.attributions, long.routeDistanceMeters).map((entry) => [entry.key, entry]));
+      const lost = at600.filter((entry) => entry.right >= 0.5 && (at1300.get(entry.key)?.right ?? 0) < 0.5);
+      const holes = at600.reduce((sum, entry) => sum + Math.max(0, entry.right - (at1300.get(entry.key)?.right ?? 0)) * entry.length, 0);
+      const longEval = evaluate(long, longResult);
+      console.log(`\nThe same road at 600 km and at 1 300 km (dense, 5 m): right ${pct(evaluate(shortRoute, shortResult).shares.right)} at 600 km, ${pct(longEval.shares.right)} at 1 300 km`);
+      console.log(`  sections matched at 600 km and not at 1 300 km: ${lost.length}${lost.length > 0 ? ` (${lost.slice(0, 5).map((entry) => entry.key).join(', ')})` : ''}; right metres lost over the first 600 km: ${holes.toFixed(0)}`);
+      goals.push(
+        [`trips: mean right ≥ 98.5 % (${pct(all.right)})`, all.right >= 0.985],
+        [`trips: ≤ 2 % of ends with ≥ 500 m unmatched (${all.endsOver}/${all.ends})`, all.endsOver <= 0.02 * all.ends],
+        [`trips: verdicts match the true sections' on every trip (${all.verdictMismatches} differ)`, all.verdictMismatches === 0],
+        [`shapes: each ≥ 98 % right at noise ≤ 5 m (${lowNoiseMisses.length} below${lowNoiseMisses.length ? `: ${lowNoiseMisses.slice(0, 6).map(([k, d, n, r]) => `${k} ${d} ${n} m ${pct(r)}`).join('; ')}` : ''})`, lowNoiseMisses.length === 0],
+        [`a section matched at 600 km is matched at 1 300 km (${lost.length} lost)`, lost.length === 0],
+        [`boundary error median ≤ 5 m (${median(conditionRows.flatMap((row) => row.boundaries)).toFixed(1)} m over the shape routes)`, median(conditionRows.flatMap((row) => row.boundaries)) <= 5],
+      );
+    }
 
     // Cost per route-km and the longest block.
     const timed = async (route, km) => {
@@ -312,17 +326,11 @@ await withSourceModules(
     }
     console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km, ${sameRoadGrowth.toFixed(2)} against 50 km routes over the same road (${median(pieces).toFixed(3)} and ${median(whole).toFixed(3)} ms/km); longest block at 1 300 km ${longest.toFixed(0)} ms (by the process's CPU time ${longestCpu.toFixed(0)} ms)`);
 
-    const goals = [
-      [`trips: mean right ≥ 98.5 % (${pct(all.right)})`, all.right >= 0.985],
-      [`trips: ≤ 2 % of ends with ≥ 500 m unmatched (${all.endsOver}/${all.ends})`, all.endsOver <= 0.02 * all.ends],
-      [`trips: verdicts match the true sections' on every trip (${all.verdictMismatches} differ)`, all.verdictMismatches === 0],
-      [`shapes: each ≥ 98 % right at noise ≤ 5 m (${lowNoiseMisses.length} below${lowNoiseMisses.length ? `: ${lowNoiseMisses.slice(0, 6).map(([k, d, n, r]) => `${k} ${d} ${n} m ${pct(r)}`).join('; ')}` : ''})`, lowNoiseMisses.length === 0],
-      [`a section matched at 600 km is matched at 1 300 km (${lost.length} lost)`, lost.length === 0],
-      [`boundary error median ≤ 5 m (${median(conditionRows.flatMap((row) => row.boundaries)).toFixed(1)} m over the shape routes)`, median(conditionRows.flatMap((row) => row.boundaries)) <= 5],
+    goals.push(
       [`≤ 0.5 ms per route-km at 400 km (${perKm[400].toFixed(3)}) and at 1 300 km (${perKm[1300].toFixed(3)})`, perKm[400] <= 0.5 && perKm[1300] <= 0.5],
       [`per-km growth 1 300 ÷ 50 ≤ 1.0 over the same road (${sameRoadGrowth.toFixed(2)})`, sameRoadGrowth <= 1],
       [`longest block ≤ 50 ms at 1 300 km in node (${longest.toFixed(0)} ms; ${longestCpu.toFixed(0)} ms of CPU)`, longest <= 50],
-    ];
+    );
     console.log('\nGoals');
     for (const [text, met] of goals) console.log(`  ${met ? 'met    ' : 'NOT MET'}  ${text}`);
   },

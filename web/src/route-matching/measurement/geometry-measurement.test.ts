@@ -5,7 +5,8 @@ import { CandidateCorridorBuilder, chunkRouteCorridor, type CandidateCorridorRes
 import { CandidateGeometryMeasurer, validateMeasurementConfig } from './geometry-measurement';
 import { computeContinuity, percentile, percentilesUnsorted } from './measurement-statistics';
 import type { MeasurementConfig } from './measurement-types';
-import { bearingDegrees, resamplePolyline, type NearestFinder } from './measurement-windows';
+import { bearingDegrees, indexedNearest, resamplePolyline, type NearestFinder } from './measurement-windows';
+import { FloatPool, freshLeases } from './float-arena';
 import { nearestPointPlain, planarPolyline, PolylineIndex } from './nearest-point';
 import { PlainNearestSearch } from '../../test-support/plain-nearest-search';
 import { ArcGisRoadSegmentSource, type LonLatPoint, type RoadNetworkSegment } from '../network-source/road-network-source';
@@ -287,9 +288,12 @@ describe('the indexed nearest-point search', () => {
 });
 
 describe('measurement on a long seeded network', () => {
+  const { network, transport } = memoryRoadNetwork(1, 400);
+  let found: Promise<CandidateCorridorResult> | undefined;
+  const longCorridor = () => (found ??= new CandidateCorridorBuilder({ source: new ArcGisRoadSegmentSource(transport), config: CORRIDOR }).computeCorridor(network.route.points));
+
   it('never reads a coverage or run ratio above 1, so a fully covered candidate stays scorable', async () => {
-    const { network, transport } = memoryRoadNetwork(1, 400);
-    const corridor = await new CandidateCorridorBuilder({ source: new ArcGisRoadSegmentSource(transport), config: CORRIDOR }).computeCorridor(network.route.points);
+    const corridor = await longCorridor();
     const main = { ...corridor, candidates: corridor.candidates.filter((candidate) => candidate.sourceSegment.nrvegur.length <= 2) };
     const windows = new CandidateGeometryMeasurer(MEASUREMENT).measure(network.route.points, main).candidateOutcomes.flatMap((outcome) => outcome.measurements);
     expect(windows.length).toBeGreaterThan(200);
@@ -297,4 +301,15 @@ describe('measurement on a long seeded network', () => {
     expect(Math.max(...ratios)).toBeLessThanOrEqual(1);
     expect(ratios.filter((ratio) => ratio === 1).length).toBeGreaterThan(0);
   }, 30_000);
+
+  // Slices stay in use while later ones are made, by candidates found in the same chunks;
+  // one whose arrays were handed to a later slice too early would measure those wrong.
+  it.each([1 << 10, 1 << 13])('measures alike when buffers of %i floats are handed round between slices and when every slice has arrays of its own', async (size) => {
+    const corridor = await longCorridor();
+    const pool = new FloatPool(size);
+    const pooled = new CandidateGeometryMeasurer(MEASUREMENT, indexedNearest, () => pool).measure(network.route.points, corridor);
+    const own = new CandidateGeometryMeasurer(MEASUREMENT, indexedNearest, () => freshLeases).measure(network.route.points, corridor);
+    expect(pooled).toEqual(own);
+    expect(pool.buffersReused).toBeGreaterThan(pool.buffersMade);
+  }, 60_000);
 });

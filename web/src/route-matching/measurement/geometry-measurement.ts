@@ -7,7 +7,7 @@ import { cumulativeDistancesMeters, type GeoPoint } from '../../foundation/geo';
 import type { CandidateCorridorResult, CorridorCandidate, CorridorChunk } from '../corridor/candidate-corridor';
 import { sliceRouteGeometry, validateCorridorGeometry } from '../corridor/corridor-geometry';
 import type { CandidateMeasurementOutcome, CandidateMeasurementResult, MeasurementConfig, MeasurementDiagnostics, WindowMeasurement } from './measurement-types';
-import { FloatArena, freshFloats, type FloatArrays } from './float-arena';
+import { FloatPool, freshLeases, type FloatLease, type FloatLeases } from './float-arena';
 import { indexedNearest, measurementWindowsFromChunks, prepareSlice, type NearestFinder, type PreparedSlice } from './measurement-windows';
 import type { LonLatPoint } from '../network-source/road-network-source';
 import { sortSmall } from './small-sort';
@@ -60,7 +60,7 @@ interface CandidateOutcome {
   failed: number;
 }
 
-type WindowSlices = Map<string, { startMeters: number; prepared: PreparedSlice; check: ValidationResult }>;
+type WindowSlices = Map<string, { startMeters: number; prepared: PreparedSlice; check: ValidationResult; arrays: FloatLease }>;
 
 /**
  * Candidates come in the order of their first chunk, so no later one asks for a window
@@ -70,13 +70,20 @@ type WindowSlices = Map<string, { startMeters: number; prepared: PreparedSlice; 
  */
 function dropSlicesBefore(windowSlices: WindowSlices, startMeters: number | undefined): void {
   if (startMeters === undefined) return;
-  for (const [key, entry] of windowSlices) if (entry.startMeters < startMeters) windowSlices.delete(key);
+  for (const [key, entry] of windowSlices) {
+    if (entry.startMeters >= startMeters) continue;
+    windowSlices.delete(key);
+    // Nothing read from the slice's plane outlives the window's measurement: its results are copies.
+    entry.arrays.release();
+  }
 }
 
 export class CandidateGeometryMeasurer {
   constructor(
     private readonly config: MeasurementConfig,
     private readonly finder: NearestFinder = indexedNearest,
+    /** Where each measurement's slices get their planes' arrays. */
+    private readonly sliceArrays: () => FloatLeases = () => new FloatPool(),
   ) {}
 
   measure(points: readonly GeoPoint[], corridor: CandidateCorridorResult): CandidateMeasurementResult {
@@ -118,10 +125,10 @@ export class CandidateGeometryMeasurer {
     const outcomes: CandidateMeasurementOutcome[] = [];
     // Candidates found in the same chunks share their windows: each is sliced and checked once.
     const windowSlices: WindowSlices = new Map();
-    // Their planes' arrays live as long as this measurement: one buffer, not hundreds.
-    const sliceArrays = new FloatArena();
+    // Their planes' arrays live as long as their slice: a few buffers handed round, not hundreds.
+    const sliceArrays = this.sliceArrays();
     for (const candidate of corridor.candidates) {
-      const outcome = yield* this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices, sliceArrays.take);
+      const outcome = yield* this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices, sliceArrays);
       attempted += outcome.attempted;
       measured += outcome.result.measurements.length;
       failedWindows += outcome.failed;
@@ -167,7 +174,7 @@ export class CandidateGeometryMeasurer {
     chunksByIndex: ReadonlyMap<number, CorridorChunk>,
     windowSlices: WindowSlices = new Map(),
   ): CandidateOutcome {
-    return runToEnd(this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices, freshFloats));
+    return runToEnd(this.measureCandidateSteps(candidate, points, cumulative, total, chunksByIndex, windowSlices, freshLeases));
   }
 
   /** One candidate, a step per window. */
@@ -178,7 +185,7 @@ export class CandidateGeometryMeasurer {
     total: number,
     chunksByIndex: ReadonlyMap<number, CorridorChunk>,
     windowSlices: WindowSlices,
-    sliceArrays: FloatArrays,
+    sliceArrays: FloatLeases,
   ): Generator<void, CandidateOutcome> {
     const sourceId = candidate.sourceSegment.sourceId;
     const components = componentsOf(candidate);
@@ -204,9 +211,10 @@ export class CandidateGeometryMeasurer {
       let known = windowSlices.get(key);
       if (!known) {
         const slice = sliceRouteGeometry(points, cumulative, window.startMeters, window.endMeters, true);
-        const prepared = prepareSlice(slice, sliceArrays);
+        const arrays = sliceArrays.lease();
+        const prepared = prepareSlice(slice, arrays.take);
         prepared.routeMeters = sliceRouteMeters(cumulative, window.startMeters, window.endMeters);
-        known = { startMeters: window.startMeters, prepared, check: validateCorridorGeometry(slice) };
+        known = { startMeters: window.startMeters, prepared, check: validateCorridorGeometry(slice), arrays };
         windowSlices.set(key, known);
       }
       const { prepared, check } = known;
