@@ -12,9 +12,10 @@
 // longest block between two turns of the event loop at 1 300 km. Figures of
 // time are ratios within one run; the machine may be busy.
 //
-//   node tools/bench/route-matching-journeys.mjs [--seed 1] [--trips 100] [--quick] [--cost]
+//   node tools/bench/route-matching-journeys.mjs [--seed 1] [--trips 100] [--quick] [--cost] [--rounds 3]
 //
-// --cost measures the cost figures alone (the growth among them), for runs in a row.
+// --cost measures the cost figures alone (the growth among them), for runs in a row;
+// --rounds sets how many alternated rounds of 50 km pieces and the whole route the growth takes.
 import { createNetworkIndex } from '../fixture-services/road-network/generator.mjs';
 import { scoreAgainstTruth } from '../fixture-services/road-network/truth-score.mjs';
 import { generateJourneyNetwork, sampleRoute } from './lib/journey-network.mjs';
@@ -28,6 +29,7 @@ const seed = Number(option('seed', '1'));
 const tripCount = Number(option('trips', '100'));
 const quick = process.argv.includes('--quick');
 const costOnly = process.argv.includes('--cost');
+const rounds = Number(option('rounds', '3'));
 const DENSITIES = ['dense', 'sparse', 'mixed'];
 const NOISES = [0, 5, 15, 30];
 const END_LIMIT = 500;
@@ -235,69 +237,80 @@ await withSourceModules(
     }
 
     // Cost per route-km and the longest block.
-    const timed = async (route, km) => {
-      const cut = cumulative.findIndex((value) => value > km * 1000);
-      const points = cut < 0 ? long.points : long.points.slice(0, cut);
-      const sub = { points, routeDistanceMeters: cut < 0 ? long.routeDistanceMeters : cumulative[cut - 1] };
-      let fetchMs = 0;
+    const cpuMs = () => {
+      const spent = process.cpuUsage();
+      return (spent.user + spent.system) / 1000;
+    };
+    /** One match's wall and CPU time in ms, without the fetches' (the transport answers at once, so nothing else runs meanwhile). */
+    const matchCost = async (points, meters, id) => {
+      const fetched = { wall: 0, cpu: 0 };
       const plain = new sourceModule.ArcGisRoadSegmentSource(transport);
       const source = {
         async getRoadSegments(bounds, signal) {
           const t0 = performance.now();
+          const c0 = cpuMs();
           const result = await plain.getRoadSegments(bounds, signal);
-          fetchMs += performance.now() - t0;
+          fetched.wall += performance.now() - t0;
+          fetched.cpu += cpuMs() - c0;
           return result;
         },
       };
-      const runs = [];
+      const resolver = new attributionModule.LiveRoadSectionAttributionResolver({ geometrySource: source, config, concurrency: 1 });
+      const t0 = performance.now();
+      const c0 = cpuMs();
+      await resolver.resolve({ id, geometry: { points }, totalDistanceMeters: meters });
+      return { wall: performance.now() - t0 - fetched.wall, cpu: cpuMs() - c0 - fetched.cpu };
+    };
+    /** Median ms per route-km of the first `km` of the long route after a first pass, by the wall clock and by the process's CPU time. */
+    const timed = async (route, km) => {
+      const cut = cumulative.findIndex((value) => value > km * 1000);
+      const points = cut < 0 ? long.points : long.points.slice(0, cut);
+      const meters = cut < 0 ? long.routeDistanceMeters : cumulative[cut - 1];
+      const walls = [];
+      const cpus = [];
       for (let pass = 0; pass < (km > 500 ? 3 : 4); pass += 1) {
-        fetchMs = 0;
-        const resolver = new attributionModule.LiveRoadSectionAttributionResolver({ geometrySource: source, config, concurrency: 1 });
-        const t0 = performance.now();
-        await resolver.resolve({ id: `timed-${km}-${pass}`, geometry: { points: sub.points }, totalDistanceMeters: sub.routeDistanceMeters });
-        if (pass > 0) runs.push((performance.now() - t0 - fetchMs) / (sub.routeDistanceMeters / 1000));
+        const cost = await matchCost(points, meters, `timed-${km}-${pass}`);
+        if (pass === 0) continue;
+        walls.push(cost.wall / (meters / 1000));
+        cpus.push(cost.cpu / (meters / 1000));
       }
-      return median(runs);
+      return { wall: median(walls), cpu: median(cpus) };
     };
     const perKm = {};
-    for (const km of [50, 400, 1300]) perKm[km] = await timed(long, km);
+    for (const km of [50, 400, 1300]) perKm[km] = (await timed(long, km)).wall;
     // Growth with the route's length, over the same road: the 1 300 km route against
     // the 50 km routes cut from it end to end (the first 50 km alone is lighter road
     // than the average: about half as many sections per kilometre).
     const piecesPerKm = async () => {
-      let spent = 0;
+      const spent = { wall: 0, cpu: 0 };
       let length = 0;
       for (let from = 0; from + 50000 <= long.routeDistanceMeters; from += 50000) {
         const first = cumulative.findIndex((value) => value >= from);
         const last = cumulative.findIndex((value) => value > from + 50000);
         const points = long.points.slice(first, last < 0 ? long.points.length : last);
         const meters = cumulative[(last < 0 ? long.points.length : last) - 1] - cumulative[first];
-        let fetchMs = 0;
-        const plain = new sourceModule.ArcGisRoadSegmentSource(transport);
-        const source = {
-          async getRoadSegments(bounds, signal) {
-            const t0 = performance.now();
-            const result = await plain.getRoadSegments(bounds, signal);
-            fetchMs += performance.now() - t0;
-            return result;
-          },
-        };
-        const resolver = new attributionModule.LiveRoadSectionAttributionResolver({ geometrySource: source, config, concurrency: 1 });
-        const t0 = performance.now();
-        await resolver.resolve({ id: `piece-${from}`, geometry: { points }, totalDistanceMeters: meters });
-        spent += performance.now() - t0 - fetchMs;
+        const cost = await matchCost(points, meters, `piece-${from}`);
+        spent.wall += cost.wall;
+        spent.cpu += cost.cpu;
         length += meters;
       }
-      return spent / (length / 1000);
+      return { wall: spent.wall / (length / 1000), cpu: spent.cpu / (length / 1000) };
     };
     const pieces = [];
     const whole = [];
+    const piecesCpu = [];
+    const wholeCpu = [];
     // Alternated, so a change in the machine's load falls on both alike.
-    for (let round = 0; round < 3; round += 1) {
-      pieces.push(await piecesPerKm());
-      whole.push(await timed(long, 1300));
+    for (let round = 0; round < rounds; round += 1) {
+      const cost = await piecesPerKm();
+      pieces.push(cost.wall);
+      piecesCpu.push(cost.cpu);
+      const wholeCost = await timed(long, 1300);
+      whole.push(wholeCost.wall);
+      wholeCpu.push(wholeCost.cpu);
     }
     const sameRoadGrowth = median(whole) / median(pieces);
+    const sameRoadCpuGrowth = median(wholeCpu) / median(piecesCpu);
     // The longest stretch between two turns of the event loop, as the page runs it.
     // Also by the process's CPU time over each stretch, which a busy machine hardly
     // stretches (the wall time also holds the turns other processes take on the core).
@@ -324,7 +337,7 @@ await withSourceModules(
       longest = Math.max(longest, performance.now() - last);
       channel.port1.close();
     }
-    console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km, ${sameRoadGrowth.toFixed(2)} against 50 km routes over the same road (${median(pieces).toFixed(3)} and ${median(whole).toFixed(3)} ms/km); longest block at 1 300 km ${longest.toFixed(0)} ms (by the process's CPU time ${longestCpu.toFixed(0)} ms)`);
+    console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km, ${sameRoadGrowth.toFixed(2)} against 50 km routes over the same road (${median(pieces).toFixed(3)} and ${median(whole).toFixed(3)} ms/km; by the process's CPU time ${sameRoadCpuGrowth.toFixed(2)}, median of ${rounds} rounds); longest block at 1 300 km ${longest.toFixed(0)} ms (by the process's CPU time ${longestCpu.toFixed(0)} ms)`);
 
     goals.push(
       [`≤ 0.5 ms per route-km at 400 km (${perKm[400].toFixed(3)}) and at 1 300 km (${perKm[1300].toFixed(3)})`, perKm[400] <= 0.5 && perKm[1300] <= 0.5],
