@@ -60,13 +60,14 @@ interface PoolBuffer {
 /**
  * Leases packed one after another into shared buffers. A buffer is handed out again once
  * every lease with a view in it is released, so a computation that lets go of what lies
- * behind it works in the same few buffers from start to end: one that kept taking fresh
- * buffers touched new pages all the way, and so cost more per kilometre the longer the route.
+ * behind it works in the same few buffers from start to end. A fresh buffer each time one
+ * filled (twenty on a 1 300 km route, with the rest of the match's data young around them)
+ * made a long route cost more per kilometre than a short one.
  */
 export class FloatPool implements FloatLeases {
   private current: PoolBuffer;
   private readonly free: PoolBuffer[] = [];
-  /** Buffers made, and free ones handed out again (for the tests and benchmarks). */
+  /** Buffers made, and free ones handed out again (for the tests). */
   buffersMade = 0;
   buffersReused = 0;
 
