@@ -14,15 +14,13 @@
 // The program is the desktop-test build (the real page against the local fixture
 // services, on a port they chose and named with --service-origin; started by
 // WebKitWebDriver with --automation), so nothing leaves the machine. Without Xvfb, the driver or that build the bench says so and passes.
-import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, resolve } from 'node:path';
 import { startFixtureServer } from '../fixture-services/server.mjs';
+import { desktopTestProgram, repo, sleep, startLimitMs, startWindowSession, startXvfb, stopGroup, windowProfile } from './lib/desktop-window.mjs';
 import { cpuMsByPid, cpuMsPerSecond, processTree } from './lib/process-cpu.mjs';
-
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 
 function option(name, fallback) {
   const index = process.argv.indexOf(`--${name}`);
@@ -31,92 +29,12 @@ function option(name, fallback) {
 
 const seconds = option('seconds', 20);
 const settleMs = option('settle', 5000);
-const startLimitMs = 120_000;
 /** The web view without accelerated compositing (as the desktop tests run it). */
 const withoutCompositing = process.argv.includes('--no-compositing');
-const configPath = resolve(repo, process.env.FRERIN_DESKTOP_TEST_CONFIG ?? 'build/native/tests/app/desktop-test.json');
 const baselineProgram = resolve(repo, 'build/native/tests/host/frerin_host_bench_baseline');
-const driverPort = Number(process.env.FRERIN_DESKTOP_DRIVER_PORT ?? '0') || 4444 + (process.pid % 1000);
-
-const onPath = (program) => spawnSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' }).status === 0;
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-function stopGroup(child) {
-  if (!child || child.pid === undefined || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  const pid = child.pid;
-  return new Promise((done) => {
-    const kill = (signal) => {
-      try {
-        process.kill(-pid, signal);
-      } catch {
-        // already gone
-      }
-    };
-    const force = setTimeout(() => kill('SIGKILL'), 3000);
-    child.once('exit', () => {
-      clearTimeout(force);
-      kill('SIGKILL');
-      done();
-    });
-    kill('SIGTERM');
-  });
-}
-
-/** Xvfb picks a free display and writes its number on fd 3 once it takes connections. */
-function startXvfb(log) {
-  const logFd = openSync(log, 'a');
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp', '-noreset'], {
-    stdio: ['ignore', logFd, logFd, 'pipe'],
-    detached: true,
-  });
-  return new Promise((done, fail) => {
-    let text = '';
-    child.once('exit', (code) => fail(new Error(`Xvfb ended at start (${code})`)));
-    child.stdio[3].on('data', (chunk) => {
-      text += chunk.toString('utf8');
-      const match = /^(\d+)\n/.exec(text);
-      if (!match) return;
-      child.removeAllListeners('exit');
-      done({ child, display: `:${match[1]}` });
-    });
-  });
-}
 
 /** A fresh profile; with `animationsOff` GTK's animations are off, which the web view reports as reduced motion. */
-function profile(root, name, display, animationsOff) {
-  const home = join(root, name);
-  for (const dir of ['home', 'data', 'config', 'cache', 'runtime']) mkdirSync(join(home, dir), { recursive: true });
-  chmodSync(join(home, 'runtime'), 0o700);
-  if (animationsOff) {
-    mkdirSync(join(home, 'config', 'gtk-3.0'));
-    writeFileSync(join(home, 'config', 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
-  }
-  return {
-    PATH: '/usr/bin:/bin',
-    HOME: join(home, 'home'),
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_RUNTIME_DIR: join(home, 'runtime'),
-    LANG: 'C.UTF-8',
-    NO_AT_BRIDGE: '1',
-    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}`,
-    DISPLAY: display,
-    GDK_BACKEND: 'x11',
-    ...(withoutCompositing ? { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } : {}),
-  };
-}
-
-async function driverCommand(origin, method, path, body) {
-  const answer = await fetch(`${origin}${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await answer.json();
-  if (!answer.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
-  return json.value;
-}
+const profile = (root, name, display, animationsOff) => windowProfile(root, name, display, { animationsOff, withoutCompositing });
 
 /** CPU of `root`'s process tree (and of the process named `hostName` alone) over the idle window. */
 async function idleCpu(root, hostName) {
@@ -167,20 +85,9 @@ function shellBridgeObject() {
 
 /** The program under WebKitWebDriver: boots, waits for `ready`, settles, then idles. */
 async function measureProgram(program, serviceOrigin, env, root, name) {
-  const log = openSync(join(root, `${name}-driver.log`), 'a');
-  const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: ['ignore', log, log], env, detached: true });
-  const origin = `http://127.0.0.1:${driverPort}`;
+  const session = await startWindowSession({ program, serviceOrigin, env, root, name });
   try {
-    for (const deadline = Date.now() + startLimitMs; ; ) {
-      const up = await fetch(`${origin}/status`).then((answer) => answer.ok, () => false);
-      if (up) break;
-      if (Date.now() > deadline || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start (${name})`);
-      await sleep(50);
-    }
-    const { sessionId } = await driverCommand(origin, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', `--service-origin=${serviceOrigin}`] } } },
-    });
-    const run = (script) => driverCommand(origin, 'POST', `/session/${sessionId}/execute/sync`, { script, args: [] });
+    const run = (script) => session.execute(script);
     const state = () => run(`const scene = document.querySelector('#scene');
       return { boot: scene?.getAttribute('data-boot-state') ?? null, graphics: scene?.getAttribute('data-graphics-profile') ?? null,
         reduced: matchMedia('(prefers-reduced-motion: reduce)').matches };`);
@@ -194,13 +101,12 @@ async function measureProgram(program, serviceOrigin, env, root, name) {
     }
     await sleep(settleMs);
     await run(watchPageScript).catch(() => null);
-    const figures = await idleCpu(driver.pid, 'frerin-desktop');
+    const figures = await idleCpu(session.driverPid, 'frerin-desktop');
     const page = await run(readWatchScript).catch(() => null);
     const after = await state().catch(() => null);
-    await driverCommand(origin, 'DELETE', `/session/${sessionId}`).catch(() => undefined);
     return { ...figures, page, graphics: after?.graphics ?? seen?.graphics ?? null, reduced: after?.reduced ?? null, boot: after?.boot ?? null };
   } finally {
-    await stopGroup(driver);
+    await session.close();
   }
 }
 
@@ -218,10 +124,8 @@ async function measureBare(env, root) {
   }
 }
 
-const missing = ['Xvfb', 'WebKitWebDriver'].filter((program) => !onPath(program));
-const config = existsSync(configPath) ? JSON.parse(readFileSync(configPath, 'utf8')) : null;
-if (missing.length > 0 || !config || !existsSync(config.program) || !existsSync(baselineProgram)) {
-  const why = missing.length > 0 ? `${missing.join(' and ')} not installed` : 'the desktop-test build or the bench baseline is missing (make native)';
+const { program, why } = desktopTestProgram([baselineProgram]);
+if (!program) {
   console.log(`window idle bench: skipped, ${why}`);
   process.exit(0);
 }
@@ -235,8 +139,8 @@ try {
   const started = await startXvfb(join(root, 'xvfb.log'));
   xvfb = started.child;
   fixtures = await startFixtureServer();
-  const still = await measureProgram(config.program, fixtures.origin, profile(root, 'still', started.display, false), root, 'still');
-  const reduced = await measureProgram(config.program, fixtures.origin, profile(root, 'reduced', started.display, true), root, 'reduced');
+  const still = await measureProgram(program, fixtures.origin, profile(root, 'still', started.display, false), root, 'still');
+  const reduced = await measureProgram(program, fixtures.origin, profile(root, 'reduced', started.display, true), root, 'reduced');
   const bare = await measureBare(profile(root, 'bare', started.display, false), root);
   const line = (label, figures) =>
     `  ${label.padEnd(30)} ${figures.totalPercent.toFixed(2).padStart(6)} % of a core (host ${figures.hostPercent.toFixed(2)} %; graphics ${figures.graphics ?? '-'}, boot ${figures.boot ?? '-'})`;

@@ -3,80 +3,23 @@
 // and the road network with that route's seeded network, so the plan runs its own
 // routing answer, route preparation, checkpoints, route matching and every kind to
 // the verdict. Per plan: the longest task from "plan" to the verdict (the browser's
-// long tasks and a trace of the main thread) and the route matching's cost per
-// route-km (the main thread's busy time from its first road-network request to its
+// long tasks and a trace of the main thread), beside the longest stretch between two
+// turns of the event loop (the window bench's measure), and the route matching's cost
+// per route-km (the main thread's busy time from its first road-network request to its
 // last log entry), against the same match in node in the same run.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { it } from 'vitest';
 import { fixture, openApp } from '../../../tests/browser/harness';
-import { answerQuery, ROAD_NETWORK_PATH } from '../../fixture-services/payloads/road-network.mjs';
-import { encodePolyline6, ROUTE_PATH } from '../../fixture-services/payloads/valhalla.mjs';
-import { createNetworkIndex, generateRoadNetwork } from '../../fixture-services/road-network/generator.mjs';
-import { bundleForPage, goal, mainThreadTasks, report, taskTraceCategories, taskWatchScript, type GoalLine } from '../lib/chromium-bench.mjs';
+import { ROAD_NETWORK_PATH } from '../../fixture-services/payloads/road-network.mjs';
+import { ROUTE_PATH } from '../../fixture-services/payloads/valhalla.mjs';
+import { bundleForPage, mainThreadTasks, report, taskTraceCategories, taskWatchScript } from '../lib/chromium-bench.mjs';
+import { comparable, longestStretch, MATCHED_TAG, marksScript, planGoals, planInPage, PLANS, scriptedJourney, stretchText, type ScriptedJourney } from '../lib/journey-plan.mjs';
 import { createJourneyRoute } from '../../../web/src/journey/journey-start';
 import { readValhallaRoute } from '../../../web/src/journey/live/valhalla-routing-provider';
 import { LiveRoadSectionAttributionResolver } from '../../../web/src/route-matching/attribution/attribution-resolver';
-import { ArcGisRoadSegmentSource, type RoadNetworkTransport } from '../../../web/src/route-matching/network-source/road-network-source';
-
-const SEED = 1;
-const KM = 400;
-const LONGEST_TASK_GOAL_MS = 50;
-const MATCHING_GOAL_MS_PER_KM = 0.5;
-const MATCHED_TAG = '[Journey WP7 Normalization]';
-
-/** The scripted routing answer and the road network's pages, with the same match run in node. */
-async function scriptedJourney() {
-  const network = generateRoadNetwork({ seed: SEED, lengthKm: KM });
-  const index = createNetworkIndex(network);
-  const points = network.route.points as Array<{ latitude: number; longitude: number }>;
-  const km = Number(((network.route.routeDistanceMeters as number) / 1000).toFixed(3));
-  const routing = JSON.stringify({
-    trip: { summary: { length: km, time: km * 45 }, legs: [{ shape: encodePolyline6(points.map((point) => [point.latitude, point.longitude])) }] },
-  });
-  // The route as the page reads the answer.
-  const place = { id: 'a', name: 'A', latitude: 0, longitude: 0 };
-  const answer = readValhallaRoute(JSON.parse(routing));
-  if (answer.status !== 'success') throw new Error('the scripted routing answer does not read');
-  const route = createJourneyRoute('bench-node', place, place, answer.result);
-  const pages = new Map<string, string>();
-  const transport: RoadNetworkTransport = {
-    async getJson(parameters) {
-      const key = parameters.toString();
-      let body = pages.get(key);
-      if (body === undefined) {
-        body = (answerQuery(parameters, index) as { body: string }).body;
-        pages.set(key, body);
-      }
-      return { status: 200, body };
-    },
-  };
-  const matched: string[] = [];
-  const info = console.info;
-  console.info = (tag: unknown, value: unknown) => {
-    if (tag === MATCHED_TAG) matched.push(JSON.stringify(value));
-  };
-  // Processor time, as the page's figure is its main thread's.
-  const times: number[] = [];
-  try {
-    for (let run = 0; run < 4; run += 1) {
-      const started = process.cpuUsage();
-      await new LiveRoadSectionAttributionResolver({ geometrySource: new ArcGisRoadSegmentSource(transport) }).resolve(route);
-      const used = process.cpuUsage(started);
-      if (run > 0) times.push((used.user + used.system) / 1000); // the first run builds the pages
-    }
-  } finally {
-    console.info = info;
-  }
-  times.sort((a, b) => a - b);
-  const answerPage = (query: string) => {
-    const parameters = new URLSearchParams(query);
-    const built = answerQuery(parameters, index) as { status: number; headers: Record<string, string>; body: string };
-    return { parameters, ...built };
-  };
-  return { routing, answer: answerPage, km: route.totalDistanceMeters / 1000, points: points.length, nodeMsPerKm: times[1]! / (route.totalDistanceMeters / 1000), nodeMatched: matched[0] ?? null };
-}
+import { ArcGisRoadSegmentSource } from '../../../web/src/route-matching/network-source/road-network-source';
 
 // The route matching alone on a blank page of the same browser: the queries the page's
 // engine makes (its envelopes may differ from node's in a last digit) and its answer, the
@@ -107,7 +50,7 @@ import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/network-so
 };
 `;
 
-async function pageReference(journey: Awaited<ReturnType<typeof scriptedJourney>>) {
+async function pageReference(journey: ScriptedJourney) {
   const blank = await openApp({ waitForBoot: 'none' });
   try {
     await blank.page.goto('about:blank');
@@ -122,70 +65,14 @@ async function pageReference(journey: Awaited<ReturnType<typeof scriptedJourney>
   }
 }
 
-/**
- * The resolver's last log entry with its numbers to 12 significant digits: the page's engine
- * and node's may differ in a last bit of a sine or a square root.
- */
-function comparable(logged: string | null): string {
-  return JSON.stringify(JSON.parse(logged ?? 'null'), (_key, value: unknown) => (typeof value === 'number' ? Number(value.toPrecision(12)) : value));
-}
-
 async function choose(page: Page, slot: string, text: string, placeId: string): Promise<void> {
   await page.click(`#journey-${slot}-input`);
   await page.fill(`#journey-${slot}-input`, text);
   await page.click(`[data-journey-suggestions="${slot}"] [data-journey-suggestion="${placeId}"]`);
 }
 
-// In the page before its own scripts: each resolver log entry leaves a user-timing mark
-// (the trace's clock) and a stage name for the task watch; the last one's value is kept.
-// These entries do not reach the console: with the driver attached, the browser would
-// copy their large values for it, a cost no user's page pays (the node run drops them too).
-const marksScript = `(() => {
-  const info = console.info.bind(console);
-  const stages = { '[Journey CandidateScoring]': 'sequence resolver', '[Journey SequenceResolver]': 'normalisation', '${MATCHED_TAG}': 'after the match' };
-  globalThis.__frerinMatched = [];
-  console.info = (tag, ...rest) => {
-    const stage = stages[String(tag)];
-    if (stage) {
-      performance.mark('frerin-bench:' + stage);
-      globalThis.__frerinTaskWatch?.stage(stage);
-      if (tag === '${MATCHED_TAG}') globalThis.__frerinMatched.push(JSON.stringify(rest[0]));
-      return;
-    }
-    return info(tag, ...rest);
-  };
-})();`;
-
-/** Run in the page: "plan" clicked, until the panel leaves "loading". */
-async function planInPage(): Promise<{ state: string; watch: { ms: number; longestTask: number; longestGap: number; longTasks: number[]; gaps: Array<{ ms: number; stage: string }> }; matched: string | null }> {
-  const globals = globalThis as unknown as {
-    __frerinTaskWatch: { start(stage: string, turns: boolean): void; stage(name: string): void; stop(): Promise<never> };
-    __frerinMatched: string[];
-  };
-  globals.__frerinMatched.length = 0;
-  const panel = document.querySelector('#journey-panel')!;
-  // The page settles first: what the choice of places started is not the plan's.
-  await new Promise((done) => setTimeout(done, 300));
-  performance.mark('frerin-bench:plan');
-  // No turns watched: their messages would keep the page busy and count in the matching's time.
-  globals.__frerinTaskWatch.start('', false);
-  const state = await new Promise<string>((done) => {
-    const observer = new MutationObserver(() => {
-      const now = panel.getAttribute('data-journey-state') ?? '';
-      if (now === 'loading') return;
-      observer.disconnect();
-      done(now);
-    });
-    observer.observe(panel, { attributes: true, attributeFilter: ['data-journey-state'] });
-    document.querySelector<HTMLButtonElement>('[data-journey-submit]')!.click();
-  });
-  performance.mark('frerin-bench:verdict');
-  const watch = await globals.__frerinTaskWatch.stop();
-  return { state, watch, matched: globals.__frerinMatched[0] ?? null };
-}
-
 it('plans a whole 400 km live journey in the page', async () => {
-  const journey = await scriptedJourney();
+  const journey = await scriptedJourney({ readValhallaRoute, createJourneyRoute, LiveRoadSectionAttributionResolver, ArcGisRoadSegmentSource });
   const reference = await pageReference(journey);
   await fixture.reset();
   await fixture.script({ method: 'POST', path: ROUTE_PATH, status: 200, headers: { 'content-type': 'application/json' }, body: journey.routing, times: 100 });
@@ -204,18 +91,11 @@ it('plans a whole 400 km live journey in the page', async () => {
   try {
     const browser = app.page.context().browser()!;
     const rows: string[] = [];
-    const goals: GoalLine[] = [];
-    // The first plan (nothing matched in this page yet), another destination (the same
-    // line, a new route id: matched again on a warm page) and that one again (its match cached).
-    const plans = [
-      ['first plan, Reykjavík → Akureyri', 'Akur', 'akureyri'],
-      ['second plan, Reykjavík → Egilsstaðir (matched again)', 'Egils', 'egilsstadir'],
-      ['the same again (its match cached)', null, null],
-    ] as const;
+    const judged: Array<{ name: string; state: string; longestMs: number }> = [];
     await choose(app.page, 'origin', 'Reykj', 'reykjavik');
     let firstPerKm = Number.NaN;
     let sameAnswers = true;
-    for (const [name, typed, placeId] of plans) {
+    for (const [name, typed, placeId] of PLANS) {
       if (typed && placeId) await choose(app.page, 'destination', typed, placeId);
       // JOURNEY_PLAN_PROFILE=folder writes each plan's CPU profile there, to find where a task's time went.
       const profiler = process.env.JOURNEY_PLAN_PROFILE ? await app.page.context().newCDPSession(app.page) : null;
@@ -225,18 +105,19 @@ it('plans a whole 400 km live journey in the page', async () => {
         await profiler.send('Profiler.start');
       }
       await browser.startTracing(app.page, { categories: taskTraceCategories });
-      const plan = await app.page.evaluate(planInPage);
+      // The turns are watched by a timer, as in the window, where no long-task record exists.
+      const plan = await app.page.evaluate(planInPage, 'timer' as const);
       const trace = mainThreadTasks(await browser.stopTracing());
-      const taskSpan = trace.longestTask(trace.marks.get('frerin-bench:plan')!, trace.marks.get('frerin-bench:verdict')!);
+      const from = trace.marks.get('frerin-bench:plan')!;
+      const taskSpan = trace.longestTask(from, trace.marks.get('frerin-bench:verdict')!);
       if (profiler) {
         const { profile } = await profiler.send('Profiler.stop');
         mkdirSync(process.env.JOURNEY_PLAN_PROFILE!, { recursive: true });
-        const file = resolve(process.env.JOURNEY_PLAN_PROFILE!, `plan-${plans.findIndex((row) => row[0] === name) + 1}`);
+        const file = resolve(process.env.JOURNEY_PLAN_PROFILE!, `plan-${PLANS.findIndex((row) => row[0] === name) + 1}`);
         writeFileSync(`${file}.cpuprofile`, JSON.stringify(profile));
         writeFileSync(`${file}.longest-task.json`, JSON.stringify(taskSpan));
         await profiler.detach();
       }
-      const from = trace.marks.get('frerin-bench:plan')!;
       const longest = taskSpan;
       // Judged by thread time: on a loaded machine other processes stretch a task's wall time.
       const longestMs = longest.cpu;
@@ -245,6 +126,9 @@ it('plans a whole 400 km live journey in the page', async () => {
         .slice(0, 4)
         .map(([event, ms]) => `${event} ${ms.toFixed(0)}`)
         .join(', ');
+      // The page's clock on the trace's: both hold the "plan" mark.
+      const onTrace = from - plan.marks.plan;
+      const stretch = longestStretch(plan.watch, (start, end) => trace.busyMs(start + onTrace, end + onTrace).cpu);
       let matching = '';
       const matchedAt = trace.marks.get('frerin-bench:after the match');
       const firstPage = trace.requests.find((request) => request.at >= from && request.url.includes('/MapServer/6/query'));
@@ -266,18 +150,15 @@ it('plans a whole 400 km live journey in the page', async () => {
       else if (plan.matched !== null && !matching) matching = `; matching not timed (mark ${matchedAt === undefined ? 'missing' : 'found'}, first road-network request ${firstPage ? 'found' : 'missing'})`;
       rows.push(
         `  ${name}: ${plan.state}, ${plan.watch.ms.toFixed(0)} ms; longest task ${longestMs.toFixed(0)} ms thread time, ${(longest.end - longest.start).toFixed(0)} ms wall (${inside || 'no event inside'}), ` +
-          `long tasks ${plan.watch.longTasks.length}` +
+          `long tasks ${plan.watch.longTasks.length} (longest ${plan.watch.longestTask.toFixed(0)} ms); ${stretchText(stretch)}` +
           matching,
       );
-      goals.push(goal(plan.state === 'success' && longestMs <= LONGEST_TASK_GOAL_MS, `${name}: no task over ${LONGEST_TASK_GOAL_MS} ms from "plan" to the verdict (${longestMs.toFixed(0)} ms)`));
+      judged.push({ name, state: plan.state, longestMs });
     }
-    goals.push(
-      goal(
-        firstPerKm <= MATCHING_GOAL_MS_PER_KM,
-        `route matching in the page on the first plan ≤ ${MATCHING_GOAL_MS_PER_KM} ms per route-km (${Number.isNaN(firstPerKm) ? 'its match did not end before the verdict' : firstPerKm.toFixed(2)})`,
-      ),
-      goal(sameAnswers, "the plan's route matching gives the resolver's answer on a blank page bit for bit, and node's to 12 digits"),
-    );
+    const goals = planGoals(judged, firstPerKm, 'longest task, thread time', {
+      same: sameAnswers,
+      text: "the plan's route matching gives the resolver's answer on a blank page bit for bit, and node's to 12 digits",
+    });
     report(
       'journey-plan-page-chromium',
       `A whole ${journey.km.toFixed(0)} km live plan in the real page, headless Chromium (${journey.points} route points, ${new Set(reference.queries).size} road-network pages; node matches the same in ${journey.nodeMsPerKm.toFixed(2)} ms of processor time per route-km); long tasks and the match judged by the main thread's thread time`,

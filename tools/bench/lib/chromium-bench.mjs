@@ -1,17 +1,20 @@
 // What the benches that run in headless Chromium share: the launcher that runs a
 // bench file under the browser suite's setup, the page's modules bundled into one
-// script, the watch on the page's long tasks and event-loop turns, the main
-// thread's tasks read from a browser trace, and the figures printed with goal
-// lines that fail the bench when not met.
+// script, the main thread's tasks read from a browser trace; with the watch on the
+// page's long tasks and event-loop turns and the figures printed with goal lines
+// that fail the bench when not met, which the window's benches share too.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+export { goal, report } from './bench-report.mjs';
+export { taskWatchScript } from './page-task-watch.mjs';
+
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
 /** @typedef {{ start: number, end: number, cpu: number }} MainThreadTask (`cpu`: thread time) */
-/** @typedef {{ met: boolean, line: string }} GoalLine */
+/** @typedef {import('./bench-report.mjs').GoalLine} GoalLine */
 
 /**
  * Runs a bench's vitest config (the test page rebuilt unless told) and exits with its status.
@@ -51,57 +54,6 @@ export async function bundleForPage(name, entry) {
   if (!chunk || chunk.type !== 'chunk') throw new Error(`no bundle for ${name}`);
   return chunk.code;
 }
-
-/**
- * Run in the page: `globalThis.__frerinTaskWatch` with `start()` and `stop()`. Between
- * them it keeps the browser's long tasks (over 50 ms) and, unless `turns` is false, the
- * longest stretch between two turns of the event loop (a message passed back and forth,
- * which keeps the page busy itself); `stage()` names where the work is, for the stretches over 30 ms.
- */
-function installTaskWatch() {
-  const globals = globalThis;
-  let state = null;
-  let turns = true;
-  globals.__frerinTaskWatch = {
-    start(stage = '', watchTurns = true) {
-      turns = watchTurns;
-      const watch = { longTasks: [], longest: 0, gaps: [], last: performance.now(), watching: true, stage, started: performance.now() };
-      watch.observer = new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) watch.longTasks.push(entry.duration);
-      });
-      watch.observer.observe({ type: 'longtask' });
-      watch.channel = new MessageChannel();
-      watch.channel.port1.onmessage = () => {
-        const now = performance.now();
-        const gap = now - watch.last;
-        watch.longest = Math.max(watch.longest, gap);
-        if (gap > 30) watch.gaps.push({ ms: gap, stage: watch.stage });
-        watch.last = now;
-        if (watch.watching) watch.channel.port2.postMessage(null);
-      };
-      if (turns) watch.channel.port2.postMessage(null);
-      state = watch;
-    },
-    stage(name) {
-      if (state) state.stage = name;
-    },
-    async stop() {
-      const watch = state;
-      state = null;
-      const ms = performance.now() - watch.started;
-      watch.watching = false;
-      watch.longest = Math.max(watch.longest, performance.now() - watch.last);
-      watch.channel.port1.close();
-      // Long-task entries arrive after their task.
-      await new Promise((done) => setTimeout(done, 100));
-      watch.observer.disconnect();
-      return { ms, longTasks: watch.longTasks, longestTask: watch.longTasks.length ? Math.max(...watch.longTasks) : 0, longestGap: turns ? watch.longest : null, gaps: watch.gaps };
-    },
-  };
-}
-
-/** @type {string} */
-export const taskWatchScript = `(${installTaskWatch.toString()})();`;
 
 /**
  * Trace categories for `mainThreadTasks`: the tasks, user-timing marks and the network.
@@ -173,32 +125,4 @@ export function mainThreadTasks(traceBuffer) {
       return [...totals].sort((a, b) => b[1] - a[1]);
     },
   };
-}
-
-/**
- * One printed goal line.
- * @param {boolean} met
- * @param {string} text
- * @returns {GoalLine}
- */
-export function goal(met, text) {
-  return { met, line: `  ${met ? 'met    ' : 'NOT MET'}  ${text}` };
-}
-
-/**
- * Prints the title, rows and goal lines, writes them to build/artifacts/bench/`name`.txt,
- * and throws when a goal is not met (so the bench fails), unless `failOnGoal` is false.
- * @param {string} name
- * @param {string} title
- * @param {string[]} rows
- * @param {GoalLine[]} [goals]
- * @param {{ failOnGoal?: boolean }} [options]
- */
-export function report(name, title, rows, goals = [], { failOnGoal = true } = {}) {
-  const text = [title, ...rows, ...goals.map((line) => line.line)].join('\n');
-  console.log(text);
-  const dir = resolve(repo, 'build/artifacts/bench');
-  mkdirSync(dir, { recursive: true });
-  writeFileSync(resolve(dir, `${name}.txt`), `${text}\n`);
-  if (failOnGoal && goals.some((line) => !line.met)) throw new Error(`${name}: goal not met`);
 }
