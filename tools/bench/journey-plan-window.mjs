@@ -84,8 +84,8 @@ let xvfb = null;
 let fixtures = null;
 let session = null;
 let failed = false;
-/** When the plan's first road-network page reached the fixtures, on this process's clock. */
-const roadPages = { firstAt: /** @type {number | null} */ (null) };
+/** When the plan's routing request and its first road-network page reached the fixtures, on this process's clock. */
+const arrivals = { routing: /** @type {number | null} */ (null), roadPage: /** @type {number | null} */ (null) };
 try {
   const load = loadavg()[0].toFixed(1);
   const started = await startXvfb(join(root, 'xvfb.log'));
@@ -97,8 +97,9 @@ try {
   fixtures.server.removeAllListeners('request');
   fixtures.server.on('request', (request, response) => {
     const url = new URL(request.url ?? '/', fixtures.origin);
+    if (url.pathname === ROUTE_PATH) arrivals.routing ??= nodeNow();
     if (url.pathname !== ROAD_NETWORK_PATH) return fixtureHandler(request, response);
-    roadPages.firstAt ??= nodeNow();
+    arrivals.roadPage ??= nodeNow();
     const page = journey.answer(url.search.slice(1));
     response.writeHead(page.status, page.headers);
     response.end(page.body);
@@ -128,7 +129,7 @@ try {
   await choose(session, 'origin', 'Reykj', 'reykjavik');
   for (const [name, typed, placeId] of PLANS) {
     if (typed && placeId) await choose(session, 'destination', typed, placeId);
-    roadPages.firstAt = null;
+    Object.assign(arrivals, { routing: null, roadPage: null });
     const sampler = mainThreadSampler(pids);
     const plan = await session.executeAsync(
       `const done = arguments[arguments.length - 1];
@@ -150,8 +151,9 @@ try {
     let matching = '';
     const { matchedAt } = plan.marks;
     // Set by the server while the plan ran.
-    const arrived = /** @type {number | null} */ (roadPages.firstAt);
-    const matchFrom = arrived === null ? null : arrived + clock.offset - plan.timeOrigin;
+    const onPage = (/** @type {number | null} */ at) => (at === null ? null : at + clock.offset - plan.timeOrigin);
+    const matchFrom = onPage(arrivals.roadPage);
+    const routingAt = onPage(arrivals.routing);
     if (plan.matched !== null && matchedAt !== null && matchFrom !== null) {
       const busy = threadMs(matchFrom, matchedAt);
       const perKm = busy / journey.km;
@@ -162,7 +164,7 @@ try {
     if (plan.matched === null && typed) matching = '; the match had not ended when the verdict was shown (the kinds ran out of time)';
     else if (plan.matched !== null && !matching) matching = `; matching not timed (mark ${matchedAt === null ? 'missing' : 'found'}, first road-network page ${matchFrom === null ? 'missing' : 'found'})`;
     rows.push(
-      `  ${name}: ${plan.state}, ${plan.watch.ms.toFixed(0)} ms (main thread ${threadMs(plan.marks.plan, plan.marks.verdict).toFixed(0)} ms thread time); ` +
+      `  ${name}: ${plan.state}, ${plan.watch.ms.toFixed(0)} ms (main thread ${threadMs(plan.marks.plan, plan.marks.verdict).toFixed(0)} ms thread time; routing asked at ${routingAt === null ? '—' : since(routingAt)} ms); ` +
         `${stretchText(stretch)}${blocks ? ` (over 50 ms wall, at ms wall/thread: ${blocks})` : ''}${matching}`,
     );
     judged.push({ name, state: plan.state, longestMs: stretch.thread });

@@ -40,7 +40,9 @@ import { prepareRouteGeometryInSlices } from '../../web/src/journey/route-geomet
         const provider = new ValhallaRoutingProvider(async () => new Response(body, { status: 200 }), 'http://127.0.0.1:9');
         const answer = await provider.route(origin, destination);
         if (answer.status !== 'success') return answer.status;
+        await yieldToEventLoop();
         const route = createJourneyRoute('bench-' + seed, origin, destination, answer.result);
+        await yieldToEventLoop();
         await prepareRouteGeometryInSlices(route.geometry, route.totalDistanceMeters);
         const candidates = await selectLiveCheckpointCandidatesInSlices(route);
         await yieldToEventLoop();

@@ -1,6 +1,8 @@
 // Starting a journey: the start request is checked, the routing provider asked,
 // and its answer turned into a route — every failure comes back as a tagged
 // result, never as an exception.
+import { yieldToEventLoop } from '../foundation/event-loop-slices';
+import { POINTS_PER_STEP } from '../foundation/geo';
 import { validateJourneyRoute } from './checkpoint-builder';
 import type { GeoPoint, JourneyPlace, JourneyRoute } from './journey-types';
 import { resolveSelection, type JourneyStartRequest, type PlaceSearchResult, type PlaceSelection } from './place-selection';
@@ -93,11 +95,15 @@ export async function startJourney(routingProvider: RoutingProvider, request: Jo
     if (reason === 'aborted') return { status: 'aborted', message };
     return { status: 'provider-failure', message };
   }
+  // A long answer was read on slices: its copy into the route is a turn of its own, not the end of the last slice.
+  const long = answer.result.points.length > POINTS_PER_STEP;
+  if (long) await yieldToEventLoop();
   const route = createJourneyRoute(buildJourneyRouteId(origin, destination, via), origin, destination, answer.result);
   const checked = validateJourneyRoute(route);
   if (!checked.valid) {
     return { status: 'provider-failure', message: `Routing provider produced an invalid route: ${checked.errors.map((error) => error.message).join('; ')}` };
   }
+  if (long) await yieldToEventLoop();
   return { status: 'success', route };
 }
 

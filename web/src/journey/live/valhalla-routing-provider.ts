@@ -8,6 +8,7 @@ import { isNativeShell } from '../../foundation/shell-bridge';
 import type { GeoPoint, JourneyPlace } from '../journey-types';
 import type { RoutingFailure, RoutingProvider, RoutingResult } from '../journey-start';
 import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
+import { POINTS_PER_STEP } from '../../foundation/geo';
 import { decodePolyline6Steps } from './polyline6';
 
 export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
@@ -84,7 +85,13 @@ function* readValhallaRouteSteps(payload: unknown): Generator<void, RoutingResul
   for (const leg of legs) {
     const shape = isRecord(leg) ? leg['shape'] : undefined;
     if (typeof shape !== 'string' || shape === '') return failure('route-not-found', GEOMETRY_FAILURE);
-    for (const [latitude, longitude] of yield* decodePolyline6Steps(shape)) points.push({ latitude, longitude });
+    const decoded = yield* decodePolyline6Steps(shape);
+    // Turning a long shape's pairs into points is as long a step as decoding it.
+    for (let index = 0; index < decoded.length; index += 1) {
+      const [latitude, longitude] = decoded[index] as [number, number];
+      points.push({ latitude, longitude });
+      if (index % POINTS_PER_STEP === POINTS_PER_STEP - 1) yield;
+    }
   }
   if (points.length < 2) return failure('route-not-found', GEOMETRY_FAILURE);
   // Kilometres to metres without the binary rounding of 386.2 × 1000.
