@@ -96,6 +96,17 @@ describe('ValhallaRoutingProvider', () => {
     ]);
   });
 
+  it('reads a long answer on slices into every point of every leg, in order, as the plain reader does', async () => {
+    // Legs of 4097 and 6000 points ("A" is +0.000001): past the slicing threshold, across step boundaries.
+    const leg = (count: number) => '?'.repeat(2) + 'AA'.repeat(count - 1);
+    const body = { trip: { summary: { length: 12, time: 600 }, legs: [{ shape: leg(4097) }, { shape: leg(6000) }] } };
+    const result = await new ValhallaRoutingProvider(fakeFetch(() => json(body)).fetch, 'https://routing.test').route(place('reykjavik'), place('akureyri'));
+    expect(result.status).toBe('success');
+    if (result.status !== 'success') return;
+    const expected = [...decodePolyline6(leg(4097)), ...decodePolyline6(leg(6000))].map(([latitude, longitude]) => ({ latitude, longitude }));
+    expect(result.result.points).toEqual(expected);
+  });
+
   const abortError = () => Object.assign(new Error('The operation was aborted.'), { name: 'AbortError' });
   it.each<[string, () => Promise<Response> | Response, string, string]>([
     ['an abort', () => Promise.reject(abortError()), 'aborted', 'Live Valhalla route request was aborted.'],
