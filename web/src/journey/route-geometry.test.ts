@@ -107,7 +107,7 @@ describe('route preparation in slices', () => {
     const sliced = await prepareRouteGeometryInSlices({ points: line }, 100_000);
     expect(sliced.cumulativeMeters).toEqual(cumulativeDistancesMeters(line));
     expect({ ...sliced, points: [...sliced.points] }).toEqual({ ...plain, points: [...plain.points] });
-    expect(Object.isFrozen(line) && Object.isFrozen(line[0])).toBe(true);
+    expect(line.every((point) => Object.isFrozen(point))).toBe(true);
     expect(prepareRouteGeometry({ points: line }, 100_000)).toBe(sliced);
     expect(validateRouteGeometry(line)).toBe(sliced.validation);
     // Another total is prepared afresh, with its own scale.
@@ -121,6 +121,21 @@ describe('route preparation in slices', () => {
     const prepared = await prepareRouteGeometryInSlices({ points: line }, 1000);
     expect(prepared.validation).toMatchObject({ valid: false, error: { code } });
     expect(validateRouteGeometry(line)).toMatchObject({ valid: false, error: { code } });
+  });
+
+  it.each<[string, (line: GeoPoint[]) => void]>([
+    ['a point added', (line) => line.push({ latitude: 65, longitude: -20 })],
+    ['a point replaced', (line) => (line[1500] = { latitude: 65, longitude: -20 })],
+    ['a point taken away', (line) => line.pop()],
+  ])('prepares a line afresh once it has changed after its preparation in slices: %s', async (_name, change) => {
+    const line = longLine(3000);
+    const sliced = await prepareRouteGeometryInSlices({ points: line }, 100_000);
+    change(line);
+    const again = prepareRouteGeometry({ points: line }, 100_000);
+    expect(again).not.toBe(sliced);
+    expect(again.cumulativeMeters).toEqual(cumulativeDistancesMeters(line));
+    expect(validateRouteGeometry(line)).toEqual({ valid: true });
+    expect(await prepareRouteGeometryInSlices({ points: line }, 100_000)).not.toBe(sliced);
   });
 
   it('leaves a line that was not prepared in slices unfrozen and uncached', () => {

@@ -26,7 +26,7 @@ function geometryFault(points: readonly GeoPoint[], cumulative: () => readonly n
 }
 
 export function validateRouteGeometry(points: readonly GeoPoint[]): SingleFaultResult {
-  const prepared = preparedRoutes.get(points);
+  const prepared = cachedPreparation(points);
   if (prepared) return prepared.validation;
   return geometryFault(points, () => cumulativeDistancesMeters(points));
 }
@@ -51,14 +51,29 @@ export interface PreparedRouteGeometry {
 }
 
 /**
- * Routes prepared in slices, by their frozen point list: the planner's later steps
+ * Routes prepared in slices, by their point list: the planner's later steps
  * (checkpoint candidates, the checkpoint builder, the correlation) then share one
- * preparation. Only frozen lists are kept, so a cached answer cannot go stale.
+ * preparation. The points are frozen and the list's references kept, so a list
+ * changed since is prepared afresh: a cached answer cannot go stale. The list itself
+ * is not frozen: an engine may turn a frozen array into a slow form (one long step to
+ * freeze 20 000 points, and every later read of them several times slower).
  */
-const preparedRoutes = new WeakMap<object, PreparedRouteGeometry>();
+const preparedRoutes = new WeakMap<object, { prepared: PreparedRouteGeometry; points: readonly unknown[] }>();
+
+function cachedPreparation(points: unknown): PreparedRouteGeometry | undefined {
+  if (!Array.isArray(points)) return undefined;
+  const entry = preparedRoutes.get(points);
+  if (!entry) return undefined;
+  const kept = entry.points;
+  let same = kept.length === points.length;
+  for (let index = 0; same && index < kept.length; index += 1) same = kept[index] === points[index];
+  if (same) return entry.prepared;
+  preparedRoutes.delete(points);
+  return undefined;
+}
 
 export function prepareRouteGeometry(geometry: JourneyRouteGeometry, totalDistanceMeters: number): PreparedRouteGeometry {
-  const cached = geometry?.points ? preparedRoutes.get(geometry.points) : undefined;
+  const cached = cachedPreparation(geometry?.points);
   if (cached && Object.is(cached.totalDistanceMeters, totalDistanceMeters)) return cached;
   return runToEnd(prepareRouteGeometrySteps(geometry, totalDistanceMeters));
 }
@@ -69,12 +84,14 @@ export function prepareRouteGeometry(geometry: JourneyRouteGeometry, totalDistan
  */
 export async function prepareRouteGeometryInSlices(geometry: JourneyRouteGeometry, totalDistanceMeters: number): Promise<PreparedRouteGeometry> {
   const points = geometry?.points;
-  const cached = Array.isArray(points) ? preparedRoutes.get(points) : undefined;
+  const cached = cachedPreparation(points);
   if (cached && Object.is(cached.totalDistanceMeters, totalDistanceMeters)) return cached;
+  // The list as the preparation starts: one changed on the way is not served from the cache.
+  const kept: readonly unknown[] | null = Array.isArray(points) ? points.slice() : null;
   // A short line is done at once: yielding would only delay it.
   const steps = preparedAndFrozenSteps(geometry, totalDistanceMeters);
-  const prepared = Array.isArray(points) && points.length > POINTS_PER_STEP ? await runInSlices(steps) : runToEnd(steps);
-  if (Array.isArray(points)) preparedRoutes.set(points, prepared);
+  const prepared = kept !== null && kept.length > POINTS_PER_STEP ? await runInSlices(steps) : runToEnd(steps);
+  if (Array.isArray(points) && kept !== null) preparedRoutes.set(points, { prepared, points: kept });
   return prepared;
 }
 
@@ -88,7 +105,6 @@ function* preparedAndFrozenSteps(geometry: JourneyRouteGeometry, totalDistanceMe
     if (point && typeof point === 'object') Object.freeze(point);
     if (index % POINTS_PER_STEP === POINTS_PER_STEP - 1) yield;
   }
-  Object.freeze(points);
   return prepared;
 }
 
