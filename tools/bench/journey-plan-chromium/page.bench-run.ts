@@ -97,7 +97,7 @@ it('plans a whole 400 km live journey in the page', async () => {
     let sameAnswers = true;
     for (const [name, typed, placeId] of PLANS) {
       if (typed && placeId) await choose(app.page, 'destination', typed, placeId);
-      // JOURNEY_PLAN_PROFILE=folder writes each plan's CPU profile there, to find where a task's time went.
+      // JOURNEY_PLAN_PROFILE=folder writes each plan's CPU profile there, with the spans of its longest task and its match, to find where their time went.
       const profiler = process.env.JOURNEY_PLAN_PROFILE ? await app.page.context().newCDPSession(app.page) : null;
       if (profiler) {
         await profiler.send('Profiler.enable');
@@ -110,12 +110,16 @@ it('plans a whole 400 km live journey in the page', async () => {
       const trace = mainThreadTasks(await browser.stopTracing());
       const from = trace.marks.get('frerin-bench:plan')!;
       const taskSpan = trace.longestTask(from, trace.marks.get('frerin-bench:verdict')!);
+      const matchedAt = trace.marks.get('frerin-bench:after the match');
+      const firstPage = trace.requests.find((request) => request.at >= from && request.url.includes('/MapServer/6/query'));
       if (profiler) {
         const { profile } = await profiler.send('Profiler.stop');
         mkdirSync(process.env.JOURNEY_PLAN_PROFILE!, { recursive: true });
         const file = resolve(process.env.JOURNEY_PLAN_PROFILE!, `plan-${PLANS.findIndex((row) => row[0] === name) + 1}`);
         writeFileSync(`${file}.cpuprofile`, JSON.stringify(profile));
         writeFileSync(`${file}.longest-task.json`, JSON.stringify(taskSpan));
+        // The match's span on the same clock, from its first road-network request to its last log entry.
+        writeFileSync(`${file}.matching.json`, JSON.stringify({ start: firstPage?.at ?? null, end: matchedAt ?? null }));
         await profiler.detach();
       }
       const longest = taskSpan;
@@ -130,8 +134,6 @@ it('plans a whole 400 km live journey in the page', async () => {
       const onTrace = from - plan.marks.plan;
       const stretch = longestStretch(plan.watch, (start, end) => trace.busyMs(start + onTrace, end + onTrace).cpu);
       let matching = '';
-      const matchedAt = trace.marks.get('frerin-bench:after the match');
-      const firstPage = trace.requests.find((request) => request.at >= from && request.url.includes('/MapServer/6/query'));
       if (plan.matched !== null && matchedAt !== undefined && firstPage) {
         const busy = trace.busyMs(firstPage.at, matchedAt);
         const perKm = busy.cpu / journey.km;
