@@ -95,7 +95,8 @@ export async function startJourney(routingProvider: RoutingProvider, request: Jo
     if (reason === 'aborted') return { status: 'aborted', message };
     return { status: 'provider-failure', message };
   }
-  // A long answer was read on slices: its copy into the route is a turn of its own, not the end of the last slice.
+  // A long answer was read on slices: its copy into the route is a turn of its own, between
+  // the reader's last slice and the first of the route's preparation.
   const long = answer.result.points.length > POINTS_PER_STEP;
   if (long) await yieldToEventLoop();
   const route = createJourneyRoute(buildJourneyRouteId(origin, destination, via), origin, destination, answer.result);
