@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { TestProject } from 'vitest/node';
 import { startFixtureServer } from '../../tools/fixture-services/server.mjs';
+import { startXvfb, stopGroup } from '../../tools/x-display.mjs';
 
 export interface DesktopContext {
   /** Why the suite cannot run on this machine; empty when it can. */
@@ -64,53 +65,6 @@ function freePort(): Promise<number> {
 
 function onPath(program: string): boolean {
   return spawnSync('sh', ['-c', 'command -v "$1"', 'sh', program], { stdio: 'ignore' }).status === 0;
-}
-
-function stopGroup(child: ChildProcess | null): Promise<void> {
-  if (!child || child.pid === undefined || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  const pid = child.pid;
-  return new Promise((done) => {
-    const kill = (signal: NodeJS.Signals) => {
-      try {
-        process.kill(-pid, signal);
-      } catch {
-        // already gone
-      }
-    };
-    const force = setTimeout(() => kill('SIGKILL'), 3000);
-    child.once('exit', () => {
-      clearTimeout(force);
-      // Whatever the group still holds (the program and its web processes) goes too.
-      kill('SIGKILL');
-      done();
-    });
-    kill('SIGTERM');
-  });
-}
-
-/** Xvfb picks a free display itself and writes its number on fd 3 once it takes connections. */
-function startXvfb(log: string): Promise<{ child: ChildProcess; display: string }> {
-  const logFd = openSync(log, 'a');
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp', '-noreset'], {
-    stdio: ['ignore', logFd, logFd, 'pipe'],
-    detached: true,
-  });
-  return new Promise((done, fail) => {
-    let text = '';
-    const timer = setTimeout(() => fail(new Error(`Xvfb did not start within ${startLimitMs / 1000} s: ${readFileSync(log, 'utf8')}`)), startLimitMs);
-    child.once('exit', (code) => {
-      clearTimeout(timer);
-      fail(new Error(`Xvfb ended at start (${code}): ${readFileSync(log, 'utf8')}`));
-    });
-    child.stdio[3]!.on('data', (chunk: Buffer) => {
-      text += chunk.toString('utf8');
-      const match = /^(\d+)\n/.exec(text);
-      if (!match) return;
-      clearTimeout(timer);
-      child.removeAllListeners('exit');
-      done({ child, display: `:${match[1]}` });
-    });
-  });
 }
 
 async function waitForDriver(origin: string, child: ChildProcess, log: string): Promise<void> {
@@ -184,7 +138,7 @@ export default async function setup(project: TestProject): Promise<(() => Promis
     rmSync(root, { recursive: true, force: true });
   };
   try {
-    const started = await startXvfb(join(root, 'xvfb.log'));
+    const started = await startXvfb(join(root, 'xvfb.log'), startLimitMs);
     xvfb = started.child;
     const services = (await startFixtureServer()) as { origin: string; close(): Promise<void> };
     fixture = services;

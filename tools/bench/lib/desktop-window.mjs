@@ -6,6 +6,9 @@ import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, openSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startXvfb as startDisplay, stopGroup } from '../../x-display.mjs';
+
+export { stopGroup };
 
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -33,47 +36,8 @@ export function desktopTestProgram(extra = []) {
   return { program: config.program, why: '' };
 }
 
-/** Ends `child`'s process group: politely, then by force after 3 s. */
-export function stopGroup(child) {
-  if (!child || child.pid === undefined || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  const pid = child.pid;
-  return new Promise((done) => {
-    const kill = (signal) => {
-      try {
-        process.kill(-pid, signal);
-      } catch {
-        // already gone
-      }
-    };
-    const force = setTimeout(() => kill('SIGKILL'), 3000);
-    child.once('exit', () => {
-      clearTimeout(force);
-      kill('SIGKILL');
-      done();
-    });
-    kill('SIGTERM');
-  });
-}
-
-/** Xvfb picks a free display and writes its number on fd 3 once it takes connections. */
-export function startXvfb(log) {
-  const logFd = openSync(log, 'a');
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp', '-noreset'], {
-    stdio: ['ignore', logFd, logFd, 'pipe'],
-    detached: true,
-  });
-  return new Promise((done, fail) => {
-    let text = '';
-    child.once('exit', (code) => fail(new Error(`Xvfb ended at start (${code})`)));
-    child.stdio[3].on('data', (chunk) => {
-      text += chunk.toString('utf8');
-      const match = /^(\d+)\n/.exec(text);
-      if (!match) return;
-      child.removeAllListeners('exit');
-      done({ child, display: `:${match[1]}` });
-    });
-  });
-}
+/** A display for a bench, within the benches' start limit. */
+export const startXvfb = (log) => startDisplay(log, startLimitMs);
 
 /**
  * A fresh profile under `root`; with `animationsOff` GTK's animations are off, which the
