@@ -16,7 +16,7 @@
 //   plan's match at most 0.5 ms per route-km, the match equal to node's to 12 digits)
 //
 // Without Xvfb, the driver or the desktop-test build the bench says so and passes.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { ROAD_NETWORK_PATH } from '../fixture-services/payloads/road-network.mjs';
@@ -27,7 +27,7 @@ import { desktopTestProgram, startWindowSession, startXvfb, stopGroup, windowPro
 import { comparable, longestStretch, marksScript, planGoals, planInPage, PLANS, scriptedJourney, stretchText } from './lib/journey-plan.mjs';
 import { withSourceModules } from './lib/load-source.mjs';
 import { taskWatchScript } from './lib/page-task-watch.mjs';
-import { mainThreadSampler, processTree } from './lib/process-cpu.mjs';
+import { mainThreadSampler, processName, processTree } from './lib/process-cpu.mjs';
 
 const { program, why } = desktopTestProgram();
 if (!program) {
@@ -59,14 +59,7 @@ async function choose(session, slot, typed, placeId) {
   await (await session.find(suggestion)).click();
 }
 
-const webProcesses = (root) =>
-  [...processTree(root)].filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProc');
-    } catch {
-      return false;
-    }
-  });
+const webProcesses = (root) => [...processTree(root)].filter((pid) => processName(pid).startsWith('WebKitWebProc'));
 
 const journey = await withSourceModules(
   [

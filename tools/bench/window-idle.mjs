@@ -20,7 +20,7 @@ import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startFixtureServer } from '../fixture-services/server.mjs';
 import { desktopTestProgram, repo, sleep, startLimitMs, startWindowSession, startXvfb, stopGroup, windowProfile } from './lib/desktop-window.mjs';
-import { cpuMsByPid, cpuMsPerSecond, processTree } from './lib/process-cpu.mjs';
+import { cpuMsByPid, cpuMsPerSecond, processName, processTree } from './lib/process-cpu.mjs';
 
 function option(name, fallback) {
   const index = process.argv.indexOf(`--${name}`);
@@ -39,14 +39,7 @@ const profile = (root, name, display, animationsOff) => windowProfile(root, name
 /** CPU of `root`'s process tree (and of the process named `hostName` alone) over the idle window. */
 async function idleCpu(root, hostName) {
   const pids = [...processTree(root)];
-  const name = (pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-    } catch {
-      return '?';
-    }
-  };
-  const names = pids.map(name);
+  const names = pids.map(processName);
   const host = pids.filter((_, index) => names[index] === hostName);
   const before = cpuMsByPid(pids);
   const started = Date.now();

@@ -35,6 +35,7 @@ function installTaskWatch() {
         watch.last = now;
         return watch.watching;
       };
+      watch.turn = turn;
       if (mode === 'message') {
         watch.channel = new MessageChannel();
         watch.channel.port1.onmessage = () => {
@@ -55,14 +56,10 @@ function installTaskWatch() {
     async stop() {
       const watch = state;
       state = null;
-      const now = performance.now();
-      const ms = now - watch.started;
+      const ms = performance.now() - watch.started;
       watch.watching = false;
-      if (watch.mode !== 'none') {
-        const gap = now - watch.last;
-        if (gap > watch.longest) Object.assign(watch, { longest: gap, longestAt: now });
-        if (gap > 30) watch.gaps.push({ ms: gap, at: now, stage: watch.stage });
-      }
+      // The stretch from the last turn to the end counts as one too.
+      if (watch.mode !== 'none') watch.turn();
       watch.channel?.port1.close();
       clearTimeout(watch.timer);
       // Long-task entries arrive after their task.

@@ -21,6 +21,15 @@ function processTable() {
   return rows;
 }
 
+/** The command name of `pid` (at most 15 characters, as the kernel keeps it), or "?" once it has gone. */
+export function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '?';
+  }
+}
+
 /** The pids of `root` and everything below it. */
 export function processTree(root) {
   const rows = processTable();
