@@ -2,8 +2,8 @@
 // attributions, from the corridor through the partition, with positions on the
 // route's own distance. The log entries are in attribution-diagnostics, the
 // cache its consumers share in attribution-cache.
-import { yieldToEventLoop } from '../../foundation/event-loop-slices';
-import type { GeoPoint } from '../../foundation/geo';
+import { runInSlices, yieldToEventLoop } from '../../foundation/event-loop-slices';
+import { cumulativeDistancesMeters, type GeoPoint } from '../../foundation/geo';
 import type { AttributionClassification, RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
 import { defaultLiveAttributionConfig, type AttributionPipelineConfig } from './attribution-config';
 import { CandidateCorridorBuilder, type CorridorCandidate, type CorridorSource } from '../corridor/candidate-corridor';
@@ -13,6 +13,7 @@ import { RoutePartitionNormalizer, type PartitionClassification, type RouteParti
 import { ArcGisRoadSegmentSource, RoadGeometryTransport } from '../network-source/road-network-source';
 import { logPartition, logScoring, logSequence } from './attribution-diagnostics';
 import { SequenceResolver } from '../sequence/sequence-resolver';
+import { bridgeSparseSteps } from '../sequence/step-bridges';
 import type { DomainIdentityLookup } from '../sequence/sequence-types';
 import type { StageStatus } from '../stage-types';
 
@@ -107,7 +108,12 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
     });
     logSequence(sequence);
     await yieldToEventLoop();
-    const partition = await new RoutePartitionNormalizer(this.config.normalization).normalizeInSlices({ routeDistanceMeters: distance, sequenceResolverResult: sequence });
+    const routeMeters = corridor.routeMeters ?? cumulativeDistancesMeters(points);
+    const bridges = sequence.bestSequence
+      ? await runInSlices(bridgeSparseSteps({ points, routeMeters, nodes: sequence.bestSequence.nodes, segments: corridor.candidates.map((candidate) => candidate.sourceSegment) }))
+      : [];
+    await yieldToEventLoop();
+    const partition = await new RoutePartitionNormalizer(this.config.normalization).normalizeInSlices({ routeDistanceMeters: distance, sequenceResolverResult: sequence, bridges });
     logPartition(partition);
     await yieldToEventLoop();
 

@@ -153,3 +153,28 @@ describe('a road driven twice', () => {
     expect(matchedMeters(attributions, 0, Number.POSITIVE_INFINITY, '570', '01')).toBeGreaterThan(1050);
   });
 });
+
+describe('a sparse routed line that jumps a bend of a road cut into short sections', () => {
+  // Road 1 runs east in 200–260 m sections and leaves its straight line between 2 and
+  // 2.6 km; the routed line has a point every 500–700 m, one step straight across.
+  const road = (bend: Plane[]) => {
+    const corners: Plane[] = [[0, 0], [2000, 0], ...bend, [2600, 0], [5000, 0]];
+    return corners.slice(1).map((corner, index) => feature('1', String(index + 1).padStart(2, '0'), [corners[index] as Plane, corner]));
+  };
+  const sparse: Plane[] = [[0, 0], [500, 0], [1000, 0], [1500, 0], [1950, 0], [2650, 0], [3150, 0], [3650, 0], [4150, 0], [5000, 0]];
+  it.each([
+    // The join along the road is 1.16 times the step: section 03 takes its share of it.
+    ['a bend 160 m off the step', [[2200, 160], [2400, 160]] as Plane[], { from: 2214, to: 2386 }],
+    // Round a bay 290 m deep the road is 1.8 times the step: the step crosses water.
+    ['a bay 290 m deep', [[2000, 290], [2600, 290]] as Plane[], null],
+  ])('%s', async (_name, bend, share) => {
+    const { attributions } = await attribute(road(bend), sparse.map(([x, y]) => at(x, y)));
+    const middle = matchedMeters(attributions, 1950, 2650, '1', '03');
+    if (share === null) {
+      expect(middle).toBe(0);
+      return;
+    }
+    expect(matchedMeters(attributions, share.from + 10, share.to - 10, '1', '03')).toBeCloseTo(share.to - share.from - 20, 0);
+    expect(attributions.filter((a) => a.classification !== 'matched').reduce((sum, a) => sum + a.routeEndMeters - a.routeStartMeters, 0)).toBeLessThan(20);
+  });
+});

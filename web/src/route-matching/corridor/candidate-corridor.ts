@@ -51,6 +51,8 @@ export interface CorridorDiagnostics {
 export interface CandidateCorridorResult {
   status: StageStatus;
   routeDistanceMeters: number;
+  /** Metres along the route at each of its points, as the chunks were cut by; absent on a failed result. */
+  routeMeters?: readonly number[];
   chunks: CorridorChunk[];
   candidates: CorridorCandidate[];
   diagnostics: CorridorDiagnostics;
@@ -101,6 +103,7 @@ export function validateCorridorConfig(config: CorridorConfig): ValidationResult
 
 export interface RouteChunking {
   routeDistanceMeters: number;
+  routeMeters: readonly number[];
   chunks: CorridorChunk[];
 }
 
@@ -127,7 +130,7 @@ function* chunkRouteCorridorSteps(points: readonly GeoPoint[], config: CorridorC
     if (end >= total) break;
     yield;
   }
-  return { routeDistanceMeters: total, chunks };
+  return { routeDistanceMeters: total, routeMeters: cumulative, chunks };
 }
 
 interface ChunkQueryOutcome {
@@ -165,9 +168,9 @@ export class CandidateCorridorBuilder {
       const issue: StageIssue = { code: geometryCheck.error.code, severity: 'error', message: geometryCheck.error.message };
       return { status: 'failed', routeDistanceMeters: 0, chunks: [], candidates: [], diagnostics: emptyDiagnostics([issue]) };
     }
-    const { routeDistanceMeters, chunks } = await runInSlices(chunkRouteCorridorSteps(points, this.options.config));
+    const { routeDistanceMeters, routeMeters, chunks } = await runInSlices(chunkRouteCorridorSteps(points, this.options.config));
     const outcomes = await mapWithConcurrency(chunks, Math.min(this.concurrency, chunks.length), (chunk) => this.queryChunk(chunk));
-    return this.assembleResult(routeDistanceMeters, chunks, outcomes);
+    return { ...this.assembleResult(routeDistanceMeters, chunks, outcomes), routeMeters };
   }
 
   private async queryChunk(chunk: CorridorChunk): Promise<ChunkQueryOutcome> {

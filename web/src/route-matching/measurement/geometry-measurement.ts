@@ -116,7 +116,8 @@ export class CandidateGeometryMeasurer {
         ]),
       };
     }
-    const cumulative = cumulativeDistancesMeters(points);
+    // The corridor's own metres along these points, where it kept them (the same sums).
+    const cumulative = corridor.routeMeters?.length === points.length ? corridor.routeMeters : cumulativeDistancesMeters(points);
     const total = cumulative[cumulative.length - 1] ?? 0;
     const chunksByIndex = new Map(corridor.chunks.map((chunk) => [chunk.index, chunk]));
     let attempted = 0;

@@ -328,6 +328,21 @@ function figures(intervals: PartitionInterval[], distance: number): PartitionFig
 export interface NormalizeInput {
   routeDistanceMeters: number;
   sequenceResolverResult: SequenceResolverResult;
+  /** Nodes that fill holes of the best chain, in route order; they join it by start. */
+  bridges?: readonly ResolvedSequenceNode[];
+}
+
+/** The chain's nodes with the bridges in place: each bridge before the first node that starts after it. */
+function withBridges(nodes: readonly ResolvedSequenceNode[], bridges: readonly ResolvedSequenceNode[]): readonly ResolvedSequenceNode[] {
+  if (bridges.length === 0) return nodes;
+  const merged: ResolvedSequenceNode[] = [];
+  let next = 0;
+  for (const node of nodes) {
+    while (next < bridges.length && (bridges[next] as ResolvedSequenceNode).routeStartMeters < node.routeStartMeters) merged.push(bridges[next++] as ResolvedSequenceNode);
+    merged.push(node);
+  }
+  while (next < bridges.length) merged.push(bridges[next++] as ResolvedSequenceNode);
+  return merged;
 }
 
 const STATUSES: readonly string[] = ['complete', 'partial', 'failed'];
@@ -369,10 +384,11 @@ export class RoutePartitionNormalizer {
       if (upstream === 'complete') return this.buildSuccessfulEmptyResult(distance);
       return fail([error('no-usable-sequence', 'WP6 status was not "complete" and no bestSequence is available to normalize.')]);
     }
-    const structural = this.findStructuralNodeIssue(best.nodes, distance);
-    if (structural) return fail([structural], { inputNodeCount: best.nodes.length });
+    const nodes = withBridges(best.nodes, input.bridges ?? []);
+    const structural = this.findStructuralNodeIssue(nodes, distance);
+    if (structural) return fail([structural], { inputNodeCount: nodes.length });
 
-    const clamped = best.nodes.map((node) => ({
+    const clamped = nodes.map((node) => ({
       sourceId: node.sourceId,
       roadNumber: node.roadNumber,
       roadSection: node.roadSection,
@@ -410,12 +426,12 @@ export class RoutePartitionNormalizer {
     const validation = validateRoutePartition(partition, Math.max(tolerance, 1e-6));
     const counts = { conflictingIdentityCount: classified.conflictingIdentityCount, boundaryNormalizationCount: boundaries.boundaryNormalizationCount };
     if (!validation.valid) {
-      return fail([...conflictIssues, ...validation.errors.map(({ code, message, ...bounds }) => error(code, message, bounds))], { inputNodeCount: best.nodes.length, ...counts });
+      return fail([...conflictIssues, ...validation.errors.map(({ code, message, ...bounds }) => error(code, message, bounds))], { inputNodeCount: nodes.length, ...counts });
     }
     return {
       status: upstream === 'complete' ? 'complete' : 'partial',
       ...partition,
-      diagnostics: this.diagnostics(upstream, best.nodes.length, intervals, counts.conflictingIdentityCount, counts.boundaryNormalizationCount, conflictIssues),
+      diagnostics: this.diagnostics(upstream, nodes.length, intervals, counts.conflictingIdentityCount, counts.boundaryNormalizationCount, conflictIssues),
     };
   }
 
