@@ -124,7 +124,9 @@ function* chunkRouteCorridorSteps(points: readonly GeoPoint[], config: CorridorC
   const chunks: CorridorChunk[] = [];
   for (let index = 0, start = 0; ; index += 1, start += step) {
     const end = Math.min(start + config.chunkLengthMeters, total);
-    const geometry = sliceRouteGeometry(points, cumulative, start, end);
+    // The chunk's line is only read (for its box): copies of a long route's points would
+    // live, and be carried by the collector, for the whole match.
+    const geometry = sliceRouteGeometry(points, cumulative, start, end, true);
     const routeBounds = boundingBoxOf(geometry);
     chunks.push({ index, routeStartMeters: start, routeEndMeters: end, geometry, routeBounds, queryBounds: expandBoundingBox(routeBounds, config.corridorMarginMeters) });
     if (end >= total) break;
