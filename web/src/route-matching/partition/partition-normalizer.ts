@@ -384,9 +384,10 @@ export class RoutePartitionNormalizer {
       if (upstream === 'complete') return this.buildSuccessfulEmptyResult(distance);
       return fail([error('no-usable-sequence', 'WP6 status was not "complete" and no bestSequence is available to normalize.')]);
     }
+    // The node count stays the chain's: bridges are the partition's own.
     const nodes = withBridges(best.nodes, input.bridges ?? []);
     const structural = this.findStructuralNodeIssue(nodes, distance);
-    if (structural) return fail([structural], { inputNodeCount: nodes.length });
+    if (structural) return fail([structural], { inputNodeCount: best.nodes.length });
 
     const clamped = nodes.map((node) => ({
       sourceId: node.sourceId,
@@ -426,12 +427,12 @@ export class RoutePartitionNormalizer {
     const validation = validateRoutePartition(partition, Math.max(tolerance, 1e-6));
     const counts = { conflictingIdentityCount: classified.conflictingIdentityCount, boundaryNormalizationCount: boundaries.boundaryNormalizationCount };
     if (!validation.valid) {
-      return fail([...conflictIssues, ...validation.errors.map(({ code, message, ...bounds }) => error(code, message, bounds))], { inputNodeCount: nodes.length, ...counts });
+      return fail([...conflictIssues, ...validation.errors.map(({ code, message, ...bounds }) => error(code, message, bounds))], { inputNodeCount: best.nodes.length, ...counts });
     }
     return {
       status: upstream === 'complete' ? 'complete' : 'partial',
       ...partition,
-      diagnostics: this.diagnostics(upstream, nodes.length, intervals, counts.conflictingIdentityCount, counts.boundaryNormalizationCount, conflictIssues),
+      diagnostics: this.diagnostics(upstream, best.nodes.length, intervals, counts.conflictingIdentityCount, counts.boundaryNormalizationCount, conflictIssues),
     };
   }
 
