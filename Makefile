@@ -59,8 +59,11 @@ fuzz: native-sanitize
 # Every bench runs, even after one fails; then the run fails naming each that failed
 # (a bench the build should have made and did not counts as failed).
 NATIVE_BENCHES := $(NATIVE_BUILD)/bench/frerin_relay_bench $(NATIVE_BUILD)/tests/host/frerin_host_bench
+# The native benches are not in the default build (the tests need none of them).
+NATIVE_BENCH_TARGETS := frerin_relay_bench frerin_host_bench frerin_host_bench_baseline
 bench: build
 	@failed=(); \
+	cmake --build $(NATIVE_BUILD) -j $(JOBS) --target $(NATIVE_BENCH_TARGETS) || failed+=("the native bench build"); \
 	for bench in tools/bench/*.mjs; do node "$$bench" || failed+=("$$bench"); done; \
 	for bin in $(NATIVE_BENCHES); do \
 		if [ -x "$$bin" ]; then "$$bin" || failed+=("$$bin"); else echo "$$bin: not built"; failed+=("$$bin"); fi; \
