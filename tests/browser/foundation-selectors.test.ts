@@ -186,23 +186,6 @@ describe('location popover', () => {
   });
 });
 
-describe('selectors at narrow and wide windows', () => {
-  it.each([
-    [1280, 800],
-    [430, 900],
-  ])('keep the top bar inside the window at %i×%i', async (width, height) => {
-    const page = await sharedPage({ width, height });
-    for (const selector of ['.language-selector:not(.unit-selector)', '.unit-selector', '.live-badge']) {
-      const found = await page.locator(selector).boundingBox();
-      expect(found, selector).toBeTruthy();
-      expect(found!.x, selector).toBeGreaterThanOrEqual(0);
-      expect(found!.x + found!.width, selector).toBeLessThanOrEqual(width);
-    }
-    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(width);
-    await screenshot(page, `foundation-selectors-${width}x${height}`);
-  });
-});
-
 describe('the hero place popover', () => {
   beforeEach(async () => {
     await fixture.reset();
@@ -252,5 +235,22 @@ describe('the hero place popover', () => {
       return { field: inView('.production-location-search'), first: inView('.production-location-result'), fits, focused: document.activeElement?.className };
     });
     expect(seen).toEqual({ field: true, first: true, fits: true, focused: 'production-location-search' });
+  });
+});
+
+describe('selectors at narrow and wide windows', () => {
+  it.each([
+    [1280, 800],
+    [430, 900],
+  ])('keep the top bar inside the window at %i×%i', async (width, height) => {
+    const page = await sharedPage({ width, height });
+    for (const selector of ['.language-selector:not(.unit-selector)', '.unit-selector', '.live-badge']) {
+      const found = await page.locator(selector).boundingBox();
+      expect(found, selector).toBeTruthy();
+      expect(found!.x, selector).toBeGreaterThanOrEqual(0);
+      expect(found!.x + found!.width, selector).toBeLessThanOrEqual(width);
+    }
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(width);
+    await screenshot(page, `foundation-selectors-${width}x${height}`);
   });
 });
