@@ -1,7 +1,10 @@
 // The developer panel in a browser page: only with `developer=1`, its tabs, the
-// simulated weather its sliders publish, and its live place search.
+// simulated weather its sliders publish, its live place search, and on small windows
+// its toggle left reachable and the focus handed back when it closes.
+import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fixture, openApp, screenshot, sharePage, type OpenedApp } from './harness';
+import { focusedSelector } from './layout-checks';
 
 let app: OpenedApp | null = null;
 
@@ -149,5 +152,41 @@ describe('developer panel', () => {
     expect(await app.page.locator('#developer-location-results').isHidden()).toBe(true);
     expect(await app.page.getAttribute('#developer-location-search', 'aria-expanded')).toBe('false');
     expect(app.errors).toEqual([]);
+  });
+});
+
+describe('the developer panel on small windows', () => {
+  const uncovered = (page: Page, selector: string) =>
+    page.evaluate((query) => {
+      const target = document.querySelector(query)!;
+      const rect = target.getBoundingClientRect();
+      const x = rect.left + rect.width / 2;
+      const y = rect.top + rect.height / 2;
+      const inView = y >= 0 && y <= window.innerHeight;
+      return inView && target.contains(document.elementFromPoint(x, y));
+    }, selector);
+
+  it.each([
+    { width: 800, height: 600 },
+    { width: 360, height: 740 },
+  ])('leaves its toggle and the reset button reachable at $width×$height, and closes by its button and Escape', async (viewport) => {
+    app = await openApp({ query: 'developer=1&provider=off', viewport });
+    const { page } = app;
+    await page.focus('#toggle-developer-panel');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#developer-panel:not([hidden])');
+    expect([await uncovered(page, '#toggle-developer-panel'), await uncovered(page, '#reset-scene')]).toEqual([true, true]);
+
+    // Escape from inside the panel closes it and hands the focus back.
+    await page.focus('#developer-tab-weather');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#developer-panel[hidden]', { state: 'attached' });
+    expect([await focusedSelector(page), await page.getAttribute('#toggle-developer-panel', 'aria-expanded')]).toEqual(['#toggle-developer-panel', 'false']);
+
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#developer-panel:not([hidden])');
+    await page.click('.developer-panel-close');
+    await page.waitForSelector('#developer-panel[hidden]', { state: 'attached' });
+    expect(await focusedSelector(page)).toBe('#toggle-developer-panel');
   });
 });

@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { translations } from '../../web/src/foundation/dictionaries';
-import { bootThrough, openApp, screenshot, sharePage, type OpenedApp } from './harness';
+import { bootThrough, fixture, openApp, screenshot, sharePage, type OpenedApp } from './harness';
 
 let app: OpenedApp | null = null;
 afterEach(async () => {
@@ -183,6 +183,58 @@ describe('location popover', () => {
     );
     expect(onTop).toBe(true);
     await screenshot(page, `foundation-location-popover-${width}x${height}`);
+  });
+});
+
+describe('the hero place popover', () => {
+  beforeEach(async () => {
+    await fixture.reset();
+  });
+
+  const popover = '.production-location-popover';
+
+  it('closes when the focus leaves it and on a press elsewhere, and the name still toggles it', async () => {
+    app = await openApp({ query: 'provider=off' });
+    const { page } = app;
+    await page.focus('#location-name');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector(popover);
+    // From the field through the eight results, then out.
+    for (let step = 0; step < 8; step += 1) await page.keyboard.press('Tab');
+    expect(await page.evaluate((selector) => document.querySelector(selector)?.contains(document.activeElement) ?? false, popover)).toBe(true);
+    await page.keyboard.press('Tab');
+    expect(await page.locator(popover).count()).toBe(0);
+
+    await page.click('#location-name');
+    await page.waitForSelector(popover);
+    await page.click('.top-bar .eyebrow');
+    expect(await page.locator(popover).count()).toBe(0);
+
+    await page.click('#location-name');
+    await page.waitForSelector(popover);
+    await page.click('#location-name');
+    expect(await page.locator(popover).count()).toBe(0);
+  });
+
+  it('comes into view when it opens on a short, zoomed window', async () => {
+    // 1280×800 at 200 %: 640×400 CSS pixels.
+    app = await openApp({ query: 'provider=off', viewport: { width: 640, height: 400 } });
+    const { page } = app;
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.focus('#location-name');
+    await page.keyboard.press('Space');
+    await page.waitForSelector('.production-location-result');
+    const seen = await page.evaluate(() => {
+      const inView = (selector: string) => {
+        const rect = document.querySelector(selector)!.getBoundingClientRect();
+        return rect.top >= 0 && rect.bottom <= window.innerHeight;
+      };
+      // The whole popover where it fits, else its top.
+      const whole = document.querySelector('.production-location-popover')!.getBoundingClientRect();
+      const fits = whole.height <= window.innerHeight ? whole.top >= 0 && whole.bottom <= window.innerHeight + 1 : whole.top >= 0;
+      return { field: inView('.production-location-search'), first: inView('.production-location-result'), fits, focused: document.activeElement?.className };
+    });
+    expect(seen).toEqual({ field: true, first: true, fits: true, focused: 'production-location-search' });
   });
 });
 

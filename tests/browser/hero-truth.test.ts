@@ -1,10 +1,12 @@
 // What the hero card and the scene claim, checked in Chromium against the fixture
 // services: the chosen place kept and the fixed snapshot marked when every service
 // fails, the place named for assistive technology, the layout holding where the
-// developer panel is open and at the page's narrowest width, and the valley fog
-// lying in the window however tall the page grows.
+// developer panel is open and at the page's narrowest width, every place name inside
+// the card on a phone, and the valley fog lying in the window however tall the page
+// grows.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { locationCatalogue } from '../../web/src/foundation/location-catalogue';
 import { animationsSettled, fixture, openApp, screenshot, sharePage, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
@@ -224,5 +226,24 @@ describe('the valley fog', () => {
     await page.evaluate(() => window.scrollTo(0, 900));
     expectInWindow(await fogBands(page));
     expect(await page.evaluate(() => document.querySelector('#scene > .scene-layer.fog-layer')!.getBoundingClientRect().height)).toBe(800);
+  });
+});
+
+describe('the place name on a phone', () => {
+  it.each([360, 390, 430])('every catalogue name stays inside the hero card at %i px', async (width) => {
+    app = await openApp({ query: 'provider=off', viewport: { width, height: 800 } });
+    const names = locationCatalogue.map((location) => location.name);
+    const spilled = await app.page.evaluate((all) => {
+      const name = document.getElementById('location-name')!;
+      const column = document.querySelector('.hero-primary')!;
+      const out: string[] = [];
+      for (const text of all) {
+        name.textContent = text;
+        const right = Math.max(...[...name.getClientRects()].map((rect) => rect.right));
+        if (name.scrollWidth > name.clientWidth + 1 || right > column.getBoundingClientRect().right + 1) out.push(text);
+      }
+      return out;
+    }, names);
+    expect(spilled).toEqual([]);
   });
 });

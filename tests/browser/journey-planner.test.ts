@@ -1,11 +1,13 @@
 // The journey planner in the real page, tried as a new user would, on a
 // production-profile page with developer=1&journey=1 and the demo journeys. The cases
 // that only plan journeys and read the card share one page; a case that needs the
-// page's start (keyboard), another clock, viewport or network has its own.
+// page's start (keyboard), another clock, viewport or network has its own. The place
+// fields' lists by keyboard, focus-out and a press elsewhere.
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { volcanoInitialDelayMs } from '../../web/src/hazards/volcanoes/volcano-provider';
 import { bootThrough, fixture, fixtureOrigin, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+import { focusedSelector } from './layout-checks';
 
 let app: OpenedApp | null = null;
 beforeEach(async () => {
@@ -261,5 +263,60 @@ describe('journey planner', () => {
     expect(box.scrollWidth).toBeLessThanOrEqual(box.clientWidth + 1);
     await page.locator('[data-journey-heading]').scrollIntoViewIfNeeded();
     await screenshot(page, 'journey-result-390x844');
+  });
+});
+
+describe('the journey place fields', () => {
+  const list = (slot: string) => `[data-journey-suggestions="${slot}"]`;
+  const open = (slot: string) => `${list(slot)}:not([hidden]) [data-journey-suggestion]`;
+
+  it('take the popover keys, close on focus-out and a press elsewhere, and tab in the order they are seen', async () => {
+    app = await openApp();
+    const { page } = app;
+    await page.waitForSelector('#journey-panel:not([hidden])');
+
+    await page.click('#journey-origin-input');
+    await page.keyboard.type('Akur');
+    await page.waitForSelector(open('origin'));
+    const labels = await page.$$eval(`${list('origin')} [data-journey-suggestion]`, (items) => items.map((item) => item.textContent));
+    const focusedText = () => page.evaluate(() => document.activeElement?.textContent ?? '');
+    await page.keyboard.press('ArrowDown');
+    expect(await focusedText()).toBe(labels[0]);
+    await page.keyboard.press('ArrowDown');
+    expect(await focusedText()).toBe(labels[1]);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    expect(await focusedSelector(page)).toBe('#journey-origin-input');
+    await page.keyboard.press('Escape');
+    expect([await page.isHidden(list('origin')), await focusedSelector(page)]).toEqual([true, '#journey-origin-input']);
+    // The arrows open it again; Enter in the field takes the first match.
+    await page.keyboard.press('ArrowDown');
+    await page.waitForSelector(open('origin'));
+    await page.focus('#journey-origin-input');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#journey-origin-input[data-journey-input-status="selected"]');
+    expect(await page.inputValue('#journey-origin-input')).not.toBe('Akur');
+    expect(await page.getAttribute('#journey-panel', 'data-journey-state')).toBe('idle');
+
+    // From → ⇄ → To → Via.
+    await page.keyboard.press('Tab');
+    expect(await focusedSelector(page)).toBe('.journey-panel__swap');
+    await page.keyboard.press('Tab');
+    expect(await focusedSelector(page)).toBe('#journey-destination-input');
+    await page.keyboard.press('Tab');
+    expect(await focusedSelector(page)).toBe('#journey-via-input');
+
+    // Shift+Tab out of the field closes its list.
+    await page.keyboard.type('Akur');
+    await page.waitForSelector(open('via'));
+    await page.keyboard.press('Shift+Tab');
+    expect(await page.isHidden(list('via'))).toBe(true);
+
+    // A press elsewhere closes it too.
+    await page.click('#journey-destination-input');
+    await page.keyboard.type('Akur');
+    await page.waitForSelector(open('destination'));
+    await page.click('#journey-panel .journey-panel__header h2');
+    expect(await page.isHidden(list('destination'))).toBe(true);
   });
 });

@@ -1,10 +1,8 @@
-// The page by keyboard alone: a place chosen in the popover (type, arrows, Enter,
-// Escape), a journey planned, a card collapsed and moved, and a road station chosen
-// in the developer panel's chooser.
-import type { Page } from 'playwright-core';
+// The page by keyboard alone, one walk across its parts: a place chosen in the popover
+// (type, arrows, Enter, Escape), a journey planned, a card collapsed and moved.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fixture, openApp, type OpenedApp } from './harness';
-import { tabTo } from './layout-checks';
+import { focused, tabTo } from './layout-checks';
 
 let app: OpenedApp | null = null;
 
@@ -16,8 +14,6 @@ afterEach(async () => {
   await app?.close();
   app = null;
 });
-
-const focused = (page: Page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.className || document.activeElement?.tagName);
 
 describe('by keyboard alone', () => {
   it('chooses a place in the popover, plans a journey, and collapses and moves a card', async () => {
@@ -71,36 +67,4 @@ describe('by keyboard alone', () => {
     expect(after.indexOf('road-weather')).toBeGreaterThan(before.indexOf('road-weather'));
     expect(await page.evaluate(() => document.activeElement?.classList.contains('dashboard-drag-handle'))).toBe(true);
   }, 240_000);
-
-  it('chooses a road station in the developer panel, and the list closes when the focus leaves it', async () => {
-    app = await openApp({ query: 'developer=1' });
-    const { page } = app;
-    expect(await tabTo(page, '#toggle-developer-panel')).toBe(true);
-    await page.keyboard.press('Enter');
-    await page.waitForSelector('#developer-panel:not([hidden])');
-    // Load the stations by the section's button, then back to the mode radios.
-    expect(await tabTo(page, '.developer-vegagerdin-section .secondary-button', 80)).toBe(true);
-    await page.keyboard.press('Enter');
-    await page.waitForSelector('.developer-vegagerdin-section[data-resolution-source]', { state: 'attached' });
-    await page.keyboard.press('Shift+Tab');
-    expect(await page.evaluate(() => document.activeElement?.getAttribute('name'))).toBe('developer-vegagerdin-mode');
-    // Radios move by the arrows; the manual one puts the focus in the station field.
-    await page.keyboard.press('ArrowDown');
-    await page.waitForFunction(() => document.activeElement?.id === 'developer-vegagerdin-station');
-    await page.keyboard.type('Kjal');
-    await page.waitForSelector('#developer-vegagerdin-suggestions:not([hidden]) .developer-vegagerdin-suggestion');
-    // Tab passes the list by and closes it, choosing nothing.
-    const stored = () => page.evaluate(() => localStorage.getItem('frerin.vegagerdin.station-selection.v1'));
-    const storedBefore = await stored();
-    await page.keyboard.press('Tab');
-    expect(await page.isHidden('#developer-vegagerdin-suggestions')).toBe(true);
-    expect(await stored()).toBe(storedBefore);
-    await page.keyboard.press('Shift+Tab');
-    expect(await focused(page)).toBe('developer-vegagerdin-station');
-    await page.keyboard.press('ArrowDown');
-    const wanted = await page.getAttribute('.developer-vegagerdin-suggestion[aria-selected="true"]', 'data-station-id');
-    await page.keyboard.press('Enter');
-    expect(await stored()).toContain(`"manualStationId":"${wanted}"`);
-    expect([await focused(page), await page.isHidden('#developer-vegagerdin-suggestions')]).toEqual(['developer-vegagerdin-station', true]);
-  }, 180_000);
 });

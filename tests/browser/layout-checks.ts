@@ -1,8 +1,20 @@
-// Page-side measures shared by the layout, accessibility and keyboard tests: words
+// Page-side measures shared by the layout, accessibility and keyboard tests: where the
+// focus is, words
 // broken over two lines, boxes that cut their text, boxes that overlap; the road card
 // shown whole, which the dashboard's and the road card's width checks both ask.
 import type { Page } from 'playwright-core';
 import { expect } from 'vitest';
+
+/** The focused element as a selector: its id, else its classes; "body" when nothing is focused. */
+export const focusedSelector = (page: Page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) return 'body';
+    return active.id ? `#${active.id}` : `.${[...active.classList].join('.')}`;
+  });
+
+/** The focused element's id, else its class name, else its tag. */
+export const focused = (page: Page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.className || document.activeElement?.tagName);
 
 /** Words inside the matched elements whose letters land on more than one line. */
 export function brokenWords(page: Page, selector: string): Promise<string[]> {

@@ -1,9 +1,11 @@
 // The developer panel's road station chooser in a browser page against the
-// fixture services: a station picked there is the one the live road weather card shows.
+// fixture services: a station picked there is the one the live road weather card shows;
+// the chooser by keyboard alone.
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { artifactsDir, fixture, openApp, screenshot, uncaught, type OpenedApp } from './harness';
+import { focused, tabTo } from './layout-checks';
 
 const storageKey = 'frerin.vegagerdin.station-selection.v1';
 const catalogPath = '/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query';
@@ -119,4 +121,38 @@ describe('road station chooser', () => {
     expect(await page.isEnabled(`${chooser} .secondary-button`)).toBe(true);
     expect(uncaught(app)).toEqual([]);
   });
+});
+
+describe('road station chooser by keyboard alone', () => {
+  it('chooses a road station in the developer panel, and the list closes when the focus leaves it', async () => {
+    app = await openApp({ query: 'developer=1' });
+    const { page } = app;
+    expect(await tabTo(page, '#toggle-developer-panel')).toBe(true);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#developer-panel:not([hidden])');
+    // Load the stations by the section's button, then back to the mode radios.
+    expect(await tabTo(page, '.developer-vegagerdin-section .secondary-button', 80)).toBe(true);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.developer-vegagerdin-section[data-resolution-source]', { state: 'attached' });
+    await page.keyboard.press('Shift+Tab');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('name'))).toBe('developer-vegagerdin-mode');
+    // Radios move by the arrows; the manual one puts the focus in the station field.
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => document.activeElement?.id === 'developer-vegagerdin-station');
+    await page.keyboard.type('Kjal');
+    await page.waitForSelector('#developer-vegagerdin-suggestions:not([hidden]) .developer-vegagerdin-suggestion');
+    // Tab passes the list by and closes it, choosing nothing.
+    const stored = () => page.evaluate(() => localStorage.getItem('frerin.vegagerdin.station-selection.v1'));
+    const storedBefore = await stored();
+    await page.keyboard.press('Tab');
+    expect(await page.isHidden('#developer-vegagerdin-suggestions')).toBe(true);
+    expect(await stored()).toBe(storedBefore);
+    await page.keyboard.press('Shift+Tab');
+    expect(await focused(page)).toBe('developer-vegagerdin-station');
+    await page.keyboard.press('ArrowDown');
+    const wanted = await page.getAttribute('.developer-vegagerdin-suggestion[aria-selected="true"]', 'data-station-id');
+    await page.keyboard.press('Enter');
+    expect(await stored()).toContain(`"manualStationId":"${wanted}"`);
+    expect([await focused(page), await page.isHidden('#developer-vegagerdin-suggestions')]).toEqual(['developer-vegagerdin-station', true]);
+  }, 180_000);
 });

@@ -1,13 +1,14 @@
 // The road weather card in a browser page against the fixture services: the
 // nearest station to the requested place, its measurements, the road status of
 // its section and a rating; the stored station choice; the failure states; whole
-// values, units and names at 1280 px in other units and at 360 px.
+// values, units and names at 1280 px in other units and at 360 px; its station select
+// walked by keyboard, keeping the focus through each load.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { artifactsDir, fixture, fixtureOrigin, newAppContext, openApp, type OpenedApp } from './harness';
-import { expectRoadCardWhole, scrollsSideways } from './layout-checks';
+import { expectRoadCardWhole, focusedSelector, scrollsSideways } from './layout-checks';
 
 const catalogPath = '/arcgis/rest/services/data/elit_maelistodvar/MapServer/15/query';
 const statusPath = '/arcgis/rest/services/data/faerd/FeatureServer/15/query';
@@ -308,5 +309,43 @@ describe('the road weather card at the widths where its layout broke', () => {
     await expectRoadCardWhole(page);
     expect(await scrollsSideways(page)).toBe(false);
     await page.locator('#vegagerdin-panel').screenshot({ path: `build/artifacts/browser/layout-road-${name.replace(/\W+/g, '-')}.png` });
+  });
+});
+
+describe('the road station select by keyboard', () => {
+  it('walks the stations with the arrows and keeps the focus through each load', async () => {
+    app = await openApp();
+    const { page } = app;
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]');
+    await page.focus('.vegagerdin-station-select');
+    const scrolled = await page.evaluate(() => window.scrollY);
+
+    await page.keyboard.press('ArrowDown');
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"][data-selection-source="manual"]');
+    const first = await page.inputValue('.vegagerdin-station-select');
+    expect(await focusedSelector(page)).toBe('.vegagerdin-station-select');
+
+    await page.keyboard.press('ArrowDown');
+    await expect.poll(() => page.getAttribute('#vegagerdin-panel', 'data-station-id')).not.toBe(first);
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]');
+    expect(await focusedSelector(page)).toBe('.vegagerdin-station-select');
+    expect(await page.inputValue('.vegagerdin-station-select')).not.toBe(first);
+    // Up again to the first station walked to: the list moves both ways.
+    await page.keyboard.press('ArrowUp');
+    await expect.poll(() => page.getAttribute('#vegagerdin-panel', 'data-station-id')).toBe(first);
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]');
+    expect(await focusedSelector(page)).toBe('.vegagerdin-station-select');
+    expect(await page.evaluate(() => window.scrollY)).toBe(scrolled);
+  });
+
+  it('stays focusable while a station loads, and says it is busy', async () => {
+    app = await openApp();
+    const { page } = app;
+    await page.waitForSelector('#vegagerdin-panel[data-status="ready"]');
+    await page.focus('.vegagerdin-station-select');
+    await fixture.script({ path: '/graphql', fail: 'hang' });
+    await page.keyboard.press('ArrowDown');
+    await page.waitForSelector('#vegagerdin-panel[data-status="loading"] .vegagerdin-station-select[aria-busy="true"]:not([disabled])');
+    expect(await focusedSelector(page)).toBe('.vegagerdin-station-select');
   });
 });

@@ -1,7 +1,8 @@
 // The fixed Reykjavík → Akureyri route panel in a browser page against the fixture
 // services: nine checkpoint weathers and 51 road-status requests, one verdict; road
 // rows that say nothing of the road give none; at 1280 and 800 px it stays below the
-// top bar and folds away from the hero's buttons.
+// top bar and folds away from the hero's buttons; where it lies over the cards it is
+// opaque and leaves the hero's buttons clickable.
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -237,5 +238,39 @@ describe('the fixed-route panel at the widths where its layout broke', () => {
       expect(await page.evaluate(([px, py, query]) => document.elementFromPoint(px as number, py as number)?.closest(query as string) !== null, [x + width / 2, y + height / 2, selector])).toBe(true);
     }
     await screenshot(page, `layout-route-${viewport.width}-folded`);
+  });
+});
+
+describe('the fixed-route panel over the cards', () => {
+  it.each([
+    { width: 1366, height: 768 },
+    { width: 800, height: 600 },
+  ])('at $width×$height is opaque, lies over every card and leaves the hero readable and its buttons clickable', async (viewport) => {
+    app = await openApp({ query: 'developer=1&route=1&provider=off', viewport });
+    const { page } = app;
+    await page.waitForSelector('#route-panel[data-route-state="ready"]');
+    expect(await page.$eval('#route-panel', (panel) => getComputedStyle(panel).backgroundColor)).toMatch(/^rgb\(\d+, \d+, \d+\)$/);
+    const reachable = await page.evaluate(() =>
+      ['#temperature-value', '#toggle-time', '#reset-scene', '#toggle-developer-panel'].filter((selector) => {
+        const rect = document.querySelector(selector)!.getBoundingClientRect();
+        return !document.querySelector(selector)!.contains(document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2));
+      }),
+    );
+    expect(reachable).toEqual([]);
+    // Every point of the panel in sight is the panel's, wherever the cards lie under it.
+    await page.locator('#journey-panel').scrollIntoViewIfNeeded();
+    const lost = await page.evaluate(() => {
+      const panel = document.getElementById('route-panel')!;
+      const rect = panel.getBoundingClientRect();
+      const misses: string[] = [];
+      for (let x = rect.left + 8; x < rect.right - 8; x += 40) {
+        for (let y = Math.max(rect.top, 0) + 8; y < Math.min(rect.bottom, window.innerHeight) - 8; y += 40) {
+          const hit = document.elementFromPoint(x, y);
+          if (hit && !panel.contains(hit)) misses.push(hit.closest('[id]')?.id ?? hit.tagName);
+        }
+      }
+      return [...new Set(misses)];
+    });
+    expect(lost).toEqual([]);
   });
 });

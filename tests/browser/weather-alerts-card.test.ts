@@ -1,7 +1,7 @@
 // The national weather-warning card in a browser page against the fixture services:
 // the CAP list asked straight from the page (a cross-origin request with its
-// preflight), the orange, no-warnings and unavailable states, and feed markup kept
-// as text.
+// preflight), the orange, no-warnings and unavailable states, feed markup kept as
+// text, and weekday names from the dictionaries in both languages.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { loadRoutes } from '../../tools/fixture-services/server.mjs';
 import { capAlert, capPath, capTime, sampleAlerts } from '../../tools/fixture-services/payloads/imo-cap.mjs';
@@ -167,5 +167,20 @@ describe('weather warnings card in a browser page', () => {
     await app.requestsSettled();
     await paintedFrames(app.page, 2);
     expect(uncaught(app)).toEqual([]);
+  });
+});
+
+describe('weekday names', () => {
+  it('come from the dictionaries in the warnings card, in both languages', async () => {
+    // A Thursday evening to a Saturday night; Chromium here has no Icelandic locale data.
+    const alert = capAlert({ severity: 'Severe', event: 'storm', onset: '2026-12-17T17:00:00-00:00', expires: '2026-12-19T01:00:00-00:00', sent: '2026-12-17T09:00:00-00:00' });
+    await fixture.script({ path: capPath, headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify([alert]) });
+    app = await openApp({ fixedTime: '2026-12-17T12:00:00Z' });
+    const { page } = app;
+    await page.waitForSelector('#scene[data-weather-alerts-status="ready"]');
+    const period = () => page.textContent('#warnings-panel .weather-alert-period');
+    expect(await period()).toBe('Fim 17:00 – Lau 01:00');
+    await page.click('.language-selector__button[data-language="en"]');
+    await expect.poll(period).toBe('Thu 17:00 – Sat 01:00');
   });
 });

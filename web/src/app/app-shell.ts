@@ -29,7 +29,7 @@ import {
 } from './app-shell-view';
 import type { AnyAttributeKey, AttributeKey } from '../foundation/attribute-key';
 import { writeAttribute } from '../foundation/attribute-observer';
-import { Disposables } from '../foundation/disposables';
+import { Disposables, MutableDisposable } from '../foundation/disposables';
 import { missingReadingAttribute } from '../foundation/unit-source-events';
 import { languageChangeEvent, languageService, type LanguageService } from '../foundation/language-service';
 import { defaultLocation, type CatalogueLocation } from '../foundation/location-catalogue';
@@ -160,7 +160,8 @@ export class AppShell {
   private liveLocation: CatalogueLocation = defaultLocation;
   private savedAuroraScore: string | null = null;
   private started = false;
-  private refreshTimer: ReturnType<typeof setInterval> | null = null;
+  /** The live weather's refresh, held while the page runs on the live providers. */
+  private readonly liveRefresh = new MutableDisposable();
   // Null until the first weather arrives: the start text stands until then.
   private humidityMeasured: boolean | null = null;
   private windMeasured = true;
@@ -436,14 +437,14 @@ export class AppShell {
 
   private startLiveRefresh(): void {
     this.stopLiveRefresh();
-    this.refreshTimer = setInterval(() => {
+    const timer = setInterval(() => {
       if (this.started && this.mode === 'live') void this.refreshWeather();
     }, liveRefreshIntervalMs);
+    this.liveRefresh.set(() => clearInterval(timer));
   }
 
   private stopLiveRefresh(): void {
-    if (this.refreshTimer !== null) clearInterval(this.refreshTimer);
-    this.refreshTimer = null;
+    this.liveRefresh.clear();
   }
 
   private changeLocation(location: CatalogueLocation): void {

@@ -278,6 +278,22 @@ describe('DeveloperPanel frame diagnostics', () => {
     expect($('#diagnostic-fog-bands').textContent).toBe('0');
   });
 
+  it.each([
+    ['cloud-layer', 'data-cloud-engine', 'volumetric', '#diagnostic-cloud-engine'],
+    ['cloud-layer', 'data-mass-count', '7', '#diagnostic-cloud-masses'],
+    ['sky-volume-layer', 'data-sky-volume-engine', 'bands', '#diagnostic-sky-volume'],
+    ['sky-volume-layer', 'data-sky-volume-band-count', '4', '#diagnostic-volume-layers'],
+  ])('shows the value of a .%s element\'s %s once one carries it', (className, attribute, value, cell) => {
+    const layer = document.createElement('div');
+    layer.className = className;
+    layer.setAttribute(attribute, value);
+    $('#scene').append(layer);
+    panel.start();
+    frames.step(600);
+    frames.step(600);
+    expect($(cell).textContent).toBe(value);
+  });
+
   it('reads the first fog layer in document order', () => {
     const first = document.createElement('div');
     first.className = 'fog-layer';

@@ -1,9 +1,8 @@
 // The Weather tab's controls of the developer panel: data source, place search,
 // weather sliders, and the frame diagnostics of the Performance tab. The hero card
 // owns it; it only reports choices through its callbacks.
-import { defineAttribute, textFormat } from '../foundation/attribute-key';
+import { defineAttribute, textFormat, type AnyAttributeKey } from '../foundation/attribute-key';
 import '../../styles/developer-panel.css';
-import type { DataAttributeName } from '../foundation/attribute-key';
 import { fogRenderAttributes } from '../scene/fog-layer';
 import { Disposables } from '../foundation/disposables';
 import { locationCatalogue, searchLocations, type CatalogueLocation } from '../foundation/location-catalogue';
@@ -61,14 +60,26 @@ interface DiagnosticCells {
   frameTime: HTMLElement;
 }
 
+/**
+ * The cloud and sky-volume engines the Performance tab reports on. No layer writes
+ * these, so there is no writer's module to declare them: the panel declares the names
+ * it reads, and their cells show the fallbacks.
+ */
+const engineAttributes = {
+  cloudEngine: defineAttribute('data-cloud-engine', textFormat),
+  cloudMassCount: defineAttribute('data-mass-count', textFormat),
+  skyVolumeEngine: defineAttribute('data-sky-volume-engine', textFormat),
+  skyVolumeBandCount: defineAttribute('data-sky-volume-band-count', textFormat),
+} as const;
+
 /** Engine cells: the first element of the class, its attribute, and what stands in when either is missing. */
-const engineReadings: ReadonlyArray<{ cell: keyof DiagnosticCells; className: string; attribute: DataAttributeName; fallback: string; tooltip: boolean }> = [
-  { cell: 'cloudEngine', className: 'cloud-layer', attribute: 'data-cloud-engine', fallback: 'inactive', tooltip: true },
-  { cell: 'cloudMasses', className: 'cloud-layer', attribute: 'data-mass-count', fallback: '0', tooltip: false },
-  { cell: 'skyVolume', className: 'sky-volume-layer', attribute: 'data-sky-volume-engine', fallback: 'inactive', tooltip: true },
-  { cell: 'volumeLayers', className: 'sky-volume-layer', attribute: 'data-sky-volume-band-count', fallback: '0', tooltip: false },
-  { cell: 'fogEngine', className: 'fog-layer', attribute: fogRenderAttributes.engine.name, fallback: 'inactive', tooltip: true },
-  { cell: 'fogBands', className: 'fog-layer', attribute: fogRenderAttributes.bandCount.name, fallback: '0', tooltip: false },
+const engineReadings: ReadonlyArray<{ cell: keyof DiagnosticCells; className: string; attribute: AnyAttributeKey; fallback: string; tooltip: boolean }> = [
+  { cell: 'cloudEngine', className: 'cloud-layer', attribute: engineAttributes.cloudEngine, fallback: 'inactive', tooltip: true },
+  { cell: 'cloudMasses', className: 'cloud-layer', attribute: engineAttributes.cloudMassCount, fallback: '0', tooltip: false },
+  { cell: 'skyVolume', className: 'sky-volume-layer', attribute: engineAttributes.skyVolumeEngine, fallback: 'inactive', tooltip: true },
+  { cell: 'volumeLayers', className: 'sky-volume-layer', attribute: engineAttributes.skyVolumeBandCount, fallback: '0', tooltip: false },
+  { cell: 'fogEngine', className: 'fog-layer', attribute: fogRenderAttributes.engine, fallback: 'inactive', tooltip: true },
+  { cell: 'fogBands', className: 'fog-layer', attribute: fogRenderAttributes.bandCount, fallback: '0', tooltip: false },
 ];
 
 export class DeveloperPanel {
@@ -395,7 +406,7 @@ export class DeveloperPanel {
   private publishDiagnostics(sample: FrameSample): void {
     for (const reading of engineReadings) {
       const source = this.doc.querySelector(`.${reading.className}`);
-      const text = source?.getAttribute(reading.attribute) ?? reading.fallback;
+      const text = (source ? reading.attribute.text(source) : null) ?? reading.fallback;
       const cell = this.cells[reading.cell];
       cell.textContent = text;
       if (reading.tooltip) cell.title = text;

@@ -1,8 +1,12 @@
 // The "ÍS | EN" pill in the top bar.
 import '../../styles/selectors.css';
+import { defineAttribute, textFormat } from './attribute-key';
 import { Disposables } from './disposables';
 import { isSupportedLanguage, languageChangeEvent, languageService, type Language, type LanguageService } from './language-service';
 import { mountInTopBar, separatorSpan, showChoice } from './top-bar-selector';
+
+/** On each button: the language it chooses. */
+const buttonLanguageAttribute = defineAttribute('data-language', textFormat);
 
 export class LanguageSelector {
   readonly root: HTMLDivElement;
@@ -32,14 +36,15 @@ export class LanguageSelector {
   }
 
   private onPress(button: HTMLButtonElement): void {
-    const language = button.dataset.language;
+    const language = buttonLanguageAttribute.read(button);
     if (isSupportedLanguage(language)) this.service.setLanguage(language);
   }
 
   private render(language: Language): void {
     this.root.setAttribute('aria-label', this.service.t('common.language'));
     for (const button of this.buttons) {
-      showChoice(button, button.dataset.language === language, this.service.t(button.dataset.language === 'is' ? 'common.icelandic' : 'common.english'));
+      const chosen = buttonLanguageAttribute.read(button);
+      showChoice(button, chosen === language, this.service.t(chosen === 'is' ? 'common.icelandic' : 'common.english'));
     }
   }
 }
@@ -48,7 +53,7 @@ function languageButton(language: Language, text: string): HTMLButtonElement {
   const button = document.createElement('button');
   button.type = 'button';
   button.className = 'language-selector__button';
-  button.dataset.language = language;
+  buttonLanguageAttribute.write(button, language);
   button.setAttribute('aria-pressed', 'false');
   button.textContent = text;
   return button;

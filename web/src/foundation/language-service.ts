@@ -4,7 +4,7 @@ import { defineAttribute, textFormat } from './attribute-key';
 import { translations as defaultTranslations, type Translations } from './dictionaries';
 import { readStoredValue, writeStoredValue } from './storage-guard';
 
-export type { TranslationKey, Translations } from './dictionaries';
+export type { Translations } from './dictionaries';
 export { translations } from './dictionaries';
 
 export type Language = 'is' | 'en';

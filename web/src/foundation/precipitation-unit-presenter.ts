@@ -1,7 +1,14 @@
 // Rewrites the precipitation amounts that the forecast and national summary
 // cards write in mm, in the chosen precipitation unit.
 import { decimalSeparator, missingValue, probabilitySuffix, spokenPrecipitationUnit, UnitPresenter, type UnitPresenterOptions } from './unit-presenter-support';
-import { cardLabelLeadAttribute, forecastUnitSourceEvent, nationalSummaryUnitSourceEvent, type ForecastUnitSource, type NationalSummaryUnitSource } from './unit-source-events';
+import {
+  cardLabelLeadAttribute,
+  forecastUnitSourceEvent,
+  nationalSummaryUnitSourceEvent,
+  summaryMetricAttribute,
+  type ForecastUnitSource,
+  type NationalSummaryUnitSource,
+} from './unit-source-events';
 import { formatFixedDecimals, precipitationDecimals, unitSpace } from './units-service';
 
 export class PrecipitationUnitPresenter extends UnitPresenter {
@@ -47,7 +54,7 @@ export class PrecipitationUnitPresenter extends UnitPresenter {
       }
     }
     const wettest = this.summary?.wettest?.value;
-    const target = doc.querySelector('#national-summary-panel [data-metric="wettest"] .national-summary-value');
+    const target = doc.querySelector(`#national-summary-panel [${summaryMetricAttribute.name}="wettest"] .national-summary-value`);
     if (target && typeof wettest === 'number') target.textContent = this.format(wettest);
   }
 }

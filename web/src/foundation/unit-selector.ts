@@ -1,5 +1,6 @@
 // The row of unit buttons in the top bar, one group per kind of quantity.
 import '../../styles/selectors.css';
+import { defineAttribute, oneOf } from './attribute-key';
 import { Disposables } from './disposables';
 import { languageChangeEvent, languageService, type LanguageService } from './language-service';
 import { mountInTopBar, separatorSpan, showChoice } from './top-bar-selector';
@@ -58,6 +59,9 @@ const dictionaryButtonLabels: Readonly<Record<string, string>> = {
   fahrenheit: 'units.fahrenheit',
 };
 
+/** On each group: the kind of quantity its buttons choose a unit for. */
+const unitGroupAttribute = defineAttribute('data-unit-group', oneOf(unitKinds));
+
 interface UnitGroup {
   kind: UnitKind;
   element: HTMLSpanElement;
@@ -107,7 +111,8 @@ export class UnitSelector {
   }
 
   private onPress(button: HTMLButtonElement): void {
-    const { temperatureUnit, windSpeedUnit, distanceUnit, precipitationUnit } = button.dataset;
+    const unitOf = (kind: UnitKind): string | undefined => unitKindSettings[kind].attribute.read(button);
+    const [temperatureUnit, windSpeedUnit, distanceUnit, precipitationUnit] = [unitOf('temperature'), unitOf('wind-speed'), unitOf('distance'), unitOf('precipitation')];
     if (isTemperatureUnit(temperatureUnit)) this.units.setTemperatureUnit(temperatureUnit);
     else if (isWindSpeedUnit(windSpeedUnit)) this.units.setWindSpeedUnit(windSpeedUnit);
     else if (isDistanceUnit(distanceUnit)) this.units.setDistanceUnit(distanceUnit);
@@ -148,7 +153,7 @@ function buildGroup(kind: UnitKind): UnitGroup {
   const element = document.createElement('span');
   element.className = 'unit-selector__group';
   element.setAttribute('role', 'group');
-  element.dataset.unitGroup = kind;
+  unitGroupAttribute.write(element, kind);
   const buttons = settings.units.map((unit) => {
     const button = document.createElement('button');
     button.type = 'button';

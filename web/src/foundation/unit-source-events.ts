@@ -18,6 +18,12 @@ export const roadWeatherDistanceSourceEvent = 'frerin:vegagerdin-distance-source
  */
 export const cardLabelLeadAttribute = defineAttribute('data-label-lead', textFormat);
 
+/**
+ * On a national summary card: which metric it holds ("windiest", "wettest", …), by
+ * which the presenters find the values they rewrite.
+ */
+export const summaryMetricAttribute = defineAttribute('data-metric', textFormat);
+
 /** On a hero reading: present while the source sent no value, so the presenters leave its "—" alone. */
 export const missingReadingAttribute = defineAttribute('data-missing', oneOf(['']));
 

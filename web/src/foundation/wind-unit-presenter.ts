@@ -11,6 +11,7 @@ import {
   type ForecastUnitSource,
   type NationalSummaryUnitSource,
   type RoadWeatherUnitSource,
+  summaryMetricAttribute,
 } from './unit-source-events';
 import { formatFixedDecimals, unitSpace } from './units-service';
 
@@ -68,7 +69,7 @@ export class WindUnitPresenter extends UnitPresenter {
     }
 
     const windiest = this.summary?.windiest?.value;
-    const windiestTarget = doc.querySelector('#national-summary-panel [data-metric="windiest"] .national-summary-value');
+    const windiestTarget = doc.querySelector(`#national-summary-panel [${summaryMetricAttribute.name}="windiest"] .national-summary-value`);
     if (windiestTarget && typeof windiest === 'number') windiestTarget.textContent = this.format(windiest);
 
     if (this.road) {

@@ -10,10 +10,11 @@ import { precipitationDecimals, unitPreferences, unitSpace, unitsChangeEvent, ty
 import { formatIcelandClock } from '../iceland-time';
 import type { DailyExtremes, NationalExtreme, NationalSummary, StationObservationDetail, UnknownExtreme } from './national-summary-data';
 import { cardFallbackAttribute, cardProviderAttribute, cardStatusAttribute } from '../../foundation/provider-status';
+import { summaryMetricAttribute } from '../../foundation/unit-source-events';
 
 /** Each metric card and its extreme's button: which metric, whether it is unknown, which place. */
 export const nationalSummaryPanelAttributes = {
-  metric: defineAttribute('data-metric', textFormat),
+  metric: summaryMetricAttribute,
   unknown: defineAttribute('data-unknown', textFormat),
   locationId: defineAttribute('data-location-id', textFormat),
 } as const;
