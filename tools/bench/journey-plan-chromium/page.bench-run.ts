@@ -144,8 +144,9 @@ it('plans a whole 400 km live journey in the page', async () => {
         const busy = trace.busyMs(firstPage.at, matchedAt);
         // From "plan": the matcher's preparation before its first request is its cost too.
         const own = map ? matcherTasks({ profile, tasks: trace.tasks, map, scriptUrl, from, to: matchedAt }) : null;
-        // Without the source map the matcher's tasks are not known, and all the span holds is judged.
-        const perKm = (own?.matcherMs ?? busy.cpu) / journey.km;
+        // Tasks too short to sample may be the matcher's turns: they count to it. Without the
+        // source map the matcher's tasks are not known, and all the span holds is judged.
+        const perKm = (own ? own.matcherMs + own.unsampledMs : busy.cpu) / journey.km;
         if (typed === 'Akur') firstPerKm = perKm;
         if (plan.matched !== reference.matched || comparable(plan.matched) !== comparable(journey.nodeMatched)) {
           sameAnswers = false;
@@ -156,7 +157,7 @@ it('plans a whole 400 km live journey in the page', async () => {
           );
         }
         const ownText = own
-          ? `the matcher's own ${own.matcherTasks} tasks ${own.matcherMs.toFixed(0)} ms thread time from "plan" to its last entry (the other work meanwhile ${own.otherMs.toFixed(0)} ms, tasks too short to sample ${own.unsampledMs.toFixed(0)} ms)`
+          ? `the matcher's own ${own.matcherTasks} tasks ${own.matcherMs.toFixed(0)} ms thread time from "plan" to its last entry, with the tasks too short to sample ${own.unsampledMs.toFixed(0)} ms (the other kinds' and the browser's work meanwhile ${own.otherMs.toFixed(0)} ms)`
           : "the matcher's own tasks not known (the page's script was not built again the same with a source map): judged by all its span held";
         matching =
           `; matching ${(matchedAt - firstPage.at).toFixed(0)} ms wall from its first request to its last entry, all the main thread ran meanwhile ${busy.wall.toFixed(0)} ms wall, ${busy.cpu.toFixed(0)} ms thread time (${(busy.cpu / journey.km).toFixed(2)} ms per route-km); ` +
