@@ -7,7 +7,9 @@
 // set again from each turn; the engine keeps no long-task record), by the web process's
 // main-thread time spent in it and by wall time, and the route matching's cost per
 // route-km (that thread's time from the first road-network page reaching the fixtures to
-// the resolver's last log entry), against the same match in node in the same run. The
+// the resolver's last log entry: the match's own slices and whatever else the thread ran
+// between them, as this engine gives no profile to tell them apart; the Chromium bench
+// judges the matcher's own tasks), against the same match in node in the same run. The
 // thread's time is the kernel's count, sampled every millisecond and read at the page's
 // marks on this process's clock.
 //
@@ -24,7 +26,7 @@ import { ROUTE_PATH } from '../fixture-services/payloads/valhalla.mjs';
 import { startFixtureServer } from '../fixture-services/server.mjs';
 import { report } from './lib/bench-report.mjs';
 import { desktopTestProgram, startWindowSession, startXvfb, stopGroup, windowProfile } from './lib/desktop-window.mjs';
-import { comparable, longestStretch, marksScript, planGoals, planInPage, PLANS, scriptedJourney, stretchText } from './lib/journey-plan.mjs';
+import { comparable, longestStretch, marksInside, marksScript, planGoals, planInPage, PLANS, scriptedJourney, stretchText } from './lib/journey-plan.mjs';
 import { withSourceModules } from './lib/load-source.mjs';
 import { taskWatchScript } from './lib/page-task-watch.mjs';
 import { mainThreadSampler, processName, processTree } from './lib/process-cpu.mjs';
@@ -139,7 +141,7 @@ try {
     const since = (pageMs) => `+${(pageMs - plan.marks.plan).toFixed(0)}`;
     const blocks = plan.watch.gaps
       .filter((gap) => gap.ms > 50)
-      .map((gap) => `${since(gap.at - gap.ms)} ms ${gap.ms.toFixed(0)}/${threadMs(gap.at - gap.ms, gap.at).toFixed(0)} (${gap.stage})`)
+      .map((gap) => `${since(gap.at - gap.ms)} ms ${gap.ms.toFixed(0)}/${threadMs(gap.at - gap.ms, gap.at).toFixed(0)} (${gap.stage}${marksInside(plan.pageMarks, gap.at - gap.ms, gap.at)})`)
       .join(', ');
     let matching = '';
     const { matchedAt } = plan.marks;
@@ -152,7 +154,7 @@ try {
       const perKm = busy / journey.km;
       if (typed === 'Akur') firstPerKm = perKm;
       if (comparable(plan.matched) !== comparable(journey.nodeMatched)) sameAnswers = false;
-      matching = `; matching ${(matchedAt - matchFrom).toFixed(0)} ms (${since(matchFrom)} to ${since(matchedAt)}), main thread ${busy.toFixed(0)} ms thread time: ${perKm.toFixed(2)} ms per route-km (${(perKm / journey.nodeMsPerKm).toFixed(1)}× node)`;
+      matching = `; matching ${(matchedAt - matchFrom).toFixed(0)} ms (${since(matchFrom)} to ${since(matchedAt)}), all the main thread ran meanwhile (the match and what ran between its slices) ${busy.toFixed(0)} ms thread time: ${perKm.toFixed(2)} ms per route-km (${(perKm / journey.nodeMsPerKm).toFixed(1)}× node)`;
     }
     if (plan.matched === null && typed) matching = '; the match had not ended when the verdict was shown (the kinds ran out of time)';
     else if (plan.matched !== null && !matching) matching = `; matching not timed (mark ${matchedAt === null ? 'missing' : 'found'}, first road-network page ${matchFrom === null ? 'missing' : 'found'})`;

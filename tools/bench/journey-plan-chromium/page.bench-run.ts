@@ -5,16 +5,20 @@
 // the verdict. Per plan: the longest task from "plan" to the verdict (the browser's
 // long tasks and a trace of the main thread), beside the longest stretch between two
 // turns of the event loop (the window bench's measure), and the route matching's cost
-// per route-km (the main thread's busy time from its first road-network request to its
-// last log entry), against the same match in node in the same run.
+// per route-km, against the same match in node in the same run: the thread time of the
+// matcher's own tasks (found by a CPU profile taken throughout), beside all the main
+// thread ran from its first road-network request to its last log entry, which holds the
+// other kinds' work between its slices too.
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { it } from 'vitest';
-import { fixture, openApp } from '../../../tests/browser/harness';
+import { fixture, fixtureOrigin, openApp } from '../../../tests/browser/harness';
 import { ROAD_NETWORK_PATH } from '../../fixture-services/payloads/road-network.mjs';
 import { ROUTE_PATH } from '../../fixture-services/payloads/valhalla.mjs';
 import { bundleForPage, mainThreadTasks, report, taskTraceCategories, taskWatchScript } from '../lib/chromium-bench.mjs';
+import { matcherTasks, sourceMapFor, type CpuProfile } from '../lib/profile-attribution.mjs';
 import { comparable, longestStretch, MATCHED_TAG, marksScript, planGoals, planInPage, PLANS, scriptedJourney, stretchText, type ScriptedJourney } from '../lib/journey-plan.mjs';
 import { createJourneyRoute } from '../../../web/src/journey/journey-start';
 import { readValhallaRoute } from '../../../web/src/journey/live/valhalla-routing-provider';
@@ -90,6 +94,9 @@ it('plans a whole 400 km live journey in the page', async () => {
   const app = await openApp({ initScripts: [marksScript, taskWatchScript] });
   try {
     const browser = app.page.context().browser()!;
+    // The page's script with a source map, to find the matcher's own tasks in each plan's profile.
+    const scriptUrl = await app.page.evaluate(() => document.querySelector<HTMLScriptElement>('script[type="module"][src]')?.src ?? '');
+    const map = scriptUrl ? sourceMapFor(await (await fetch(scriptUrl)).text(), fixtureOrigin()) : null;
     const rows: string[] = [];
     const judged: Array<{ name: string; state: string; longestMs: number }> = [];
     await choose(app.page, 'origin', 'Reykj', 'reykjavik');
@@ -97,13 +104,12 @@ it('plans a whole 400 km live journey in the page', async () => {
     let sameAnswers = true;
     for (const [name, typed, placeId] of PLANS) {
       if (typed && placeId) await choose(app.page, 'destination', typed, placeId);
-      // JOURNEY_PLAN_PROFILE=folder writes each plan's CPU profile there, with the spans of its longest task and its match, to find where their time went.
-      const profiler = process.env.JOURNEY_PLAN_PROFILE ? await app.page.context().newCDPSession(app.page) : null;
-      if (profiler) {
-        await profiler.send('Profiler.enable');
-        await profiler.send('Profiler.setSamplingInterval', { interval: 200 });
-        await profiler.send('Profiler.start');
-      }
+      // Every plan runs under the sampling profiler (its cost is in every figure); JOURNEY_PLAN_PROFILE=folder
+      // also writes each plan's CPU profile there, with the spans of its longest task and its match.
+      const profiler = await app.page.context().newCDPSession(app.page);
+      await profiler.send('Profiler.enable');
+      await profiler.send('Profiler.setSamplingInterval', { interval: 250 });
+      await profiler.send('Profiler.start');
       await browser.startTracing(app.page, { categories: taskTraceCategories });
       // The turns are watched by a timer, as in the window, where no long-task record exists.
       const plan = await app.page.evaluate(planInPage, 'timer' as const);
@@ -112,15 +118,15 @@ it('plans a whole 400 km live journey in the page', async () => {
       const taskSpan = trace.longestTask(from, trace.marks.get('frerin-bench:verdict')!);
       const matchedAt = trace.marks.get('frerin-bench:after the match');
       const firstPage = trace.requests.find((request) => request.at >= from && request.url.includes('/MapServer/6/query'));
-      if (profiler) {
-        const { profile } = await profiler.send('Profiler.stop');
-        mkdirSync(process.env.JOURNEY_PLAN_PROFILE!, { recursive: true });
-        const file = resolve(process.env.JOURNEY_PLAN_PROFILE!, `plan-${PLANS.findIndex((row) => row[0] === name) + 1}`);
+      const { profile } = (await profiler.send('Profiler.stop')) as { profile: CpuProfile };
+      await profiler.detach();
+      if (process.env.JOURNEY_PLAN_PROFILE) {
+        mkdirSync(process.env.JOURNEY_PLAN_PROFILE, { recursive: true });
+        const file = resolve(process.env.JOURNEY_PLAN_PROFILE, `plan-${PLANS.findIndex((row) => row[0] === name) + 1}`);
         writeFileSync(`${file}.cpuprofile`, JSON.stringify(profile));
         writeFileSync(`${file}.longest-task.json`, JSON.stringify(taskSpan));
         // The match's span on the same clock, from its first road-network request to its last log entry.
         writeFileSync(`${file}.matching.json`, JSON.stringify({ start: firstPage?.at ?? null, end: matchedAt ?? null }));
-        await profiler.detach();
       }
       const longest = taskSpan;
       // Judged by thread time: on a loaded machine other processes stretch a task's wall time.
@@ -136,7 +142,11 @@ it('plans a whole 400 km live journey in the page', async () => {
       let matching = '';
       if (plan.matched !== null && matchedAt !== undefined && firstPage) {
         const busy = trace.busyMs(firstPage.at, matchedAt);
-        const perKm = busy.cpu / journey.km;
+        // From "plan": the matcher's preparation before its first request is its cost too.
+        const own = map ? matcherTasks({ profile, tasks: trace.tasks, map, scriptUrl, from, to: matchedAt }) : null;
+        // Tasks too short to sample may be the matcher's turns: they count to it. Without the
+        // source map the matcher's tasks are not known, and all the span holds is judged.
+        const perKm = (own ? own.matcherMs + own.unsampledMs : busy.cpu) / journey.km;
         if (typed === 'Akur') firstPerKm = perKm;
         if (plan.matched !== reference.matched || comparable(plan.matched) !== comparable(journey.nodeMatched)) {
           sameAnswers = false;
@@ -146,7 +156,12 @@ it('plans a whole 400 km live journey in the page', async () => {
             `{"plan": ${plan.matched},\n"blank page": ${reference.matched ?? 'null'},\n"node": ${journey.nodeMatched ?? 'null'}}\n`,
           );
         }
-        matching = `; matching ${(matchedAt - firstPage.at).toFixed(0)} ms, main thread busy ${busy.wall.toFixed(0)} ms (thread time ${busy.cpu.toFixed(0)} ms): ${perKm.toFixed(2)} ms per route-km (${(perKm / journey.nodeMsPerKm).toFixed(1)}× node)`;
+        const ownText = own
+          ? `the matcher's own ${own.matcherTasks} tasks ${own.matcherMs.toFixed(0)} ms thread time from "plan" to its last entry, with the tasks too short to sample ${own.unsampledMs.toFixed(0)} ms (the other kinds' and the browser's work meanwhile ${own.otherMs.toFixed(0)} ms)`
+          : "the matcher's own tasks not known (the page's script was not built again the same with a source map): judged by all its span held";
+        matching =
+          `; matching ${(matchedAt - firstPage.at).toFixed(0)} ms wall from its first request to its last entry, all the main thread ran meanwhile ${busy.wall.toFixed(0)} ms wall, ${busy.cpu.toFixed(0)} ms thread time (${(busy.cpu / journey.km).toFixed(2)} ms per route-km); ` +
+          `${ownText}: ${perKm.toFixed(2)} ms per route-km (${(perKm / journey.nodeMsPerKm).toFixed(1)}× node)`;
       }
       if (plan.matched === null && typed) matching = '; the match had not ended when the verdict was shown (the kinds ran out of time)';
       else if (plan.matched !== null && !matching) matching = `; matching not timed (mark ${matchedAt === undefined ? 'missing' : 'found'}, first road-network request ${firstPage ? 'found' : 'missing'})`;
@@ -163,7 +178,7 @@ it('plans a whole 400 km live journey in the page', async () => {
     });
     report(
       'journey-plan-page-chromium',
-      `A whole ${journey.km.toFixed(0)} km live plan in the real page, headless Chromium (${journey.points} route points, ${new Set(reference.queries).size} road-network pages; node matches the same in ${journey.nodeMsPerKm.toFixed(2)} ms of processor time per route-km); long tasks and the match judged by the main thread's thread time`,
+      `A whole ${journey.km.toFixed(0)} km live plan in the real page, headless Chromium (${journey.points} route points, ${new Set(reference.queries).size} road-network pages; node matches the same in ${journey.nodeMsPerKm.toFixed(2)} ms of processor time per route-km; load average ${(loadavg()[0] ?? 0).toFixed(1)}); long tasks judged by the main thread's thread time, the match by its own tasks' thread time, under a CPU profile sampled every 0.25 ms`,
       rows,
       goals,
     );

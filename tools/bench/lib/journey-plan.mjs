@@ -128,7 +128,7 @@ export const marksScript = `(() => {
 
 /**
  * @typedef {{ ms: number, longTasks: number[], longTasksRecorded: boolean, longestTask: number, longestGap: number | null, longestGapAt: number | null, gaps: Array<{ ms: number, at: number, stage: string }> }} TaskWatchFigures
- * @typedef {{ state: string, watch: TaskWatchFigures, matched: string | null, marks: { plan: number, verdict: number, matchedAt: number | null }, timeOrigin: number }} PlanInPage
+ * @typedef {{ state: string, watch: TaskWatchFigures, pageMarks: Array<{ name: string, at: number }>, matched: string | null, marks: { plan: number, verdict: number, matchedAt: number | null }, timeOrigin: number }} PlanInPage
  */
 
 /**
@@ -161,9 +161,15 @@ export async function planInPage(ticker) {
   const verdict = mark('frerin-bench:verdict');
   const watch = await globals.__frerinTaskWatch.stop();
   const matchedMarks = performance.getEntriesByName('frerin-bench:after the match').filter((entry) => entry.startTime >= plan);
+  // Marks the page's own code makes (none unless added to find where a block's time goes).
+  const pageMarks = performance
+    .getEntriesByType('mark')
+    .filter((entry) => entry.startTime >= plan && !entry.name.startsWith('frerin-bench:'))
+    .map((entry) => ({ name: entry.name, at: entry.startTime }));
   return {
     state,
     watch,
+    pageMarks,
     matched: globals.__frerinMatched[0] ?? null,
     marks: { plan, verdict, matchedAt: matchedMarks.length ? matchedMarks[matchedMarks.length - 1].startTime : null },
     timeOrigin: performance.timeOrigin,
@@ -183,6 +189,23 @@ export function longestStretch(watch, threadMs) {
   let thread = 0;
   for (const gap of stretches) thread = Math.max(thread, threadMs(gap.at - gap.ms, gap.at));
   return { wall: watch.longestGap ?? 0, thread };
+}
+
+/**
+ * The page's own marks in a stretch from `from` to `to` (each name with its count), after
+ * the last one made before it: what ran in a block, where the page's code was marked.
+ * @param {Array<{ name: string, at: number }>} pageMarks
+ * @param {number} from
+ * @param {number} to
+ * @returns {string}
+ */
+export function marksInside(pageMarks, from, to) {
+  const before = pageMarks.filter((mark) => mark.at < from).at(-1);
+  const counts = new Map();
+  for (const mark of pageMarks) if (mark.at >= from && mark.at <= to) counts.set(mark.name, (counts.get(mark.name) ?? 0) + 1);
+  if (!before && counts.size === 0) return '';
+  const inside = [...counts].map(([name, count]) => (count > 1 ? `${name} ×${count}` : name)).join(', ');
+  return `; marks: after ${before?.name ?? '—'}, inside ${inside || 'none'}`;
 }
 
 /** The row's words for a stretch between turns, the same in each engine. */

@@ -48,4 +48,29 @@ describe('event-loop slices', () => {
     await yieldToEventLoop();
     expect(ran).toBe(true);
   });
+
+  it('resumes several waiting at once one a turn, in the order they asked', async () => {
+    // Messages held until the test delivers them, one at a time.
+    const held: Array<() => void> = [];
+    class HeldChannel {
+      readonly port1 = { onmessage: null as (() => void) | null, close: () => undefined };
+      readonly port2 = { postMessage: () => held.push(() => this.port1.onmessage?.()) };
+    }
+    const real = globalThis.MessageChannel;
+    globalThis.MessageChannel = HeldChannel as unknown as typeof MessageChannel;
+    try {
+      const resumed: string[] = [];
+      const waits = ['a', 'b', 'c'].map((name) => yieldToEventLoop().then(() => resumed.push(name)));
+      expect(held).toHaveLength(1);
+      for (const expected of [['a'], ['a', 'b'], ['a', 'b', 'c']]) {
+        held.shift()?.();
+        await drainMicrotasks();
+        expect(resumed).toEqual(expected);
+      }
+      expect(held).toHaveLength(0);
+      await Promise.all(waits);
+    } finally {
+      globalThis.MessageChannel = real;
+    }
+  });
 });

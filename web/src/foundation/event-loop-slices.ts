@@ -2,16 +2,31 @@
 // painting while they work: a step function is driven until a slice's time is
 // spent, then the event loop gets a turn before the next slice.
 
-/** Resolves on the next turn of the event loop (a message, not a clamped timer). */
+/** Who waits for a turn, first come first resumed; a message is on its way while any waits. */
+const waiting: Array<() => void> = [];
+
+function sendTurn(): void {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    const next = waiting.shift();
+    if (waiting.length > 0) sendTurn();
+    next?.();
+  };
+  channel.port2.postMessage(null);
+}
+
+/**
+ * Resolves on a later turn of the event loop (a message, not a clamped timer). Several
+ * waiting at once are resumed one a turn, in the order they asked: an engine that runs
+ * every message already queued in one go would otherwise run their slices back to back,
+ * one long block with no timer, input or paint between them.
+ */
 export function yieldToEventLoop(): Promise<void> {
   if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
   return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
+    waiting.push(resolve);
+    if (waiting.length === 1) sendTurn();
   });
 }
 

@@ -126,6 +126,21 @@ describe('native path', () => {
   });
 });
 
+describe('native answers handed over together', () => {
+  it('reach their callers on a later turn, each in the order asked, not in the task that brought them', async () => {
+    const pending = [deferred<unknown>(), deferred<unknown>()];
+    let call = 0;
+    inShell(() => (pending[call++] as ReturnType<typeof deferred<unknown>>).promise);
+    const answered: string[] = [];
+    const results = ['first', 'second'].map((body) => sendTransportRequest(request()).then((answer) => answered.push(`${body}: ${answer.body}`)));
+    for (const [index, each] of pending.entries()) each.resolve({ status: 200, content_type: null, body: String(index) });
+    for (let round = 0; round < 20; round += 1) await Promise.resolve();
+    expect(answered).toEqual([]);
+    await Promise.all(results);
+    expect(answered).toEqual(['first: 0', 'second: 1']);
+  });
+});
+
 describe('proxy and direct paths', () => {
   function stubFetch(status: number, body: string, headers: Record<string, string> = {}) {
     const fetchMock = vi.fn(async (_url: string, _init?: RequestInit) => new Response(new TextEncoder().encode(body), { status, headers }));

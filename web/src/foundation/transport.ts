@@ -2,6 +2,7 @@
 // relay command of the native host, in a browser page through a same-origin proxy
 // path under "/api/", and without a window straight at the service's address.
 // Every service transport goes through `sendTransportRequest`.
+import { yieldToEventLoop } from './event-loop-slices';
 import { checkTextWithin, fetchBodyWithin, pageBodyLimitBytes, pageRequestTimeoutMs, withRequestTimeout } from './request-timeout';
 import { invokeShellCommand, isNativeShell, type CommandResponse } from './shell-bridge';
 
@@ -78,6 +79,9 @@ export async function sendTransportRequest(request: TransportRequest, mode: Tran
     // The command cannot be cancelled: an abort shows once it has answered. Its rejection
     // is its own message and passes to the caller as it is, aborted or not.
     const answer = await invokeShellCommand<CommandResponse>(request.command, args);
+    // The host may hand several answers over in one task: each caller reads its own on a
+    // turn of its own, not all of them in one block.
+    await yieldToEventLoop();
     if (signal?.aborted) throw abortedError();
     // The host decoded the body by its declared charset already; the text is taken as it is.
     checkTextWithin(answer.body, request.service, limit);
