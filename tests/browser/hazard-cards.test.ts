@@ -1,6 +1,6 @@
-// The hazard cards in a browser page against the fixture services. The earthquake and
-// volcano cards fill in live mode and follow the language; a failing or unreadable
-// answer shows the error state, never a quiet day; outside text shows as text. While
+// The hazard cards read together in a browser page against the fixture services. The
+// earthquake and volcano cards fill in live mode and follow the language; both show
+// their error state when every service fails; outside text shows as text. While
 // the services answer in broken forms, no card turns green, says "good" or shows a
 // number it did not read (one page per group of broken answers; screenshots of the
 // warnings, aurora and air-quality cards in both languages). With one field of a real
@@ -16,7 +16,8 @@ import { quakeTime, volcanoStatus } from '../../tools/fixture-services/payloads/
 import { kIndex } from '../../tools/fixture-services/payloads/noaa-swpc.mjs';
 import { ustLatest } from '../../tools/fixture-services/payloads/ust-air-quality.mjs';
 import { volcanoInitialDelayMs } from '../../web/src/hazards/volcanoes/volcano-provider';
-import { artifactsDir, fixture, openApp, screenshot, type FixtureScript, type OpenAppOptions, type OpenedApp } from './harness';
+import { artifactsDir, fixture, openApp, screenshot, uncaught, type FixtureScript, type OpenAppOptions, type OpenedApp } from './harness';
+import { cardTexts, earthLines, quakesPath, volcanoLines, volcanoPath, waitForCard } from './hazard-card-view';
 
 let app: OpenedApp | null = null;
 
@@ -30,28 +31,12 @@ afterEach(async () => {
   await fixture.reset();
 });
 
-const quakesPath = '/quakes/events';
-const volcanoPath = '/epos/volcano/general-information/volcanoes-status';
-
 /** A page on the test clock, moved past the volcano card's 3.5 s wait after live mode begins. */
 async function openPastVolcanoWait(options: OpenAppOptions): Promise<OpenedApp> {
   const opened = await openApp({ ...options, clock: 'test' });
   await opened.page.clock.runFor(volcanoInitialDelayMs);
   return opened;
 }
-
-const waitForCard = (page: Page, id: string, status: string) => page.waitForSelector(`#${id}[data-status="${status}"]`, { state: 'attached' });
-
-function cardTexts(page: Page, id: string, selectors: string[]) {
-  return page.$eval(`#${id}`, (card, list) => list.map((selector) => card.querySelector(selector)?.textContent ?? null), selectors);
-}
-
-function uncaught(opened: OpenedApp): string[] {
-  return opened.errors.filter((message) => !message.startsWith('Failed to load resource'));
-}
-
-const earthLines = ['.earth-provider-primary', '.earth-provider-detail', '.earthquake-count', '.earthquake-largest', '.earthquake-level', '.earthquake-region'];
-const volcanoLines = ['.volcano-provider-primary', '.volcano-provider-detail', '.volcano-level', '.volcano-name', '.volcano-summary'];
 
 describe('hazard cards', () => {
   it('fill in live mode from the fixture feeds and switch to English', async () => {
@@ -85,19 +70,6 @@ describe('hazard cards', () => {
     await app.page.click('.language-selector__button[data-language="en"]');
     expect(await cardTexts(app.page, 'earth-panel', ['.dashboard-module-content h2', '.earth-provider-detail', '.earthquake-largest', '.earthquake-level'])).toEqual(['🌍 Earthquakes', 'IMO earthquake data', 'M3.1', 'Increased activity']);
     expect(await cardTexts(app.page, 'volcano-panel', ['.dashboard-module-content h2', '.volcano-level', '.volcano-summary'])).toEqual(['🌋 Volcanic activity', 'Orange level', 'Considerably increased activity']);
-    expect(uncaught(app)).toEqual([]);
-  });
-
-  it.each([
-    ['a 503', { status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' }, 'IMO hazard request failed with HTTP 503.'],
-    ['an HTML page sent with 200', { status: 200, headers: { 'content-type': 'text/html' }, body: '<!doctype html><title>Viðhald</title>' }, 'IMO hazard service returned HTML instead of JSON.'],
-    ['an unrecognised 200', { status: 200, headers: { 'content-type': 'application/json' }, body: '{"message":"ok"}' }, 'IMO earthquake response contains no event list.'],
-  ])('show the earthquake error state for %s, never a quiet day', async (_name, answer, message) => {
-    await fixture.script({ path: quakesPath, ...answer });
-    app = await openApp();
-    await waitForCard(app.page, 'earth-panel', 'error');
-    expect(await cardTexts(app.page, 'earth-panel', earthLines)).toEqual(['Veðurstofa Íslands svaraði ekki', message, '—', '—', 'Óþekkt staða', 'Reynt verður aftur við næstu uppfærslu.']);
-    expect(await app.page.$eval('#scene', (element) => element.getAttribute('data-earthquakes-status'))).toBe('error');
     expect(uncaught(app)).toEqual([]);
   });
 

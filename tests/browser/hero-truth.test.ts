@@ -1,13 +1,11 @@
-// What the hero card and the scene claim, checked in Chromium against the fixture
-// services: the chosen place kept and the fixed snapshot marked when every service
-// fails, the place named for assistive technology, the layout holding where the
-// developer panel is open and at the page's narrowest width, every place name inside
-// the card on a phone, and the valley fog lying in the window however tall the page
-// grows.
+// What the hero card claims, checked in Chromium against the fixture services: the
+// chosen place kept and the fixed snapshot marked when every service fails, the place
+// named for assistive technology, the layout holding where the developer panel is open
+// and at the page's narrowest width, and every place name inside the card on a phone.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { locationCatalogue } from '../../web/src/foundation/location-catalogue';
-import { animationsSettled, fixture, openApp, screenshot, sharePage, type OpenedApp, uncaught } from './harness';
+import { fixture, openApp, screenshot, sharePage, type OpenedApp, uncaught } from './harness';
 
 let app: OpenedApp | null = null;
 
@@ -164,68 +162,6 @@ describe('the narrowest page', () => {
     expect(await app.page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(320);
     await app.page.click('.unit-selector .language-selector__button:text-is("in")');
     expect(await app.page.evaluate(() => document.documentElement.getAttribute('data-precipitation-unit'))).toBe('inches');
-  });
-});
-
-interface BandBox {
-  id: string;
-  top: number;
-  bottom: number;
-  visibleShare: number;
-}
-
-function fogBands(page: Page): Promise<{ innerHeight: number; bands: BandBox[] }> {
-  return page.evaluate(() => ({
-    innerHeight: window.innerHeight,
-    bands: [...document.querySelectorAll<HTMLElement>('.fog-band')].map((band) => {
-      const box = band.getBoundingClientRect();
-      const visible = Math.max(0, Math.min(box.bottom, window.innerHeight) - Math.max(box.top, 0));
-      return { id: band.dataset.fogBand ?? '', top: box.top, bottom: box.bottom, visibleShare: visible / box.height };
-    }),
-  }));
-}
-
-function expectInWindow(measured: { innerHeight: number; bands: BandBox[] }): void {
-  expect(measured.bands.map((band) => band.id)).toEqual(['rear-valley', 'central-valley', 'near-valley']);
-  for (const band of measured.bands) {
-    expect(band.top, band.id).toBeGreaterThanOrEqual(0);
-    expect(band.top, band.id).toBeLessThan(measured.innerHeight);
-    // The near band reaches a little below the window's edge, as the valley floor does.
-    expect(band.visibleShare, band.id).toBeGreaterThan(0.8);
-  }
-}
-
-describe('the valley fog', () => {
-  const fogPage = sharePage({ query: 'visualScene=fog' }, async (page) => {
-    await page.evaluate(() => {
-      document.querySelector('.stand-in-card')?.remove();
-      window.scrollTo(0, 0);
-    });
-  });
-
-  it('lies in the window on a tall narrow window', async () => {
-    const page = await fogPage({ width: 430, height: 900 });
-    await page.waitForSelector('.fog-band-near-valley');
-    expectInWindow(await fogBands(page));
-    await screenshot(page, 'fog-430x900');
-  });
-
-  it('stays in the window below a tall card, scrolled or not, and shows no hard edge', async () => {
-    const page = await fogPage({ width: 1280, height: 800 });
-    await page.waitForSelector('.fog-band-near-valley');
-    await page.evaluate(() => {
-      const card = document.createElement('section');
-      card.className = 'stand-in-card';
-      card.style.height = '1400px';
-      document.querySelector('.scene-content')!.append(card);
-    });
-    // The fog's transitions settle before it is looked at.
-    await animationsSettled(page);
-    expectInWindow(await fogBands(page));
-    await screenshot(page, 'fog-1280x800-tall-card');
-    await page.evaluate(() => window.scrollTo(0, 900));
-    expectInWindow(await fogBands(page));
-    expect(await page.evaluate(() => document.querySelector('#scene > .scene-layer.fog-layer')!.getBoundingClientRect().height)).toBe(800);
   });
 });
 

@@ -1,9 +1,10 @@
 // Fog banks in the real page: the fog preset fogs the whole view, a light fog
-// lies low over the water, and the still form under legacy graphics.
+// lies low over the water, and the still form under legacy graphics; the valley
+// fog lies in the window however tall the page grows.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { openApp, screenshot, type OpenedApp } from './harness';
+import { animationsSettled, openApp, screenshot, sharePage, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
 const animated = { reducedMotion: 'no-preference' } as const;
@@ -105,5 +106,67 @@ describe('fog banks', () => {
     });
     expect(running).toEqual([]);
     await screenshot(page, 'scene-fog-legacy');
+  });
+});
+
+interface BandBox {
+  id: string;
+  top: number;
+  bottom: number;
+  visibleShare: number;
+}
+
+function fogBands(page: Page): Promise<{ innerHeight: number; bands: BandBox[] }> {
+  return page.evaluate(() => ({
+    innerHeight: window.innerHeight,
+    bands: [...document.querySelectorAll<HTMLElement>('.fog-band')].map((band) => {
+      const box = band.getBoundingClientRect();
+      const visible = Math.max(0, Math.min(box.bottom, window.innerHeight) - Math.max(box.top, 0));
+      return { id: band.dataset.fogBand ?? '', top: box.top, bottom: box.bottom, visibleShare: visible / box.height };
+    }),
+  }));
+}
+
+function expectInWindow(measured: { innerHeight: number; bands: BandBox[] }): void {
+  expect(measured.bands.map((band) => band.id)).toEqual(['rear-valley', 'central-valley', 'near-valley']);
+  for (const band of measured.bands) {
+    expect(band.top, band.id).toBeGreaterThanOrEqual(0);
+    expect(band.top, band.id).toBeLessThan(measured.innerHeight);
+    // The near band reaches a little below the window's edge, as the valley floor does.
+    expect(band.visibleShare, band.id).toBeGreaterThan(0.8);
+  }
+}
+
+describe('the valley fog', () => {
+  const fogPage = sharePage({ query: 'visualScene=fog' }, async (page) => {
+    await page.evaluate(() => {
+      document.querySelector('.stand-in-card')?.remove();
+      window.scrollTo(0, 0);
+    });
+  });
+
+  it('lies in the window on a tall narrow window', async () => {
+    const page = await fogPage({ width: 430, height: 900 });
+    await page.waitForSelector('.fog-band-near-valley');
+    expectInWindow(await fogBands(page));
+    await screenshot(page, 'fog-430x900');
+  });
+
+  it('stays in the window below a tall card, scrolled or not, and shows no hard edge', async () => {
+    const page = await fogPage({ width: 1280, height: 800 });
+    await page.waitForSelector('.fog-band-near-valley');
+    await page.evaluate(() => {
+      const card = document.createElement('section');
+      card.className = 'stand-in-card';
+      card.style.height = '1400px';
+      document.querySelector('.scene-content')!.append(card);
+    });
+    // The fog's transitions settle before it is looked at.
+    await animationsSettled(page);
+    expectInWindow(await fogBands(page));
+    await screenshot(page, 'fog-1280x800-tall-card');
+    await page.evaluate(() => window.scrollTo(0, 900));
+    expectInWindow(await fogBands(page));
+    expect(await page.evaluate(() => document.querySelector('#scene > .scene-layer.fog-layer')!.getBoundingClientRect().height)).toBe(800);
   });
 });

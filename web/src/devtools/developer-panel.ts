@@ -4,7 +4,7 @@
 import { defineAttribute, textFormat, type AnyAttributeKey } from '../foundation/attribute-key';
 import '../../styles/developer-panel.css';
 import { fogRenderAttributes } from '../scene/fog-layer';
-import { Disposables } from '../foundation/disposables';
+import { Disposables, FrameSlot } from '../foundation/disposables';
 import { locationCatalogue, searchLocations, type CatalogueLocation } from '../foundation/location-catalogue';
 import { formatAttributeNumber } from '../foundation/number-format';
 import type { NormalizedWeather } from '../weather/weather-types';
@@ -103,7 +103,7 @@ export class DeveloperPanel {
   /** Set while the panel hands the focus back to the search field, which would otherwise open the list. */
   private refocusing = false;
   private selectedLocation: CatalogueLocation;
-  private frameHandle: number | null = null;
+  private readonly frame: FrameSlot;
   private sampler: FrameSampler | null = null;
 
   constructor(
@@ -112,6 +112,7 @@ export class DeveloperPanel {
   ) {
     this.doc = options.document ?? document;
     this.frames = options.frames ?? browserFrameScheduler;
+    this.frame = new FrameSlot(this.frames);
     this.locations = options.locations ?? locationCatalogue;
     const doc = this.doc;
     this.toggle = requireDeveloperElement<HTMLButtonElement>('#toggle-developer-panel', doc);
@@ -231,8 +232,6 @@ export class DeveloperPanel {
     if (!this.started) return;
     this.started = false;
     this.disposables.dispose();
-    if (this.frameHandle !== null) this.frames.cancel(this.frameHandle);
-    this.frameHandle = null;
     this.sampler = null;
     this.closeResults();
   }
@@ -394,13 +393,13 @@ export class DeveloperPanel {
   private startDiagnostics(): void {
     this.sampler = new FrameSampler(this.frames.now());
     const onFrame = (time: number): void => {
-      this.frameHandle = null;
       if (!this.started || !this.sampler) return;
       const sample = this.sampler.frame(time);
       if (sample) this.publishDiagnostics(sample);
-      this.frameHandle = this.frames.request(onFrame);
+      this.frame.request(onFrame);
     };
-    this.frameHandle = this.frames.request(onFrame);
+    this.disposables.add(() => this.frame.cancel());
+    this.frame.request(onFrame);
   }
 
   private publishDiagnostics(sample: FrameSample): void {

@@ -100,3 +100,44 @@ export class TimerSlot {
     this.holder.clear();
   }
 }
+
+/** Asks for animation frames and cancels them; tests hand in their own. */
+export interface FrameRequester {
+  request(callback: (time: number) => void): number;
+  cancel(handle: number): void;
+}
+
+/**
+ * The one pending animation frame of a component. A request while one is pending
+ * replaces its callback and keeps the frame already asked, so a loop asks at most
+ * one frame at a time and allocates nothing per frame.
+ */
+export class FrameSlot {
+  private handle: number | null = null;
+  private callback: ((time: number) => void) | null = null;
+
+  constructor(private readonly frames: FrameRequester) {}
+
+  get pending(): boolean {
+    return this.handle !== null;
+  }
+
+  request(callback: (time: number) => void): void {
+    this.callback = callback;
+    if (this.handle === null) this.handle = this.frames.request(this.run);
+  }
+
+  cancel(): void {
+    const handle = this.handle;
+    this.handle = null;
+    this.callback = null;
+    if (handle !== null) this.frames.cancel(handle);
+  }
+
+  private readonly run = (time: number): void => {
+    const callback = this.callback;
+    this.handle = null;
+    this.callback = null;
+    callback?.(time);
+  };
+}

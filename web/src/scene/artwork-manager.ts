@@ -4,7 +4,7 @@
 import '../../styles/scene-master.css';
 import { booleanFormat, defineAttribute, oneOf, textFormat } from '../foundation/attribute-key';
 import { graphicsProfileAttribute, measuredMotionFpsAttribute } from '../foundation/scene-attributes';
-import { Disposables } from '../foundation/disposables';
+import { Disposables, FrameSlot, type FrameRequester } from '../foundation/disposables';
 import { formatAttributeNumber } from '../foundation/number-format';
 import { artworkDrift, artworkShift, pointerOffset, type PointerOffset } from './artwork-motion';
 import type { ArtworkScene, ArtworkSceneRegistry, ViewportProfile } from './artwork-scene-registry';
@@ -32,6 +32,14 @@ export function prefersReducedMotion(view: Window | null | undefined): boolean {
   return typeof view?.matchMedia === 'function' && view.matchMedia(reducedMotionQuery).matches;
 }
 
+/** Frames of the window the element is in at the time: it moves into its host's document. */
+function elementFrames(element: Element): FrameRequester {
+  return {
+    request: (callback) => element.ownerDocument.defaultView!.requestAnimationFrame(callback),
+    cancel: (handle) => element.ownerDocument.defaultView?.cancelAnimationFrame(handle),
+  };
+}
+
 export class ArtworkManager {
   readonly scene: ArtworkScene;
   readonly element: HTMLDivElement;
@@ -45,7 +53,7 @@ export class ArtworkManager {
   private pointer: PointerOffset = { x: 0, y: 0 };
   private drift: PointerOffset = { x: 0, y: 0 };
   private startTime = 0;
-  private frameHandle: number | null = null;
+  private readonly frame: FrameSlot;
   private shiftText = { x: '', y: '' };
 
   constructor(registry: ArtworkSceneRegistry, doc: Document = document) {
@@ -74,6 +82,7 @@ export class ArtworkManager {
     this.element = element;
     this.artwork = artwork;
     this.effects = effects;
+    this.frame = new FrameSlot(elementFrames(element));
   }
 
   get currentMotionProfile(): MotionProfile {
@@ -114,7 +123,7 @@ export class ArtworkManager {
 
     this.disposables.listen(host, 'pointermove', (event) => this.onPointerMove(event), { passive: true });
     this.disposables.listen(host, 'pointerleave', () => this.onPointerLeave(), { passive: true });
-    this.disposables.add(() => this.cancelFrame());
+    this.disposables.add(() => this.frame.cancel());
 
     const view = host.ownerDocument.defaultView;
     if (prefersReducedMotion(view)) {
@@ -129,7 +138,6 @@ export class ArtworkManager {
 
   dispose(): void {
     this.disposables.dispose();
-    this.cancelFrame();
     const host = this.host;
     if (host) {
       masterKeys.ready.write(host, null);
@@ -144,7 +152,7 @@ export class ArtworkManager {
     this.setMotionProfile('static');
     this.writeShift(0, 0);
     if (this.host && this.element.isConnected) graphicsProfileAttribute.write(this.host, 'legacy');
-    this.cancelFrame();
+    this.frame.cancel();
   }
 
   private setMotionProfile(profile: MotionProfile): void {
@@ -153,7 +161,6 @@ export class ArtworkManager {
   }
 
   private readonly onFrame = (timestamp: number): void => {
-    this.frameHandle = null;
     if (this.motionProfile === 'static' || !this.host) return;
     const judgement = this.probe.frame(timestamp);
     if (judgement.rate !== null) {
@@ -180,15 +187,8 @@ export class ArtworkManager {
   }
 
   private requestFrame(): void {
-    const view = this.element.ownerDocument.defaultView;
-    if (this.frameHandle !== null || !view) return;
-    this.frameHandle = view.requestAnimationFrame(this.onFrame);
-  }
-
-  private cancelFrame(): void {
-    if (this.frameHandle === null) return;
-    this.element.ownerDocument.defaultView?.cancelAnimationFrame(this.frameHandle);
-    this.frameHandle = null;
+    // A document without a window (one built aside) asks no frame.
+    if (this.element.ownerDocument.defaultView) this.frame.request(this.onFrame);
   }
 
   private onPointerMove(event: PointerEvent): void {

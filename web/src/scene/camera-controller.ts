@@ -2,7 +2,7 @@
 // parallax controller turns its position into offsets by depth.
 import { defineAttribute, fixedNumberFormat, oneOf, shortestNumberFormat } from '../foundation/attribute-key';
 import { observeAttributes } from '../foundation/attribute-observer';
-import { Disposables } from '../foundation/disposables';
+import { Disposables, FrameSlot, type FrameRequester } from '../foundation/disposables';
 import { isLegacyProfile, reducedMotion } from './overlay-support';
 import { graphicsProfileAttribute } from '../foundation/scene-attributes';
 
@@ -77,9 +77,7 @@ export function cameraDriftState(phase: number): CameraState {
   };
 }
 
-export interface CameraFrames {
-  request(callback: (timestamp: number) => void): number;
-  cancel(handle: number): void;
+export interface CameraFrames extends FrameRequester {
   now(): number;
 }
 
@@ -99,7 +97,7 @@ export class CameraController {
   private readonly frames: CameraFrames;
   private started = false;
   private startTime = 0;
-  private frameHandle: number | null = null;
+  private readonly frame: FrameSlot;
   private readonly disposables = new Disposables();
 
   constructor(
@@ -107,6 +105,7 @@ export class CameraController {
     frames?: CameraFrames,
   ) {
     this.frames = frames ?? windowFrames(scene.ownerDocument.defaultView ?? window);
+    this.frame = new FrameSlot(this.frames);
   }
 
   start(): void {
@@ -115,6 +114,7 @@ export class CameraController {
     this.startTime = this.frames.now();
     this.publish(0, false);
     this.notify();
+    this.disposables.add(() => this.frame.cancel());
     // Under reduced motion the camera stays at rest for good.
     if (reducedMotion(this.scene)) return;
     // The still form asks for no frames at all (an idle window should cost nothing);
@@ -127,7 +127,6 @@ export class CameraController {
     if (!this.started) return;
     this.started = false;
     this.disposables.dispose();
-    this.cancelFrame();
     this.state = copyCameraState(defaultCameraState);
     this.publish(0, false);
   }
@@ -154,7 +153,6 @@ export class CameraController {
   }
 
   private readonly onFrame = (timestamp: number): void => {
-    this.frameHandle = null;
     if (!this.started) return;
     // Reduced motion switched on while running ends the loop and its writes for good.
     if (reducedMotion(this.scene)) {
@@ -170,7 +168,7 @@ export class CameraController {
     this.state = cameraDriftState(phase);
     this.notify();
     this.publish(phase, false);
-    this.requestFrame();
+    this.frame.request(this.onFrame);
   };
 
   private followProfile(): void {
@@ -179,23 +177,14 @@ export class CameraController {
       this.holdAtRest();
     } else {
       if (cameraAttributes.legacyOverride.read(this.scene) === 'active') this.publish(0, false);
-      this.requestFrame();
+      this.frame.request(this.onFrame);
     }
   }
 
   private holdAtRest(): void {
-    this.cancelFrame();
+    this.frame.cancel();
     if (this.state.enabled) this.reset();
     this.publish(0, true);
-  }
-
-  private cancelFrame(): void {
-    if (this.frameHandle !== null) this.frames.cancel(this.frameHandle);
-    this.frameHandle = null;
-  }
-
-  private requestFrame(): void {
-    if (this.frameHandle === null) this.frameHandle = this.frames.request(this.onFrame);
   }
 
   private notify(): void {
