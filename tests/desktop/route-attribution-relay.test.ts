@@ -2,23 +2,14 @@
 // reaches the fixture road network through the relay command, and the answer is
 // the same as the same run in node against the service's own pages.
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { JourneyRoute } from '../../web/src/journey/journey-types';
 import { LiveRoadSectionAttributionResolver, type RoadSectionAttributionResult } from '../../web/src/route-matching/attribution/attribution-resolver';
 import { ArcGisRoadSegmentSource } from '../../web/src/route-matching/network-source/road-network-source';
-import { answerQuery, DEFAULT_NETWORK, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
-import { generateRoadNetwork } from '../../tools/fixture-services/road-network/generator.mjs';
+import { answerQuery, ROAD_NETWORK_PATH } from '../../tools/fixture-services/payloads/road-network.mjs';
+import { fixtureJourneyRoute } from '../support/fixture-journey-route';
 import { routeMatchingBundle } from '../support/route-matching-bundle';
 import { desktop, fixture, shareProgram } from './webdriver';
 
-const network = generateRoadNetwork(DEFAULT_NETWORK);
-const route: JourneyRoute = {
-  id: 'journey-route:reykjavik->borgarnes',
-  origin: { id: 'reykjavik', name: 'Reykjavík', ...network.route.points[0]! },
-  destination: { id: 'borgarnes', name: 'Borgarnes', ...network.route.points.at(-1)! },
-  geometry: { points: network.route.points },
-  totalDistanceMeters: Math.round((network.route.routeDistanceMeters ?? 0) * 1.02),
-  estimatedDurationSeconds: 3000,
-};
+const route = fixtureJourneyRoute;
 
 const program = shareProgram();
 

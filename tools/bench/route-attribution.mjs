@@ -15,7 +15,7 @@ import { PerformanceObserver } from 'node:perf_hooks';
 import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
 import { generateHardNetwork } from '../fixture-services/road-network/hard-network.mjs';
 import { scoreAgainstTruth } from '../fixture-services/road-network/truth-score.mjs';
-import { memoryRoadNetworkTransport, withSourceModules } from './lib/load-source.mjs';
+import { memoryRoadNetworkTransport, timedSegmentSource, withSourceModules } from './lib/load-source.mjs';
 
 const option = (name, fallback) => {
   const index = process.argv.indexOf(`--${name}`);
@@ -86,16 +86,7 @@ await withSourceModules(
       const transport = memoryRoadNetworkTransport(createNetworkIndex(network));
       const points = network.route.points;
       const run = async () => {
-        const source = new sourceModule.ArcGisRoadSegmentSource(transport);
-        let fetchMs = 0;
-        const timed = {
-          async getRoadSegments(bounds, signal) {
-            const started = performance.now();
-            const result = await source.getRoadSegments(bounds, signal);
-            fetchMs += performance.now() - started;
-            return result;
-          },
-        };
+        const timed = timedSegmentSource(new sourceModule.ArcGisRoadSegmentSource(transport));
         const t0 = performance.now();
         const corridor = await new corridorModule.CandidateCorridorBuilder({ source: timed, config: config.corridor, concurrency: 1 }).computeCorridor(points);
         const t1 = performance.now();
@@ -111,6 +102,7 @@ await withSourceModules(
         const t4 = performance.now();
         const partition = new normalizerModule.RoutePartitionNormalizer(config.normalization).normalize({ routeDistanceMeters: corridor.routeDistanceMeters, sequenceResolverResult: sequence });
         const t5 = performance.now();
+        const fetchMs = timed.elapsedMs;
         // Entries arrive after their pause; fetch and parse are not matching, but their
         // pauses cannot be told apart from the merge's, so they count.
         await new Promise((resolve) => setTimeout(resolve, 0));

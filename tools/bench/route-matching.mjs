@@ -9,7 +9,7 @@
 //   node tools/bench/route-matching.mjs [--repeat 3] [--seed 1]
 import { createNetworkIndex, generateRoadNetwork } from '../fixture-services/road-network/generator.mjs';
 import { generateHardNetwork } from '../fixture-services/road-network/hard-network.mjs';
-import { memoryRoadNetworkTransport, withSourceModules } from './lib/load-source.mjs';
+import { memoryRoadNetworkTransport, timedSegmentSource, withSourceModules } from './lib/load-source.mjs';
 
 const option = (name, fallback) => {
   const index = process.argv.indexOf(`--${name}`);
@@ -49,20 +49,12 @@ await withSourceModules(
       let counts;
       for (let pass = 0; pass <= runs; pass += 1) {
         transport.pages = 0;
-        const source = new sourceModule.ArcGisRoadSegmentSource(transport);
-        let fetchMs = 0;
-        const timed = {
-          async getRoadSegments(bounds, signal) {
-            const started = performance.now();
-            const result = await source.getRoadSegments(bounds, signal);
-            fetchMs += performance.now() - started;
-            return result;
-          },
-        };
+        const timed = timedSegmentSource(new sourceModule.ArcGisRoadSegmentSource(transport));
         // One chunk at a time, so the time inside the source is its own.
         const corridorStarted = performance.now();
         const corridor = await new corridorModule.CandidateCorridorBuilder({ source: timed, config: CORRIDOR, concurrency: 1 }).computeCorridor(points);
         const corridorMs = performance.now() - corridorStarted;
+        const fetchMs = timed.elapsedMs;
         nearestModule.pointSegmentTestCount(true);
         const measureStarted = performance.now();
         const measurement = new measurementModule.CandidateGeometryMeasurer(MEASUREMENT).measure(points, corridor);

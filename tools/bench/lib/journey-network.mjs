@@ -16,7 +16,7 @@
 // the side by σ metres of noise that drifts over about 500 m of route.
 // Same feature shapes as the fixture generator, so createNetworkIndex answers
 // queries on it.
-import { haversine, routeMetersAt, seededRandom } from '../../fixture-services/road-network/generator.mjs';
+import { haversine, routeMetersAt, seededRandom, straightLine } from '../../fixture-services/road-network/generator.mjs';
 // The fixture's hard network walks its centreline in the same steps; its walker and point-along reader are shared.
 import { at, STEP, walkCentreline } from '../../fixture-services/road-network/hard-network.mjs';
 
@@ -218,7 +218,7 @@ export function generateJourneyNetwork({ seed = 1, lengthKm = 1300 } = {}) {
       remember(ringNumber, '01', addFeature([ringPoints], road(ringNumber, '01', 3)));
       const sideAngle = centre.heading + Math.PI / 2;
       const sideStart = { x: centre.x + ring.radius * Math.sin(sideAngle), y: centre.y + ring.radius * Math.cos(sideAngle) };
-      addFeature([line2(sideStart, sideAngle, 1500)], road(number, '01'));
+      addFeature([straightLine(sideStart, sideAngle, 1500)], road(number, '01'));
       zone.ring = { centre, radius: ring.radius, label: `${ringNumber}|01` };
       shapes.push({ kind: 'roundabout', from: ring.centre - 300, to: ring.centre + 300, ringLabel: `${ringNumber}|01` });
     } else if (zone.kind === 'dual') {
@@ -246,7 +246,7 @@ export function generateJourneyNetwork({ seed = 1, lengthKm = 1300 } = {}) {
       const side = random() < 0.5 ? 1 : -1;
       const angle = here.heading + side * (zone.kind === 'loop' ? Math.PI / 2 : Math.PI / 3 + random() * (Math.PI / 6));
       const stemLength = zone.kind === 'loop' ? 400 + roundTo(random() * 200) : 1200 + roundTo(random() * 600);
-      const stem = line2(here, angle, stemLength, 10);
+      const stem = straightLine(here, angle, stemLength, 10);
       const stemNumber = zone.kind === 'loop' ? `5${number}` : `6${number}`;
       const stemClass = zone.kind === 'dead-end' ? 8 : 3;
       remember(stemNumber, '01', addFeature([random() < 0.5 ? stem : [...stem].reverse()], road(stemNumber, '01', stemClass)));
@@ -272,15 +272,6 @@ export function generateJourneyNetwork({ seed = 1, lengthKm = 1300 } = {}) {
     }
   }
 
-  function line2(start, heading, length, spacing = 25) {
-    const points = [];
-    const count = Math.max(1, Math.round(length / spacing));
-    for (let i = 0; i <= count; i += 1) {
-      const d = (length * i) / count;
-      points.push({ x: start.x + d * Math.sin(heading), y: start.y + d * Math.cos(heading) });
-    }
-    return points;
-  }
   function slipOffset(s, slip) {
     const t = (s - slip.start) / (slip.end - slip.start);
     return 10 + 35 * Math.sin(Math.PI * t) ** 2;
@@ -309,7 +300,7 @@ export function generateJourneyNetwork({ seed = 1, lengthKm = 1300 } = {}) {
     const crossing = random() < 0.25;
     const length = 800 + random() * 2500;
     const start = crossing ? { x: here.x - 300 * Math.sin(angle), y: here.y - 300 * Math.cos(angle) } : here;
-    addFeature([line2(start, angle, crossing ? length + 300 : length)], road(number, '01'));
+    addFeature([straightLine(start, angle, crossing ? length + 300 : length)], road(number, '01'));
   }
 
   // The driven path along the centreline: the right carriageway, the slip road, half round

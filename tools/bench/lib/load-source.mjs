@@ -65,6 +65,20 @@ export function memoryRoadNetworkTransport(index) {
   return transport;
 }
 
+/** Wraps a road segment source to add up, in `elapsedMs`, the time spent inside it. */
+export function timedSegmentSource(source) {
+  const timed = {
+    elapsedMs: 0,
+    async getRoadSegments(bounds, signal) {
+      const started = performance.now();
+      const result = await source.getRoadSegments(bounds, signal);
+      timed.elapsedMs += performance.now() - started;
+      return result;
+    },
+  };
+  return timed;
+}
+
 /** Median wall time in milliseconds of `repeat` runs of `work` (after one warm-up run). */
 export function medianMs(work, repeat = 5) {
   work();

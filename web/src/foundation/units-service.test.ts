@@ -1,22 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { UnitsService, formatFixedDecimals, unitsChangeEvent, type UnitsChangeDetail } from './units-service';
-import { throwingStorage } from '../test-support/storage';
+import { memoryStorage, throwingStorage } from '../test-support/storage';
 
-function memoryStorage(initial: Record<string, string> = {}): Storage & { values: Map<string, string> } {
-  const values = new Map(Object.entries(initial));
-  return {
-    values,
-    get length() {
-      return values.size;
-    },
-    clear: () => values.clear(),
-    getItem: (key) => values.get(key) ?? null,
-    key: (index) => [...values.keys()][index] ?? null,
-    removeItem: (key) => void values.delete(key),
-    setItem: (key, value) => void values.set(key, String(value)),
-  };
-}
+const storedKeys = (storage: Storage) => Array.from({ length: storage.length }, (_, index) => storage.key(index));
 
 const mirrorNames = ['data-temperature-unit', 'data-wind-speed-unit', 'data-distance-unit', 'data-precipitation-unit'];
 const mirrors = () => mirrorNames.map((name) => document.documentElement.getAttribute(name));
@@ -83,7 +70,7 @@ describe('UnitsService changes', () => {
       service.setWindSpeedUnit('kilometers-per-hour');
       service.setWindSpeedUnit('kilometers-per-hour');
       expect(seen).toEqual([{ detail: { kind: 'wind-speed', unit: 'kilometers-per-hour' }, mirror: 'kilometers-per-hour' }]);
-      expect(storage.values.get('frerin.windSpeedUnit')).toBe('kilometers-per-hour');
+      expect(storage.getItem('frerin.windSpeedUnit')).toBe('kilometers-per-hour');
       // All four mirrors are rewritten on every change.
       expect(mirrors()).toEqual(['celsius', 'kilometers-per-hour', 'kilometers', 'millimeters']);
       service.setTemperatureUnit('fahrenheit');
@@ -93,7 +80,7 @@ describe('UnitsService changes', () => {
         { kind: 'temperature', unit: 'fahrenheit' },
         { kind: 'precipitation', unit: 'inches' },
       ]);
-      expect([...storage.values.keys()].sort()).toEqual(['frerin.precipitationUnit', 'frerin.temperatureUnit', 'frerin.windSpeedUnit']);
+      expect(storedKeys(storage).sort()).toEqual(['frerin.precipitationUnit', 'frerin.temperatureUnit', 'frerin.windSpeedUnit']);
     } finally {
       window.removeEventListener(unitsChangeEvent, listener);
     }

@@ -40,17 +40,11 @@ export interface FogLifecycle {
   readonly factor: number;
 }
 
-interface BandTemplate {
-  readonly id: string;
-  readonly terrainDepth: TerrainDepth;
+/** A band's fixed placement; its bottom and height follow the fog's base and layer. */
+interface BandTemplate
+  extends Pick<FogBand, 'id' | 'terrainDepth' | 'widthPercent' | 'leftPercent' | 'blurPixels' | 'valleyCenterPercent' | 'valleyWidthPercent' | 'ridgeSuppression'> {
   bottom(base: number): number;
   height(layer: number): number;
-  readonly widthPercent: number;
-  readonly leftPercent: number;
-  readonly blurPixels: number;
-  readonly valleyCenterPercent: number;
-  readonly valleyWidthPercent: number;
-  readonly ridgeSuppression: number;
 }
 
 const bandTemplates: readonly BandTemplate[] = [

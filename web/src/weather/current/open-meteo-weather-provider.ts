@@ -38,6 +38,15 @@ export function openMeteoPlace(query: WeatherQuery): { latitude: number; longitu
   };
 }
 
+/** The JSON of one Open-Meteo answer; `label` names the request in its errors. */
+export async function fetchOpenMeteoJson(label: string, url: string, signal?: AbortSignal | null): Promise<unknown> {
+  const init: RequestInit = { headers: { Accept: 'application/json' } };
+  if (signal) init.signal = signal;
+  const response = await fetchWithTimeout(label, url, init);
+  if (response.status < 200 || response.status > 299) throw new Error(`${label} request failed with HTTP ${response.status}.`);
+  return (await response.json()) as unknown;
+}
+
 export function buildOpenMeteoCurrentUrl(latitude: number, longitude: number): string {
   const query = new URLSearchParams([
     ['latitude', String(latitude)],
@@ -71,11 +80,7 @@ export class OpenMeteoWeatherProvider implements WeatherProvider {
 
   async getCurrentWeather(query: WeatherQuery = {}): Promise<WeatherSnapshot> {
     const place = openMeteoPlace(query);
-    const init: RequestInit = { headers: { Accept: 'application/json' } };
-    if (query.signal) init.signal = query.signal;
-    const response = await fetchWithTimeout('Open-Meteo', buildOpenMeteoCurrentUrl(place.latitude, place.longitude), init);
-    if (response.status < 200 || response.status > 299) throw new Error(`Open-Meteo request failed with HTTP ${response.status}.`);
-    const answer = (await response.json()) as unknown;
+    const answer = await fetchOpenMeteoJson('Open-Meteo', buildOpenMeteoCurrentUrl(place.latitude, place.longitude), query.signal);
     if (!isRecord(answer) || !isRecord(answer.current)) throw new Error('Open-Meteo response did not include current weather.');
     const current = answer.current;
 

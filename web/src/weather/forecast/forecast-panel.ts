@@ -9,7 +9,7 @@ import { formatWholeNumber } from '../../foundation/number-format';
 import { weekdayKeys } from '../../foundation/clock-format';
 import { cardLabelLeadAttribute } from '../../foundation/unit-source-events';
 import { formatFixedDecimals, unitPreferences, unitSpace, unitsChangeEvent, type UnitsService } from '../../foundation/units-service';
-import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
+import { ForecastUnavailableError, type DailyForecastPoint, type Forecast, type ForecastResult, type HourlyForecastPoint, type ImoForecastHealth } from './forecast-types';
 import { isSunDown } from './forecast-night';
 import { formatIcelandClock } from '../iceland-time';
 import { conditionLabelKeys, type WeatherCondition } from '../weather-types';
@@ -82,16 +82,6 @@ export const extendedForecastInsufficientMessage = 'IMO extended forecast did no
 const hourCardCount = 12;
 const dayCardCount = 7;
 
-export interface ForecastRender {
-  forecast: Forecast;
-  hourlyProviderId: string;
-  dailyProviderId: string;
-  usedFallback: boolean;
-  imoHealth: ImoForecastHealth;
-  imoResponseTimeMilliseconds: number | null;
-  fallbackReason: string | null;
-}
-
 export interface ForecastPanelOptions {
   document?: Document;
   language?: LanguageService;
@@ -117,7 +107,7 @@ export class ForecastPanel {
   private readonly hourlyTrack: HTMLDivElement;
   private readonly dailyGrid: HTMLDivElement;
   private loadingLocationName: string | null = null;
-  private lastRender: ForecastRender | null = null;
+  private lastRender: ForecastResult | null = null;
   private errorDetail: string | null = null;
   private errorFailure: ForecastUnavailableError | null = null;
 

@@ -2,12 +2,11 @@
 // from the page. With timezone=auto its times are the place's local times without a
 // zone, at the answer's `utc_offset_seconds`.
 import { serviceAddresses } from '../../foundation/build-settings';
-import { fetchWithTimeout } from '../../foundation/request-timeout';
 import type { DailyForecastPoint, Forecast, ForecastProvider, HourlyForecastPoint } from './forecast-types';
 import { isFiniteNumber, isRecord, parseIcelandTime, readNumber, type JsonRecord } from '../../foundation/readings';
 import type { WeatherCondition, WeatherQuery } from '../weather-types';
 import { conditionFromWmoCode } from '../wmo-codes';
-import { openMeteoPlace } from '../current/open-meteo-weather-provider';
+import { fetchOpenMeteoJson, openMeteoPlace } from '../current/open-meteo-weather-provider';
 
 const openMeteoHourlyVariables = ['temperature_2m', 'precipitation', 'precipitation_probability', 'weather_code', 'cloud_cover', 'wind_speed_10m', 'wind_direction_10m'] as const;
 
@@ -121,11 +120,7 @@ export class OpenMeteoForecastProvider implements ForecastProvider {
 
   async getForecast(query: WeatherQuery = {}): Promise<Forecast> {
     const place = openMeteoPlace(query);
-    const init: RequestInit = { headers: { Accept: 'application/json' } };
-    if (query.signal) init.signal = query.signal;
-    const response = await fetchWithTimeout('Open-Meteo forecast', buildOpenMeteoForecastUrl(place.latitude, place.longitude), init);
-    if (response.status < 200 || response.status > 299) throw new Error(`Open-Meteo forecast request failed with HTTP ${response.status}.`);
-    const answer = (await response.json()) as unknown;
+    const answer = await fetchOpenMeteoJson('Open-Meteo forecast', buildOpenMeteoForecastUrl(place.latitude, place.longitude), query.signal);
     if (!isRecord(answer) || !isRecord(answer.hourly) || !isRecord(answer.daily)) throw new Error('Open-Meteo forecast response is missing hourly or daily data.');
     const offset = isFiniteNumber(answer.utc_offset_seconds) ? answer.utc_offset_seconds : 0;
 
