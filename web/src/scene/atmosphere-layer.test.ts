@@ -2,18 +2,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AtmosphereLayer, overcastShare } from './atmosphere-layer';
 import { qualityProfileChangeEvent } from './quality-profiles';
+import { sceneWithMaster } from '../test-support/scene-dom';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-function scene(): HTMLElement {
-  const root = document.createElement('section');
-  root.setAttribute('data-graphics-profile', 'standard');
-  const master = document.createElement('div');
-  master.className = 'master-scene';
-  root.append(master);
-  document.body.append(root);
-  return root;
-}
+const scene = (): HTMLElement => sceneWithMaster().scene;
 
 const read = (layer: AtmosphereLayer) => ['state', 'legacy-override', 'motion'].map((name) => layer.element.getAttribute(`data-atmosphere-${name}`));
 

@@ -2,19 +2,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AuroraVisualLayer, auroraVisualState } from './aurora-visual-layer';
 import { qualityProfileChangeEvent } from './quality-profiles';
+import { sceneWithMaster } from '../test-support/scene-dom';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-function sceneWithMaster(phase: string | null): { scene: HTMLElement; master: HTMLElement } {
-  const scene = document.createElement('section');
-  scene.id = 'scene';
-  scene.setAttribute('data-graphics-profile', 'standard');
-  const master = document.createElement('div');
-  master.className = 'master-scene';
-  if (phase) master.setAttribute('data-lighting-phase', phase);
-  scene.append(master);
-  document.body.append(scene);
-  return { scene, master };
+function sceneAtPhase(phase: string | null): { scene: HTMLElement; master: HTMLElement } {
+  const built = sceneWithMaster();
+  if (phase) built.master.setAttribute('data-lighting-phase', phase);
+  return built;
 }
 
 function visual(layer: AuroraVisualLayer): Record<string, string | null> {
@@ -60,7 +55,7 @@ describe('AuroraVisualLayer', () => {
   });
 
   it('shows a published score at night with its intensity on the layer', () => {
-    const { scene, master } = sceneWithMaster('night');
+    const { scene, master } = sceneAtPhase('night');
     scene.setAttribute('data-aurora-score', '40');
     const layer = new AuroraVisualLayer();
     layer.start(scene);
@@ -82,7 +77,7 @@ describe('AuroraVisualLayer', () => {
   });
 
   it('follows the score, the preview, the lighting phase and the graphics profile', async () => {
-    const { scene, master } = sceneWithMaster('day');
+    const { scene, master } = sceneAtPhase('day');
     const layer = new AuroraVisualLayer();
     layer.start(scene);
     expect(visual(layer).reason).toBe('daylight');
@@ -108,7 +103,7 @@ describe('AuroraVisualLayer', () => {
   });
 
   it('re-reads reduced motion on a quality change', () => {
-    const { scene } = sceneWithMaster('night');
+    const { scene } = sceneAtPhase('night');
     scene.setAttribute('data-aurora-score', '60');
     const layer = new AuroraVisualLayer();
     layer.start(scene);
@@ -119,7 +114,7 @@ describe('AuroraVisualLayer', () => {
   });
 
   it('stop removes the element and its observer', async () => {
-    const { scene } = sceneWithMaster('night');
+    const { scene } = sceneAtPhase('night');
     const layer = new AuroraVisualLayer();
     layer.start(scene);
     layer.stop();

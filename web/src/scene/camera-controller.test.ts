@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CameraController, cameraDriftState, cameraPhaseAt, defaultCameraState, type CameraFrames, type CameraState } from './camera-controller';
 import { ParallaxController, parallaxDepth } from './parallax-controller';
+import { sceneWithMaster } from '../test-support/scene-dom';
 
 /** Frames that run only when the test says, at the time it gives. */
 class FakeFrames implements CameraFrames {
@@ -30,13 +31,7 @@ class FakeFrames implements CameraFrames {
 }
 
 function setup(): { scene: HTMLElement; master: HTMLElement; frames: FakeFrames; camera: CameraController } {
-  const scene = document.createElement('section');
-  scene.id = 'scene';
-  scene.setAttribute('data-graphics-profile', 'standard');
-  const master = document.createElement('div');
-  master.className = 'master-scene';
-  scene.append(master);
-  document.body.append(scene);
+  const { scene, master } = sceneWithMaster();
   const frames = new FakeFrames();
   return { scene, master, frames, camera: new CameraController(scene, frames) };
 }

@@ -15,6 +15,7 @@ import {
 } from './cloud-field';
 import { CloudLayer, cloudFadeOutMs } from './cloud-layer';
 import { SceneWeatherOrchestrator } from './scene-weather-orchestrator';
+import { sceneWithMaster } from '../test-support/scene-dom';
 
 describe('seeded cloud field', () => {
   it('hashes with FNV-1a and draws Mulberry32 in unsigned 32-bit arithmetic', () => {
@@ -103,12 +104,7 @@ describe('CloudLayer', () => {
   const visible = (layer: CloudLayer) => (['cirrus', 'stratocumulus', 'stratus'] as const).map((type) => layer.clouds[type].filter((image) => !image.hidden).length);
 
   beforeEach(() => {
-    scene = document.createElement('section');
-    scene.id = 'scene';
-    const master = document.createElement('div');
-    master.className = 'master-scene';
-    scene.append(master);
-    document.body.append(scene);
+    scene = sceneWithMaster(null).scene;
     orchestrator = new SceneWeatherOrchestrator();
   });
 

@@ -4,19 +4,11 @@ import { sceneWeatherChangeEvent } from '../foundation/scene-events';
 import { FogBankLayer, fogBankState, fogLevelFromWeather, readFogPreview, readFogTransition, readSceneFogLevel, type FogBankInputs } from './fog-bank-layer';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { SceneWeatherOrchestrator } from './scene-weather-orchestrator';
+import { sceneWithMaster } from '../test-support/scene-dom';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-function scene(): HTMLElement {
-  const root = document.createElement('section');
-  root.id = 'scene';
-  root.setAttribute('data-graphics-profile', 'standard');
-  const master = document.createElement('div');
-  master.className = 'master-scene';
-  root.append(master);
-  document.body.append(root);
-  return root;
-}
+const scene = (): HTMLElement => sceneWithMaster().scene;
 
 function fog(layer: FogBankLayer): Record<string, string | null> {
   const names = ['state', 'level', 'height', 'motion', 'legacy-override', 'source', 'plan', 'transition', 'density', 'visibility', 'humidity'];

@@ -7,18 +7,13 @@ import { precipitationIntensityFor, rainShareForTemperature, snowShareForTempera
 import { RainLayer, rainMotionProperties } from './rain-layer';
 import { SceneWeatherOrchestrator } from './scene-weather-orchestrator';
 import { snowFlakeCount, snowFlakeLook, snowSheetBackground, snowSheetImage, snowWind, SnowLayer } from './snow-layer';
+import { sceneWithMaster } from '../test-support/scene-dom';
 
 let scene: HTMLElement;
 let orchestrator: SceneWeatherOrchestrator;
 
 beforeEach(() => {
-  scene = document.createElement('section');
-  scene.id = 'scene';
-  const master = document.createElement('div');
-  master.className = 'master-scene';
-  scene.append(master);
-  document.body.append(scene);
-  scene.setAttribute('data-graphics-profile', 'standard');
+  scene = sceneWithMaster().scene;
   orchestrator = new SceneWeatherOrchestrator();
 });
 

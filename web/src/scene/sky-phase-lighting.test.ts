@@ -2,20 +2,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { qualityProfileChangeEvent } from './quality-profiles';
 import { lightingPhaseAt, lightingRefreshIntervalMs, readLightingPhaseOverride, SkyPhaseLightingLayer } from './sky-phase-lighting';
+import { sceneWithMaster } from '../test-support/scene-dom';
 
 // Iceland time (UTC). Reykjavík, 16 December: sunrise 11:18, sunset 15:30; 21 June: day.
 const december = (time: string): Date => new Date(`2026-12-16T${time}:00Z`);
 const juneNoon = new Date('2026-06-21T13:00:00Z');
-
-function sceneWithMaster(): { scene: HTMLElement; master: HTMLElement } {
-  const scene = document.createElement('section');
-  scene.id = 'scene';
-  const master = document.createElement('div');
-  master.className = 'master-scene';
-  scene.append(master);
-  document.body.append(scene);
-  return { scene, master };
-}
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -74,7 +65,7 @@ describe('SkyPhaseLightingLayer', () => {
 
   it('writes the night preset on the layer and the master scene', () => {
     clock = december('23:00');
-    const { scene, master } = sceneWithMaster();
+    const { scene, master } = sceneWithMaster(null);
     const layer = layerAt();
     layer.start(scene);
     const el = layer.element;
@@ -101,7 +92,7 @@ describe('SkyPhaseLightingLayer', () => {
   });
 
   it('writes the day numbers as given and with two decimals', () => {
-    const { scene } = sceneWithMaster();
+    const { scene } = sceneWithMaster(null);
     const layer = layerAt();
     layer.start(scene);
     expect(layer.element.getAttribute('data-lighting-brightness')).toBe('1.00');
@@ -110,7 +101,7 @@ describe('SkyPhaseLightingLayer', () => {
   });
 
   it('follows an override at once, and returns to the clock at once when it goes', async () => {
-    const { scene, master } = sceneWithMaster();
+    const { scene, master } = sceneWithMaster(null);
     const layer = layerAt();
     layer.start(scene);
     scene.setAttribute('data-lighting-phase-override', 'sunset');
@@ -124,7 +115,7 @@ describe('SkyPhaseLightingLayer', () => {
 
   it('checks the clock every minute and not on other attributes', async () => {
     vi.useFakeTimers();
-    const { scene } = sceneWithMaster();
+    const { scene } = sceneWithMaster(null);
     const layer = layerAt();
     layer.start(scene);
     clock = new Date('2026-06-21T23:30:00Z');
@@ -141,7 +132,7 @@ describe('SkyPhaseLightingLayer', () => {
 
   it('follows the requested place: 16:00 in December is sunset in Reykjavík and night at 80° N', async () => {
     clock = december('16:00');
-    const { scene } = sceneWithMaster();
+    const { scene } = sceneWithMaster(null);
     const layer = layerAt();
     layer.start(scene);
     expect(layer.element.getAttribute('data-lighting-phase')).toBe('sunset');
@@ -152,7 +143,7 @@ describe('SkyPhaseLightingLayer', () => {
   });
 
   it('turns static under the legacy profile and on a quality change under reduced motion', async () => {
-    const { scene } = sceneWithMaster();
+    const { scene } = sceneWithMaster(null);
     const layer = layerAt();
     layer.start(scene);
     scene.setAttribute('data-graphics-profile', 'legacy');
@@ -168,7 +159,7 @@ describe('SkyPhaseLightingLayer', () => {
   });
 
   it('stop removes the element, returns to idle and is safe twice', async () => {
-    const { scene } = sceneWithMaster();
+    const { scene } = sceneWithMaster(null);
     const layer = layerAt();
     layer.start(scene);
     layer.start(scene);
