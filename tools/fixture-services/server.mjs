@@ -22,10 +22,10 @@
 //                                      running: true going on from it with real time; {now: null}, and
 //                                      every reset, go back to the machine's clock. A page whose clock a
 //                                      test fixes is answered for its own time, not the hour of the run.
-import { createServer } from 'node:http';
 import { readdir } from 'node:fs/promises';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { dirname, join } from 'node:path';
+import { listenWithHandler } from '../http-listen.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -200,18 +200,7 @@ export async function startFixtureServer({ port = 0, host = '127.0.0.1' } = {}) 
     }
     response.end(payload);
   };
-  // An answer that throws ends as a 500, never as an unhandled rejection that ends the server.
-  const server = createServer((request, response) => {
-    handle(request, response).catch((error) => {
-      if (!response.headersSent) response.writeHead(500, { 'content-type': 'text/plain; charset=utf-8' });
-      response.end(String(error?.message ?? error));
-    });
-  });
-
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(port, host, resolve);
-  });
+  const server = await listenWithHandler(handle, port, host);
   const address = server.address();
   const origin = `http://${host}:${address.port}`;
   // Scripted hangs never answer: drop every connection so closing never waits on one.

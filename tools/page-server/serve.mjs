@@ -2,11 +2,11 @@
 // Serves the built page (dist/) on 127.0.0.1 with the same-origin proxy paths.
 //   node tools/page-server/serve.mjs [--port 4173] [--dist dist] [--service-base ORIGIN]
 // prints "serving http://127.0.0.1:N" once ready.
-import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { contentSecurityPolicy } from '../content-security-policy.mjs';
+import { listenWithHandler } from '../http-listen.mjs';
 import { proxyExtraHeaders, proxyTarget, resolveProxyTable, resolveServiceAddresses } from './proxy-table.mjs';
 
 const contentTypes = {
@@ -182,17 +182,7 @@ export async function startPageServer({
       response.end(bytes);
     }
   };
-  // An answer that throws ends as a 500, never as an unhandled rejection that ends the server.
-  const server = createServer((request, response) => {
-    handle(request, response).catch((error) => {
-      if (!response.headersSent) response.writeHead(500, { 'content-type': 'text/plain; charset=utf-8' });
-      response.end(String(error?.message ?? error));
-    });
-  });
-  await new Promise((resolveListen, reject) => {
-    server.once('error', reject);
-    server.listen(port, host, resolveListen);
-  });
+  const server = await listenWithHandler(handle, port, host);
   const origin = `http://${host}:${server.address().port}`;
   return { origin, table, policy, close: () => new Promise((done) => server.close(done)) };
 }
