@@ -1,20 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import shellContract from './shell-contract.json';
 import { resolveTransportMode, sendTransportRequest, serializeQuery, currentTransportMode, type TransportRequest } from './transport';
+import { deferred } from '../test-support/deferred';
 
 afterEach(() => {
   vi.unstubAllGlobals();
 });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
 
 function inShell(invoke: (name: string, args: Record<string, unknown>) => Promise<unknown>) {
   vi.stubGlobal('window', globalThis);
