@@ -2,17 +2,11 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import shellContract from './shell-contract.json';
 import { resolveTransportMode, sendTransportRequest, serializeQuery, currentTransportMode, type TransportRequest } from './transport';
 import { deferred } from '../test-support/deferred';
+import { inShell } from '../test-support/shell-bridge';
 
 afterEach(() => {
   vi.unstubAllGlobals();
 });
-
-function inShell(invoke: (name: string, args: Record<string, unknown>) => Promise<unknown>) {
-  vi.stubGlobal('window', globalThis);
-  vi.stubGlobal(shellContract.shellFlag, true);
-  vi.stubGlobal(shellContract.bridgeObject, { invoke: vi.fn(invoke) });
-  return (globalThis as unknown as Record<string, { invoke: ReturnType<typeof vi.fn> }>)[shellContract.bridgeObject]!.invoke;
-}
 
 function request(extra: Partial<TransportRequest> = {}): TransportRequest {
   return {

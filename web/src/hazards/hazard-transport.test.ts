@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { serviceAddresses } from '../foundation/build-settings';
 import shellContract from '../foundation/shell-contract.json';
+import { inShell } from '../test-support/shell-bridge';
 import { buildHazardUrl, ImoHazardTransport, maxHazardBodyBytes, parseHazardJson } from './hazard-transport';
 
 afterEach(() => {
@@ -78,14 +79,6 @@ describe('ImoHazardTransport', () => {
   });
 
   describe('in the desktop shell', () => {
-    function inShell(invoke: (name: string, args: Record<string, unknown>) => Promise<unknown>) {
-      vi.stubGlobal('window', globalThis);
-      vi.stubGlobal(shellContract.shellFlag, true);
-      const mock = vi.fn(invoke);
-      vi.stubGlobal(shellContract.bridgeObject, { invoke: mock });
-      return mock;
-    }
-
     it('hands the resource name and query text to the relay command unchanged', async () => {
       const invoke = inShell(async () => ({ status: 200, content_type: 'application/json', body: '{"features":[]}' }));
       await expect(new ImoHazardTransport().getJson('earthquakes', query)).resolves.toEqual({ features: [] });

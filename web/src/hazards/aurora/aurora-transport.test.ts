@@ -1,20 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { serviceAddresses } from '../../foundation/build-settings';
-import shellContract from '../../foundation/shell-contract.json';
+import { inShell } from '../../test-support/shell-bridge';
 import { auroraWeatherQuery } from './aurora-providers';
 import { AuroraTransport, buildAuroraUrl, maxAuroraBodyBytes, parseAuroraJson, type AuroraResource } from './aurora-transport';
 
 afterEach(() => {
   vi.unstubAllGlobals();
 });
-
-function inShell(invoke: (name: string, args: Record<string, unknown>) => Promise<unknown>) {
-  const spy = vi.fn(invoke);
-  vi.stubGlobal('window', globalThis);
-  vi.stubGlobal(shellContract.shellFlag, true);
-  vi.stubGlobal(shellContract.bridgeObject, { invoke: spy });
-  return spy;
-}
 
 function inBrowser(answer: () => Promise<Response>) {
   const spy = vi.fn((_url: string, _init?: RequestInit) => answer());

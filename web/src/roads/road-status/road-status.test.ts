@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { serviceAddresses } from '../../foundation/build-settings';
-import shellContract from '../../foundation/shell-contract.json';
+import { inShell } from '../../test-support/shell-bridge';
 import type { TransportResponse } from '../../foundation/transport';
 import { mapSurfaceCodeToRoadStatusLevel, parseRoadStatusRecord, resolveSurfaceCode } from './road-status-record';
 import { VegagerdinRoadStatusProvider, quoteSqlLiteral, roadStatusQuery } from './road-status-provider';
@@ -196,16 +196,8 @@ describe('road weather transport', () => {
   });
 
   describe('inside the desktop shell', () => {
-    function shell(invoke: (name: string, args: unknown) => Promise<unknown>) {
-      vi.stubGlobal('window', globalThis);
-      vi.stubGlobal(shellContract.shellFlag, true);
-      const spy = vi.fn(invoke);
-      vi.stubGlobal(shellContract.bridgeObject, { invoke: spy });
-      return spy;
-    }
-
     it('invokes fetch_vegagerdin_json with the resource and the query text', async () => {
-      const invoke = shell(async () => ({ status: 200, content_type: null, body: '{"features":[]}' }));
+      const invoke = inShell(async () => ({ status: 200, content_type: null, body: '{"features":[]}' }));
       const answer = await new RoadWeatherTransport().getJson('road-status', query);
       expect(invoke).toHaveBeenCalledWith('fetch_vegagerdin_json', { resource: 'road-status', query: 'where=NRVEGUR%3D%271%27+AND+NRKAFLI%3D%27f2%27' });
       expect(answer).toEqual({ status: 200, contentType: null, body: '{"features":[]}' });
@@ -217,7 +209,7 @@ describe('road weather transport', () => {
     ])('an abort %s ends in an AbortError', async (_label, abortFirst) => {
       const controller = new AbortController();
       if (abortFirst) controller.abort();
-      const invoke = shell(async () => {
+      const invoke = inShell(async () => {
         controller.abort();
         return { status: 200, content_type: 'application/json', body: '{}' };
       });
@@ -229,7 +221,7 @@ describe('road weather transport', () => {
     it('passes a command message through unchanged', async () => {
       // The bridge rejects with the command's message text, not an Error.
       // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
-      shell(async () => Promise.reject('Vegagerdin request failed: timed out'));
+      inShell(async () => Promise.reject('Vegagerdin request failed: timed out'));
       await expect(new RoadWeatherTransport().getJson('road-status', query)).rejects.toBe('Vegagerdin request failed: timed out');
     });
   });

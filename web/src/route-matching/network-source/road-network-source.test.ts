@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import shellContract from '../../foundation/shell-contract.json';
+import { inShell } from '../../test-support/shell-bridge';
 import {
   ArcGisRoadSegmentSource,
   buildEnvelopeQuery,
@@ -230,13 +230,6 @@ describe('feature parsing', () => {
 });
 
 describe('road geometry transport', () => {
-  function inShell(invoke: (name: string, args: Record<string, unknown>) => Promise<unknown>) {
-    vi.stubGlobal('window', globalThis);
-    vi.stubGlobal(shellContract.shellFlag, true);
-    const spy = vi.fn(invoke);
-    vi.stubGlobal(shellContract.bridgeObject, { invoke: spy });
-    return spy;
-  }
   const query = buildEnvelopeQuery(BOX, 0, 1000);
 
   it('asks the relay command with the resource and the query unchanged', async () => {
