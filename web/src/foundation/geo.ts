@@ -136,3 +136,33 @@ export function expandBoundingBox(bounds: Bounds, meters: number): Bounds {
     maxLatitude: bounds.maxLatitude + latitudeMargin,
   };
 }
+
+/** Where a planar point falls on a segment: the clamped fraction along it, and the distance. */
+export interface SegmentProjection {
+  fraction: number;
+  distance: number;
+}
+
+/**
+ * Projects (px, py) onto the segment from (ax, ay) by (dx, dy), all in metres on one
+ * plane, into `into` (reused by callers in their inner loops: no object a segment).
+ * A zero-length segment projects to its start.
+ */
+export function projectOntoSegment(px: number, py: number, ax: number, ay: number, dx: number, dy: number, into: SegmentProjection): SegmentProjection {
+  const lengthSquared = dx * dx + dy * dy;
+  if (lengthSquared === 0) {
+    const ex = px - ax;
+    const ey = py - ay;
+    into.fraction = 0;
+    into.distance = Math.sqrt(ex * ex + ey * ey);
+    return into;
+  }
+  let fraction = ((px - ax) * dx + (py - ay) * dy) / lengthSquared;
+  if (fraction < 0) fraction = 0;
+  else if (fraction > 1) fraction = 1;
+  const ex = px - (ax + fraction * dx);
+  const ey = py - (ay + fraction * dy);
+  into.fraction = fraction;
+  into.distance = Math.sqrt(ex * ex + ey * ey);
+  return into;
+}

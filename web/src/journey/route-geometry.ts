@@ -8,8 +8,10 @@ import {
   EARTH_RADIUS_METERS,
   pointListFault,
   POINTS_PER_STEP,
+  projectOntoSegment,
   toRadians,
   type GeoPoint,
+  type SegmentProjection,
 } from '../foundation/geo';
 import type { JourneyRouteGeometry, RouteProjection, SingleFaultResult } from './journey-types';
 
@@ -138,6 +140,9 @@ function* prepareRouteGeometrySteps(geometry: JourneyRouteGeometry, totalDistanc
   };
 }
 
+/** Each segment's projection, read at once (the search makes no object a segment). */
+const projection: SegmentProjection = { fraction: 0, distance: 0 };
+
 /** Projects one point through a prepared route; throws for fewer than 2 points. */
 export function projectOntoPreparedRoute(prepared: PreparedRouteGeometry, point: GeoPoint): RouteProjection {
   const { xMeters, yMeters, cumulativeMeters } = prepared;
@@ -152,23 +157,7 @@ export function projectOntoPreparedRoute(prepared: PreparedRouteGeometry, point:
   for (let index = 0; index < count - 1; index += 1) {
     const ax = xMeters[index] as number;
     const ay = yMeters[index] as number;
-    const dx = (xMeters[index + 1] as number) - ax;
-    const dy = (yMeters[index + 1] as number) - ay;
-    const lengthSquared = dx * dx + dy * dy;
-    let fraction = 0;
-    let distance: number;
-    if (lengthSquared === 0) {
-      const ex = px - ax;
-      const ey = py - ay;
-      distance = Math.sqrt(ex * ex + ey * ey);
-    } else {
-      fraction = ((px - ax) * dx + (py - ay) * dy) / lengthSquared;
-      if (fraction < 0) fraction = 0;
-      else if (fraction > 1) fraction = 1;
-      const ex = px - (ax + fraction * dx);
-      const ey = py - (ay + fraction * dy);
-      distance = Math.sqrt(ex * ex + ey * ey);
-    }
+    const { fraction, distance } = projectOntoSegment(px, py, ax, ay, (xMeters[index + 1] as number) - ax, (yMeters[index + 1] as number) - ay, projection);
     // A later segment wins only when strictly nearer.
     if (!found || distance < bestDistance) {
       found = true;

@@ -46,6 +46,18 @@ export function pointAtDistance(points: readonly GeoPoint[], cumulative: readonl
   return { latitude: last.latitude, longitude: last.longitude };
 }
 
+/** The index of the first point strictly past `start` along the route (binary search; the length when none is). */
+export function firstIndexAfter(cumulative: readonly number[], start: number): number {
+  let low = 0;
+  let high = cumulative.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((cumulative[middle] as number) > start) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
 /**
  * The line between two distances: the point at start, the points strictly inside, the point
  * at end. The inside points are copies unless `shareInside` (for a slice only read, whose
@@ -53,15 +65,7 @@ export function pointAtDistance(points: readonly GeoPoint[], cumulative: readonl
  */
 export function sliceRouteGeometry(points: readonly GeoPoint[], cumulative: readonly number[], start: number, end: number, shareInside = false): GeoPoint[] {
   const slice: GeoPoint[] = [pointAtDistance(points, cumulative, start)];
-  // The first point strictly after start, found by binary search.
-  let low = 0;
-  let high = points.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if ((cumulative[middle] as number) > start) high = middle;
-    else low = middle + 1;
-  }
-  for (let index = low; index < points.length; index += 1) {
+  for (let index = firstIndexAfter(cumulative, start); index < points.length; index += 1) {
     const along = cumulative[index] as number;
     if (!(along < end)) break;
     const point = points[index] as GeoPoint;

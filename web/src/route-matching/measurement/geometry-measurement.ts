@@ -5,7 +5,7 @@
 import { runInSlices, runToEnd } from '../../foundation/event-loop-slices';
 import { cumulativeDistancesMeters, type GeoPoint } from '../../foundation/geo';
 import type { CandidateCorridorResult, CorridorCandidate, CorridorChunk } from '../corridor/candidate-corridor';
-import { sliceRouteGeometry, validateCorridorGeometry } from '../corridor/corridor-geometry';
+import { firstIndexAfter, sliceRouteGeometry, validateCorridorGeometry } from '../corridor/corridor-geometry';
 import type { CandidateMeasurementOutcome, CandidateMeasurementResult, MeasurementConfig, MeasurementDiagnostics, WindowMeasurement } from './measurement-types';
 import { FloatPool, freshLeases, type FloatLease, type FloatLeases } from './float-arena';
 import { indexedNearest, measurementWindowsFromChunks, prepareSlice, type NearestFinder, type PreparedSlice } from './measurement-windows';
@@ -35,14 +35,7 @@ export function validateMeasurementConfig(config: MeasurementConfig): Validation
 /** Metres from the slice's start at each point of `sliceRouteGeometry`'s slice, read off the route's own lengths. */
 function sliceRouteMeters(cumulative: readonly number[], start: number, end: number): number[] {
   const meters = [0];
-  let low = 0;
-  let high = cumulative.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if ((cumulative[middle] as number) > start) high = middle;
-    else low = middle + 1;
-  }
-  for (let index = low; index < cumulative.length && (cumulative[index] as number) < end; index += 1) meters.push((cumulative[index] as number) - start);
+  for (let index = firstIndexAfter(cumulative, start); index < cumulative.length && (cumulative[index] as number) < end; index += 1) meters.push((cumulative[index] as number) - start);
   meters.push(end - start);
   return meters;
 }

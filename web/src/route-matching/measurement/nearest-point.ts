@@ -1,6 +1,7 @@
 // Nearest point on planar polylines. `PolylineIndex` answers exactly what a
 // plain scan over every segment answers (the first strictly nearer segment
 // wins), but skips blocks of segments whose box is farther than the best found.
+import { projectOntoSegment, type SegmentProjection } from '../../foundation/geo';
 import { freshFloats, type FloatArrays } from './float-arena';
 
 export interface PlanarPolyline {
@@ -41,6 +42,9 @@ interface SegmentHit {
 }
 
 let segmentTests = 0;
+
+/** Each segment test's projection, read at once (no object a test). */
+const projection: SegmentProjection = { fraction: 0, distance: 0 };
 
 /** Point–segment distance tests since the last reset (for the benchmarks). */
 export function pointSegmentTestCount(reset = false): number {
@@ -270,23 +274,7 @@ export class PolylineIndex implements NearestSearch {
     for (let segment = block.first; segment <= block.last; segment += 1) {
       const bx = xs[segment + 1] as number;
       const by = ys[segment + 1] as number;
-      const dx = bx - ax;
-      const dy = by - ay;
-      const lengthSquared = dx * dx + dy * dy;
-      let distance: number;
-      let t = 0;
-      if (lengthSquared === 0) {
-        const ex = px - ax;
-        const ey = py - ay;
-        distance = Math.sqrt(ex * ex + ey * ey);
-      } else {
-        t = ((px - ax) * dx + (py - ay) * dy) / lengthSquared;
-        if (t < 0) t = 0;
-        else if (t > 1) t = 1;
-        const ex = px - (ax + t * dx);
-        const ey = py - (ay + t * dy);
-        distance = Math.sqrt(ex * ex + ey * ey);
-      }
+      const { fraction: t, distance } = projectOntoSegment(px, py, ax, ay, bx - ax, by - ay, projection);
       if (distance < this.distance || (distance === this.distance && this.isEarlier(component, segment))) {
         this.distance = distance;
         this.component = component;
