@@ -5,7 +5,7 @@
 // Such a hole goes to the features that join the step's two points end to end
 // along the road of the chain on both sides of it, each over the share of the
 // step its length along that join takes.
-import { boundingBoxOf, EARTH_RADIUS_METERS, expandBoundingBox, type Bounds, type GeoPoint } from '../../foundation/geo';
+import { boundingBoxOf, EARTH_RADIUS_METERS, expandBoundingBox, projectOntoSegment, type Bounds, type GeoPoint, type SegmentProjection } from '../../foundation/geo';
 import type { LonLatPoint, RoadNetworkSegment } from '../network-source/road-network-source';
 import type { ResolvedSequenceNode } from './sequence-types';
 
@@ -212,6 +212,8 @@ interface OnPiece {
   along: number;
 }
 
+const projection: SegmentProjection = { fraction: 0, distance: 0 };
+
 /** The nearest point of the pieces to `point`, when one lies within reach. */
 function nearestOnPieces(pieces: readonly Piece[], point: Planar): OnPiece | null {
   let best: OnPiece | null = null;
@@ -220,11 +222,7 @@ function nearestOnPieces(pieces: readonly Piece[], point: Planar): OnPiece | nul
     for (let k = 0; k + 1 < piece.xs.length; k += 1) {
       const ax = piece.xs[k] as number;
       const ay = piece.ys[k] as number;
-      const dx = (piece.xs[k + 1] as number) - ax;
-      const dy = (piece.ys[k + 1] as number) - ay;
-      const lengthSquared = dx * dx + dy * dy;
-      const t = lengthSquared > 0 ? Math.max(0, Math.min(1, ((point.x - ax) * dx + (point.y - ay) * dy) / lengthSquared)) : 0;
-      const distance = Math.hypot(ax + dx * t - point.x, ay + dy * t - point.y);
+      const { fraction: t, distance } = projectOntoSegment(point.x, point.y, ax, ay, (piece.xs[k + 1] as number) - ax, (piece.ys[k + 1] as number) - ay, projection);
       if (distance <= bestDistance) {
         bestDistance = distance;
         const span = (piece.along[k + 1] as number) - (piece.along[k] as number);
@@ -286,7 +284,7 @@ function shortestJoin(pieces: readonly Piece[], from: OnPiece, to: OnPiece): Leg
   const entered = best === viaStart ? 2 * to.piece : 2 * to.piece + 1;
   const legs: Leg[] = [{ segment: end.segment, meters: best === viaStart ? to.along : end.length - to.along }];
   let vertex = entered;
-  while (came[vertex] !== undefined && (came[vertex] as number) >= 0) {
+  while ((came[vertex] as number) >= 0) {
     const previous = came[vertex] as number;
     // A step between a piece's two ends runs the whole piece; a join runs none.
     if (previous >> 1 === vertex >> 1) legs.push({ segment: (pieces[vertex >> 1] as Piece).segment, meters: (pieces[vertex >> 1] as Piece).length });
