@@ -55,14 +55,17 @@ function build(dist: string, profile: string, serviceBase: string): void {
   });
 }
 
+// Debian's headless build of Chromium: the same engine and drawing as the browser, without
+// the browser's window and its user interface, which cost the suite a fifth of its
+// processor time on two cores.
 const chromiumOptions = {
-  executablePath: process.env.FRERIN_CHROMIUM ?? '/usr/bin/chromium',
+  executablePath: process.env.FRERIN_CHROMIUM ?? '/usr/bin/chromium-headless-shell',
   headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync', '--disable-quic'],
 };
 
-// Every new context opens a window whose address-bar popup Chromium preloads as two web
-// pages of its own: two renderers a context, seconds of processor on a loaded two-core
+// In the full browser (FRERIN_CHROMIUM=/usr/bin/chromium) every new context opens a window
+// whose address-bar popup Chromium preloads as two web pages of its own: two renderers a context, seconds of processor on a loaded two-core
 // machine, for a popup a headless page never shows.
 const unusedFeatures = ['WebUIOmniboxPopup', 'WebUIOmniboxAimPopup'];
 
