@@ -2,7 +2,7 @@
 // Runs every suite and ends with one line "N passed, N failed, N skipped" summing them all.
 // A suite that cannot run at all, runs out of time, ran no test or whose build is missing
 // counts as failed (see test-runner.mjs). The three static checks run side by side, and
-// the fuzz targets beside the desktop suite; every other suite runs alone.
+// the fuzz targets and the native suites beside the desktop suite; every other suite runs alone.
 import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { relative } from 'node:path';
@@ -55,10 +55,13 @@ async function layersSuite() {
 }
 
 mkdirSync('build/reports', { recursive: true });
-report(...(await Promise.all([typecheckSuite(), lintSuite(), layersSuite()])));
+const lint = lintSuite();
+const [typecheck, layers] = await Promise.all([typecheckSuite(), layersSuite()]);
 
-// 2. The runner's own rules (a skipped suite, one that ran nothing, a missing build each fail the run).
-results.push(await vitestSuite('runner', 'tests/runner/vitest.config.ts'));
+// 2. The runner's own rules (a skipped suite, one that ran nothing, a missing build each fail
+// the run), on the core the lint leaves once the types and layers are checked.
+const runner = await vitestSuite('runner', 'tests/runner/vitest.config.ts', { buffered: true });
+report(typecheck, await lint, layers, runner);
 
 // 3. Page units, in UTC and in a zone far from Iceland (times must not depend on the device's zone).
 results.push(await vitestSuite('unit (UTC)', 'vitest.config.ts', { env: { TZ: 'UTC' } }));
@@ -73,21 +76,22 @@ results.push(await plainCountSuite('scene art', 'node', ['tools/scene-art/check.
 results.push(await vitestSuite('browser', 'vitest.browser.config.ts', { env: { FRERIN_REBUILD_TEST_DIST: '1', FRERIN_BROWSER_PART: 'parallel' } }));
 results.push(await vitestSuite('browser (timing, alone)', 'vitest.browser.config.ts', { env: { FRERIN_BROWSER_PART: 'solo' } }));
 
-// 6. The desktop suite drives one window at a time and keeps about one core busy; the fuzz
-// targets of the sanitizer build (each corpus replayed, each target run for 10 s) take the
-// rest beside it. A missing sanitizer build fails the fuzz suite.
+// 6. The desktop suite drives one window at a time and keeps about one core busy; beside it
+// run the fuzz targets of the sanitizer build (each corpus replayed, each target run for
+// 10 s), then the native suites: the plain build (every suite, window tests included) and
+// the relay and host unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer.
+// The desktop suite waits on its window most of the time, so the rest costs it little. A
+// missing build fails its suite.
 const fuzzJobs = String(Math.max(1, Math.min(2, availableParallelism() - 1)));
-const [desktop, fuzz] = await Promise.all([
-  vitestSuite('desktop', 'vitest.desktop.config.ts'),
-  plainCountSuite('fuzz (replay + 10 s)', 'node', ['tools/fuzz.mjs', '--seconds', '10', '--jobs', fuzzJobs], { buffered: true }),
-]);
+async function fuzzAndNative() {
+  const fuzz = await plainCountSuite('fuzz (replay + 10 s)', 'node', ['tools/fuzz.mjs', '--seconds', '10', '--jobs', fuzzJobs], { buffered: true });
+  const native = await ctestSuite('native (ctest)', 'build/native', { buffered: true });
+  const sanitized = await ctestSuite('native (sanitizers)', 'build/native-sanitize', { buffered: true });
+  return [native, sanitized, fuzz];
+}
+const [desktop, side] = await Promise.all([vitestSuite('desktop', 'vitest.desktop.config.ts'), fuzzAndNative()]);
 results.push(desktop);
-
-// 7. Native: the plain build (every suite, window tests included), then the relay and host
-// unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer. A missing build fails its suite.
-results.push(await ctestSuite('native (ctest)', 'build/native'));
-results.push(await ctestSuite('native (sanitizers)', 'build/native-sanitize'));
-report(fuzz);
+report(...side);
 
 const { lines, status } = summarize(results);
 console.log(lines.join('\n'));

@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond } from './frame-clocks';
-import { animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { animatedViewport, animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
 const animated = { reducedMotion: 'no-preference' } as const;
@@ -83,7 +83,7 @@ describe('developer HUD sections', () => {
   });
 
   it('chooses a quality profile, the scene and the Rendering tab follow', async () => {
-    app = await openApp({ ...animated, query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
+    app = await openApp({ ...animated, viewport: animatedViewport, query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
     const { page } = app;
     await page.click('#toggle-developer-panel');
     await choose(page, '#developer-quality-profile', 'battery-saver');
@@ -99,7 +99,7 @@ describe('developer HUD sections', () => {
   });
 
   it('previews rain, snow, fog, aurora and lighting, and a data source change clears them', async () => {
-    app = await openApp({ ...animated, query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
+    app = await openApp({ ...animated, viewport: animatedViewport, query: 'developer=1', initScripts: [steadySixtyFramesPerSecond] });
     const { page } = app;
     await page.click('#toggle-developer-panel');
     await choose(page, '#rain-preview-select', '5');
@@ -171,7 +171,7 @@ describe('developer HUD sections', () => {
   it('runs without an error when every outside service fails', async () => {
     await fixture.script({ path: '/', status: 503, headers: { 'content-type': 'text/plain' }, body: 'Service Unavailable' });
     await fixture.script({ path: '/v1/forecast', fail: 'reset' });
-    app = await openApp({ ...animated, query: 'developer=1', clock: 'test' });
+    app = await openApp({ ...animated, viewport: animatedViewport, query: 'developer=1', clock: 'test' });
     await app.page.click('#toggle-developer-panel');
     // Two of the sections' 500 ms polls over the failed answers.
     await app.requestsSettled();

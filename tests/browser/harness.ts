@@ -39,7 +39,8 @@
 //   on the scene moving. A case that tests the animated scene opens its page with
 //   `reducedMotion: 'no-preference'`, which puts it on the test clock unless the case
 //   asks for the real one (the boot then runs the rate probe's window at once instead
-//   of drawing 2.5 s of the animated scene).
+//   of drawing 2.5 s of the animated scene), and at `animatedViewport` unless it needs
+//   a size of its own: each animated frame costs the software compositor its pixels.
 //   The scene gives up its animated form whenever frames come slowly, so a case that
 //   needs it animated pins its frames (`steadySixtyFramesPerSecond`, frame-clocks.ts).
 // - Workers share one Chromium per stack (launched in global-setup.ts); a test opens
@@ -107,6 +108,13 @@ afterAll(async () => {
 });
 
 const defaultViewport = { width: 1280, height: 800 };
+
+/**
+ * The window the animated scene's cases open at unless they need a size of their own: the
+ * same wide viewport profile, artwork and layer plans as 1280×800, on about half the
+ * pixels, which is what each of its frames costs Chromium's software compositor.
+ */
+export const animatedViewport = { width: 960, height: 600 };
 
 /**
  * FRERIN_PAGE_CLOCK_SHIFT_MS moves every page's wall clock (Date) by that much, timers and

@@ -4,10 +4,10 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { animationsSettled, openApp, screenshot, sharePage, type OpenedApp } from './harness';
+import { animatedViewport, animationsSettled, openApp, screenshot, sharePage, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-const animated = { reducedMotion: 'no-preference' } as const;
+const animated = { reducedMotion: 'no-preference', viewport: animatedViewport } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {

@@ -3,10 +3,10 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { animationsSettled, auroraLoaded, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
+import { animatedViewport, animationsSettled, auroraLoaded, openApp, screenshot, type OpenAppOptions, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-const animated = { reducedMotion: 'no-preference' } as const;
+const animated = { reducedMotion: 'no-preference', viewport: animatedViewport } as const;
 
 let app: OpenedApp | null = null;
 afterEach(async () => {

@@ -4,10 +4,10 @@ import type { Page } from 'playwright-core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { openMeteoCurrent, scriptAkureyri, stationForecast } from '../support/weather-scenario';
 import { steadySixtyFramesPerSecond, twentyFramesPerSecond } from './frame-clocks';
-import { animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
+import { animatedViewport, animationsSettled, fixture, openApp, screenshot, type OpenedApp } from './harness';
 
 // These pages test the animated scene, not its still forms.
-const animated = { reducedMotion: 'no-preference' } as const;
+const animated = { reducedMotion: 'no-preference', viewport: animatedViewport } as const;
 
 let app: OpenedApp | null = null;
 
@@ -108,8 +108,9 @@ describe('weather layers in simulation', () => {
     await animationsSettled(page);
     // The streaks paint under the hero card, which stays on top.
     const heroOnTop = await page.$eval('.hero-card', (card) => {
+      // The middle of the card's part in the window: a small window shows only its top.
       const box = card.getBoundingClientRect();
-      return card.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+      return card.contains(document.elementFromPoint(box.left + box.width / 2, (Math.max(box.top, 0) + Math.min(box.bottom, window.innerHeight)) / 2));
     });
     expect(heroOnTop).toBe(true);
     await screenshot(page, 'scene-weather-heavy-rain');
