@@ -105,11 +105,12 @@ export function comparable(logged) {
   return JSON.stringify(JSON.parse(logged ?? 'null'), (_key, value) => (typeof value === 'number' ? Number(value.toPrecision(12)) : value));
 }
 
-// In the page (in Chromium before its own scripts, in the window once it has booted): each
-// resolver log entry leaves a user-timing mark and a stage name for the task watch; the
-// last one's value is kept. These entries do not reach the console: with a driver
-// attached, the browser would copy their large values for it, a cost no user's page pays
-// (the node run drops them too).
+// In the page (in Chromium before its own scripts, in the window once it has booted): the
+// stage entries of the resolver leave a user-timing mark and a stage name for the task
+// watch; the last entry's value is kept, and read as text once the plan is over. None of
+// the matcher's entries reach the console: with a driver attached, the browser would copy
+// their large values for it, and the kept value would be written out as text inside the
+// matcher's task, costs no user's page pays (the node run drops every entry too).
 export const marksScript = `(() => {
   const info = console.info.bind(console);
   const stages = { '[Journey CandidateScoring]': 'sequence resolver', '[Journey SequenceResolver]': 'normalisation', '${MATCHED_TAG}': 'after the match' };
@@ -119,9 +120,10 @@ export const marksScript = `(() => {
     if (stage) {
       performance.mark('frerin-bench:' + stage);
       globalThis.__frerinTaskWatch?.stage(stage);
-      if (tag === '${MATCHED_TAG}') globalThis.__frerinMatched.push(JSON.stringify(rest[0]));
+      if (tag === '${MATCHED_TAG}') globalThis.__frerinMatched.push(rest[0]);
       return;
     }
+    if (String(tag).startsWith('[Journey ')) return;
     return info(tag, ...rest);
   };
 })();`;
@@ -170,7 +172,7 @@ export async function planInPage(ticker) {
     state,
     watch,
     pageMarks,
-    matched: globals.__frerinMatched[0] ?? null,
+    matched: JSON.stringify(globals.__frerinMatched[0]) ?? null,
     marks: { plan, verdict, matchedAt: matchedMarks.length ? matchedMarks[matchedMarks.length - 1].startTime : null },
     timeOrigin: performance.timeOrigin,
   };

@@ -140,12 +140,17 @@ export function parseFeaturePaths(geometry: unknown): PathsOutcome {
   const paths = isRecord(geometry) ? geometry.paths : undefined;
   if (!Array.isArray(paths) || paths.length === 0) return { error: 'Feature geometry is missing.' };
   const parsed: LonLatPoint[][] = [];
-  for (const path of paths) {
+  // Indexed loops, not iterators and destructuring: a page's coordinates are many, and
+  // the first pages are read before any of this code is optimised.
+  for (let pathIndex = 0; pathIndex < paths.length; pathIndex += 1) {
+    const path: unknown = paths[pathIndex];
     if (!Array.isArray(path)) return { error: 'Feature geometry contains a path that is not an array.' };
     const points: LonLatPoint[] = [];
-    for (const coordinate of path) {
+    for (let at = 0; at < path.length; at += 1) {
+      const coordinate: unknown = path[at];
       if (!Array.isArray(coordinate) || coordinate.length < 2) return { error: 'Feature geometry contains a non-finite or malformed coordinate.' };
-      const [longitude, latitude] = coordinate as unknown[];
+      const longitude: unknown = coordinate[0];
+      const latitude: unknown = coordinate[1];
       if (typeof longitude !== 'number' || typeof latitude !== 'number' || !Number.isFinite(longitude) || !Number.isFinite(latitude)) {
         return { error: 'Feature geometry contains a non-finite or malformed coordinate.' };
       }
@@ -197,7 +202,10 @@ export function parseRoadNetworkFeature(feature: unknown): FeatureParse {
         : { type: 'MultiLineString', coordinates: paths.paths },
   };
   const absent: string[] = [];
-  for (const [attribute, field] of OPTIONAL_FIELDS) {
+  for (let index = 0; index < OPTIONAL_FIELDS.length; index += 1) {
+    const entry = OPTIONAL_FIELDS[index] as readonly [string, keyof RoadNetworkSegment];
+    const attribute = entry[0];
+    const field = entry[1];
     const value = attributeText(attributes[attribute]);
     if (value === undefined) absent.push(attribute);
     else (segment as unknown as Record<string, string>)[field] = value;

@@ -200,28 +200,43 @@ function distanceFaults(direction: Direction, summary: DistanceSummary, sourceId
   }
 }
 
+interface EvidenceRule<K extends string> {
+  code: string;
+  field: K;
+  valid: (value: unknown) => boolean;
+}
+
+// The rules once for every window, in their fixed order: built again for each of a long
+// route's thousands of windows, their lists were much of the scoring's first, unoptimised run.
+const COVERAGE_RULES: ReadonlyArray<EvidenceRule<keyof WindowMeasurement['coverage']>> = [
+  { code: 'coverage-invalid-route-ratio', field: 'routeCoverageRatio', valid: inUnit },
+  { code: 'coverage-invalid-candidate-ratio', field: 'candidateCoverageRatio', valid: inUnit },
+  { code: 'coverage-invalid-route-covered-meters', field: 'routeCoveredMeters', valid: nonNegative },
+  { code: 'coverage-invalid-candidate-covered-meters', field: 'candidateCoveredMeters', valid: nonNegative },
+];
+const CONTINUITY_RULES: ReadonlyArray<EvidenceRule<keyof WindowMeasurement['continuity']>> = [
+  { code: 'continuity-invalid-run-count', field: 'coveredRunCount', valid: (value) => nonNegative(value) && Number.isInteger(value) },
+  { code: 'continuity-invalid-run-length', field: 'longestCoveredRunMeters', valid: nonNegative },
+  { code: 'continuity-invalid-run-ratio', field: 'longestCoveredRunRatio', valid: inUnit },
+];
+
 function coverageAndContinuityFaults(measurement: WindowMeasurement, add: AddFault): void {
   const sourceId = measurement.sourceId;
-  const coverage = measurement.coverage;
-  const coverageRules: Array<[string, string, unknown, (value: unknown) => boolean]> = [
-    ['coverage-invalid-route-ratio', 'routeCoverageRatio', coverage?.routeCoverageRatio, inUnit],
-    ['coverage-invalid-candidate-ratio', 'candidateCoverageRatio', coverage?.candidateCoverageRatio, inUnit],
-    ['coverage-invalid-route-covered-meters', 'routeCoveredMeters', coverage?.routeCoveredMeters, nonNegative],
-    ['coverage-invalid-candidate-covered-meters', 'candidateCoveredMeters', coverage?.candidateCoveredMeters, nonNegative],
-  ];
-  for (const [code, field, value, rule] of coverageRules) {
-    if (!rule(value)) add(code, `Coverage evidence for candidate ${sourceId} has an invalid ${field} (${String(value)}).`);
+  const coverage = measurement.coverage as Partial<WindowMeasurement['coverage']> | undefined;
+  for (let index = 0; index < COVERAGE_RULES.length; index += 1) {
+    const { code, field, valid } = COVERAGE_RULES[index] as EvidenceRule<keyof WindowMeasurement['coverage']>;
+    const value = coverage?.[field];
+    if (!valid(value)) add(code, `Coverage evidence for candidate ${sourceId} has an invalid ${field} (${String(value)}).`);
   }
-  const continuity = measurement.continuity;
-  const continuityRules: Array<[string, string, unknown, (value: unknown) => boolean]> = [
-    ['continuity-invalid-run-count', 'coveredRunCount', continuity?.coveredRunCount, (v) => nonNegative(v) && Number.isInteger(v)],
-    ['continuity-invalid-run-length', 'longestCoveredRunMeters', continuity?.longestCoveredRunMeters, nonNegative],
-    ['continuity-invalid-run-ratio', 'longestCoveredRunRatio', continuity?.longestCoveredRunRatio, inUnit],
-  ];
-  for (const [code, field, value, rule] of continuityRules) {
-    if (!rule(value)) add(code, `Continuity evidence for candidate ${sourceId} has an invalid ${field} (${String(value)}).`);
+  const continuity = measurement.continuity as Partial<WindowMeasurement['continuity']> | undefined;
+  for (let index = 0; index < CONTINUITY_RULES.length; index += 1) {
+    const { code, field, valid } = CONTINUITY_RULES[index] as EvidenceRule<keyof WindowMeasurement['continuity']>;
+    const value = continuity?.[field];
+    if (!valid(value)) add(code, `Continuity evidence for candidate ${sourceId} has an invalid ${field} (${String(value)}).`);
   }
 }
+
+const ORIENTATIONS: readonly unknown[] = ['same', 'reverse', 'ambiguous'];
 
 function orientationFaults(orientation: WindowMeasurement['orientation'], sourceId: string, add: AddFault): void {
   if (!inUnit(orientation?.sameDirectionRatio)) {
@@ -233,17 +248,18 @@ function orientationFaults(orientation: WindowMeasurement['orientation'], source
       `Orientation evidence for candidate ${sourceId} has an invalid reverseDirectionRatio (${String(orientation?.reverseDirectionRatio)}).`,
     );
   }
-  if (!['same', 'reverse', 'ambiguous'].includes(orientation?.orientation)) {
+  if (!ORIENTATIONS.includes(orientation?.orientation)) {
     add('orientation-invalid-enum', `Orientation evidence for candidate ${sourceId} has an invalid orientation enum value (${String(orientation?.orientation)}).`);
   }
 }
+
+const degrees = (value: unknown): boolean => finite(value) && value >= 0 && value <= 180;
 
 function headingFaults(heading: WindowMeasurement['heading'], sourceId: string, add: AddFault): void {
   if (!(heading?.sampleCount > 0)) {
     add('heading-zero-sample-count', `Heading evidence for candidate ${sourceId} has zero samples.`);
     return;
   }
-  const degrees = (value: unknown): boolean => finite(value) && value >= 0 && value <= 180;
   if (!degrees(heading.meanDegrees)) add('heading-invalid-mean', `Heading evidence for candidate ${sourceId} has an invalid meanDegrees (${heading.meanDegrees}).`);
   if (!degrees(heading.p95Degrees)) add('heading-invalid-p95', `Heading evidence for candidate ${sourceId} has an invalid p95Degrees (${heading.p95Degrees}).`);
 }
