@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { animationsSettled, openApp, screenshot, type OpenedApp } from './harness';
+import { animatedViewport, animationsSettled, openApp, screenshot, type OpenedApp } from './harness';
 import { holdClock, paintedFrames } from './test-clock';
 import { countPipelineDraws, pipelineDraws } from '../../tools/bench/lib/pipeline-draws.mjs';
 
@@ -35,7 +35,7 @@ describe('render pipeline in the page', () => {
     // A summer afternoon: the lighting layer stays clear by day, whatever the hour of the run.
     app = await openApp({
       ...animated,
-      viewport: { width: 1280, height: 800 },
+      viewport: animatedViewport,
       clock: 'test',
       fixedTime: '2026-06-21T13:00:00Z',
       initScripts: [countPipelineDraws],
@@ -64,7 +64,8 @@ describe('render pipeline in the page', () => {
     await paintedFrames(page, 90);
     expect(await renderCount(page)).toBe(settled);
 
-    await page.setViewportSize({ width: 1000, height: 800 });
+    // Narrower, in the same viewport profile.
+    await page.setViewportSize({ width: 880, height: 560 });
     await paintedFrames(page, 10);
     const afterResize = await renderCount(page);
     expect(afterResize).toBeGreaterThan(settled);
