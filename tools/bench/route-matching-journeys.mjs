@@ -12,10 +12,13 @@
 // longest block between two turns of the event loop at 1 300 km. Figures of
 // time are ratios within one run; the machine may be busy.
 //
-//   node tools/bench/route-matching-journeys.mjs [--seed 1] [--trips 100] [--quick] [--cost] [--rounds 41]
+//   node tools/bench/route-matching-journeys.mjs [--seed 1] [--trips 100] [--quick] [--cost] [--rounds 12] [--processes 8]
 //
 // --cost measures the cost figures alone (the growth among them), for runs in a row;
-// --rounds sets how many interleaved rounds of 50 km pieces and the whole route the growth takes.
+// --rounds sets how many interleaved rounds of 50 km pieces and the whole route the growth
+// takes in each of --processes fresh processes (--growth-child is one of them).
+import { spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import v8 from 'node:v8';
 import vm from 'node:vm';
 import { createNetworkIndex } from '../fixture-services/road-network/generator.mjs';
@@ -31,10 +34,13 @@ const seed = Number(option('seed', '1'));
 const tripCount = Number(option('trips', '100'));
 const quick = process.argv.includes('--quick');
 const costOnly = process.argv.includes('--cost');
-const rounds = Number(option('rounds', '41'));
+const rounds = Number(option('rounds', '12'));
+const processes = Number(option('processes', '8'));
+const growthChild = process.argv.includes('--growth-child');
 const DENSITIES = ['dense', 'sparse', 'mixed'];
 const NOISES = [0, 5, 15, 30];
 const END_LIMIT = 500;
+const GROWTH_LINE = 'growth rounds: ';
 
 const pct = (value) => `${(value * 100).toFixed(2)}%`;
 
@@ -278,8 +284,6 @@ await withSourceModules(
       }
       return { wall: median(walls), cpu: median(cpus) };
     };
-    const perKm = {};
-    for (const km of [50, 400, 1300]) perKm[km] = (await timed(long, km)).wall;
     // Growth with the route's length, over the same road: the 1 300 km route against
     // the 50 km routes cut from it end to end (the first 50 km alone is lighter road
     // than the average: about half as many sections per kilometre).
@@ -318,22 +322,26 @@ await withSourceModules(
       return { wall: wall / (length / 1000), cpu: cpu / (length / 1000) };
     };
     // Both sides in each round, one right after the other and each first in turn,
-    // so the machine's load at that moment falls on both alike; the growth is the
-    // median of the rounds' ratios, which a burst of load on one side of one round
-    // (or a collection of the old generation landing there) does not move. The
-    // first round is warm-up.
-    const growthRounds = [];
-    for (let round = 0; round <= rounds; round += 1) {
-      const wholeFirst = round % 2 === 1;
-      const first = await sideCost(wholeFirst ? wholeRoute : pieceRoutes);
-      const second = await sideCost(wholeFirst ? pieceRoutes : wholeRoute);
-      if (round === 0) continue;
-      const [whole, pieces] = wholeFirst ? [first, second] : [second, first];
-      growthRounds.push({ whole, pieces });
+    // so the machine's load at that moment falls on both alike. The first rounds
+    // are warm-up.
+    const measureGrowth = async (warmRounds, measuredRounds) => {
+      const measured = [];
+      for (let round = 0; round < warmRounds + measuredRounds; round += 1) {
+        const wholeFirst = round % 2 === 1;
+        const first = await sideCost(wholeFirst ? wholeRoute : pieceRoutes);
+        const second = await sideCost(wholeFirst ? pieceRoutes : wholeRoute);
+        if (round < warmRounds) continue;
+        const [whole, pieces] = wholeFirst ? [first, second] : [second, first];
+        measured.push({ whole, pieces });
+      }
+      return measured;
+    };
+    if (growthChild) {
+      console.log(`${GROWTH_LINE}${JSON.stringify(await measureGrowth(3, rounds))}`);
+      return;
     }
-    const growth = summarizeRounds(growthRounds.map((round) => round.whole.cpu / round.pieces.cpu));
-    const wallGrowth = summarizeRounds(growthRounds.map((round) => round.whole.wall / round.pieces.wall));
-    const total = (side) => growthRounds.reduce((sum, round) => sum + round[side].cpu, 0);
+    const perKm = {};
+    for (const km of [50, 400, 1300]) perKm[km] = (await timed(long, km)).wall;
     // The longest stretch between two turns of the event loop, as the page runs it.
     // Also by the process's CPU time over each stretch, which a busy machine hardly
     // stretches (the wall time also holds the turns other processes take on the core).
@@ -360,10 +368,29 @@ await withSourceModules(
       longest = Math.max(longest, performance.now() - last);
       channel.port1.close();
     }
+    // The growth's rounds run in fresh processes one after another, each with its own
+    // compiled code and heap: what the engine compiled, and when, favours one side or
+    // the other for all of one process's rounds (process medians 0.95-1.25 for one
+    // build). The growth is the median of all their rounds' ratios, which a burst of
+    // load on one side of a round (or a collection of the old generation landing
+    // there) does not move.
+    const growthRounds = [];
+    const processMedians = [];
+    for (let child = 0; child < processes; child += 1) {
+      const run = spawnSync(process.execPath, [fileURLToPath(import.meta.url), '--cost', '--growth-child', '--seed', String(seed), '--rounds', String(rounds)], { encoding: 'utf8', maxBuffer: 1 << 24 });
+      const line = (run.stdout ?? '').split('\n').find((text) => text.startsWith(GROWTH_LINE));
+      if (run.status !== 0 || line === undefined) throw new Error(`growth process ${child} failed (${run.status}): ${run.stderr}`);
+      const measured = JSON.parse(line.slice(GROWTH_LINE.length));
+      growthRounds.push(...measured);
+      processMedians.push(summarizeRounds(measured.map((round) => round.whole.cpu / round.pieces.cpu)).median);
+    }
+    const growth = summarizeRounds(growthRounds.map((round) => round.whole.cpu / round.pieces.cpu));
+    const wallGrowth = summarizeRounds(growthRounds.map((round) => round.whole.wall / round.pieces.wall));
+    const total = (side) => growthRounds.reduce((sum, round) => sum + round[side].cpu, 0);
     console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km; longest block at 1 300 km ${longest.toFixed(0)} ms (by the process's CPU time ${longestCpu.toFixed(0)} ms)`);
 
     console.log(
-      `Growth over the same road, 1 300 km ÷ 50 km routes cut from it, by the process's CPU time: ${growth.median.toFixed(2)} (median of ${rounds} interleaved rounds after a warm-up; rounds ${growth.min.toFixed(2)}–${growth.max.toFixed(2)}; ` +
+      `Growth over the same road, 1 300 km ÷ 50 km routes cut from it, by the process's CPU time: ${growth.median.toFixed(2)} (median of ${growthRounds.length} interleaved rounds, ${rounds} after a warm-up in each of ${processes} processes; rounds ${growth.min.toFixed(2)}–${growth.max.toFixed(2)}; each process's median ${processMedians.map((value) => value.toFixed(2)).join(' ')}; ` +
         `${median(growthRounds.map((round) => round.pieces.cpu)).toFixed(3)} and ${median(growthRounds.map((round) => round.whole.cpu)).toFixed(3)} ms/km; all rounds together ${(total('whole') / total('pieces')).toFixed(2)}); by the wall clock ${wallGrowth.median.toFixed(2)} (rounds ${wallGrowth.min.toFixed(2)}–${wallGrowth.max.toFixed(2)})`,
     );
 
