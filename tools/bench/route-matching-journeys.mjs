@@ -12,10 +12,15 @@
 // longest block between two turns of the event loop at 1 300 km. Figures of
 // time are ratios within one run; the machine may be busy.
 //
-//   node tools/bench/route-matching-journeys.mjs [--seed 1] [--trips 100] [--quick] [--cost] [--rounds 3]
+//   node tools/bench/route-matching-journeys.mjs [--seed 1] [--trips 100] [--quick] [--cost] [--rounds 12] [--processes 8]
 //
 // --cost measures the cost figures alone (the growth among them), for runs in a row;
-// --rounds sets how many alternated rounds of 50 km pieces and the whole route the growth takes.
+// --rounds sets how many interleaved rounds of 50 km pieces and the whole route the growth
+// takes in each of --processes fresh processes (--growth-child is one of them).
+import { spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import v8 from 'node:v8';
+import vm from 'node:vm';
 import { createNetworkIndex } from '../fixture-services/road-network/generator.mjs';
 import { scoreAgainstTruth } from '../fixture-services/road-network/truth-score.mjs';
 import { generateJourneyNetwork, sampleRoute } from './lib/journey-network.mjs';
@@ -29,10 +34,13 @@ const seed = Number(option('seed', '1'));
 const tripCount = Number(option('trips', '100'));
 const quick = process.argv.includes('--quick');
 const costOnly = process.argv.includes('--cost');
-const rounds = Number(option('rounds', '3'));
+const rounds = Number(option('rounds', '12'));
+const processes = Number(option('processes', '8'));
+const growthChild = process.argv.includes('--growth-child');
 const DENSITIES = ['dense', 'sparse', 'mixed'];
 const NOISES = [0, 5, 15, 30];
 const END_LIMIT = 500;
+const GROWTH_LINE = 'growth rounds: ';
 
 const pct = (value) => `${(value * 100).toFixed(2)}%`;
 
@@ -276,41 +284,64 @@ await withSourceModules(
       }
       return { wall: median(walls), cpu: median(cpus) };
     };
-    const perKm = {};
-    for (const km of [50, 400, 1300]) perKm[km] = (await timed(long, km)).wall;
     // Growth with the route's length, over the same road: the 1 300 km route against
     // the 50 km routes cut from it end to end (the first 50 km alone is lighter road
     // than the average: about half as many sections per kilometre).
-    const piecesPerKm = async () => {
-      const spent = { wall: 0, cpu: 0 };
-      let length = 0;
-      for (let from = 0; from + 50000 <= long.routeDistanceMeters; from += 50000) {
-        const first = cumulative.findIndex((value) => value >= from);
-        const last = cumulative.findIndex((value) => value > from + 50000);
-        const points = long.points.slice(first, last < 0 ? long.points.length : last);
-        const meters = cumulative[(last < 0 ? long.points.length : last) - 1] - cumulative[first];
-        const cost = await matchCost(points, meters, `piece-${from}`);
-        spent.wall += cost.wall;
-        spent.cpu += cost.cpu;
-        length += meters;
-      }
-      return { wall: spent.wall / (length / 1000), cpu: spent.cpu / (length / 1000) };
-    };
-    const pieces = [];
-    const whole = [];
-    const piecesCpu = [];
-    const wholeCpu = [];
-    // Alternated, so a change in the machine's load falls on both alike.
-    for (let round = 0; round < rounds; round += 1) {
-      const cost = await piecesPerKm();
-      pieces.push(cost.wall);
-      piecesCpu.push(cost.cpu);
-      const wholeCost = await timed(long, 1300);
-      whole.push(wholeCost.wall);
-      wholeCpu.push(wholeCost.cpu);
+    const pieceRoutes = [];
+    for (let from = 0; from + 50000 <= long.routeDistanceMeters; from += 50000) {
+      const first = cumulative.findIndex((value) => value >= from);
+      const last = cumulative.findIndex((value) => value > from + 50000);
+      const end = last < 0 ? long.points.length : last;
+      pieceRoutes.push({ points: long.points.slice(first, end), meters: cumulative[end - 1] - cumulative[first], id: `piece-${from}` });
     }
-    const sameRoadGrowth = median(whole) / median(pieces);
-    const sameRoadCpuGrowth = median(wholeCpu) / median(piecesCpu);
+    const wholeRoute = [{ points: long.points, meters: long.routeDistanceMeters, id: 'whole' }];
+    // A side's cost is the process's processor time (every thread of the engine:
+    // the concurrent collector's and compiler's work is in it, a wait for a core is
+    // not) over its matches, less the fetches'. It starts after a scavenge, so the
+    // young garbage the other side left is not its cost, and ends with one inside
+    // its own time, so the young garbage it leaves is. (A full collection on demand
+    // would throw away the compiled code, a cost no real run of matches pays.) Old
+    // generation collections fall where they fall, in either side.
+    const scavenge = minorCollector();
+    const sideCost = async (routes) => {
+      scavenge();
+      let wall = 0;
+      let cpu = 0;
+      let length = 0;
+      for (const route of routes) {
+        const cost = await matchCost(route.points, route.meters, route.id);
+        wall += cost.wall;
+        cpu += cost.cpu;
+        length += route.meters;
+      }
+      const t0 = performance.now();
+      const c0 = cpuMs();
+      scavenge();
+      wall += performance.now() - t0;
+      cpu += cpuMs() - c0;
+      return { wall: wall / (length / 1000), cpu: cpu / (length / 1000) };
+    };
+    // Both sides in each round, one right after the other and each first in turn,
+    // so the machine's load at that moment falls on both alike. The first rounds
+    // are warm-up.
+    const measureGrowth = async (warmRounds, measuredRounds) => {
+      const measured = [];
+      for (let round = 0; round < warmRounds + measuredRounds; round += 1) {
+        const wholeFirst = round % 2 === 1;
+        const first = await sideCost(wholeFirst ? wholeRoute : pieceRoutes);
+        const second = await sideCost(wholeFirst ? pieceRoutes : wholeRoute);
+        if (round < warmRounds) continue;
+        const [whole, pieces] = wholeFirst ? [first, second] : [second, first];
+        measured.push({ whole, pieces });
+      }
+      return measured;
+    };
+    if (growthChild) {
+      console.log(`${GROWTH_LINE}${JSON.stringify(await measureGrowth(3, rounds))}`);
+      return;
+    }
+    const perKm = {};
+    for (const km of [50, 400, 1300]) perKm[km] = (await timed(long, km)).wall;
     // The longest stretch between two turns of the event loop, as the page runs it.
     // Also by the process's CPU time over each stretch, which a busy machine hardly
     // stretches (the wall time also holds the turns other processes take on the core).
@@ -337,11 +368,35 @@ await withSourceModules(
       longest = Math.max(longest, performance.now() - last);
       channel.port1.close();
     }
-    console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km, ${sameRoadGrowth.toFixed(2)} against 50 km routes over the same road (${median(pieces).toFixed(3)} and ${median(whole).toFixed(3)} ms/km; by the process's CPU time ${sameRoadCpuGrowth.toFixed(2)}, median of ${rounds} rounds); longest block at 1 300 km ${longest.toFixed(0)} ms (by the process's CPU time ${longestCpu.toFixed(0)} ms)`);
+    // The growth's rounds run in fresh processes one after another, each with its own
+    // compiled code and heap: what the engine compiled, and when, favours one side or
+    // the other for all of one process's rounds (process medians 0.95-1.25 for one
+    // build). The growth is the median of all their rounds' ratios, which a burst of
+    // load on one side of a round (or a collection of the old generation landing
+    // there) does not move.
+    const growthRounds = [];
+    const processMedians = [];
+    for (let child = 0; child < processes; child += 1) {
+      const run = spawnSync(process.execPath, [fileURLToPath(import.meta.url), '--cost', '--growth-child', '--seed', String(seed), '--rounds', String(rounds)], { encoding: 'utf8', maxBuffer: 1 << 24 });
+      const line = (run.stdout ?? '').split('\n').find((text) => text.startsWith(GROWTH_LINE));
+      if (run.status !== 0 || line === undefined) throw new Error(`growth process ${child} failed (${run.status}): ${run.stderr}`);
+      const measured = JSON.parse(line.slice(GROWTH_LINE.length));
+      growthRounds.push(...measured);
+      processMedians.push(summarizeRounds(measured.map((round) => round.whole.cpu / round.pieces.cpu)).median);
+    }
+    const growth = summarizeRounds(growthRounds.map((round) => round.whole.cpu / round.pieces.cpu));
+    const wallGrowth = summarizeRounds(growthRounds.map((round) => round.whole.wall / round.pieces.wall));
+    const total = (side) => growthRounds.reduce((sum, round) => sum + round[side].cpu, 0);
+    console.log(`\nCost (matching without fetch and parse, ms per route-km, one chunk query at a time): 50 km ${perKm[50].toFixed(3)}, 400 km ${perKm[400].toFixed(3)}, 1 300 km ${perKm[1300].toFixed(3)}; per-km growth 1 300 ÷ 50 ${(perKm[1300] / perKm[50]).toFixed(2)} against the first 50 km; longest block at 1 300 km ${longest.toFixed(0)} ms (by the process's CPU time ${longestCpu.toFixed(0)} ms)`);
+
+    console.log(
+      `Growth over the same road, 1 300 km ÷ 50 km routes cut from it, by the process's CPU time: ${growth.median.toFixed(2)} (median of ${growthRounds.length} interleaved rounds, ${rounds} after a warm-up in each of ${processes} processes; rounds ${growth.min.toFixed(2)}–${growth.max.toFixed(2)}; each process's median ${processMedians.map((value) => value.toFixed(2)).join(' ')}; ` +
+        `${median(growthRounds.map((round) => round.pieces.cpu)).toFixed(3)} and ${median(growthRounds.map((round) => round.whole.cpu)).toFixed(3)} ms/km; all rounds together ${(total('whole') / total('pieces')).toFixed(2)}); by the wall clock ${wallGrowth.median.toFixed(2)} (rounds ${wallGrowth.min.toFixed(2)}–${wallGrowth.max.toFixed(2)})`,
+    );
 
     goals.push(
       [`≤ 0.5 ms per route-km at 400 km (${perKm[400].toFixed(3)}) and at 1 300 km (${perKm[1300].toFixed(3)})`, perKm[400] <= 0.5 && perKm[1300] <= 0.5],
-      [`per-km growth 1 300 ÷ 50 ≤ 1.0 over the same road (${sameRoadGrowth.toFixed(2)})`, sameRoadGrowth <= 1],
+      [`per-km growth 1 300 ÷ 50 ≤ 1.0 over the same road (${growth.median.toFixed(2)} by the process's CPU time, rounds ${growth.min.toFixed(2)}–${growth.max.toFixed(2)})`, growth.median <= 1],
       [`longest block ≤ 50 ms at 1 300 km in node (${longest.toFixed(0)} ms; ${longestCpu.toFixed(0)} ms of CPU)`, longest <= 50],
     );
     console.log('\nGoals');
@@ -355,4 +410,17 @@ function haversineMeters(a, b) {
   const dLambda = toRad(b.longitude - a.longitude);
   const h = Math.sin(dPhi / 2) ** 2 + Math.cos(toRad(a.latitude)) * Math.cos(toRad(b.latitude)) * Math.sin(dLambda / 2) ** 2;
   return 6371000 * 2 * Math.atan2(Math.sqrt(h), Math.sqrt(Math.max(0, 1 - h)));
+}
+
+/** A scavenge of the young generation on demand (node lets the flag be set at run time). */
+function minorCollector() {
+  v8.setFlagsFromString('--expose-gc');
+  const gc = vm.runInNewContext('gc');
+  return () => gc({ type: 'minor' });
+}
+
+/** Median and range of a list of per-round figures. */
+function summarizeRounds(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { median: sorted[Math.floor(sorted.length / 2)], min: sorted[0], max: sorted[sorted.length - 1] };
 }

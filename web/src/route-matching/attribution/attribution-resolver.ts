@@ -6,7 +6,7 @@ import { runInSlices, yieldToEventLoop } from '../../foundation/event-loop-slice
 import { cumulativeDistancesMeters, type GeoPoint } from '../../foundation/geo';
 import type { AttributionClassification, RoadSectionAttribution, RouteToMatch } from './road-section-attribution';
 import { defaultLiveAttributionConfig, type AttributionPipelineConfig } from './attribution-config';
-import { CandidateCorridorBuilder, type CorridorCandidate, type CorridorSource } from '../corridor/candidate-corridor';
+import { CandidateCorridorBuilder, type CandidateCorridorResult, type CorridorCandidate, type CorridorSource } from '../corridor/candidate-corridor';
 import { CandidateScorer } from '../scoring/candidate-scoring';
 import { CandidateGeometryMeasurer } from '../measurement/geometry-measurement';
 import { RoutePartitionNormalizer, type PartitionClassification, type RoutePartition } from '../partition/partition-normalizer';
@@ -14,7 +14,7 @@ import { ArcGisRoadSegmentSource, RoadGeometryTransport } from '../network-sourc
 import { logPartition, logScoring, logSequence } from './attribution-diagnostics';
 import { SequenceResolver } from '../sequence/sequence-resolver';
 import { bridgeSparseSteps } from '../sequence/step-bridges';
-import type { DomainIdentityLookup } from '../sequence/sequence-types';
+import type { DomainIdentityLookup, SequenceResolverResult } from '../sequence/sequence-types';
 import type { StageStatus } from '../stage-types';
 
 export interface RoadSectionAttributionResult {
@@ -95,18 +95,7 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
     // freezes the page; each stage starts on a turn of its own, so the end of one stage's
     // last slice and the start of the next never add up to one block.
     await yieldToEventLoop();
-    const measurement = await new CandidateGeometryMeasurer(this.config.measurement).measureInSlices(points, corridor);
-    await yieldToEventLoop();
-    const scoring = await new CandidateScorer(this.config.scoring).scoreInSlices(measurement);
-    await yieldToEventLoop();
-    await logScoring(corridor, measurement, scoring, this.config);
-    await yieldToEventLoop();
-    const sequence = await new SequenceResolver(this.config.sequenceResolver).resolveInSlices({
-      routeDistanceMeters: distance,
-      scoring,
-      domainIdentityLookup: buildDomainIdentityLookup(corridor.candidates),
-    });
-    logSequence(sequence);
+    const sequence = await this.resolveSequence(points, corridor);
     await yieldToEventLoop();
     const routeMeters = corridor.routeMeters ?? cumulativeDistancesMeters(points);
     const bridges = sequence.bestSequence
@@ -126,5 +115,26 @@ export class LiveRoadSectionAttributionResolver implements RoadSectionAttributio
       routeEndMeters: rescaleToRoute(attribution.routeEndMeters, distance, total),
     }));
     return { status, attributions, candidates: corridor.candidates };
+  }
+
+  /**
+   * The measurement and the scores are read by the stages up to the sequence search
+   * alone: held only here, they are garbage once it is done, not kept alive through
+   * the rest of a long match.
+   */
+  private async resolveSequence(points: GeoPoint[], corridor: CandidateCorridorResult): Promise<SequenceResolverResult> {
+    const measurement = await new CandidateGeometryMeasurer(this.config.measurement).measureInSlices(points, corridor);
+    await yieldToEventLoop();
+    const scoring = await new CandidateScorer(this.config.scoring).scoreInSlices(measurement);
+    await yieldToEventLoop();
+    await logScoring(corridor, measurement, scoring, this.config);
+    await yieldToEventLoop();
+    const sequence = await new SequenceResolver(this.config.sequenceResolver).resolveInSlices({
+      routeDistanceMeters: corridor.routeDistanceMeters,
+      scoring,
+      domainIdentityLookup: buildDomainIdentityLookup(corridor.candidates),
+    });
+    logSequence(sequence);
+    return sequence;
   }
 }
